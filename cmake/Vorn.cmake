@@ -1,0 +1,86 @@
+# Shared build settings and helpers for every Vorn target.
+
+add_compile_options(-Wall -Wextra)
+
+if(VORN_SANITIZE AND VORN_TSAN)
+  message(FATAL_ERROR "VORN_SANITIZE and VORN_TSAN cannot be combined")
+endif()
+if(VORN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VORN_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(VORN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VORN_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(VORN_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test, in seconds")
+set(VORN_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under ctest")
+
+if(VORN_TESTS AND NOT VORN_FUZZ)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(VORN_BENCH AND NOT VORN_FUZZ)
+  find_package(benchmark REQUIRED)
+endif()
+
+# vorn_add_test(<name> LIBRARY <label> SOURCES ... [LINK ...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...])
+# One GoogleTest binary; each test case becomes a CTest test carrying the library's label.
+# Label `threads` marks tests that also run under ThreadSanitizer, `gl` those that draw.
+function(vorn_add_test name)
+  cmake_parse_arguments(T "" "LIBRARY;TIMEOUT" "SOURCES;LINK;LABELS;ENVIRONMENT" ${ARGN})
+  if(NOT VORN_TESTS OR VORN_FUZZ)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${VORN_TEST_TIMEOUT})
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+          "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" ${T_ENVIRONMENT})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LIBRARY};${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# vorn_add_bench(<name> SOURCES ... [LINK ...]): a Google Benchmark binary, built but never run by ctest.
+function(vorn_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LINK" ${ARGN})
+  if(NOT VORN_BENCH OR VORN_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()
+
+# vorn_add_fuzzer(<name> LIBRARY <label> SOURCES ... [LINK ...] [CORPUS dir]): a libFuzzer target,
+# registered as a CTest test (label `fuzz`) that runs for VORN_FUZZ_SECONDS.
+function(vorn_add_fuzzer name)
+  cmake_parse_arguments(F "" "LIBRARY;CORPUS" "SOURCES;LINK" ${ARGN})
+  if(NOT VORN_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LINK} Threads::Threads)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+  set(seed "")
+  if(F_CORPUS)
+    set(seed ${F_CORPUS})
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+            sh -c "mkdir -p '${workdir}' && exec \"$0\" -max_total_time=${VORN_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 '${workdir}' ${seed}" $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS "fuzz;${F_LIBRARY}" TIMEOUT 300)
+endfunction()
