@@ -1,0 +1,1 @@
+// Keeps each tarvo target non-empty while its folder has no sources yet.
