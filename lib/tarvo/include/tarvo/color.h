@@ -1,0 +1,46 @@
+#pragma once
+// An RGBA colour of four bytes, with its text form "0xRRGGBBAA" or "0xRRGGBB".
+
+#include <yktypes/ystr.h>
+
+#include <cstdint>
+
+namespace tarvo {
+
+struct Color {
+    unsigned char r = 255;
+    unsigned char g = 255;
+    unsigned char b = 255;
+    unsigned char a = 255;
+
+    // Opaque white.
+    Color() = default;
+    Color(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha)
+        : r(red), g(green), b(blue), a(alpha) {}
+    // Parses the text as set(const ystr&) does; throws yktypes::exception on a bad form.
+    explicit Color(const char* text);
+
+    void set(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha);
+    // "RRGGBBAA" or "RRGGBB" (alpha 255) in hex digits of either case, optionally after "0x".
+    // Any other form throws yktypes::exception.
+    void set(const ystr& text);
+
+    // Upper-case hex digits without prefix: RRGGBBAA, or RRGGBB when rgbOnly.
+    ystr hex(bool rgbOnly = false) const;
+    // r << 24 | g << 16 | b << 8 | a.
+    std::uint32_t toUInt() const;
+
+    // Channel sums, saturating at 255.
+    Color operator+(const Color& other) const;
+    // Channel products scaled to 0..255 (c1 * c2 / 255, rounded down).
+    Color operator*(const Color& other) const;
+    // Every channel times the factor, truncated and clamped to 0..255.
+    Color operator*(float factor) const;
+
+    bool operator==(const Color& other) const {
+        return r == other.r && g == other.g && b == other.b && a == other.a;
+    }
+    bool operator!=(const Color& other) const { return !(*this == other); }
+};
+
+}  // namespace tarvo
