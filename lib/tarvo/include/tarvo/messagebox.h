@@ -1,0 +1,53 @@
+#pragma once
+// Modal system message boxes.
+
+#include <functional>
+
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+namespace tarvo {
+
+// Buttons, combined with |; the result callback receives one of them.
+struct MessageBoxButton {
+    enum : int { OK = 1, CANCEL = 2, YES = 4, NO = 8 };
+};
+
+// The icon is a value in the low three bits; MODAL and TERMINATE are flags.
+struct MessageBoxStyle {
+    enum : int { INFO = 1, WARNING = 2, CRITICAL = 3, QUESTION = 4, MODAL = 8, TERMINATE = 16 };
+};
+
+using MessageBoxCallback = void (*)(int button);
+
+// Shows a modal message box and blocks until it is answered, then calls `callback` (when not
+// null) with the MessageBoxButton that was chosen. Button sets other than OK|CANCEL, YES|NO|CANCEL
+// and YES|NO (with OK clear) show a single OK button. The custom captions are accepted and not
+// used: the box shows the standard captions.
+//
+// With TERMINATE the main loop is stopped and the window destroyed before the box is shown, and
+// once it is answered the process exits with a non-zero status (EXIT_FAILURE).
+void messageBox(const ystr& title, const ystr& text, int buttons, int style, MessageBoxCallback callback,
+                const ymap<int, ystr>& customCaptions);
+
+// What the platform is asked to show, after the buttons and icon were chosen.
+struct MessageBoxRequest {
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Icon { None, Error, Information, Warning, Question };
+
+    ystr title;
+    ystr text;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    void* owner = nullptr;  // native handle of the owner window, or null
+};
+
+// Shows a box and returns the chosen MessageBoxButton value; any other value is an answer the
+// box does not know (-1 when the box could not be shown or was closed without a choice).
+using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
+
+// Replaces the presenter and returns the previous one. The platform installs its own at start-up;
+// tests install one that answers without a person. An empty presenter answers -1.
+MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter presenter);
+
+}  // namespace tarvo

@@ -1,0 +1,28 @@
+#pragma once
+// The millisecond clock the window uses for frame timing.
+
+#include <cstdint>
+
+namespace tarvo {
+
+// Measures time since its construction from the system's monotonic clock. Times are kept as
+// 64-bit counts and returned as doubles, so that steps stay exact in sessions of any length:
+// compute differences in double and narrow only the difference to float.
+class Timer {
+public:
+    Timer();
+
+    // Milliseconds since construction.
+    double getTime() const;
+
+    float timeDelta = 0.0f;     // the last measured step in seconds, written by the window
+    double lastTime = 0.0;      // milliseconds at the previous measurement, written by the window
+    double currentTime = 0.0;   // milliseconds at the current measurement, written by the window
+    int64_t frequency = 0;      // counts per second of the chosen source
+    double resolution = 0.0;    // seconds per count
+    int64_t tickStart = 0;      // millisecond tick at construction, when the fallback source is used
+    bool performanceCounter = false;  // whether the high-resolution clock is used
+    int64_t counterStart = 0;   // high-resolution count at construction
+};
+
+}  // namespace tarvo
