@@ -1,17 +1,11 @@
 #include "yktypes/exceptions.h"
 
-#include <cerrno>
-#include <cstring>
+#include "yktypes/stream.h"
 
 namespace yktypes {
 
 _file_could_not_open::_file_could_not_open(const ystr& fileName, bool isResource, const char* sourceFile, int line) {
-    (void)isResource;
-    ystr text = ystr::format("'%s' could not be opened!", fileName.c_str());
-    text += " File not found!";
-    text += " System error: ";
-    text += std::strerror(errno);
-    setMessage(text, sourceFile, line);
+    setMessage(FileBase::describeOpenFailure(fileName, isResource), sourceFile, line);
 }
 
 } // namespace yktypes

@@ -1,0 +1,348 @@
+#include "yktypes/log.h"
+
+#include "yktypes/exceptions.h"
+#include "yktypes/mutex.h"
+#include "yktypes/path.h"
+#include "yktypes/stream.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+namespace yktypes {
+
+namespace {
+
+// A segment above this size gets no further lines; the next line starts a new segment.
+constexpr int SEGMENT_LIMIT = 0x20000;
+
+struct LogState {
+    Mutex mutex;
+    ystr filename;
+    ystr extension;
+    int segmentIndex = 0;
+    bool debugEnabled = false;
+    Log::Callback callback;
+    // The segment folder was seen or made since the log file was set.
+    bool folderReady = false;
+    // A segment write failed: reported once, file output stopped until the next setFilename.
+    bool fileFailed = false;
+};
+
+// Built on first use and never destroyed, so the log works from any static constructor or destructor.
+LogState& state()
+{
+    static LogState* instance = new LogState;
+    return *instance;
+}
+
+ystr makeLine(const ystr& tag, const ystr& message)
+{
+    std::string line;
+    line.reserve(tag.size() + message.size() + 4);
+    if (!tag.empty()) {
+        line += '[';
+        line += tag;
+        line += "] ";
+    }
+    line += message;
+    line += '\n';
+    return ystr(line);
+}
+
+bool consoleIsTerminal()
+{
+    static const bool terminal = isatty(fileno(stdout)) == 1;
+    return terminal;
+}
+
+const char* colorCode(int level)
+{
+    switch (level) {
+    case Log::ERROR: return "\x1b[91m";   // bright red
+    case Log::WARNING: return "\x1b[93m"; // bright yellow
+    case Log::DEBUG: return "\x1b[92m";   // bright green
+    default: return "\x1b[97m";           // bright white
+    }
+}
+
+const char* const COLOR_RESET = "\x1b[0m";
+
+ystr segmentFolder(const LogState& s)
+{
+    return s.filename + ".ylog";
+}
+
+ystr segmentName(const LogState& s, int n)
+{
+    return ystr::format("%s.ylog/%d.%s", s.filename.c_str(), n, s.extension.c_str());
+}
+
+// Appends one line to the current segment, opening and closing it; moves on to a new, empty segment
+// when the current one is above the limit. Throws yktypes::exception on failure.
+void appendToSegment(LogState& s, const ystr& line)
+{
+    ystr folder = segmentFolder(s);
+    if (!s.folderReady) {
+        if (!Dir::exists(folder, true))
+            Dir::create(folder);
+        s.folderReady = true;
+    }
+    ystr name = segmentName(s, s.segmentIndex);
+    std::optional<File> segment;
+    try {
+        segment.emplace(name, FileBase::APPEND);
+    } catch (const exception&) {
+        // The folder went away while the log was running: make it again.
+        if (Dir::exists(folder, true))
+            throw;
+        Dir::create(folder);
+        segment.emplace(name, FileBase::APPEND);
+    }
+    if (segment->getDataSize() > SEGMENT_LIMIT) {
+        segment->close();
+        ++s.segmentIndex;
+        name = segmentName(s, s.segmentIndex);
+        segment.emplace(name, FileBase::WRITE);
+    }
+    int written = segment->writeRaw(line.data(), int(line.size()));
+    bool closed = segment->close();
+    if (written != int(line.size()) || !closed)
+        throw exception(ystr::format("'%s' could not be written!", name.c_str()), __FILE__, __LINE__);
+}
+
+void reportFailure(const char* what)
+{
+    Log::writeToConsole("FATAL", what, Log::ERROR);
+}
+
+void reportFailure(const exception& failure)
+{
+    Log::writeToConsole("FATAL", failure.message(), Log::ERROR);
+}
+
+bool writeFormatted(const ystr& tag, const char* prefix, int level, const char* format, va_list args)
+{
+    ystr message = ystr(prefix) + ystr::vformat(format, args);
+    return Log::write(tag, message, level);
+}
+
+} // namespace
+
+bool Log::write(const ystr& tag, const ystr& message, int level)
+{
+    LogState& s = state();
+    if (level == DEBUG && !s.debugEnabled)
+        return false;
+    try {
+        Mutex::ScopeLock lock(&s.mutex);
+        ystr line = makeLine(tag, message);
+        writeToConsole(tag, message, level);
+        if (!s.filename.empty() && !s.fileFailed) {
+            try {
+                appendToSegment(s, line);
+            } catch (const exception& failure) {
+                s.fileFailed = true;
+                reportFailure(failure);
+            } catch (const std::exception& failure) {
+                s.fileFailed = true;
+                reportFailure(failure.what());
+            }
+        }
+        if (s.callback) {
+            try {
+                s.callback(tag, message);
+            } catch (const exception& failure) {
+                reportFailure(failure);
+            } catch (const std::exception& failure) {
+                reportFailure(failure.what());
+            } catch (...) {
+                reportFailure("unknown exception in the log callback");
+            }
+        }
+    } catch (const exception&) {
+        // The log's lock could not be taken: the mutex has reported why on the console.
+    } catch (...) {
+    }
+    return true;
+}
+
+bool Log::error(const ystr& tag, const ystr& message)
+{
+    return write(tag, ystr("ERROR: ") + message, ERROR);
+}
+
+bool Log::warn(const ystr& tag, const ystr& message)
+{
+    return write(tag, ystr("WARNING: ") + message, WARNING);
+}
+
+bool Log::debug(const ystr& tag, const ystr& message)
+{
+    return write(tag, ystr("DEBUG: ") + message, DEBUG);
+}
+
+bool Log::writef(const ystr& tag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    bool written = writeFormatted(tag, "", INFO, format, args);
+    va_end(args);
+    return written;
+}
+
+bool Log::errorf(const ystr& tag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    bool written = writeFormatted(tag, "ERROR: ", ERROR, format, args);
+    va_end(args);
+    return written;
+}
+
+bool Log::warnf(const ystr& tag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    bool written = writeFormatted(tag, "WARNING: ", WARNING, format, args);
+    va_end(args);
+    return written;
+}
+
+bool Log::debugf(const ystr& tag, const char* format, ...)
+{
+    if (!state().debugEnabled)
+        return false;
+    va_list args;
+    va_start(args, format);
+    bool written = writeFormatted(tag, "DEBUG: ", DEBUG, format, args);
+    va_end(args);
+    return written;
+}
+
+void Log::setFilename(const ystr& path)
+{
+    LogState& s = state();
+    ystr normalized = Dir::normalize(path);
+    try {
+        Mutex::ScopeLock lock(&s.mutex);
+        s.filename = normalized;
+        s.segmentIndex = 0;
+        s.folderReady = false;
+        s.fileFailed = false;
+        if (normalized.empty()) {
+            s.extension.clear();
+            return;
+        }
+        Dir::remove(segmentFolder(s));
+        File::createOrTruncate(normalized);
+        s.extension = FileBase::getExtension(normalized);
+    } catch (const exception& failure) {
+        reportFailure(failure);
+    } catch (const std::exception& failure) {
+        reportFailure(failure.what());
+    }
+}
+
+void Log::finalize()
+{
+    LogState& s = state();
+    try {
+        Mutex::ScopeLock lock(&s.mutex);
+        if (s.filename.empty() || !File::exists(s.filename))
+            return;
+        File out(s.filename, FileBase::WRITE);
+        bool complete = true;
+        for (int n = 0; n <= s.segmentIndex; ++n) {
+            ystr name = segmentName(s, n);
+            ystr text = File::exists(name)
+                ? File::readText(name)
+                : ystr("\n[ERROR]\n\nLog segment file '") + name + "' not found!!\n\n[-----]\n\n";
+            if (out.writeRaw(text.data(), int(text.size())) != int(text.size()))
+                complete = false;
+        }
+        if (!out.close() || !complete) {
+            // Keep the segments: they still hold what the log file could not take.
+            throw exception(ystr::format("'%s' could not be written!", s.filename.c_str()), __FILE__, __LINE__);
+        }
+        Dir::remove(segmentFolder(s));
+        s.segmentIndex = 0;
+        s.folderReady = false;
+    } catch (const exception& failure) {
+        reportFailure(failure);
+    } catch (const std::exception& failure) {
+        reportFailure(failure.what());
+    }
+}
+
+ystr Log::getFilename()
+{
+    LogState& s = state();
+    Mutex::ScopeLock lock(&s.mutex);
+    return s.filename;
+}
+
+int Log::getSegmentIndex()
+{
+    LogState& s = state();
+    Mutex::ScopeLock lock(&s.mutex);
+    return s.segmentIndex;
+}
+
+ystr Log::getSegmentFilename(int n)
+{
+    LogState& s = state();
+    Mutex::ScopeLock lock(&s.mutex);
+    return segmentName(s, n);
+}
+
+ystr Log::getCurrentSegmentFilename()
+{
+    LogState& s = state();
+    Mutex::ScopeLock lock(&s.mutex);
+    ystr folder = segmentFolder(s);
+    if (!Dir::exists(folder, true))
+        Dir::create(folder);
+    ystr name = segmentName(s, s.segmentIndex);
+    if (File::getSize(name) > SEGMENT_LIMIT) {
+        ++s.segmentIndex;
+        name = segmentName(s, s.segmentIndex);
+        File::createOrTruncate(name);
+    }
+    return name;
+}
+
+void Log::writeToConsole(const ystr& tag, const ystr& message, int level)
+{
+    // One write of colour, line and reset, so lines of different threads never mix.
+    std::string out;
+    bool terminal = consoleIsTerminal();
+    if (terminal)
+        out += colorCode(level);
+    out += makeLine(tag, message);
+    if (terminal) {
+        // Put the colour back after the line so nothing else printed later (or the shell) inherits it.
+        out.insert(out.size() - 1, COLOR_RESET);
+    }
+    fwrite(out.data(), 1, out.size(), stdout);
+    fflush(stdout);
+}
+
+void Log::setConsoleColor(int level)
+{
+    if (!consoleIsTerminal())
+        return;
+    fputs(colorCode(level), stdout);
+}
+
+void Log::setCallback(Callback callback)
+{
+    LogState& s = state();
+    Mutex::ScopeLock lock(&s.mutex);
+    s.callback = std::move(callback);
+}
+
+} // namespace yktypes

@@ -1,0 +1,343 @@
+#include "yktypes/path.h"
+
+#include "yktypes/stream.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace yktypes {
+
+namespace {
+
+ystr lowerAscii(const std::string& text)
+{
+    ystr lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lower;
+}
+
+// Cuts at every "/", keeping empty parts.
+yarray<ystr> splitAtSlashes(const std::string& text)
+{
+    yarray<ystr> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = text.find('/', start);
+        if (slash == std::string::npos) {
+            parts.push_back(ystr(text.substr(start)));
+            return parts;
+        }
+        parts.push_back(ystr(text.substr(start, slash - start)));
+        start = slash + 1;
+    }
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Whether the entry at (folder, name) opens for reading as a file; never blocks on a FIFO and never
+// follows a final symbolic link when noFollow is set.
+bool opensForReadingAt(int folder, const char* name, bool noFollow)
+{
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+    int fd = openat(folder, name, flags);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    ::close(fd);
+    return isFile;
+}
+
+// Removes what the folder open at fd holds: subfolders first (recursively), then symbolic links and
+// the files that open for reading. Links are unlinked, never followed. Takes ownership of fd.
+void removeContents(int fd)
+{
+    DIR* listing = fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    yarray<std::string> folders, others;
+    while (dirent* entry = readdir(listing)) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        struct stat info;
+        if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        (S_ISDIR(info.st_mode) ? folders : others).push_back(entry->d_name);
+    }
+    for (const std::string& name : folders) {
+        int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0)
+            continue;
+        removeContents(sub);
+        unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+    for (const std::string& name : others) {
+        struct stat info;
+        if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(info.st_mode) || opensForReadingAt(fd, name.c_str(), true))
+            unlinkat(fd, name.c_str(), 0);
+    }
+    closedir(listing);
+}
+
+} // namespace
+
+class Dir::Handle {
+public:
+    explicit Handle(DIR* listing) : listing(listing) {}
+    ~Handle() { closedir(listing); }
+    DIR* listing;
+};
+
+void Dir::HandleDeleter::operator()(Handle* handle) const
+{
+    delete handle;
+}
+
+ystr Dir::normalizeSeparators(const ystr& path)
+{
+    ystr result;
+    result.reserve(path.size());
+    for (char c : path) {
+        if (c == '\\')
+            c = '/';
+        if (c == '/' && !result.empty() && result.back() == '/')
+            continue;
+        result.push_back(c);
+    }
+    return result;
+}
+
+yarray<ystr> Dir::splitPath(const ystr& path)
+{
+    ystr normalized = normalizeSeparators(path);
+    size_t end = normalized.size();
+    while (end > 0 && normalized[end - 1] == '/')
+        --end;
+    normalized.resize(end);
+    return splitAtSlashes(normalized);
+}
+
+ystr Dir::joinPath(const ystr& a, const ystr& b, bool normalize)
+{
+    bool aSlash = !a.empty() && a.back() == '/';
+    bool bSlash = !b.empty() && b.front() == '/';
+    ystr result;
+    if (aSlash && bSlash)
+        result = ystr(a.substr(0, a.size() - 1)) + b;
+    else if (aSlash || bSlash)
+        result = a + b;
+    else
+        result = a + "/" + b;
+    return normalize ? normalizeSeparators(result) : result;
+}
+
+ystr Dir::joinPaths(const yarray<ystr>& parts, bool normalize)
+{
+    if (parts.empty())
+        return ystr();
+    ystr result = parts.back();
+    if (parts.size() == 1)
+        return result;
+    for (size_t i = parts.size() - 1; i-- > 0;)
+        result = joinPath(parts[int(i)], result, normalize);
+    return result;
+}
+
+ystr Dir::baseDir(const ystr& path)
+{
+    yarray<ystr> parts = splitPath(path);
+    if (parts.size() <= 1)
+        return ".";
+    parts.pop_back();
+    return joinPaths(parts);
+}
+
+ystr Dir::baseName(const ystr& path)
+{
+    yarray<ystr> parts = splitPath(path);
+    return parts.back();
+}
+
+ystr Dir::normalize(const ystr& path)
+{
+    yarray<ystr> result;
+    for (const ystr& part : splitPath(path)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (!result.empty() && !(result.back() == ".."))
+                result.pop_back();
+            else
+                result.push_back(part);
+            continue;
+        }
+        result.push_back(part);
+    }
+    if (result.empty())
+        return ".";
+    return joinPaths(result);
+}
+
+void Dir::prependDirectory(const ystr& folder, yarray<ystr>& names)
+{
+    if (folder.empty())
+        return;
+    for (ystr& name : names)
+        name = joinPath(folder, name);
+}
+
+Dir::HandlePtr Dir::openDir(const ystr& path)
+{
+    if (path.empty() || path.size() >= PATH_MAX)
+        return nullptr;
+    DIR* listing = opendir(path.c_str());
+    if (!listing)
+        return nullptr;
+    return HandlePtr(new Handle(listing));
+}
+
+bool Dir::readDir(Handle* handle, ystr& name)
+{
+    if (!handle)
+        return false;
+    while (dirent* entry = readdir(handle->listing)) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        name = entry->d_name;
+        return true;
+    }
+    return false;
+}
+
+bool Dir::exists(const ystr& path, bool caseSensitive)
+{
+    ystr normalized = normalize(path);
+    if (openDir(normalized))
+        return true;
+    if (caseSensitive)
+        return false;
+    ystr wanted = lowerAscii(baseName(normalized));
+    for (const ystr& name : directories(baseDir(normalized)))
+        if (lowerAscii(name) == wanted)
+            return true;
+    return false;
+}
+
+yarray<ystr> Dir::entries(const ystr& path)
+{
+    yarray<ystr> names;
+    HandlePtr handle = openDir(normalize(path));
+    ystr name;
+    while (readDir(handle.get(), name))
+        names.push_back(name);
+    return names;
+}
+
+yarray<ystr> Dir::directories(const ystr& path)
+{
+    ystr folder = normalize(path);
+    yarray<ystr> names;
+    for (const ystr& name : entries(folder))
+        if (openDir(joinPath(folder, name)))
+            names.push_back(name);
+    return names;
+}
+
+yarray<ystr> Dir::files(const ystr& path)
+{
+    ystr folder = normalize(path);
+    yarray<ystr> names;
+    for (const ystr& name : entries(folder))
+        if (File::exists(joinPath(folder, name)))
+            names.push_back(name);
+    return names;
+}
+
+bool Dir::create(const ystr& path, unsigned mode)
+{
+    ystr normalized = normalize(path);
+    if (normalized.empty() || exists(normalized, true))
+        return false;
+    yarray<ystr> parts = splitAtSlashes(normalized);
+    ystr prefix = parts[0];
+    mkdir(prefix.c_str(), mode_t(mode));
+    for (size_t i = 1; i < parts.size(); ++i) {
+        prefix = joinPath(prefix, parts[int(i)]);
+        mkdir(prefix.c_str(), mode_t(mode));
+    }
+    return exists(normalized, true);
+}
+
+void Dir::remove(const ystr& path)
+{
+    ystr normalized = normalize(path);
+    if (normalized.empty() || !exists(normalized, true))
+        return;
+    struct stat info;
+    if (lstat(normalized.c_str(), &info) != 0)
+        return;
+    if (S_ISLNK(info.st_mode)) {
+        unlink(normalized.c_str());
+        return;
+    }
+    int fd = open(normalized.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    removeContents(fd);
+    rmdir(normalized.c_str());
+}
+
+bool ResourceDir::exists(const ystr& name, bool caseSensitive)
+{
+    ystr normalized = Dir::normalize(name);
+    if (normalized.empty() || normalized == ".")
+        return true;
+    return Dir::exists(Resource::makeFullPath(name), caseSensitive);
+}
+
+namespace {
+
+yarray<ystr> finishListing(yarray<ystr> names, const ystr& name, bool prependDir)
+{
+    names.removeDuplicates();
+    if (prependDir)
+        Dir::prependDirectory(name, names);
+    return names;
+}
+
+} // namespace
+
+yarray<ystr> ResourceDir::directories(const ystr& name, bool prependDir)
+{
+    return finishListing(Dir::directories(Resource::makeFullPath(name)), name, prependDir);
+}
+
+yarray<ystr> ResourceDir::files(const ystr& name, bool prependDir)
+{
+    return finishListing(Dir::files(Resource::makeFullPath(name)), name, prependDir);
+}
+
+yarray<ystr> ResourceDir::entries(const ystr& name, bool prependDir)
+{
+    yarray<ystr> names = directories(name, false);
+    yarray<ystr> fileNames = files(name, false);
+    names.insert(names.end(), fileNames.begin(), fileNames.end());
+    return finishListing(std::move(names), name, prependDir);
+}
+
+} // namespace yktypes
