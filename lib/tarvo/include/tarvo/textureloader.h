@@ -1,0 +1,48 @@
+// Background texture loading: one reader thread ("TARVO async loader") reads queued texture files
+// into memory, decoder threads ("TARVO async decoder", at most one per processor core) decode them,
+// and the main thread uploads at most one decoded `Async` texture per frame (`update`).
+#pragma once
+
+#include <functional>
+
+namespace yktypes {
+class Thread;
+}
+
+namespace tarvo {
+
+class Texture;
+
+class AsyncTextureLoader {
+public:
+    // Adds a texture; false when it is queued already.
+    static bool queue(Texture* texture);
+    // Moves a queued texture forward: a read one to the front, an unread one to the head of the
+    // unread part. False when it is not queued.
+    static bool prioritize(Texture* texture);
+    static bool isRunning();
+    // The per-frame step (main thread): joins a finished reader, restarts it while textures wait,
+    // uploads at most one decoded texture of load mode `Async`.
+    static void update();
+
+    static void readerThreadMain(yktypes::Thread* thread);
+    static void decoderThreadMain(yktypes::Thread* thread);
+
+    // The number of decoder threads allowed at once (0 before the first `queue`, which reads the
+    // processor-core count). Tests may set it before anything is queued.
+    static int getDecoderLimit();
+    static void setDecoderLimit(int limit);
+
+private:
+    friend class Texture;
+    friend class RenderSystem;
+
+    // One round of `update`; true when it joined the reader, started it or uploaded a texture.
+    static bool step();
+    // The main thread's waits: runs `step` rounds until `done` holds, at most timeout / 0.0001 rounds
+    // (timeout 0 or less: no limit). A round in which `step` had nothing to do sleeps until the
+    // background threads make progress instead of spinning.
+    static void wait(float timeout, const std::function<bool()>& done);
+};
+
+}  // namespace tarvo
