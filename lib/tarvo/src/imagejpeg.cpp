@@ -1,0 +1,186 @@
+// JPEG decoding with libjpeg from a memory buffer, and the JPT container of a colour JPEG
+// with an alpha PNG.
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "imagepixels.h"
+#include "imagestream.h"
+#include "tarvo/image.h"
+#include "yktypes/log.h"
+
+namespace tarvo {
+
+namespace {
+
+// libjpeg's error manager with the way back out of a failed decode. Each decode has its own.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void logErrorAndLeave(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX] = {};
+    (*cinfo->err->format_message)(cinfo, text);
+    try {
+        yktypes::Log::error(pixels::logTag, text);
+    } catch (...) {
+        // The decode fails either way; a log that cannot write must not unwind through libjpeg.
+    }
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+struct DecodedJpeg {
+    std::uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Decompresses to RGB, one scanline at a time. Only plain data lives in this function, as
+// libjpeg leaves it with longjmp on errors.
+bool decodeJpeg(const std::uint8_t* input, std::size_t size, DecodedJpeg& out) {
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    JpegErrors errors;
+    cinfo.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = logErrorAndLeave;
+    std::uint8_t* volatile buffer = nullptr;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, input, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.image_width > JDIMENSION(Image::maxSide) || cinfo.image_height > JDIMENSION(Image::maxSide) ||
+        std::int64_t(cinfo.image_width) * cinfo.image_height > Image::maxPixels) {
+        yktypes::Log::errorf(pixels::logTag, "JPEG image of %ux%u pixels is too large",
+                             unsigned(cinfo.image_width), unsigned(cinfo.image_height));
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+
+    const std::size_t stride = std::size_t(cinfo.output_width) * 3;
+    std::size_t bytes = 0;
+    if (cinfo.output_components != 3 || !pixels::byteSize(stride, cinfo.output_height, 1, bytes) ||
+        !(buffer = static_cast<std::uint8_t*>(std::malloc(bytes > 0 ? bytes : 1)))) {
+        yktypes::Log::error(pixels::logTag, "Cannot decode the JPEG image to RGB");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = buffer + cinfo.output_scanline * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    out.pixels = buffer;
+    out.width = int(cinfo.output_width);
+    out.height = int(cinfo.output_height);
+    return true;
+}
+
+// Builds the RGBA image of a JPT file: the colour where the alpha image covers it takes the
+// alpha bytes, the rest is opaque. `alpha` has one byte per pixel.
+void interleave(const std::uint8_t* rgb, int width, int height, const std::uint8_t* alpha,
+                int alphaWidth, int alphaHeight, std::uint8_t* out) {
+    const pixels::RowConverter opaque = pixels::rowConverter(Image::RGB, Image::RGBA);
+    const int coveredWidth = std::min(width, alphaWidth);
+    const int coveredHeight = std::min(height, alphaHeight);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* s = rgb + std::size_t(y) * width * 3;
+        std::uint8_t* d = out + std::size_t(y) * width * 4;
+        int x = 0;
+        if (y < coveredHeight) {
+            const std::uint8_t* a = alpha + std::size_t(y) * alphaWidth;
+            for (; x < coveredWidth; ++x) {
+                d[4 * x + 0] = s[3 * x + 0];
+                d[4 * x + 1] = s[3 * x + 1];
+                d[4 * x + 2] = s[3 * x + 2];
+                d[4 * x + 3] = a[x];
+            }
+        }
+        opaque(s + 3 * x, d + 4 * x, std::size_t(width - x));
+    }
+}
+
+}  // namespace
+
+Image* Image::loadJpg(yktypes::StreamBase& stream, int size) {
+    const int wanted = std::min(size, imagestream::remaining(stream));
+    std::uint8_t* input = static_cast<std::uint8_t*>(std::malloc(wanted > 0 ? std::size_t(wanted) : 1));
+    if (!input) {
+        return nullptr;
+    }
+    const int got = imagestream::read(stream, input, wanted);
+    DecodedJpeg jpeg;
+    const bool decoded = decodeJpeg(input, std::size_t(got), jpeg);
+    std::free(input);
+    if (!decoded) {
+        return nullptr;
+    }
+    Image* image = create(jpeg.width, jpeg.height, nullptr, RGB);
+    if (!image) {
+        std::free(jpeg.pixels);
+        return nullptr;
+    }
+    image->data = jpeg.pixels;
+    return image;
+}
+
+Image* Image::loadJpt(yktypes::StreamBase& stream) {
+    std::uint32_t ignored = 0, length = 0;
+    if (!imagestream::readUint32(stream, ignored) || !imagestream::readUint32(stream, length) ||
+        length == 0 || length > std::uint32_t(imagestream::remaining(stream))) {
+        yktypes::Log::error(pixels::logTag, "Invalid length of the JPT colour part");
+        return nullptr;
+    }
+    Image* colour = loadJpg(stream, int(length));
+    if (!colour) {
+        return nullptr;
+    }
+    if (!imagestream::readUint32(stream, length) || length == 0 ||
+        length > std::uint32_t(imagestream::remaining(stream))) {
+        yktypes::Log::error(pixels::logTag, "Invalid length of the JPT alpha part");
+        destroy(colour);
+        return nullptr;
+    }
+    Image* alpha = loadPng(stream, int(length));
+    // The alpha part is meant to be greyscale; any other PNG gives its red channel.
+    if (alpha && alpha->format != Alpha) {
+        std::uint8_t* bytes = nullptr;
+        if (convertToFormat(alpha->width, alpha->height, alpha->data, alpha->format, &bytes, Alpha, false)) {
+            std::free(alpha->data);
+            alpha->data = bytes;
+            alpha->format = Alpha;
+        } else {
+            destroy(alpha);
+            alpha = nullptr;
+        }
+    }
+    Image* result = alpha ? create(colour->width, colour->height, nullptr, RGBA) : nullptr;
+    std::size_t bytes = 0;
+    if (result && pixels::byteSize(colour->width, colour->height, 4, bytes)) {
+        result->data = static_cast<std::uint8_t*>(std::malloc(bytes > 0 ? bytes : 1));
+        if (result->data) {
+            interleave(colour->data, colour->width, colour->height, alpha->data, alpha->width,
+                       alpha->height, result->data);
+        } else {
+            destroy(result);
+            result = nullptr;
+        }
+    }
+    destroy(colour);
+    destroy(alpha);
+    return result;
+}
+
+}  // namespace tarvo
