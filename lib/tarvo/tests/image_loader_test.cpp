@@ -130,6 +130,8 @@ struct PngCase {
     Bytes expected;
 };
 
+void PrintTo(const PngCase& c, std::ostream* out) { *out << c.name; }
+
 class PngDecode : public testing::TestWithParam<PngCase> {};
 
 TEST_P(PngDecode, GivesTheDocumentedLayout) {
@@ -311,11 +313,15 @@ TEST(JpegLoader, BrokenFilesFailWithTheLibrarysMessage) {
 }
 
 TEST(JpegLoader, TruncatedScanDataStillGivesTheWholeImage) {
-    const Bytes jpeg = encodeJpeg(quadrantJpeg());
-    Decoded image(decodeJpg(Bytes(jpeg.begin(), jpeg.end() - 40)));
+    JpegSpec spec;
+    spec.width = 64;
+    spec.height = 64;
+    spec.pixels = gradient(64, 64, 3);
+    const Bytes jpeg = encodeJpeg(spec);
+    Decoded image(decodeJpg(Bytes(jpeg.begin(), jpeg.end() - jpeg.size() / 4)));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 16);
-    EXPECT_EQ(image->height, 16);
+    EXPECT_EQ(image->width, 64);
+    EXPECT_EQ(image->height, 64);
 }
 
 TEST(JptLoader, AlphaSmallerThanColourKeepsTheRestOpaque) {
