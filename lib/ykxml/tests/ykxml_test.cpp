@@ -151,22 +151,23 @@ TEST_F(XmlFiles, MissingRequiredAttributeNamesFileAndLine) {
 }
 
 TEST_F(XmlFiles, UnclosedTagReportsRowColumnAndTheFramedLine) {
-    write("data/./bad.xml", "<dataset>\n  <group>\n  <object name=\"a\">\n</dataset>\n");
+    const char* const text = "<dataset>\n  <group/>\n  <object name=\"a\" <image/>  \n</dataset>\n";
+    write("data/./bad.xml", text);
     // Ask TinyXML for its own description and location of the same text.
     TiXmlDocument raw;
-    raw.Parse("<dataset>\n  <group>\n  <object name=\"a\">\n</dataset>\n");
+    raw.Parse(text);
     ASSERT_TRUE(raw.Error());
     ASSERT_EQ(raw.ErrorRow(), 3);
     const std::string expected = std::string("[Document.cpp:52] An error occcured parsing XML file 'data/bad.xml': ") +
                                  raw.ErrorDesc() + " [row 3, column " + std::to_string(raw.ErrorCol()) + "]\n" +
-                                 DASHES + "\n<object name=\"a\">\n" + DASHES;
+                                 DASHES + "\n<object name=\"a\" <image/>\n" + DASHES;
     EXPECT_EQ(messageOf([] { Document doc("data/./bad.xml"); }), expected);
 }
 
 TEST_F(XmlFiles, ErrorsWithoutLocationOrRootAreReported) {
     write("empty.xml", "");
     EXPECT_EQ(messageOf([] { Document doc("empty.xml"); }),
-              "[Document.cpp:52] An error occcured parsing XML file 'empty.xml': Error document empty");
+              "[Document.cpp:52] An error occcured parsing XML file 'empty.xml': Error document empty.");
 
     write("comment.xml", "<?xml version=\"1.0\"?>\n<!-- nothing else -->\n");
     Document noRoot("comment.xml");
