@@ -1,0 +1,98 @@
+#include <tarvo/tarvo.h>
+
+#include <tarvo/rendersystem.h>
+#include <tarvo/systeminfo.h>
+#include <tarvo/window.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+
+#include "platformservices.h"
+#include "systemdetect.h"
+
+namespace tarvo {
+
+yarray<ystr> textureExtensions;
+
+namespace {
+
+const char* const LOG_TAG = "tarvo";
+// The source position the creation errors name.
+const char* const SOURCE = "tarvo.cpp";
+
+// The platform's message boxes and display query are in place before main runs, for every
+// program that uses the library's init or standard main.
+const bool platformServicesInstalled = (detail::installPlatformServices(), true);
+
+}  // namespace
+
+void init() {
+    yktypes::Log::writef(LOG_TAG, "Initializing TARVO. (Platform: %s %s (%d bit))", "Linux",
+                         detail::machineArchitecture().c_str(), static_cast<int>(sizeof(void*) * 8));
+    textureExtensions.push_back(".jpt");
+    textureExtensions.push_back(".png");
+    textureExtensions.push_back(".jpg");
+}
+
+void createRenderSystem() {
+    if (renderSystem) {
+        return;
+    }
+    renderSystem = detail::newPlatformRenderSystem();
+    if (!renderSystem) {
+        throw yktypes::exception("Could not create given rendersystem!", SOURCE, 243);
+    }
+}
+
+void createWindow() {
+    if (window) {
+        return;
+    }
+    window = detail::newPlatformWindow();
+    if (!window) {
+        throw yktypes::exception("Could not create given windowsystem!", SOURCE, 299);
+    }
+}
+
+void logUsedSystems() {
+    yktypes::Log::writef(LOG_TAG, "Using: %s, %s", getRenderSystemName().c_str(), getWindowSystemName().c_str());
+    getSystemInfo();
+}
+
+void destroy() {
+    if (!window && !renderSystem) {
+        return;
+    }
+    yktypes::Log::write(LOG_TAG, "Destroying TARVO.", 4);
+    if (window) {
+        window->prepareShutdown();
+    }
+    if (window) {
+        if (renderSystem) {
+            renderSystem->destroy();
+        }
+        window->destroy();
+    }
+    delete window;
+    window = nullptr;
+    delete renderSystem;
+    renderSystem = nullptr;
+}
+
+yarray<ystr> getTextureExtensions() {
+    return textureExtensions;
+}
+
+ystr getWindowSystemName() {
+    return window ? window->getName() : ystr();
+}
+
+ystr getRenderSystemName() {
+    return renderSystem ? renderSystem->getName() : ystr();
+}
+
+ystr getPackageName() {
+    yktypes::Log::warn(LOG_TAG, "Cannot use getPackageName() on this platform.");
+    return ystr();
+}
+
+}  // namespace tarvo
