@@ -1,0 +1,10 @@
+#include "tarvo/cursor.h"
+
+namespace tarvo {
+
+bool Cursor::load(const ystr& name) {
+    filename = name;
+    return true;
+}
+
+}  // namespace tarvo
