@@ -1,0 +1,427 @@
+#include "platform/sdl/sdlwindow.h"
+
+#include "platform/sdl/sdlcursor.h"
+#include "platform/sdl/sdlkeys.h"
+#include "platform/windowsystem.h"
+#include "tarvo/textureloader.h"
+#include "yktypes/log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvo {
+namespace {
+
+const char* const LOG_TAG = "tarvo";
+
+constexpr int KEY_RETURN = 0x0D;
+constexpr int KEY_ALT = 0x12;
+constexpr int KEY_F4 = 0x73;
+
+// A touch sequence counts as a two-finger tap when exactly two fingers took part, it ended within
+// this time and the fingers moved less than this (in fractions of the touch surface, summed).
+constexpr std::uint32_t twoFingerTapMilliseconds = 500;
+constexpr float twoFingerTapTravel = 0.05f;
+
+SDL_Rect primaryDisplay() {
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
+    return bounds;
+}
+
+}  // namespace
+
+namespace platform {
+Window* newWindow() { return new SdlWindow(); }
+}  // namespace platform
+
+namespace sdl {
+SDL_Window* sdlWindowOf(Window* window) {
+    auto* sdlWindow = dynamic_cast<SdlWindow*>(window);
+    return sdlWindow ? sdlWindow->getSdlWindow() : nullptr;
+}
+}  // namespace sdl
+
+SdlWindow::SdlWindow() {
+    name = "SDL";
+    cursorExtensions.push_back(".ani");
+    cursorExtensions.push_back(".cur");
+}
+
+SdlWindow::~SdlWindow() { destroy(); }
+
+bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title, const Options& options) {
+    if (!Window::create(width, height, fullscreen, title, options)) return false;
+    inputMode = MOUSE;
+
+    // A close request of the window is our quit request; SDL must not add a quit event of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        yktypes::Log::errorf(LOG_TAG, "Cannot create the window: %s", SDL_GetError());
+        Window::destroy();
+        return false;
+    }
+    videoStarted = true;
+
+    // The default framebuffer of the OpenGL render system: no alpha channel, so that screenshots
+    // of blended pixels read back opaque; the context itself is made by the render system.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    int x = SDL_WINDOWPOS_CENTERED_DISPLAY(0), y = SDL_WINDOWPOS_CENTERED_DISPLAY(0);
+    if (fullscreen) {
+        // Borderless and above the others over the display; the display mode is never changed.
+        const SDL_Rect display = primaryDisplay();
+        x = display.x;
+        y = display.y;
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
+    } else if (options.resizable) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    handle = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    if (!handle) {
+        yktypes::Log::errorf(LOG_TAG, "Cannot create the window: %s", SDL_GetError());
+        releaseHandle();
+        Window::destroy();
+        return false;
+    }
+    SDL_ShowWindow(handle);
+
+    defaultCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    shownHidden = false;
+    shownCursor = nullptr;
+    animatedCursor = nullptr;
+    altDown = pointerActive = twoFingerTapDown = minimized = false;
+    hasInputFocus = true;
+    mouseMoveCount = fingersDown = mostFingers = 0;
+    lastWidth = getWidth();
+    lastHeight = getHeight();
+    lastFullscreen = fullscreen;
+    lastCaption.clear();
+    setCursorVisible(true);
+    SDL_StartTextInput();
+
+    fpsCounter = options.fpsCounter;
+    return true;
+}
+
+bool SdlWindow::destroy() {
+    const bool wasCreated = Window::destroy();
+    if (wasCreated) releaseHandle();
+    return wasCreated;
+}
+
+void SdlWindow::releaseHandle() {
+    if (handle) {
+        SDL_DestroyWindow(handle);
+        handle = nullptr;
+    }
+    if (!videoStarted) return;
+    // Leaving the video subsystem frees every SDL cursor: let go of ours first.
+    SdlCursor::releaseAll();
+    if (defaultCursor) SDL_FreeCursor(defaultCursor);
+    defaultCursor = shownCursor = nullptr;
+    animatedCursor = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted = false;
+}
+
+void SdlWindow::setTitle(const ystr& newTitle) {
+    if (!fpsCounter) {
+        applyCaption(newTitle);
+        title = newTitle;
+        return;
+    }
+    const ystr caption = newTitle + ystr::format(" [FPS: %d]", fps);
+    if (caption == lastCaption) return;
+    lastCaption = caption;
+    applyCaption(caption);
+    title = newTitle;
+}
+
+void SdlWindow::applyCaption(const ystr& caption) {
+    if (handle) SDL_SetWindowTitle(handle, caption.c_str());
+}
+
+int SdlWindow::getWidth() {
+    int w = 0;
+    if (handle) SDL_GetWindowSize(handle, &w, nullptr);
+    return w;
+}
+
+int SdlWindow::getHeight() {
+    int h = 0;
+    if (handle) SDL_GetWindowSize(handle, nullptr, &h);
+    return h;
+}
+
+void* SdlWindow::getNativeHandle() { return handle; }
+
+void SdlWindow::setResolution(int width, int height, bool toFullscreen) {
+    if (!handle) return;
+    if (toFullscreen == fullscreen && width == getWidth() && height == getHeight()) return;
+
+    if (toFullscreen) {
+        const SDL_Rect display = primaryDisplay();
+        SDL_SetWindowResizable(handle, SDL_FALSE);
+        SDL_SetWindowBordered(handle, SDL_FALSE);
+        SDL_SetWindowAlwaysOnTop(handle, SDL_TRUE);
+        SDL_SetWindowSize(handle, width, height);
+        SDL_SetWindowPosition(handle, display.x, display.y);
+    } else {
+        SDL_SetWindowAlwaysOnTop(handle, SDL_FALSE);
+        SDL_SetWindowBordered(handle, SDL_TRUE);
+        SDL_SetWindowResizable(handle, options.resizable ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(handle, width, height);
+        // Leaving fullscreen centres the window; a windowed resize keeps its top-left corner.
+        if (fullscreen) SDL_SetWindowPosition(handle, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+    }
+    SDL_ShowWindow(handle);
+    if (toFullscreen) SDL_RaiseWindow(handle);
+
+    fullscreen = toFullscreen;
+    dispatchSizeChange(getWidth(), getHeight(), toFullscreen);
+}
+
+void SdlWindow::dispatchSizeChange(int width, int height, bool isFullscreen) {
+    lastWidth = width;
+    lastHeight = height;
+    lastFullscreen = isFullscreen;
+    Window::dispatchSizeChange(width, height, isFullscreen);
+}
+
+bool SdlWindow::processFrame() {
+    sampleCursorPosition();
+    pumpEvents();
+    AsyncTextureLoader::update();
+    const float timeDelta = measureTimeDelta();
+    if (!focused) sleepMilliseconds(40);
+    pumpEvents();
+    const bool ok = runUpdate(timeDelta) && running;
+    if (fpsCounter) setTitle(title);
+    refreshCursor(false);
+    return ok;
+}
+
+void SdlWindow::pumpEvents() {
+    if (handle) {
+        SDL_PumpEvents();
+        SDL_Event events[maxEventsPerCheck];
+        const int count = SDL_PeepEvents(events, maxEventsPerCheck, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (int i = 0; i < count; ++i) handleEvent(events[i]);
+    }
+    Window::pumpEvents();
+}
+
+void SdlWindow::sampleCursorPosition() {
+    if (!handle) return;
+    int x = 0, y = 0;
+    if (SDL_GetMouseFocus() == handle) {
+        SDL_GetMouseState(&x, &y);
+    } else {
+        int windowX = 0, windowY = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_GetWindowPosition(handle, &windowX, &windowY);
+        x -= windowX;
+        y -= windowY;
+    }
+    cursorPosition = vtypes::Vector2(static_cast<float>(x), static_cast<float>(y));
+}
+
+void SdlWindow::handleEvent(const SDL_Event& event) {
+    if (!created) return;
+    switch (event.type) {
+    case SDL_QUIT:
+        requestClose();
+        break;
+    case SDL_WINDOWEVENT:
+        if (handle && event.window.windowID == SDL_GetWindowID(handle)) handleWindowEvent(event.window);
+        break;
+    case SDL_KEYDOWN:
+        if (const int key = sdl::virtualKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod))
+            handleKeyDown(key);
+        break;
+    case SDL_KEYUP:
+        if (const int key = sdl::virtualKey(event.key.keysym.sym, event.key.keysym.scancode, event.key.keysym.mod))
+            handleKeyUp(key);
+        break;
+    case SDL_TEXTINPUT:
+        sdl::utf16Units(event.text.text, [this](unsigned unit) { enqueueKeyEvent(KeyEvent::Down, 0, unit); });
+        break;
+    case SDL_MOUSEMOTION:
+        if (!pointerActive) {
+            if (mouseMoveCount >= 10) changeInputMode(MOUSE);
+            else ++mouseMoveCount;
+        } else {
+            mouseMoveCount = 0;
+        }
+        enqueueMouseEvent(MouseEvent::Move, cursorPosition.x, cursorPosition.y, MOUSE_BUTTON_NONE);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        handleMouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_MOUSEWHEEL:
+        handleWheel(event.wheel);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        handleFinger(event.tfinger);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        requestClose();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        setFocus(true, minimized);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        setFocus(false, minimized);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        // A minimised window counts as unfocused; its size is not dispatched.
+        setFocus(hasInputFocus, true);
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        setFocus(hasInputFocus, false);
+        if (!fullscreen) dispatchSizeChange(getWidth(), getHeight(), false);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The user resized the frame: sizes set by setResolution were dispatched already.
+        if (!fullscreen && !minimized && (getWidth() != lastWidth || getHeight() != lastHeight || lastFullscreen))
+            dispatchSizeChange(getWidth(), getHeight(), false);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindow::setFocus(bool inputFocus, bool isMinimized) {
+    hasInputFocus = inputFocus;
+    minimized = isMinimized;
+    const bool nowFocused = inputFocus && !isMinimized;
+    if (nowFocused != focused) dispatchFocusChange(nowFocused);
+}
+
+void SdlWindow::requestClose() {
+    if (dispatchQuitRequest(true)) stopMainLoop();
+}
+
+void SdlWindow::handleKeyDown(int keyCode) {
+    if (keyCode == KEY_ALT) {
+        altDown = true;
+    } else if (altDown && keyCode == KEY_F4) {
+        requestClose();
+        return;
+    } else if (altDown && keyCode == KEY_RETURN) {
+        toggleFullscreen();
+        return;
+    }
+    enqueueKeyEvent(KeyEvent::Down, keyCode, 0);
+}
+
+void SdlWindow::handleKeyUp(int keyCode) {
+    if (keyCode == KEY_ALT) altDown = false;
+    enqueueKeyEvent(KeyEvent::Up, keyCode, 0);
+}
+
+void SdlWindow::handleMouseButton(const SDL_MouseButtonEvent& event, bool down) {
+    int button = MOUSE_BUTTON_NONE;
+    if (event.button == SDL_BUTTON_LEFT) button = MOUSE_BUTTON_LEFT;
+    else if (event.button == SDL_BUTTON_RIGHT) button = MOUSE_BUTTON_RIGHT;
+    else return;  // the middle and extra buttons are not translated
+
+    pointerActive = down;
+    if (down) mouseMoveCount = 0;
+    enqueueMouseEvent(down ? MouseEvent::Down : MouseEvent::Up, cursorPosition.x, cursorPosition.y, button);
+    // Keep the pointer's events while a button is held, also outside the window.
+    if (!fullscreen) SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindow::handleWheel(const SDL_MouseWheelEvent& event) {
+    // Notches as Windows counts them (its delta / 120): forward and right are positive.
+    float vertical = event.preciseY != 0.0f ? event.preciseY : static_cast<float>(event.y);
+    float horizontal = event.preciseX != 0.0f ? event.preciseX : static_cast<float>(event.x);
+    if (event.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        vertical = -vertical;
+        horizontal = -horizontal;
+    }
+    const bool ctrl = (SDL_GetModState() & KMOD_CTRL) != 0;
+    if (vertical != 0.0f) {
+        if (ctrl) enqueueMouseEvent(MouseEvent::Scroll, -vertical, 0.0f, MOUSE_BUTTON_NONE);
+        else enqueueMouseEvent(MouseEvent::Scroll, 0.0f, -vertical, MOUSE_BUTTON_NONE);
+    }
+    if (horizontal != 0.0f) {
+        if (ctrl) enqueueMouseEvent(MouseEvent::Scroll, 0.0f, -horizontal, MOUSE_BUTTON_NONE);
+        else enqueueMouseEvent(MouseEvent::Scroll, -horizontal, 0.0f, MOUSE_BUTTON_NONE);
+    }
+}
+
+void SdlWindow::handleFinger(const SDL_TouchFingerEvent& event) {
+    if (event.type == SDL_FINGERDOWN) {
+        if (fingersDown == 0) {
+            // A gesture begins: the pointer is active and the input is touch.
+            pointerActive = true;
+            changeInputMode(TOUCH);
+            gestureStart = event.timestamp;
+            gestureMoved = false;
+            mostFingers = 0;
+        }
+        mostFingers = std::max(mostFingers, ++fingersDown);
+    } else if (event.type == SDL_FINGERMOTION) {
+        if (std::fabs(event.dx) + std::fabs(event.dy) > twoFingerTapTravel) gestureMoved = true;
+    } else if (fingersDown > 0 && --fingersDown == 0) {
+        if (mostFingers == 2 && !gestureMoved && event.timestamp - gestureStart <= twoFingerTapMilliseconds) {
+            twoFingerTapDown = true;
+            enqueueMouseEvent(MouseEvent::Down, cursorPosition.x, cursorPosition.y, MOUSE_BUTTON_TWO_FINGER_TAP);
+        }
+        // The gesture ends.
+        if (twoFingerTapDown) {
+            twoFingerTapDown = false;
+            enqueueMouseEvent(MouseEvent::Up, cursorPosition.x, cursorPosition.y, MOUSE_BUTTON_TWO_FINGER_TAP);
+        }
+        pointerActive = false;
+    }
+}
+
+bool SdlWindow::isCursorVisible() { return cursorVisible || !isCursorInside(); }
+
+Cursor* SdlWindow::newCursor() { return new SdlCursor(); }
+
+void SdlWindow::applyCursor() { refreshCursor(true); }
+
+void SdlWindow::refreshCursor(bool force) {
+    if (!handle) return;
+    const bool hide = !isCursorVisible();
+    auto* custom = dynamic_cast<SdlCursor*>(cursor);
+    if (custom != animatedCursor) {
+        animatedCursor = custom;
+        animationStart = SDL_GetTicks64();
+    }
+    SDL_Cursor* wanted = defaultCursor;
+    if (custom && custom->hasPictures()) {
+        if (SDL_Cursor* c = custom->sdlCursorAt(SDL_GetTicks64() - animationStart)) wanted = c;
+    }
+    if (hide != shownHidden || force) {
+        SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+        shownHidden = hide;
+    }
+    if (!hide && wanted && (wanted != shownCursor || force)) {
+        SDL_SetCursor(wanted);
+        shownCursor = wanted;
+    }
+}
+
+}  // namespace tarvo

@@ -1,0 +1,105 @@
+// The SDL window: the one application window on this platform. It opens an OpenGL-capable SDL
+// window, switches between windowed and borderless fullscreen, keeps the caption, and translates
+// SDL events into the base class's event queues with the key codes, character codes, buttons and
+// wheel signs of Windows messages.
+//
+// Internal to the library: the OpenGL render system reaches the SDL window through sdlWindowOf.
+#pragma once
+
+#include "tarvo/window.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace tarvo {
+
+class SdlCursor;
+
+class SdlWindow : public Window {
+public:
+    // At most this many SDL events are taken per event check, so a flood cannot starve a frame.
+    static constexpr int maxEventsPerCheck = 100;
+
+    SdlWindow();
+    ~SdlWindow() override;
+
+    bool create(int width, int height, bool fullscreen, const ystr& title, const Options& options) override;
+    bool destroy() override;
+    void setTitle(const ystr& title) override;
+    bool isCursorVisible() override;
+    using Window::setResolution;
+    void setResolution(int width, int height, bool fullscreen) override;
+    int getWidth() override;
+    int getHeight() override;
+    // The SDL_Window.
+    void* getNativeHandle() override;
+    // The OpenGL render system swaps the buffers itself.
+    void flushFrame() override {}
+    bool processFrame() override;
+    // Takes at most maxEventsPerCheck SDL events into the queues, then dispatches the queues.
+    void pumpEvents() override;
+    Cursor* newCursor() override;
+    void applyCursor() override;
+    void dispatchSizeChange(int width, int height, bool fullscreen) override;
+
+    SDL_Window* getSdlWindow() const { return handle; }
+
+    // Translates one SDL event, as the window procedure of Windows translates one message.
+    void handleEvent(const SDL_Event& event);
+
+protected:
+    // Reads the pointer position in client pixels (also outside the window) into cursorPosition.
+    virtual void sampleCursorPosition();
+    // Gives the caption to SDL.
+    virtual void applyCaption(const ystr& caption);
+
+private:
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    void handleKeyDown(int keyCode);
+    void handleKeyUp(int keyCode);
+    void handleMouseButton(const SDL_MouseButtonEvent& event, bool down);
+    void handleWheel(const SDL_MouseWheelEvent& event);
+    void handleFinger(const SDL_TouchFingerEvent& event);
+    void requestClose();
+    void setFocus(bool hasInputFocus, bool minimized);
+    // Shows what isCursorVisible and the cursor ask for, touching SDL only when that changed;
+    // also steps an animated cursor. `force` applies it even when nothing seems changed.
+    void refreshCursor(bool force);
+    void releaseHandle();
+
+    SDL_Window* handle = nullptr;
+    SDL_Cursor* defaultCursor = nullptr;
+    ystr lastCaption;
+    bool fpsCounter = false;
+    bool videoStarted = false;
+
+    // What the pointer shows now: hidden, or this SDL cursor.
+    bool shownHidden = false;
+    SDL_Cursor* shownCursor = nullptr;
+    Cursor* animatedCursor = nullptr;      // the custom cursor whose animation runs
+    std::uint64_t animationStart = 0;      // SDL ticks when it was set
+
+    // Input state kept across events, as the Windows window procedure keeps it.
+    bool altDown = false;
+    bool pointerActive = false;
+    int mouseMoveCount = 0;
+    bool twoFingerTapDown = false;
+    bool hasInputFocus = true;
+    bool minimized = false;
+    int lastWidth = 0, lastHeight = 0;     // the size last dispatched
+    bool lastFullscreen = false;
+
+    // The touch gesture under way: fingers down now and at most, when it began, how far it moved.
+    int fingersDown = 0;
+    int mostFingers = 0;
+    std::uint32_t gestureStart = 0;
+    bool gestureMoved = false;
+};
+
+namespace sdl {
+// The SDL window of a window made by this platform, or null (for the OpenGL render system).
+SDL_Window* sdlWindowOf(Window* window);
+}  // namespace sdl
+
+}  // namespace tarvo
