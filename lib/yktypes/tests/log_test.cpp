@@ -1,0 +1,232 @@
+#include "yktypes/log.h"
+#include "yktypes/path.h"
+#include "yktypes/stream.h"
+#include "yktypes/thread.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <set>
+
+using yktypes::Dir;
+using yktypes::File;
+using yktypes::Log;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// Every test leaves the log as it found it: no file, no callback.
+class LogTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        Log::setCallback(nullptr);
+        Log::setFilename("");
+    }
+    TempDir tmp;
+};
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// "[ymutex] '<0x" + 16 upper-case hex digits + ">' is deadlocked!\n" at the start of text.
+bool isUnnamedDeadlockReport(const std::string& text)
+{
+    const std::string head = "[ymutex] '<0x", tail = ">' is deadlocked!\n";
+    if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + 16 + tail.size())
+        return false;
+    for (size_t i = 0; i < 16; ++i)
+        if (!isxdigit(text[head.size() + i]) || islower(text[head.size() + i]))
+            return false;
+    return text.compare(head.size() + 16, tail.size(), tail) == 0;
+}
+
+TEST_F(LogTest, ConsoleLinesCarryTagPrefixAndLevel)
+{
+    CaptureStdout();
+    EXPECT_FALSE(Log::debug("t", "hidden"));
+    EXPECT_FALSE(Log::debugf("t", "hidden %d", 1));
+    EXPECT_TRUE(Log::warn("merok", "x"));
+    EXPECT_TRUE(Log::write("", "no brackets", Log::INFO));
+    EXPECT_TRUE(Log::error("qoz", "broken"));
+    EXPECT_TRUE(Log::writef("a", "%d-%s", 7, "b"));
+    EXPECT_TRUE(Log::errorf("a", "%s", "e"));
+    EXPECT_TRUE(Log::warnf("a", "%s", "w"));
+    EXPECT_TRUE(Log::write("odd", "level", 1000));
+    EXPECT_EQ(GetCapturedStdout(), "[merok] WARNING: x\n"
+                                   "no brackets\n"
+                                   "[qoz] ERROR: broken\n"
+                                   "[a] 7-b\n"
+                                   "[a] ERROR: e\n"
+                                   "[a] WARNING: w\n"
+                                   "[odd] level\n");
+}
+
+TEST_F(LogTest, WithoutAFileTheCallbackGetsTheMessageAndNoFolderIsMade)
+{
+    WorkingDir inside(tmp.path);
+    std::vector<std::pair<std::string, std::string>> seen;
+    Log::setCallback([&](const ystr& tag, const ystr& message) { seen.emplace_back(tag, message); });
+    CaptureStdout();
+    Log::warn("merok", "x");
+    Log::debug("merok", "dropped");
+    GetCapturedStdout();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, "merok");
+    EXPECT_EQ(seen[0].second, "WARNING: x");
+    EXPECT_TRUE(Dir::entries(".").empty());
+}
+
+TEST_F(LogTest, SegmentsRollOverAboveTheLimitAndJoinAtFinalize)
+{
+    std::string logFile = tmp / "user/game.log";
+    tmp.write("user/game.log.ylog/stale.log", "from an earlier run");
+    Log::setFilename(logFile);
+    EXPECT_EQ(slurp(logFile), "");
+    EXPECT_FALSE(File::exists(logFile + ".ylog/stale.log")) << "setFilename starts a fresh segment folder";
+
+    CaptureStdout();
+    Log::writef("t", "first");
+    EXPECT_EQ(std::string(Log::getSegmentFilename(0)), logFile + ".ylog/0.log");
+    EXPECT_EQ(slurp(logFile + ".ylog/0.log"), "[t] first\n");
+
+    // A segment of exactly the limit still takes a line; above it the next line starts a new one.
+    tmp.write("user/game.log.ylog/0.log", std::string(0x20000 - 10, 'a') + "\r\n[t] b\r\n");
+    Log::writef("t", "still zero");
+    EXPECT_EQ(Log::getSegmentIndex(), 0);
+    Log::writef("t", "second");
+    EXPECT_EQ(Log::getSegmentIndex(), 1);
+    EXPECT_EQ(slurp(logFile + ".ylog/1.log"), "[t] second\n");
+    tmp.write("user/game.log.ylog/1.log", std::string(0x20001, 'b'));
+    Log::writef("t", "third");
+    EXPECT_EQ(slurp(logFile + ".ylog/2.log"), "[t] third\n");
+    GetCapturedStdout();
+
+    // Segment 1 lost by hand: its place holds the error block.
+    ASSERT_TRUE(File::remove(logFile + ".ylog/1.log"));
+    Log::finalize();
+    std::string joined = slurp(logFile);
+    std::string expected = std::string(0x20000 - 10, 'a') + "\n[t] b\n[t] still zero\n" + "\n[ERROR]\n\nLog segment file '" +
+                           logFile + ".ylog/1.log' not found!!\n\n[-----]\n\n" + "[t] third\n";
+    EXPECT_EQ(joined.size(), expected.size());
+    EXPECT_TRUE(joined == expected) << joined.substr(joined.size() > 200 ? joined.size() - 200 : 0);
+    EXPECT_FALSE(Dir::exists(logFile + ".ylog", true));
+    EXPECT_EQ(Log::getSegmentIndex(), 0);
+
+    // A message after finalize starts a new folder at segment 0.
+    CaptureStdout();
+    Log::writef("t", "after");
+    GetCapturedStdout();
+    EXPECT_EQ(slurp(logFile + ".ylog/0.log"), "[t] after\n");
+}
+
+TEST_F(LogTest, FinalizeNeverFollowsALinkPlantedInTheSegmentFolder)
+{
+    std::string logFile = tmp / "game.txt";
+    std::string precious = tmp.write("precious/keep.txt", "keep");
+    Log::setFilename(logFile);
+    CaptureStdout();
+    Log::writef("t", "one");
+    GetCapturedStdout();
+    EXPECT_EQ(std::string(Log::getSegmentFilename(0)), logFile + ".ylog/0.txt");
+    ASSERT_EQ(symlink((tmp / "precious").c_str(), (logFile + ".ylog/planted").c_str()), 0);
+    ASSERT_EQ(symlink(precious.c_str(), (logFile + ".ylog/planted-file").c_str()), 0);
+    Log::finalize();
+    EXPECT_EQ(slurp(logFile), "[t] one\n");
+    EXPECT_FALSE(Dir::exists(logFile + ".ylog", true));
+    EXPECT_EQ(slurp(precious), "keep");
+
+    // The same for the folder removal of setFilename.
+    tmp.mkdir("game.txt.ylog");
+    ASSERT_EQ(symlink((tmp / "precious").c_str(), (logFile + ".ylog/planted").c_str()), 0);
+    Log::setFilename(logFile);
+    EXPECT_EQ(slurp(precious), "keep");
+    EXPECT_FALSE(Dir::exists(logFile + ".ylog", true));
+}
+
+TEST_F(LogTest, AFailedSegmentWriteIsReportedOnceAndNeverThrown)
+{
+    std::string logFile = tmp / "game.log";
+    Log::setFilename(logFile);
+    tmp.write("game.log.ylog", "a file where the segment folder belongs");
+    CaptureStdout();
+    EXPECT_TRUE(Log::writef("t", "one"));
+    EXPECT_TRUE(Log::writef("t", "two"));
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(count(out, "[FATAL] "), 1u) << out;
+    EXPECT_NE(out.find("[FATAL] [file.cpp:"), std::string::npos) << out;
+    EXPECT_NE(out.find("game.log.ylog/0.log' could not be opened!"), std::string::npos) << out;
+    EXPECT_NE(out.find("[t] two\n"), std::string::npos);
+}
+
+TEST_F(LogTest, TheCallbackCanNeitherThrowNorLogItself)
+{
+    int calls = 0;
+    Log::setCallback([&](const ystr&, const ystr& message) {
+        ++calls;
+        if (message == "throw")
+            throw yktypes::exception("callback failed", "panel.cpp", 3);
+        if (message == "recurse")
+            Log::writef("inner", "must not deadlock");
+    });
+    CaptureStdout();
+    EXPECT_TRUE(Log::writef("t", "throw"));
+    EXPECT_TRUE(Log::writef("t", "recurse"));
+    EXPECT_TRUE(Log::writef("t", "fine"));
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(calls, 3);
+    EXPECT_NE(out.find("[FATAL] [panel.cpp:3] callback failed\n"), std::string::npos) << out;
+    EXPECT_TRUE(isUnnamedDeadlockReport(out.substr(out.find("[ymutex]")))) << out;
+    EXPECT_EQ(out.find("must not deadlock"), std::string::npos) << out;
+    EXPECT_NE(out.find("[t] fine\n"), std::string::npos);
+}
+
+TEST_F(LogTest, LinesOfManyThreadsNeverInterleave)
+{
+    std::string logFile = tmp / "threads.log";
+    Log::setFilename(logFile);
+    const int threads = 4, lines = 2000;
+    std::vector<std::unique_ptr<yktypes::Thread>> workers;
+    CaptureStdout();
+    for (int t = 0; t < threads; ++t) {
+        workers.push_back(std::make_unique<yktypes::Thread>(
+            [t](yktypes::Thread*) {
+                for (int i = 0; i < lines; ++i)
+                    Log::writef("w", "thread %d line %d %s", t, i, std::string(40, 'x').c_str());
+            },
+            "log worker"));
+        workers.back()->start();
+    }
+    for (auto& worker : workers)
+        worker->join();
+    GetCapturedStdout();
+    EXPECT_GE(Log::getSegmentIndex(), 2) << "the lines fill several segments";
+    Log::finalize();
+    std::string joined = slurp(logFile);
+    std::set<std::string> seen;
+    const std::string tail = " " + std::string(40, 'x');
+    size_t start = 0;
+    while (start < joined.size()) {
+        size_t end = joined.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        std::string text = joined.substr(start, end - start);
+        int thread = -1, number = -1, used = 0;
+        ASSERT_EQ(sscanf(text.c_str(), "[w] thread %d line %d%n", &thread, &number, &used), 2) << text;
+        ASSERT_EQ(text.substr(size_t(used)), tail) << text;
+        seen.insert(text);
+        start = end + 1;
+    }
+    EXPECT_EQ(seen.size(), size_t(threads * lines));
+}

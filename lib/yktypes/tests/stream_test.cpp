@@ -1,0 +1,321 @@
+#include "yktypes/memorystream.h"
+#include "yktypes/path.h"
+#include "yktypes/stream.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+using yktypes::File;
+using yktypes::FileBase;
+using yktypes::Resource;
+using yktypes::Stream;
+using yktypes::StreamBase;
+
+namespace {
+
+// The text helpers must behave alike on every member of the family: each case runs on a File, a
+// Resource and a memory Stream holding the same bytes.
+struct StreamKind {
+    const char* name;
+    std::function<std::unique_ptr<StreamBase>(const TempDir&, const std::string&)> make;
+};
+
+void PrintTo(const StreamKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+const StreamKind KINDS[] = {
+    {"File", [](const TempDir& tmp, const std::string& bytes) -> std::unique_ptr<StreamBase> {
+         return std::make_unique<File>(tmp.write("f.bin", bytes), File::READ);
+     }},
+    {"Resource", [](const TempDir& tmp, const std::string& bytes) -> std::unique_ptr<StreamBase> {
+         tmp.write("res/r.bin", bytes);
+         WorkingDir inside(tmp.path);
+         return std::make_unique<Resource>("./res//r.bin");
+     }},
+    {"Stream", [](const TempDir&, const std::string& bytes) -> std::unique_ptr<StreamBase> {
+         return std::make_unique<Stream>(bytes.data(), int(bytes.size()));
+     }},
+};
+
+class TextHelpers : public testing::TestWithParam<StreamKind> {
+protected:
+    StreamBase& open(const std::string& bytes)
+    {
+        stream = GetParam().make(tmp, bytes);
+        return *stream;
+    }
+    TempDir tmp;
+    std::unique_ptr<StreamBase> stream;
+};
+
+ystr bytes(std::initializer_list<int> values)
+{
+    ystr result;
+    for (int v : values)
+        result.push_back(char(v));
+    return result;
+}
+
+} // namespace
+
+TEST_P(TextHelpers, ReadLineDropsCarriageReturnsAndStopsAfterTheLineEnd)
+{
+    StreamBase& s = open("a\r\nb");
+    EXPECT_EQ(std::string(s.readLine()), "a");
+    EXPECT_EQ(s.getPosition(), 3);
+    EXPECT_EQ(std::string(s.readLine()), "b");
+    EXPECT_EQ(s.getPosition(), 4);
+}
+
+TEST_P(TextHelpers, ReadLinesKeepsTheEmptyLastPart)
+{
+    yarray<ystr> lines = open("x\ny\n").readLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), (std::vector<std::string>{"x", "y", ""}));
+}
+
+TEST_P(TextHelpers, ReadUntilAMissingDelimiterReadsToTheEnd)
+{
+    std::string text(10000, 'q');
+    StreamBase& s = open(text);
+    EXPECT_EQ(std::string(s.readUntil("zz")), text);
+    EXPECT_EQ(s.getPosition(), 10000);
+}
+
+TEST_P(TextHelpers, ReadUntilFindsADelimiterAcrossChunks)
+{
+    std::string text = std::string(4095, 'a') + "--b";
+    StreamBase& s = open(text);
+    EXPECT_EQ(std::string(s.readUntil("--")), std::string(4095, 'a'));
+    EXPECT_EQ(s.getPosition(), 4097);
+    EXPECT_EQ(std::string(s.readUntil("")), "b");
+}
+
+TEST_P(TextHelpers, ReadLineCountsBytesBehindANul)
+{
+    // A NUL ends a chunk's text, but the position after the line must still be right.
+    StreamBase& s = open(std::string("ab\ncd\0ef\ngh", 11));
+    EXPECT_EQ(std::string(s.readLine()), "ab");
+    EXPECT_EQ(s.getPosition(), 3);
+}
+
+TEST_P(TextHelpers, LoadIntAndStringAreLittleEndianAndBounded)
+{
+    StreamBase& s = open(bytes({3, 0, 0, 0, 'a', 'b', 'c', 0x34, 0x12}));
+    EXPECT_EQ(std::string(s.loadString()), "abc");
+    EXPECT_EQ(s.loadInt32(), 0x1234) << "missing bytes read as 0";
+
+    // A length beyond what remains is cut to it; a negative one reads nothing.
+    StreamBase& big = open(bytes({0xff, 0xff, 0xff, 0x7f, 'x', 'y'}));
+    EXPECT_EQ(std::string(big.loadString()), "xy");
+    StreamBase& negative = open(bytes({0xff, 0xff, 0xff, 0xff, 'x'}));
+    EXPECT_EQ(std::string(negative.loadString()), "");
+    EXPECT_EQ(negative.getPosition(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllStreams, TextHelpers, testing::ValuesIn(KINDS),
+                         [](const testing::TestParamInfo<StreamKind>& info) { return std::string(info.param.name); });
+
+TEST(FileStream, WriteHelpersUpdateTheDataSize)
+{
+    TempDir tmp;
+    std::string name = tmp / "out.txt";
+    {
+        File f(name, File::WRITE);
+        f.writeLine("one");
+        f.writef("%d-%s", 2, "two");
+        EXPECT_EQ(f.getDataSize(), 9);
+        EXPECT_EQ(f.writeRaw("!", 1), 1);
+        EXPECT_EQ(f.getDataSize(), 10);
+    }
+    EXPECT_EQ(slurp(name), "one\n2-two!");
+    {
+        File f(name, File::APPEND);
+        f.writeLine("more");
+    }
+    EXPECT_EQ(slurp(name), "one\n2-two!more\n");
+}
+
+TEST(FileStream, ClosedStreamsAndResourcesRefuseWork)
+{
+    TempDir tmp;
+    std::string name = tmp.write("a.txt", "abc");
+    File f(name, File::READ);
+    f.close();
+    char buffer[4];
+    try {
+        f.readData(buffer, 1, 1);
+        FAIL() << "no exception";
+    } catch (const yktypes::_file_not_open& e) {
+        EXPECT_NE(std::string(e.message()).find("'" + name + "' is not open!"), std::string::npos) << e.message();
+    }
+    EXPECT_THROW(f.readLine(), yktypes::_file_not_open);
+    EXPECT_THROW(f.getPosition(), yktypes::_file_not_open);
+
+    WorkingDir inside(tmp.path);
+    Resource r("a.txt");
+    try {
+        r.writeRaw("x", 1);
+        FAIL() << "no exception";
+    } catch (const yktypes::_file_not_writeable& e) {
+        EXPECT_NE(std::string(e.message()).find("'a.txt' is not writeable!"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(std::string(r.getName()), "a.txt");
+    EXPECT_EQ(Resource::getSize("a.txt"), 3);
+    EXPECT_EQ(std::string(Resource::readText("./a.txt")), "abc");
+    EXPECT_TRUE(Resource::exists("a.txt"));
+    EXPECT_FALSE(Resource::exists("A.txt"));
+}
+
+TEST(FileStream, OpenFailureTellsWhy)
+{
+    TempDir tmp;
+    tmp.write("logs/Game.LOG", "x");
+    tmp.mkdir("Data/ui");
+    struct Case {
+        std::string name;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {tmp / "logs/missing.txt", "' could not be opened! File not found! System error: No such file or directory"},
+        {tmp / "logs/game.log", "' could not be opened! But there is a file with a different case: " + (tmp / "logs/Game.LOG")},
+        {tmp / "data/ui/x.png", "' could not be opened! But part of the path seems to have a different case: " + (tmp / "Data")},
+        {tmp / "logs", "' could not be opened! File not found! System error: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        try {
+            File f(c.name, File::READ);
+            ADD_FAILURE() << "opened " << c.name;
+        } catch (const yktypes::_file_could_not_open& e) {
+            std::string message = e.message();
+            EXPECT_NE(message.find("] '" + c.name + c.sentence), std::string::npos) << message;
+            if (c.sentence.find("different case") != std::string::npos) {
+                EXPECT_NE(message.find(" System error: No such file or directory"), std::string::npos) << message;
+            }
+        }
+    }
+    if (geteuid() != 0) {
+        std::string readOnly = tmp.write("ro.txt", "x");
+        chmod(readOnly.c_str(), 0444);
+        try {
+            File f(readOnly, File::WRITE);
+            ADD_FAILURE() << "opened a read-only file for writing";
+        } catch (const yktypes::_file_could_not_open& e) {
+            EXPECT_NE(std::string(e.message()).find("' could not be opened! File appears to be in use. System error: Permission denied"),
+                      std::string::npos)
+                << e.message();
+        }
+    }
+}
+
+TEST(FileStatics, CreateTruncateRemove)
+{
+    TempDir tmp;
+    std::string existing = tmp.write("e.txt", "keep");
+    EXPECT_FALSE(File::create(existing));
+    EXPECT_EQ(slurp(existing), "keep");
+    EXPECT_TRUE(File::truncate(existing));
+    EXPECT_EQ(slurp(existing), "");
+    EXPECT_FALSE(File::truncate(tmp / "missing.txt"));
+
+    std::string nested = tmp / "new/deeper/n.txt";
+    EXPECT_TRUE(File::create(nested));
+    EXPECT_TRUE(File::exists(nested));
+    EXPECT_TRUE(File::createOrTruncate(nested));
+    EXPECT_TRUE(File::remove(nested));
+    EXPECT_FALSE(File::exists(nested));
+    EXPECT_FALSE(File::remove(nested));
+    EXPECT_FALSE(File::exists(tmp / "new")) << "a folder is not a file";
+    EXPECT_TRUE(FileBase::exists(tmp / "E.TXT", false));
+    EXPECT_FALSE(FileBase::exists(tmp / "E.TXT", true));
+}
+
+TEST(FileStatics, InfoAndText)
+{
+    TempDir tmp;
+    std::string name = tmp.write("t.txt", "line1\r\nline2\r\n");
+    yktypes::FileInfo info = File::getInfo(name);
+    EXPECT_EQ(info.size, 14);
+    EXPECT_EQ(File::getSize(name), 14);
+    int64_t now = int64_t(time(nullptr));
+    EXPECT_NEAR(double(info.modificationTime), double(now), 60.0);
+    EXPECT_NEAR(double(info.creationTime), double(now), 60.0);
+    EXPECT_NEAR(double(info.accessTime), double(now), 60.0);
+    yktypes::FileInfo missing = File::getInfo(tmp / "missing");
+    EXPECT_EQ(missing.size | missing.creationTime | missing.accessTime | missing.modificationTime, 0);
+    EXPECT_EQ(std::string(File::readText(name)), "line1\nline2\n");
+    EXPECT_EQ(std::string(File::readText(name, "2")), "line1\nline");
+    EXPECT_THROW(File::readText(tmp / "missing"), yktypes::_file_could_not_open);
+}
+
+TEST(FileStatics, ExtensionsAndResourcePaths)
+{
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* without;
+    };
+    const Case cases[] = {
+        {"a.b/c", "", "a.b/c"},
+        {"dir/game.log", "log", "dir/game"},
+        {"x.tar.gz", "gz", "x.tar"},
+        {"noext", "", "noext"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::string(FileBase::getExtension(c.path)), c.extension) << c.path;
+        EXPECT_EQ(std::string(FileBase::withoutExtension(c.path)), c.without) << c.path;
+    }
+    EXPECT_EQ(std::string(Resource::makeFullPath("./data//ui\\x.png")), "data/ui/x.png");
+    EXPECT_EQ(std::string(Resource::makeFullPath("data/ui/./ui.dts")), "data/ui/ui.dts");
+    EXPECT_EQ(std::string(Resource::getCwd()), ".");
+    EXPECT_EQ(std::string(Resource::getBasePath()), "");
+}
+
+TEST(FileStatics, CopyCopiesEveryByteAndReportsShortWrites)
+{
+    TempDir tmp;
+    std::string content;
+    for (int i = 0; i < 10000; ++i)
+        content.push_back(char(i * 7));
+    std::string source = tmp.write("src.bin", content);
+    EXPECT_TRUE(File::copy(source, tmp / "made/for/copy.bin"));
+    EXPECT_EQ(slurp(tmp / "made/for/copy.bin"), content);
+    EXPECT_FALSE(File::copy(tmp / "missing", tmp / "never.bin"));
+    EXPECT_FALSE(File::exists(tmp / "never.bin"));
+    if (File::exists("/dev/full")) {
+        EXPECT_FALSE(File::copy(source, "/dev/full")) << "a full disk must not count as a copy";
+    }
+}
+
+TEST(FileStream, CopyingBetweenStreamsLeavesTheSourcePosition)
+{
+    TempDir tmp;
+    std::string name = tmp.write("in.txt", "0123456789");
+    File in(name, File::READ);
+    in.seek(2, StreamBase::START);
+    Stream memory;
+    EXPECT_EQ(memory.writeFromStream(in), 8);
+    EXPECT_EQ(in.getPosition(), 2);
+    EXPECT_EQ(memory.getDataSize(), 8);
+    EXPECT_EQ(memory.writeFromStreamCount(in, 3), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(memory.getBuffer()), size_t(memory.getSize())), "23456789234");
+
+    File out(tmp / "out.txt", File::WRITE);
+    memory.seek(8, StreamBase::START);
+    EXPECT_EQ(out.writeFromMemory(memory), 3);
+    EXPECT_EQ(memory.getPosition(), 8);
+    EXPECT_EQ(out.writeFromStreamCount(in, 100), 8);
+    EXPECT_EQ(in.getPosition(), 2);
+    EXPECT_EQ(out.getDataSize(), 11);
+    out.close();
+    EXPECT_EQ(slurp(tmp / "out.txt"), "23423456789");
+}
