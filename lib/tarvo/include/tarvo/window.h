@@ -32,6 +32,7 @@ enum MouseButton : int {
 
 struct KeyEvent {
     enum Type : int { Down = 0, Up = 1 };
+    KeyEvent(int type, int keyCode, unsigned int charCode) : type(type), keyCode(keyCode), charCode(charCode) {}
     int type;
     int keyCode;            // Win32 virtual-key code, 0 for none (-1 is read as 0)
     unsigned int charCode;  // UTF-16 code unit, 0 for none
@@ -39,6 +40,7 @@ struct KeyEvent {
 
 struct MouseEvent {
     enum Type : int { Down = 0, Up = 1, Cancel = 2, Move = 3, Scroll = 4 };
+    MouseEvent(int type, float x, float y, int button) : type(type), x(x), y(y), button(button) {}
     int type;
     float x;  // a position in client pixels, or the scroll amount in notches for Scroll
     float y;
@@ -47,11 +49,13 @@ struct MouseEvent {
 
 struct ControllerButtonEvent {
     enum Type : int { Down = 0, Up = 1 };
+    ControllerButtonEvent(int type, int button) : type(type), button(button) {}
     int type;
     int button;
 };
 
 struct ControllerAxisEvent {
+    ControllerAxisEvent(int type, int axis, float value) : type(type), axis(axis), value(value) {}
     int type;  // passed along, not interpreted
     int axis;
     float value;
@@ -75,6 +79,11 @@ public:
     const T& front() const { return items[head]; }
     void push(const T& item) { items.push_back(item); }
     void push(T&& item) { items.push_back(std::move(item)); }
+    // Appends a record built in place from its fields.
+    template <typename... Args>
+    void emplace(Args&&... args) {
+        items.emplace_back(std::forward<Args>(args)...);
+    }
     // Removes the front record and returns it.
     T pop() {
         T item = std::move(items[head]);
@@ -202,7 +211,7 @@ public:
 
 protected:
     // The clock and the sleep of the frame step; a headless test replaces them to step exactly.
-    virtual float currentTimeMilliseconds();
+    virtual double currentTimeMilliseconds();
     virtual void sleepMilliseconds(int milliseconds);
 
     // Clears the frame-rate, touch, cursor, virtual keyboard and input-mode state.
