@@ -41,6 +41,7 @@ public:
     ystr operator+(char* other) const { return operator+(static_cast<const char*>(other)); }
     ystr operator+(const ystr& other) const;
     ystr operator+(const std::string& other) const;
+    ystr operator+(std::string&& other) const { return operator+(static_cast<const std::string&>(other)); }
     ystr operator+(char c) const;                 // a NUL c is appended as a byte
     ystr& operator+=(const ystr& other);
     ystr& operator+=(const std::string& other);
