@@ -23,8 +23,8 @@ int floorInt(double x) {
     return (x > 0 || x == t) ? t : t - 1;
 }
 
-// Slicing-by-8 tables; table[0] is the classic byte-at-a-time table.
-std::uint32_t table[8][256];
+// Slicing-by-16 tables; table[0] is the classic byte-at-a-time table.
+std::uint32_t table[16][256];
 std::once_flag tableBuilt;
 
 void buildTables() {
@@ -35,8 +35,13 @@ void buildTables() {
         table[0][i] = c;
     }
     for (std::uint32_t i = 0; i < 256; ++i)
-        for (int t = 1; t < 8; ++t)
+        for (int t = 1; t < 16; ++t)
             table[t][i] = (table[t - 1][i] >> 8) ^ table[0][table[t - 1][i] & 0xFF];
+}
+
+std::uint32_t load32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 } // namespace
@@ -72,13 +77,13 @@ std::uint32_t crc32(const void* bytes, std::size_t count) {
     crc32BuildTable();
     const auto* p = static_cast<const unsigned char*>(bytes);
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (; count >= 8; count -= 8, p += 8) {
-        std::uint32_t low = crc ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-        std::uint32_t high = static_cast<std::uint32_t>(p[4]) | static_cast<std::uint32_t>(p[5]) << 8 |
-                             static_cast<std::uint32_t>(p[6]) << 16 | static_cast<std::uint32_t>(p[7]) << 24;
-        crc = table[7][low & 0xFF] ^ table[6][(low >> 8) & 0xFF] ^ table[5][(low >> 16) & 0xFF] ^ table[4][low >> 24] ^
-              table[3][high & 0xFF] ^ table[2][(high >> 8) & 0xFF] ^ table[1][(high >> 16) & 0xFF] ^ table[0][high >> 24];
+    // Sixteen bytes a step: the same result as one table step per byte.
+    for (; count >= 16; count -= 16, p += 16) {
+        std::uint32_t a = crc ^ load32(p), b = load32(p + 4), c = load32(p + 8), d = load32(p + 12);
+        crc = table[15][a & 0xFF] ^ table[14][(a >> 8) & 0xFF] ^ table[13][(a >> 16) & 0xFF] ^ table[12][a >> 24] ^
+              table[11][b & 0xFF] ^ table[10][(b >> 8) & 0xFF] ^ table[9][(b >> 16) & 0xFF] ^ table[8][b >> 24] ^
+              table[7][c & 0xFF] ^ table[6][(c >> 8) & 0xFF] ^ table[5][(c >> 16) & 0xFF] ^ table[4][c >> 24] ^
+              table[3][d & 0xFF] ^ table[2][(d >> 8) & 0xFF] ^ table[1][(d >> 16) & 0xFF] ^ table[0][d >> 24];
     }
     for (; count > 0; --count, ++p)
         crc = (crc >> 8) ^ table[0][(crc ^ *p) & 0xFF];

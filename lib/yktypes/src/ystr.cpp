@@ -95,28 +95,6 @@ unsigned int decodeSequence(const unsigned char* p, std::size_t remaining, int& 
     return cp;
 }
 
-// Calls f(codePoint) for each character up to the first NUL that starts a sequence.
-template <class F>
-void forEachCodePoint(const std::string& text, F&& f) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            if (b == 0)
-                return;
-            f(static_cast<unsigned int>(b));
-            ++i;
-            continue;
-        }
-        int length;
-        unsigned int cp = decodeSequence(p + i, size - i, length);
-        f(cp);
-        i += static_cast<std::size_t>(length);
-    }
-}
-
 // Byte offset just past `count` characters starting at byte `from`, stopping at a NUL lead or the end.
 std::size_t advanceCharacters(const std::string& text, std::size_t from, long long count) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -540,17 +518,43 @@ int ystr::hexToInt() const {
 
 // ---- Unicode ----
 
+namespace {
+
+// Decodes text up to its first NUL into out (sized to the byte count beforehand: never more
+// characters than bytes) and returns the number of characters written.
+template <class Unit>
+std::size_t decodeInto(const std::string& text, Unit* out, unsigned int mask) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    Unit* o = out;
+    std::size_t i = 0;
+    while (i < size) {
+        unsigned char b = p[i];
+        if (b < 0x80) {
+            if (b == 0)
+                break;
+            *o++ = static_cast<Unit>(b);
+            ++i;
+            continue;
+        }
+        int length;
+        *o++ = static_cast<Unit>(decodeSequence(p + i, size - i, length) & mask);
+        i += static_cast<std::size_t>(length);
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
+} // namespace
+
 std::u16string ystr::toUtf16() const {
-    std::u16string result;
-    result.reserve(size());
-    forEachCodePoint(*this, [&result](unsigned int cp) { result.push_back(static_cast<char16_t>(cp & 0xFFFF)); });
+    std::u16string result(size(), u'\0');
+    result.resize(decodeInto(*this, result.data(), 0xFFFFu));
     return result;
 }
 
 std::u32string ystr::toUtf32() const {
-    std::u32string result;
-    result.reserve(size());
-    forEachCodePoint(*this, [&result](unsigned int cp) { result.push_back(static_cast<char32_t>(cp)); });
+    std::u32string result(size(), U'\0');
+    result.resize(decodeInto(*this, result.data(), 0xFFFFFFFFu));
     return result;
 }
 
