@@ -197,3 +197,27 @@ TEST(XmlText, ParsesTextInMemoryWithCarriageReturnsRemoved) {
     EXPECT_EQ(doc.root("a")->firstChild()->getRow(), 2);
     EXPECT_EQ(messageOf([] { Document bad("memory.xml", "<a>\r\n<b>\r\n"); }).find("[Document.cpp:52]"), 0u);
 }
+
+TEST(XmlText, RefusesNestingThatWouldExhaustTheStack) {
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) {
+        deep += "<a>";
+    }
+    const std::string message = messageOf([&] { Document doc("deep.xml", deep); });
+    EXPECT_EQ(message.rfind("[Document.cpp:52] An error occcured parsing XML file 'deep.xml': "
+                            "Elements nested deeper than 1000 levels [row 1, column 3001]\n" + DASHES + "\n<a><a>",
+                            0),
+              0u)
+        << message.substr(0, 200);
+
+    // 1000 levels, quoted '>' and '/' in values, comments and empty elements still parse.
+    std::string ok = "<?xml version=\"1.0\"?><!-- <x><x><x> -->";
+    for (int i = 0; i < 1000; ++i) {
+        ok += "<a v=\"/>\" w = '<x>'><b/><!-- <c> -->";
+    }
+    for (int i = 0; i < 1000; ++i) {
+        ok += "</a>";
+    }
+    Document doc("ok.xml", ok);
+    EXPECT_EQ(doc.root("a")->getPropertyString("v"), "/>");
+}
