@@ -1,0 +1,111 @@
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <tarvo/systeminfo.h>
+#include <tarvo/timer.h>
+
+#include "systemdetect.h"
+
+using tarvo::SystemInfo;
+
+TEST(SystemInfo, LocaleNamesSplitIntoLanguageAndCountry) {
+    struct Case {
+        const char* value;
+        bool parsed;
+        const char* language;
+        const char* country;
+    };
+    const Case cases[] = {
+        {"de_AT.UTF-8@euro", true, "de", "AT"},
+        {"EN_us", true, "en", "US"},
+        {"fr", true, "fr", ""},
+        {"ast_ES.utf8", true, "ast", "ES"},
+        {"sr_RS@latin", true, "sr", "RS"},
+        {"C", false, "", ""},
+        {"C.UTF-8", false, "", ""},
+        {"POSIX", false, "", ""},
+        {"", false, "", ""},
+        {"1x_YY", false, "", ""},
+        {nullptr, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        ystr language = "";
+        ystr country = "";
+        EXPECT_EQ(tarvo::detail::parseLocale(c.value, language, country), c.parsed) << (c.value ? c.value : "null");
+        EXPECT_EQ(language, c.language);
+        EXPECT_EQ(country, c.country);
+    }
+}
+
+TEST(SystemInfo, LocaleSettingFollowsPosixPrecedence) {
+    setenv("LANG", "de_DE.UTF-8", 1);
+    setenv("LC_MESSAGES", "", 1);
+    unsetenv("LC_ALL");
+    EXPECT_STREQ(tarvo::detail::localeSetting(), "de_DE.UTF-8");
+    setenv("LC_MESSAGES", "fr_FR", 1);
+    EXPECT_STREQ(tarvo::detail::localeSetting(), "fr_FR");
+    setenv("LC_ALL", "it_IT", 1);
+    EXPECT_STREQ(tarvo::detail::localeSetting(), "it_IT");
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+    EXPECT_EQ(tarvo::detail::localeSetting(), nullptr);
+}
+
+TEST(SystemInfo, KernelReleaseGivesMajorMinor) {
+    EXPECT_FLOAT_EQ(tarvo::detail::parseOsVersion("6.1.0-18-amd64"), 6.1f);
+    EXPECT_FLOAT_EQ(tarvo::detail::parseOsVersion("5.15"), 5.15f);
+    EXPECT_FLOAT_EQ(tarvo::detail::parseOsVersion("garbage"), 1.0f);
+    EXPECT_FLOAT_EQ(tarvo::detail::parseOsVersion(nullptr), 1.0f);
+}
+
+TEST(SystemInfo, DefaultsUntilDetectedOnceThenHonestValues) {
+    EXPECT_EQ(tarvo::systemInfo.cpuArch, "x86");
+    EXPECT_EQ(tarvo::systemInfo.cpuBits, 32);
+    EXPECT_EQ(tarvo::systemInfo.ram, 256);
+    EXPECT_TRUE(tarvo::systemInfo.locale.empty());
+
+    setenv("LC_ALL", "C", 1);  // no language: "en" and no country
+    const SystemInfo first = tarvo::getSystemInfo();
+    EXPECT_EQ(first.name, "Linux");
+    EXPECT_EQ(first.cpuBits, static_cast<int>(sizeof(void*) * 8));
+    EXPECT_FALSE(first.cpuArch.empty());
+    EXPECT_GE(first.cpuCores, 1);
+    EXPECT_GT(first.ram, 0);
+    EXPECT_GT(first.osVersion, 2.0f);
+    EXPECT_EQ(first.displayDpi, 96.0f);
+    EXPECT_EQ(first.locale, "en");
+    EXPECT_EQ(first.localeVariant, "");
+
+    // Detection runs once: a later change of the environment is not seen.
+    setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    const SystemInfo second = tarvo::getSystemInfo();
+    EXPECT_EQ(second.locale, "en");
+    EXPECT_EQ(second.ram, first.ram);
+}
+
+TEST(Timer, CountsMillisecondsFromConstruction) {
+    tarvo::Timer timer;
+    EXPECT_TRUE(timer.performanceCounter);
+    EXPECT_EQ(timer.frequency, 1000000000);
+    const double a = timer.getTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const double b = timer.getTime();
+    EXPECT_GE(a, 0.0);
+    EXPECT_GE(b - a, 4.0);
+}
+
+TEST(Timer, StepsStayExactAfterDaysOfRunning) {
+    tarvo::Timer timer;
+    // Pretend the timer started ten days ago: a float of milliseconds would now step by 64 ms.
+    timer.counterStart -= int64_t(10) * 24 * 3600 * 1000000000;
+    const double a = timer.getTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const double b = timer.getTime();
+    EXPECT_GT(a, 8.64e8);
+    const float step = static_cast<float>((b - a) * 0.001);
+    EXPECT_GE(step, 0.0029f);
+    EXPECT_LT(step, 0.5f);
+}
