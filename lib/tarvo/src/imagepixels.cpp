@@ -6,6 +6,11 @@
 
 #include "yktypes/log.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TARVO_PIXELS_AVX2 1
+#endif
+
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the 4-byte pixel converters assume a little-endian machine"
 #endif
@@ -66,6 +71,70 @@ constexpr std::uint32_t moveByte(std::uint32_t v) {
     }
 }
 
+#if TARVO_PIXELS_AVX2
+const bool cpuHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// A byte shuffle of 4-byte destination pixels from `F`; bytes that carry nothing in the source
+// (filler, or alpha the source lacks) are zeroed by the shuffle and then set to 255.
+template <int F, int T>
+struct ShuffleMask {
+    static constexpr Layout f = layoutOf(F);
+    static constexpr Layout t = layoutOf(T);
+    static constexpr bool copiesFourth = f.alpha && t.alpha;
+    static constexpr char index(int pixel, int byte) {
+        const int base = pixel * f.bpp;
+        if (byte == t.r) return char(base + f.r);
+        if (byte == t.g) return char(base + f.g);
+        if (byte == t.b) return char(base + f.b);
+        return copiesFourth ? char(base + f.fourth) : char(-128);
+    }
+    static constexpr char fill(int byte) { return (!copiesFourth && byte == t.fourth) ? char(-1) : char(0); }
+};
+
+// Converts whole groups of 8 pixels with AVX2 and returns how many pixels it did.
+template <int F, int T>
+__attribute__((target("avx2"))) std::size_t convertRowAvx2(const std::uint8_t* src, std::uint8_t* dst,
+                                                            std::size_t count) {
+    using M = ShuffleMask<F, T>;
+    constexpr int srcBpp = layoutOf(F).bpp;
+    // Each 128-bit lane holds 4 source pixels at its start and gives 4 destination pixels.
+    const __m256i shuffle = _mm256_setr_epi8(
+        M::index(0, 0), M::index(0, 1), M::index(0, 2), M::index(0, 3), M::index(1, 0), M::index(1, 1),
+        M::index(1, 2), M::index(1, 3), M::index(2, 0), M::index(2, 1), M::index(2, 2), M::index(2, 3),
+        M::index(3, 0), M::index(3, 1), M::index(3, 2), M::index(3, 3), M::index(0, 0), M::index(0, 1),
+        M::index(0, 2), M::index(0, 3), M::index(1, 0), M::index(1, 1), M::index(1, 2), M::index(1, 3),
+        M::index(2, 0), M::index(2, 1), M::index(2, 2), M::index(2, 3), M::index(3, 0), M::index(3, 1),
+        M::index(3, 2), M::index(3, 3));
+    const __m256i fill = _mm256_setr_epi8(
+        M::fill(0), M::fill(1), M::fill(2), M::fill(3), M::fill(0), M::fill(1), M::fill(2), M::fill(3),
+        M::fill(0), M::fill(1), M::fill(2), M::fill(3), M::fill(0), M::fill(1), M::fill(2), M::fill(3),
+        M::fill(0), M::fill(1), M::fill(2), M::fill(3), M::fill(0), M::fill(1), M::fill(2), M::fill(3),
+        M::fill(0), M::fill(1), M::fill(2), M::fill(3), M::fill(0), M::fill(1), M::fill(2), M::fill(3));
+    std::size_t i = 0;
+    if constexpr (srcBpp == 4) {
+        for (; i + 8 <= count; i += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i),
+                                _mm256_or_si256(_mm256_shuffle_epi8(v, shuffle), fill));
+        }
+    } else {
+        // Two 16-byte loads 12 bytes apart read 28 bytes for 24 used: stop while 4 spare bytes
+        // of the row remain.
+        for (; 3 * i + 28 <= 3 * count; i += 8) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i + 12));
+            const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i),
+                                _mm256_or_si256(_mm256_shuffle_epi8(v, shuffle), fill));
+        }
+    }
+    return i;
+}
+#endif
+
 template <int F, int T>
 void convertRow(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
     constexpr Layout f = layoutOf(F);
@@ -73,8 +142,14 @@ void convertRow(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
     if constexpr (F == T) {
         std::memcpy(dst, src, count * f.bpp);
     } else if constexpr (f.bpp == 4 && t.bpp == 4) {
+        std::size_t i = 0;
+#if TARVO_PIXELS_AVX2
+        if (cpuHasAvx2) {
+            i = convertRowAvx2<F, T>(src, dst, count);
+        }
+#endif
         // One word per pixel: the compiler turns these shifts into vector code.
-        for (std::size_t i = 0; i < count; ++i) {
+        for (; i < count; ++i) {
             const std::uint32_t v = load32(src + 4 * i);
             std::uint32_t out = moveByte<f.r, t.r>(v) | moveByte<f.g, t.g>(v) | moveByte<f.b, t.b>(v);
             if constexpr (f.alpha && t.alpha) {
@@ -85,7 +160,13 @@ void convertRow(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
             store32(dst + 4 * i, out);
         }
     } else if constexpr (f.bpp == 3 && t.bpp == 4) {
-        for (std::size_t i = 0; i < count; ++i) {
+        std::size_t i = 0;
+#if TARVO_PIXELS_AVX2
+        if (cpuHasAvx2) {
+            i = convertRowAvx2<F, T>(src, dst, count);
+        }
+#endif
+        for (; i < count; ++i) {
             const std::uint8_t* s = src + 3 * i;
             const std::uint32_t out = (std::uint32_t(s[f.r]) << (8 * t.r)) |
                                       (std::uint32_t(s[f.g]) << (8 * t.g)) |

@@ -155,17 +155,18 @@ TEST(ImageConversion, NamedCases) {
 TEST(ImageConversion, LongRowsMatchTheSinglePixelRule) {
     // Long enough for the vector loops and their tails.
     const int count = 1000;
-    for (Image::Format from : {Image::RGBA, Image::RGB, Image::Greyscale}) {
-        for (Image::Format to : {Image::BGRA, Image::BGRX, Image::ARGB, Image::RGB}) {
+    for (Image::Format from : pixelFormats) {
+        for (Image::Format to : pixelFormats) {
             Bytes source(std::size_t(count) * Image::getFormatBpp(from));
             for (std::size_t i = 0; i < source.size(); ++i) {
                 source[i] = std::uint8_t(i * 7 + 3);
             }
             const Bytes all = converted(source, from, to, count);
             const int bpp = Image::getFormatBpp(to);
-            for (int i = 0; i < count; i += 37) {
+            for (int i = 0; i < count; ++i) {
                 const Bytes one = convertModel(from, to, source.data() + i * Image::getFormatBpp(from));
-                ASSERT_EQ(Bytes(all.begin() + i * bpp, all.begin() + (i + 1) * bpp), one) << i;
+                ASSERT_EQ(Bytes(all.begin() + i * bpp, all.begin() + (i + 1) * bpp), one)
+                    << layoutName(from) << " -> " << layoutName(to) << " pixel " << i;
             }
         }
     }

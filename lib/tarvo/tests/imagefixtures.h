@@ -90,6 +90,7 @@ struct JpegSpec {
     int components = 3;  // 3 (RGB) or 1 (grey)
     bool progressive = false;
     int quality = 95;
+    bool subsampled = false;  // 4:2:0 chroma, as most encoders write
     Bytes pixels;
 };
 
@@ -107,9 +108,11 @@ inline Bytes encodeJpeg(const JpegSpec& spec) {
     cinfo.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, spec.quality, TRUE);
-    // No chroma subsampling, so flat 8 x 8 blocks decode to almost their own colour.
-    cinfo.comp_info[0].h_samp_factor = 1;
-    cinfo.comp_info[0].v_samp_factor = 1;
+    if (!spec.subsampled) {
+        // No chroma subsampling, so flat 8 x 8 blocks decode to almost their own colour.
+        cinfo.comp_info[0].h_samp_factor = 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
     if (spec.progressive) {
         jpeg_simple_progression(&cinfo);
     }
