@@ -13,7 +13,8 @@ void appDestroy();
 
 namespace tarvo {
 
-// Texture file extensions in the order texture files are searched; empty until init.
+// Texture file extensions in the order texture files are searched; empty until init. Defined
+// beside the render system's texture search, which reads it.
 extern yarray<ystr> textureExtensions;
 
 // Logs the platform line and fills textureExtensions.

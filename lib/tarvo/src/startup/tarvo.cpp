@@ -11,8 +11,6 @@
 
 namespace tarvo {
 
-yarray<ystr> textureExtensions;
-
 namespace {
 
 const char* const LOG_TAG = "tarvo";
@@ -76,10 +74,6 @@ void destroy() {
     window = nullptr;
     delete renderSystem;
     renderSystem = nullptr;
-}
-
-yarray<ystr> getTextureExtensions() {
-    return textureExtensions;
 }
 
 ystr getWindowSystemName() {
