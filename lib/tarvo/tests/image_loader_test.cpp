@@ -20,23 +20,6 @@ using namespace imagefixtures;
 
 namespace {
 
-class LogCapture {
-public:
-    LogCapture() {
-        yktypes::Log::setCallback([this](const ystr&, const ystr& message) { lines.push_back(message); });
-    }
-    ~LogCapture() { yktypes::Log::setCallback(nullptr); }
-    bool contains(const std::string& text) const {
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-};
-
 // Owns a decoded image for the length of a test.
 struct Decoded {
     explicit Decoded(Image* i) : image(i) {}

@@ -6,32 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "imagefixtures.h"
 #include "tarvo/image.h"
 #include "yktypes/log.h"
 
 using tarvo::Color;
 using tarvo::Image;
 using Bytes = std::vector<std::uint8_t>;
+using imagefixtures::LogCapture;
 
 namespace {
-
-// Collects what the library logs while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        yktypes::Log::setCallback([this](const ystr&, const ystr& message) { lines.push_back(message); });
-    }
-    ~LogCapture() { yktypes::Log::setCallback(nullptr); }
-    bool contains(const std::string& text) const {
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-};
 
 const Image::Format pixelFormats[] = {Image::RGBA, Image::ARGB, Image::BGRA, Image::ABGR, Image::RGBX,
                                       Image::XRGB, Image::BGRX, Image::XBGR, Image::RGB,  Image::BGR,
