@@ -367,8 +367,8 @@ bool Image::writeStretch(int sx, int sy, int sw, int sh, int dx, int dy, int dw,
         return false;
     }
     if (sw == dw && sh == dh) {
-        return write(int(fsx), int(fsy), int(tw), int(th), int(tx), int(ty), src, srcWidth,
-                     srcHeight, srcFormat, dst, dstWidth, dstHeight, dstFormat);
+        return write(sx, sy, sw, sh, dx, dy, src, srcWidth, srcHeight, srcFormat, dst, dstWidth,
+                     dstHeight, dstFormat);
     }
     if (!src || !dst) {
         return false;
