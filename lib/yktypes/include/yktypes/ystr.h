@@ -77,6 +77,7 @@ public:
 
     // Replace, split and cut
     ystr replace(const char* what, const char* with) const;
+    using std::string::replace; // the standard positional forms stay available
     ystr replace(const ystr& what, const char* with) const { return replace(what.c_str(), with); }
     ystr replace(const char* what, const ystr& with) const { return replace(what, with.c_str()); }
     ystr replace(const ystr& what, const ystr& with) const { return replace(what.c_str(), with.c_str()); }
