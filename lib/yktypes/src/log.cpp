@@ -5,12 +5,14 @@
 #include "yktypes/path.h"
 #include "yktypes/stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
-#include <optional>
 
 namespace yktypes {
 
@@ -81,8 +83,33 @@ ystr segmentName(const LogState& s, int n)
     return ystr::format("%s.ylog/%d.%s", s.filename.c_str(), n, s.extension.c_str());
 }
 
-// Appends one line to the current segment, opening and closing it; moves on to a new, empty segment
-// when the current one is above the limit. Throws yktypes::exception on failure.
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Opens a segment for appending; throws _file_could_not_open (with its diagnosis) when it cannot.
+int openSegment(const ystr& name, bool empty)
+{
+    int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (empty ? O_TRUNC : 0), 0666);
+    if (fd < 0)
+        throw _file_could_not_open(name, false, __FILE__, __LINE__);
+    return fd;
+}
+
+// Appends one line to the current segment, opening and closing it (each line is on disk once written,
+// and no handle stays open); moves on to a new, empty segment when the current one is above the limit.
+// This runs for every message, so it talks to the system directly: open, size, write, close.
+// Throws yktypes::exception on failure.
 void appendToSegment(LogState& s, const ystr& line)
 {
     ystr folder = segmentFolder(s);
@@ -92,25 +119,23 @@ void appendToSegment(LogState& s, const ystr& line)
         s.folderReady = true;
     }
     ystr name = segmentName(s, s.segmentIndex);
-    std::optional<File> segment;
-    try {
-        segment.emplace(name, FileBase::APPEND);
-    } catch (const exception&) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && !Dir::exists(folder, true)) {
         // The folder went away while the log was running: make it again.
-        if (Dir::exists(folder, true))
-            throw;
         Dir::create(folder);
-        segment.emplace(name, FileBase::APPEND);
     }
-    if (segment->getDataSize() > SEGMENT_LIMIT) {
-        segment->close();
+    if (fd < 0)
+        fd = openSegment(name, false);
+    struct stat info;
+    if (fstat(fd, &info) == 0 && info.st_size > SEGMENT_LIMIT) {
+        ::close(fd);
         ++s.segmentIndex;
         name = segmentName(s, s.segmentIndex);
-        segment.emplace(name, FileBase::WRITE);
+        fd = openSegment(name, true);
     }
-    int written = segment->writeRaw(line.data(), int(line.size()));
-    bool closed = segment->close();
-    if (written != int(line.size()) || !closed)
+    bool written = writeAll(fd, line.data(), line.size());
+    bool closed = ::close(fd) == 0;
+    if (!written || !closed)
         throw exception(ystr::format("'%s' could not be written!", name.c_str()), __FILE__, __LINE__);
 }
 

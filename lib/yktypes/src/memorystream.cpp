@@ -146,9 +146,8 @@ int Stream::readData(void* out, int itemSize, int count)
     return int(n);
 }
 
-int Stream::writeData(const void* in, int itemSize, int count)
+int Stream::writeGrowing(const void* in, int64_t wanted)
 {
-    int64_t wanted = int64_t(itemSize) * count;
     if (wanted <= 0)
         return 0;
     int n = int(std::min<int64_t>(wanted, INT_MAX));

@@ -166,8 +166,8 @@ TEST_F(LogTest, AFailedSegmentWriteIsReportedOnceAndNeverThrown)
     EXPECT_TRUE(Log::writef("t", "two"));
     std::string out = GetCapturedStdout();
     EXPECT_EQ(count(out, "[FATAL] "), 1u) << out;
-    EXPECT_NE(out.find("[FATAL] [file.cpp:"), std::string::npos) << out;
-    EXPECT_NE(out.find("game.log.ylog/0.log' could not be opened!"), std::string::npos) << out;
+    EXPECT_NE(out.find("[FATAL] [log.cpp:"), std::string::npos) << out;
+    EXPECT_NE(out.find("game.log.ylog/0.log' could not be opened! File not found! System error: Not a directory\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[t] two\n"), std::string::npos);
 }
 

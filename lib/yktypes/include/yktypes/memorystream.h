@@ -5,9 +5,12 @@
 
 #include "yktypes/stream.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace yktypes {
 
-class Stream : public StreamBase {
+class Stream final : public StreamBase {
 public:
     explicit Stream(int initialCapacity = 16);
     // A copy of the block: capacity and size equal its size, position 0.
@@ -34,7 +37,20 @@ public:
     void updateDataSize() override;
     // Both return bytes, not items.
     int readData(void* buffer, int size, int count) override;
-    int writeData(const void* buffer, int size, int count) override;
+    int writeData(const void* data, int itemSize, int count) override
+    {
+        // Small appends that fit are the common case (decoders, loaders): keep them inline.
+        int64_t n = int64_t(itemSize) * count;
+        const int at = position;
+        if (n <= 0 || n > int64_t(capacity) - at)
+            return writeGrowing(data, n);
+        const int end = at + int(n);
+        position = end;
+        if (end > size)
+            size = end;
+        memcpy(buffer + at, data, size_t(n));
+        return int(n);
+    }
     bool isOpen() const override;
     int getPosition() const override;
     // Returns the new position, clamped to 0..size.
@@ -42,6 +58,7 @@ public:
 
 private:
     bool reallocate(int newCapacity);
+    int writeGrowing(const void* data, int64_t wanted);
 
     unsigned char* buffer = nullptr;
     int size = 0;
