@@ -1,0 +1,224 @@
+#include "tarvo/textureloader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+
+#include "tarvo/rendersystem.h"
+#include "tarvo/systeminfo.h"
+#include "tarvo/texture.h"
+#include "textureloaderqueue.h"
+#include "yktypes/containers.h"
+#include "yktypes/memorystream.h"
+#include "yktypes/mutex.h"
+#include "yktypes/thread.h"
+
+namespace tarvo {
+
+using ScopeLock = yktypes::Mutex::ScopeLock;
+
+namespace {
+
+// All loader state. `queue` holds the textures waiting to be read or decoded; the first
+// `streams.size()` of them are read, stream i belonging to queue[i].
+struct LoaderState {
+    yarray<Texture*> queue;
+    yarray<yktypes::Stream*> streams;
+    yarray<yktypes::Thread*> decoders;  // reader thread only
+    yarray<yktypes::Thread*> ended;     // decoders that left their loop, waiting to be joined
+    yktypes::Mutex mutex{"TARVO async loader"};
+    std::condition_variable_any readerWake;  // something to read, or a decoder ended
+    std::condition_variable_any progressed;  // main-thread waits
+    unsigned long progress = 0;
+    yktypes::Thread reader{&AsyncTextureLoader::readerThreadMain, "TARVO async loader"};
+    bool active = false;
+    bool readerDone = false;
+    std::atomic<int> decoderLimit{0};
+};
+
+LoaderState& state() {
+    static LoaderState loader;
+    return loader;
+}
+
+// Under the loader's mutex.
+void noteProgress(LoaderState& s) {
+    ++s.progress;
+    s.progressed.notify_all();
+}
+
+void startReader(LoaderState& s) {
+    s.active = true;
+    s.readerDone = false;
+    s.reader.start();
+}
+
+}  // namespace
+
+int AsyncTextureLoader::getDecoderLimit() { return state().decoderLimit; }
+
+void AsyncTextureLoader::setDecoderLimit(int limit) { state().decoderLimit = limit; }
+
+bool AsyncTextureLoader::queue(Texture* texture) {
+    LoaderState& s = state();
+    if (s.decoderLimit == 0)
+        s.decoderLimit = std::max(1, getSystemInfo().cpuCores);
+    ScopeLock guard(&s.mutex);
+    if (s.queue.contains(texture))
+        return false;
+    s.queue.push_back(texture);
+    if (!s.active)
+        startReader(s);
+    else
+        s.readerWake.notify_all();
+    return true;
+}
+
+bool AsyncTextureLoader::prioritize(Texture* texture) {
+    LoaderState& s = state();
+    ScopeLock guard(&s.mutex);
+    return moveForward(s.queue, s.streams, texture);
+}
+
+bool AsyncTextureLoader::isRunning() {
+    LoaderState& s = state();
+    ScopeLock guard(&s.mutex);
+    return s.active;
+}
+
+void AsyncTextureLoader::update() { step(); }
+
+bool AsyncTextureLoader::step() {
+    LoaderState& s = state();
+    bool didWork = false;
+    {
+        ScopeLock guard(&s.mutex);
+        if (s.active && s.readerDone) {
+            // The reader has left its loop and touches nothing after that: joining is immediate.
+            s.reader.join();
+            s.active = false;
+            didWork = true;
+        }
+        if (!s.active && !s.queue.empty()) {
+            startReader(s);
+            didWork = true;
+        }
+    }
+    if (!renderSystem)
+        return didWork;
+    for (Texture* texture : renderSystem->getTextures()) {
+        if (texture->getLoadMode() == Texture::Async && texture->isAsyncDataReady()) {
+            texture->load();
+            return true;
+        }
+    }
+    return didWork;
+}
+
+void AsyncTextureLoader::wait(float timeout, const std::function<bool()>& done) {
+    LoaderState& s = state();
+    long rounds = timeout > 0 ? static_cast<long>(std::ceil(static_cast<double>(timeout) * 10000.0 - 1e-3)) : -1;
+    for (;;) {
+        unsigned long seen;
+        {
+            ScopeLock guard(&s.mutex);
+            seen = s.progress;
+        }
+        if (done() || rounds == 0)
+            return;
+        if (rounds > 0)
+            --rounds;
+        if (step())
+            continue;
+        ScopeLock guard(&s.mutex);
+        s.progressed.wait_for(s.mutex, std::chrono::milliseconds(10), [&] { return s.progress != seen; });
+    }
+}
+
+void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
+    LoaderState& s = state();
+    for (;;) {
+        bool workDone = false;
+        yarray<yktypes::Thread*> finished;
+        int streamCount;
+        {
+            ScopeLock guard(&s.mutex);
+            const size_t n = s.streams.size();
+            if (s.queue.size() > n) {
+                Texture* texture = s.queue[n];
+                workDone = true;
+                guard.release();
+                yktypes::Stream* stream = texture->readAsyncStream();
+                guard.acquire(&s.mutex);
+                if (!stream || !placeRead(s.queue, s.streams, texture, stream)) {
+                    // Discarded or unreadable: the texture leaves the queue. Its flags are cleared
+                    // only now, after it left, so a texture waiting to be destroyed is never
+                    // referenced by the loader afterwards.
+                    delete stream;
+                    const int i = s.queue.indexOf(texture);
+                    if (i >= 0)
+                        s.queue.erase(s.queue.begin() + i);
+                    guard.release();
+                    texture->endAsyncRead();
+                    guard.acquire(&s.mutex);
+                    noteProgress(s);
+                }
+            }
+            finished.swap(s.ended);
+            streamCount = static_cast<int>(s.streams.size());
+        }
+
+        for (yktypes::Thread* decoder : finished) {
+            const int index = s.decoders.indexOf(decoder);
+            if (index >= 0)
+                s.decoders.erase(s.decoders.begin() + index);
+            decoder->join();
+            delete decoder;
+        }
+
+        if (streamCount > 0) {
+            workDone = true;
+            // One decoder for each waiting stream, up to the limit.
+            const int wanted = std::min(streamCount, s.decoderLimit.load() - static_cast<int>(s.decoders.size()));
+            for (int k = 0; k < wanted; ++k) {
+                auto* decoder = new yktypes::Thread(&AsyncTextureLoader::decoderThreadMain, "TARVO async decoder");
+                s.decoders.push_back(decoder);
+                decoder->start();
+            }
+        }
+
+        ScopeLock guard(&s.mutex);
+        if (!s.decoders.empty()) {
+            // Sleep until there is a file to read or a decoder to join.
+            s.readerWake.wait(s.mutex, [&] { return s.queue.size() > s.streams.size() || !s.ended.empty(); });
+            continue;
+        }
+        if (!workDone && s.queue.empty()) {
+            s.readerDone = true;
+            noteProgress(s);
+            return;
+        }
+    }
+}
+
+void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
+    LoaderState& s = state();
+    ScopeLock guard(&s.mutex);
+    while (!s.streams.empty()) {
+        Texture* texture = s.queue.front();
+        s.queue.erase(s.queue.begin());
+        yktypes::Stream* stream = s.streams.front();
+        s.streams.erase(s.streams.begin());
+        guard.release();
+        texture->decodeAsync(stream);
+        delete stream;
+        guard.acquire(&s.mutex);
+        noteProgress(s);
+    }
+    s.ended.push_back(thread);
+    s.readerWake.notify_all();
+}
+
+}  // namespace tarvo

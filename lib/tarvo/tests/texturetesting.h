@@ -1,0 +1,91 @@
+#pragma once
+// Shared helpers of the texture tests: a temporary folder with image fixtures, log capture, and the
+// global state the render system needs (texture extensions).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "imagefixtures.h"
+#include "recordingrendersystem.h"
+#include "tarvo/tarvo.h"
+#include "yktypes/log.h"
+
+namespace texturetesting {
+
+namespace fs = std::filesystem;
+using imagefixtures::Bytes;
+
+class TempFolder {
+public:
+    TempFolder() {
+        static int counter = 0;
+        path = fs::temp_directory_path() /
+               ("vorn-texture-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+    std::string write(const std::string& name, const Bytes& bytes) const {
+        const std::string full = file(name);
+        fs::create_directories(fs::path(full).parent_path());
+        std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return full;
+    }
+
+    fs::path path;
+};
+
+// An RGBA PNG of the given size whose pixel (x, y) is (x, y, 7, 200).
+inline Bytes pngRgba(int width, int height) {
+    Bytes pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.insert(pixels.end(), {std::uint8_t(x), std::uint8_t(y), 7, 200});
+    return imagefixtures::encodePng8(width, height, 4, pixels);
+}
+
+inline Bytes jpeg(int width, int height) {
+    imagefixtures::JpegSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.pixels = imagefixtures::gradient(width, height, 3);
+    return imagefixtures::encodeJpeg(spec);
+}
+
+// Collects the log lines written while it exists.
+class LogCapture {
+public:
+    LogCapture() {
+        yktypes::Log::setCallback([this](const ystr&, const ystr& message) {
+            std::lock_guard<std::mutex> guard(mutex);
+            lines.push_back(message);
+        });
+    }
+    ~LogCapture() { yktypes::Log::setCallback(nullptr); }
+
+    bool contains(const std::string& line) const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    int count(const std::string& line) const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+inline void useStandardExtensions() { tarvo::textureExtensions = yarray<ystr>{".jpt", ".png", ".jpg"}; }
+
+}  // namespace texturetesting
