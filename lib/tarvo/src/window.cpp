@@ -1,5 +1,6 @@
 #include <tarvo/window.h>
 
+#include <tarvo/cursor.h>
 #include <tarvo/rendersystem.h>
 #include <tarvo/systeminfo.h>
 #include <tarvo/textureloader.h>
@@ -440,6 +441,18 @@ void setFullscreen(bool fullscreen) {
     }
     window->setResolution(width, height, fullscreen);
     window->fullscreen = fullscreen;
+}
+
+Cursor* loadCursor(const ystr& cursorName) {
+    if (!window) return nullptr;
+    const ystr file = window->findCursorFile(cursorName);
+    if (file.empty()) return nullptr;
+    Cursor* result = window->newCursor();
+    if (result && !result->load(file)) {
+        delete result;
+        return nullptr;
+    }
+    return result;
 }
 
 }  // namespace tarvo
