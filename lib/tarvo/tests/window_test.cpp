@@ -1,15 +1,20 @@
 // The main loop, event queues and dispatch of the platform-neutral window, run headless: a window
 // subclass with a hand-driven clock feeds the queues and counts frames.
 
+#include <tarvo/cursor.h>
 #include <tarvo/window.h>
 
 #include <yktypes/log.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -529,6 +534,58 @@ TEST_F(WindowTest, IsCursorInside_UsesTheClientArea) {
         EXPECT_EQ(window.isCursorInside(), c.inside) << c.x << "," << c.y;
     }
     EXPECT_EQ(window.getSize(), vtypes::Vector2(800, 600));
+}
+
+// A window with cursor files: its cursors fail to load when asked to.
+class CursorWindow : public HeadlessWindow {
+public:
+    struct TestCursor : tarvo::Cursor {
+        bool fail = false;
+        int* destroyed = nullptr;
+        ~TestCursor() override { ++*destroyed; }
+        bool load(const ystr& file) override { return tarvo::Cursor::load(file) && !fail; }
+    };
+    bool failLoads = false;
+    int destroyedCursors = 0;
+
+    CursorWindow() { cursorExtensions = {".ani", ".cur"}; }
+    tarvo::Cursor* newCursor() override {
+        auto* c = new TestCursor;
+        c->fail = failLoads;
+        c->destroyed = &destroyedCursors;
+        return c;
+    }
+};
+
+TEST(WindowCursor, LoadCursor_FindsTheFirstExistingExtension) {
+    // Cursor names are resource names: relative to the working folder here.
+    char folder[] = "/tmp/tarvo-cursor-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(folder), 0);
+    std::fclose(std::fopen("arrow.cur", "wb"));
+
+    CursorWindow w;
+    tarvo::window = &w;
+    EXPECT_EQ(w.findCursorFile("arrow"), "arrow.cur");
+    EXPECT_EQ(w.findCursorFile("missing"), "");
+
+    tarvo::Cursor* cursor = tarvo::loadCursor("arrow");
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->getFilename(), "arrow.cur");
+    delete cursor;
+
+    w.failLoads = true;
+    EXPECT_EQ(tarvo::loadCursor("arrow"), nullptr);
+    EXPECT_EQ(w.destroyedCursors, 2) << "a cursor that fails to load is deleted";
+    EXPECT_EQ(tarvo::loadCursor("missing"), nullptr);
+    EXPECT_EQ(w.destroyedCursors, 2) << "no cursor object is made without a file";
+
+    tarvo::window = nullptr;
+    std::remove("arrow.cur");
+    ASSERT_EQ(::chdir(previous), 0);
+    std::remove(folder);
 }
 
 }  // namespace
