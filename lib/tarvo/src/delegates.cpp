@@ -2,12 +2,14 @@
 
 #include <yktypes/log.h>
 
+#include "tarvolog.h"
+
 namespace tarvo {
 
 namespace {
 
 void notImplemented(const char* operation) {
-    yktypes::Log::debug("tarvo", ystr("Event ") + operation + "() was not implemented.");
+    yktypes::Log::debug(kLogTag, ystr("Event ") + operation + "() was not implemented.");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <tarvo/instancelock.h>
 
+#include "tarvolog.h"
+
 #include <tarvo/messagebox.h>
 #include <yktypes/log.h>
 
@@ -17,8 +19,6 @@
 namespace tarvo {
 
 namespace {
-
-const char* const LOG_TAG = "tarvo";
 
 // File descriptors of the locks this process holds; they stay open until released or exit.
 std::vector<int> heldLocks;
@@ -105,14 +105,14 @@ bool acquireSingleInstanceLock(const ystr& instanceName, const ystr& fallbackNam
 
     FileDescriptor folder(openLockFolder());
     if (folder.get() < 0) {
-        yktypes::Log::warnf(LOG_TAG, "Cannot create the single-instance lock for '%s': no private folder.", name.c_str());
+        yktypes::Log::warnf(kLogTag, "Cannot create the single-instance lock for '%s': no private folder.", name.c_str());
         return true;
     }
     const ystr fileName = lockFileName(name);
     FileDescriptor lock(::openat(folder.get(), fileName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat info;
     if (lock.get() < 0 || ::fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        yktypes::Log::warnf(LOG_TAG, "Cannot create the single-instance lock for '%s': %s", name.c_str(),
+        yktypes::Log::warnf(kLogTag, "Cannot create the single-instance lock for '%s': %s", name.c_str(),
                             std::strerror(lock.get() < 0 ? errno : EINVAL));
         return true;
     }
@@ -123,7 +123,7 @@ bool acquireSingleInstanceLock(const ystr& instanceName, const ystr& fallbackNam
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
         if (errno != EWOULDBLOCK) {
-            yktypes::Log::warnf(LOG_TAG, "Cannot take the single-instance lock for '%s': %s", name.c_str(),
+            yktypes::Log::warnf(kLogTag, "Cannot take the single-instance lock for '%s': %s", name.c_str(),
                                 std::strerror(errno));
             return true;
         }

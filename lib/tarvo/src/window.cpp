@@ -1,5 +1,7 @@
 #include <tarvo/window.h>
 
+#include "tarvolog.h"
+
 #include <tarvo/cursor.h>
 #include <tarvo/rendersystem.h>
 #include <tarvo/systeminfo.h>
@@ -14,8 +16,6 @@
 namespace tarvo {
 
 namespace {
-
-const char* const LOG_TAG = "tarvo";
 
 // Two thirds of a display axis: the windowed size used when a fullscreen window leaves fullscreen.
 int twoThirds(float value) {
@@ -51,7 +51,7 @@ bool Window::create(int width, int height, bool fullscreenMode, const ystr& wind
     fullscreen = fullscreenMode;
     title = windowTitle;
     options = windowOptions;
-    yktypes::Log::writef(LOG_TAG, "Creating window: '%s' (%d, %d) %s, '%s', (options: %s)", name.c_str(), width, height,
+    yktypes::Log::writef(kLogTag, "Creating window: '%s' (%d, %d) %s, '%s', (options: %s)", name.c_str(), width, height,
                          fullscreen ? "fullscreen" : "windowed", title.c_str(), getOptionsText().c_str());
     created = true;
     if (options.hotkeyFullscreen) {
@@ -70,7 +70,7 @@ bool Window::create(int width, int height, bool fullscreenMode, const ystr& wind
 
 bool Window::destroy() {
     if (!created) return false;
-    yktypes::Log::writef(LOG_TAG, "Destroying window '%s'.", name.c_str());
+    yktypes::Log::writef(kLogTag, "Destroying window '%s'.", name.c_str());
     created = false;
     resetFrameState();
     updateDelegate = nullptr;
@@ -127,7 +127,7 @@ bool Window::isCursorInside() {
 }
 
 void Window::setResolution(int, int, bool) {
-    yktypes::Log::warnf(LOG_TAG, "setResolution() is not available in '%s'.", name.c_str());
+    yktypes::Log::warnf(kLogTag, "setResolution() is not available in '%s'.", name.c_str());
 }
 
 void Window::setResolution(int width, int height) {
@@ -269,12 +269,12 @@ bool Window::dispatchQuitRequest(bool canCancel) {
 
 void Window::dispatchFocusChange(bool isFocused) {
     focused = isFocused;
-    yktypes::Log::writef(LOG_TAG, "Window %s", focused ? "gained focus." : "lost focus.");
+    yktypes::Log::writef(kLogTag, "Window %s", focused ? "gained focus." : "lost focus.");
     if (systemDelegate) systemDelegate->onWindowFocusChanged(focused);
 }
 
 void Window::dispatchActivityChange(bool) {
-    yktypes::Log::warn(LOG_TAG, name + " does not implement activity change events!");
+    yktypes::Log::warn(kLogTag, name + " does not implement activity change events!");
 }
 
 void Window::dispatchVirtualKeyboardChange(bool visible, float heightRatio) {
@@ -387,14 +387,14 @@ float Window::measureTimeDelta() {
 }
 
 void Window::dispatchSizeChange(int width, int height, bool fullscreenMode) {
-    yktypes::Log::writef(LOG_TAG, "Setting window resolution: (%d,%d); fullscreen: %s", width, height,
+    yktypes::Log::writef(kLogTag, "Setting window resolution: (%d,%d); fullscreen: %s", width, height,
                          fullscreenMode ? "yes" : "no");
     if (renderSystem) renderSystem->changeResolution(width, height, fullscreenMode);
     if (systemDelegate) systemDelegate->onWindowSizeChanged(width, height, fullscreenMode);
 }
 
 Cursor* Window::newCursor() {
-    yktypes::Log::warnf(LOG_TAG, "Cursors are not available in '%s'.", name.c_str());
+    yktypes::Log::warnf(kLogTag, "Cursors are not available in '%s'.", name.c_str());
     return nullptr;
 }
 
@@ -421,7 +421,7 @@ void Window::changeInputMode(int mode) {
     if (translated != inputModeTranslations.end()) mode = translated->second;
     if (mode == inputMode) return;
     inputMode = static_cast<InputMode>(mode);
-    yktypes::Log::writef(LOG_TAG, "Changing Input Mode to: %s", inputModeName(mode));
+    yktypes::Log::writef(kLogTag, "Changing Input Mode to: %s", inputModeName(mode));
     if (mode == CONTROLLER) cursorPosition = vtypes::Vector2(-10000.0f, -10000.0f);
     if (systemDelegate) systemDelegate->onInputModeChanged(inputMode);
 }
