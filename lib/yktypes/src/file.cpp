@@ -52,15 +52,6 @@ bool opensForReading(const ystr& name)
     return isFile;
 }
 
-ystr lowerAscii(const std::string& text)
-{
-    ystr lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
-
 bool fileNamePartHasDot(const ystr& path)
 {
     return Dir::baseName(path).find('.') != std::string::npos;
@@ -77,14 +68,14 @@ void diagnose(ystr& text, const ystr& filename, bool isResource)
 {
     ystr folder = Dir::baseDir(filename);
     ystr base = Dir::baseName(filename);
-    ystr lowerBase = lowerAscii(base);
+    ystr lowerBase = base.toLower();
     yarray<ystr> names = isResource ? ResourceDir::files(folder, false) : Dir::files(folder);
     for (const ystr& name : names) {
         if (name == base) {
             text += " File appears to be in use.";
             return;
         }
-        if (lowerAscii(name) == lowerBase) {
+        if (name.toLower() == lowerBase) {
             text += " But there is a file with a different case: ";
             text += Dir::joinPath(folder, name);
             return;
@@ -103,10 +94,10 @@ void diagnose(ystr& text, const ystr& filename, bool isResource)
         prefix.pop_back();
         ystr parent = Dir::joinPaths(prefix);
         ystr component = parts[count - i - 1];
-        ystr lowerComponent = lowerAscii(component);
+        ystr lowerComponent = component.toLower();
         yarray<ystr> folders = isResource ? ResourceDir::directories(parent, false) : Dir::directories(parent);
         for (const ystr& name : folders) {
-            if (lowerAscii(name) == lowerComponent) {
+            if (name.toLower() == lowerComponent) {
                 component = name;
                 break;
             }
@@ -208,9 +199,9 @@ bool FileBase::exists(const ystr& name, bool caseSensitive)
         return true;
     if (caseSensitive)
         return false;
-    ystr wanted = lowerAscii(Dir::baseName(normalized));
+    ystr wanted = Dir::baseName(normalized).toLower();
     for (const ystr& file : Dir::files(Dir::baseDir(normalized)))
-        if (lowerAscii(file) == wanted)
+        if (file.toLower() == wanted)
             return true;
     return false;
 }

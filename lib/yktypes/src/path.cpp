@@ -15,15 +15,6 @@ namespace yktypes {
 
 namespace {
 
-ystr lowerAscii(const std::string& text)
-{
-    ystr lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
-
 // Cuts at every "/", keeping empty parts.
 yarray<ystr> splitAtSlashes(const std::string& text)
 {
@@ -231,9 +222,9 @@ bool Dir::exists(const ystr& path, bool caseSensitive)
         return true;
     if (caseSensitive)
         return false;
-    ystr wanted = lowerAscii(baseName(normalized));
+    ystr wanted = baseName(normalized).toLower();
     for (const ystr& name : directories(baseDir(normalized)))
-        if (lowerAscii(name) == wanted)
+        if (name.toLower() == wanted)
             return true;
     return false;
 }
