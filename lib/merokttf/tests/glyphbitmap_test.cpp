@@ -1,5 +1,5 @@
 #include "glyphbitmap.h"
-#include "glyphmetrics.h"
+#include "merokttf/glyphmetrics.h"
 
 #include <gtest/gtest.h>
 
