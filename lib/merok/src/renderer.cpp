@@ -91,18 +91,8 @@ void Renderer::destroyAllFonts()
 {
     defaultFont = nullptr;
     clearCache();
-    // One font may be registered under several names; delete each once.
-    yarray<Font*> deleted;
-    for (auto& entry : fonts) {
-        Font* font = entry.second;
-        bool seen = false;
-        for (Font* other : deleted)
-            seen = seen || other == font;
-        if (!seen) {
-            deleted.push_back(font);
-            delete font;
-        }
-    }
+    for (auto& entry : fonts)
+        delete entry.second;
     fonts.clear();
 }
 

@@ -106,13 +106,13 @@ void FontTtf::load()
     FT_Error error = FT_Open_Face(library, &args, 0, &face);
     if (error == FT_Err_Unknown_File_Format) {
         yktypes::Log::error(logTag, "Format not supported in: " + fontFilename);
-        fontData.clear();
+        fontData.clear(16);
         return;
     }
     if (error) {
         yktypes::Log::error(logTag, ystr::format("Could not read face 0 in: %s; Error code: %d", fontFilename.c_str(),
                                                  static_cast<int>(error)));
-        fontData.clear();
+        fontData.clear(16);
         return;
     }
 
@@ -122,7 +122,7 @@ void FontTtf::load()
     request.height = requestHeight26_6(height);
     if (FT_Request_Size(face, &request) != 0) {
         yktypes::Log::error(logTag, "Could not set font size in: " + fontFilename);
-        fontData.clear();
+        fontData.clear(16);
         FT_Done_Face(face);
         return;
     }
