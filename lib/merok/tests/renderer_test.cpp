@@ -84,8 +84,9 @@ TEST_F(RendererTest, LookupByNameAndScaleSetsTheSharedScale)
     for (const Case& c : cases) {
         arial->setScale(7.0f);
         EXPECT_EQ(merok::renderer->getFont(c.name), c.font) << c.name;
-        if (c.font)
+        if (c.font) {
             EXPECT_EQ(arial->getScale(), c.scale) << c.name;
+        }
     }
     EXPECT_FALSE(merok::renderer->hasFont("arial:2"));
     EXPECT_TRUE(merok::renderer->hasFont("arial"));

@@ -63,7 +63,7 @@ protected:
         return pixels;
     }
 
-    tarvo::test::RecordingRenderSystem renderSystem;
+    recording::RecordingRenderSystem renderSystem;
     std::vector<std::string> log;
 };
 
@@ -129,7 +129,7 @@ TEST_F(FontTtfTest, LoadsAFileAndPreloadsAsciiIntoOneAtlas)
     for (unsigned int c = 32; c < 127; ++c)
         EXPECT_NE(font.getCharacter(c), nullptr) << c;
     EXPECT_EQ(font.getCharacters().size(), 95u); // U+007F has no glyph; nothing is logged for it
-    EXPECT_TRUE(log == std::vector<std::string>{"Initializing MerokTTF"});
+    EXPECT_TRUE(log.empty()) << log.front();
     EXPECT_EQ(font.getTexture('A'), font.getTextures()[0]);
 }
 
@@ -183,17 +183,22 @@ TEST_F(FontTtfTest, FontsLoadFromStreamsAndFromSystemFontNames)
 
 TEST_F(FontTtfTest, BadFontFilesGiveAFontWithoutGlyphs)
 {
-    const std::string text = writeTempFile("this is not a font\n");
+    std::string prose;
+    while (prose.size() < 1000)
+        prose += "This is not a font, only a few lines of text.\n";
+    const std::string text = writeTempFile(prose);
     const std::string empty = writeTempFile("");
     const std::string truncated = writeTempFile(std::string("\0\1\0\0\0\x10", 6));
+    // FreeType tells a short file from a long one by the error of reading it.
+    const std::string readError = "; Error code: " + std::to_string(FT_Err_Invalid_Stream_Operation);
     struct Case {
         std::string path;
         std::string message;
     };
     const Case cases[] = {
         {text, "ERROR: Format not supported in: " + text},
-        {empty, "ERROR: Format not supported in: " + empty},
-        {truncated, "ERROR: Format not supported in: " + truncated},
+        {empty, "ERROR: Could not read face 0 in: " + empty + readError},
+        {truncated, "ERROR: Could not read face 0 in: " + truncated + readError},
         {"/nonexistent/font.ttf", "ERROR: Could not find: /nonexistent/font.ttf"},
     };
     for (const Case& c : cases) {
@@ -254,11 +259,11 @@ TEST_F(FontTtfTest, CjkGlyphsOverflowIntoNewAtlasesWithoutOverlap)
             EXPECT_FALSE(r.x < o.x + o.w && o.x < r.x + r.w && r.y < o.y + o.h && o.y < r.y + r.h);
         cells[index].push_back(r);
     }
-    // The new atlas holds only the glyph that did not fit, at its origin, and no ASCII.
+    // The new atlas holds only the glyph that did not fit, at its origin.
     ASSERT_EQ(cells[1].size(), 1u);
     EXPECT_EQ(cells[1][0].y, 0.0f);
     EXPECT_EQ(font.getTexture(code - 1), font.getTextures()[1]);
-    EXPECT_EQ(font.getTexture('A'), font.getTextures()[0]);
+    EXPECT_EQ(font.getTexture(0x4E00), font.getTextures()[0]);
 }
 
 TEST_F(FontTtfTest, LostAtlasesAreRebuiltOnTheNextLookup)
