@@ -39,9 +39,7 @@ void readWholeFile(const ystr& path, yktypes::Stream& data)
 FontTtf::FontTtf(const ystr& fontFilename, const ystr& name, float height, float scale, float lineHeight)
     : merok::Font(name), fontFilename(fontFilename)
 {
-    this->height = height;
-    this->lineHeight = lineHeight;
-    this->scale = this->baseScale = scale;
+    setMetrics(height, scale, lineHeight);
     load();
 }
 
@@ -49,11 +47,8 @@ FontTtf::FontTtf(const ystr& fontFilename, const ystr& name, float height, float
                  float descender)
     : merok::Font(name), fontFilename(fontFilename)
 {
-    this->height = height;
-    this->lineHeight = lineHeight;
-    this->scale = this->baseScale = scale;
-    this->descender = descender;
-    customDescender = true;
+    setMetrics(height, scale, lineHeight);
+    setCustomDescender(descender);
     load();
 }
 
@@ -61,13 +56,23 @@ FontTtf::FontTtf(yktypes::StreamBase& data, const ystr& name, float height, floa
                  float descender)
     : merok::Font(name)
 {
-    this->height = height;
-    this->lineHeight = lineHeight;
-    this->scale = this->baseScale = scale;
-    this->descender = descender;
-    customDescender = true;
+    setMetrics(height, scale, lineHeight);
+    setCustomDescender(descender);
     fontData.writeFromStream(data);
     load();
+}
+
+void FontTtf::setMetrics(float fontHeight, float fontScale, float fontLineHeight)
+{
+    height = fontHeight;
+    lineHeight = fontLineHeight;
+    scale = baseScale = fontScale;
+}
+
+void FontTtf::setCustomDescender(float value)
+{
+    descender = value;
+    customDescender = true;
 }
 
 FontTtf::~FontTtf()

@@ -37,6 +37,8 @@ public:
     const ystr& getFontFilename() const { return fontFilename; }
 
 private:
+    void setMetrics(float fontHeight, float fontScale, float fontLineHeight);
+    void setCustomDescender(float value);
     void load();
     void resetTextures();
     tarvo::Texture* createAtlasTexture();
