@@ -38,7 +38,9 @@ int integer(FcPattern* pattern, const char* object, int fallback)
 
 bool listSystemFonts(std::vector<SystemFontEntry>& entries)
 {
-    if (!FcInit())
+    // A configuration of our own, released when done, rather than fontconfig's process-wide one.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
         return false;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FAMILY, FC_WEIGHT, FC_SLANT,
@@ -48,14 +50,17 @@ bool listSystemFonts(std::vector<SystemFontEntry>& entries)
             FcPatternDestroy(pattern);
         if (objects)
             FcObjectSetDestroy(objects);
+        FcConfigDestroy(config);
         return false;
     }
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    FcFontSet* set = FcFontList(config, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    if (!set)
+    if (!set) {
+        FcConfigDestroy(config);
         return false;
+    }
 
     std::vector<Face> faces;
     for (int i = 0; i < set->nfont; ++i) {
@@ -75,6 +80,7 @@ bool listSystemFonts(std::vector<SystemFontEntry>& entries)
         faces.push_back(std::move(face));
     }
     FcFontSetDestroy(set);
+    FcConfigDestroy(config);
 
     // Later entries win: family names of condensed or expanded faces first, then those of normal
     // width, then the full names; each group in file order so that the table does not depend on
