@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a TrueType font and renders a few glyphs into its atlases.
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
+#include "recordingrendersystem.h"
 #include "yktypes/memorystream.h"
 
 #include <cstddef>
@@ -8,7 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Atlases live in memory, as on a device without a GPU.
+    static recording::RecordingRenderSystem renderSystem;
     static const bool initialized = [] {
+        tarvo::renderSystem = &renderSystem;
         merokttf::init();
         return true;
     }();

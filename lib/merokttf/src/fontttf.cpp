@@ -207,7 +207,7 @@ bool FontTtf::addCharacterBitmap(unsigned int charCode, bool initial)
     FT_GlyphSlot slot = face->glyph;
     // Embedded strikes arrive as bitmaps already, in whatever pixel mode and pitch the font stores.
     if ((slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) ||
-        !copyGlyphCoverage(slot->bitmap, coverage)) {
+        !copyGlyphCoverage(slot->bitmap, coverage, atlasSize, atlasSize)) {
         yktypes::Log::error(logTag, "Could not render glyph from: " + fontFilename);
         return false;
     }
@@ -231,7 +231,8 @@ bool FontTtf::addCharacterBitmap(unsigned int charCode, bool initial)
         addTextureContainer(createAtlasTexture());
     }
     if (!coverage.empty())
-        writeGlyph(pen.penX + cellMargin, pen.penY + topPad + cellMargin, width, rows);
+        writeGlyph(pen.penX + cellMargin, pen.penY + topPad + cellMargin, std::min(width, atlasSize),
+                   std::min(rows, atlasSize));
 
     merok::CharacterDefinition definition;
     definition.rect = vtypes::Rectangle(float(pen.penX), float(pen.penY), float(cellW), float(cellH));

@@ -1,5 +1,6 @@
 #include "glyphbitmap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,14 +35,15 @@ void unpackRow(const unsigned char* src, unsigned char* dst, unsigned width, uns
 
 } // namespace
 
-bool copyGlyphCoverage(const FT_Bitmap& bitmap, std::vector<unsigned char>& out)
+bool copyGlyphCoverage(const FT_Bitmap& bitmap, std::vector<unsigned char>& out, unsigned maxWidth,
+                       unsigned maxRows)
 {
     out.clear();
-    const unsigned width = bitmap.width;
-    const unsigned rows = bitmap.rows;
+    const unsigned rows = std::min(bitmap.rows, maxRows);
+    const unsigned width = std::min(bitmap.width, maxWidth);
     if (width == 0 || rows == 0)
         return true;
-    const size_t needed = rowBytes(bitmap.pixel_mode, width);
+    const size_t needed = rowBytes(bitmap.pixel_mode, bitmap.width);
     const size_t stride = size_t(std::abs(bitmap.pitch));
     if (needed == 0 || stride < needed || !bitmap.buffer)
         return false;
@@ -50,7 +52,7 @@ bool copyGlyphCoverage(const FT_Bitmap& bitmap, std::vector<unsigned char>& out)
     const unsigned grays = bitmap.num_grays;
     for (unsigned y = 0; y < rows; ++y) {
         // A negative pitch stores the bottom row first.
-        const unsigned char* src = bitmap.buffer + stride * (bitmap.pitch >= 0 ? y : rows - 1 - y);
+        const unsigned char* src = bitmap.buffer + stride * (bitmap.pitch >= 0 ? y : bitmap.rows - 1 - y);
         unsigned char* dst = out.data() + size_t(width) * y;
         switch (bitmap.pixel_mode) {
         case FT_PIXEL_MODE_MONO:  unpackRow(src, dst, width, 1); break;

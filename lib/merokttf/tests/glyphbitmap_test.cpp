@@ -47,6 +47,10 @@ TEST(GlyphBitmap, NegativePitchStoresTheBottomRowFirst)
     ASSERT_TRUE(copyGlyphCoverage(bitmap, out));
     EXPECT_EQ(out, (std::vector<unsigned char>{4, 5, 6, 1, 2, 3}));
 
+    // Clipped to the top row: with a negative pitch that row is the last in memory.
+    ASSERT_TRUE(copyGlyphCoverage(bitmap, out, 2, 1));
+    EXPECT_EQ(out, (std::vector<unsigned char>{4, 5}));
+
     unsigned char mono[] = {0x80, 0x40};
     bitmap = makeBitmap(2, 2, -1, FT_PIXEL_MODE_MONO, mono);
     ASSERT_TRUE(copyGlyphCoverage(bitmap, out));
