@@ -1,10 +1,13 @@
 #include "merok/renderer.h"
 
 #include "yktypes/exceptions.h"
+#include "yktypes/log.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using merok::Font;
 using merok::Renderer;
@@ -130,4 +133,20 @@ TEST_F(RendererTest, DestroyAllFontsEmptiesTheRegistryAndTheDefault)
     EXPECT_EQ(merok::renderer->getDefaultFontName(), "");
     // The remaining registrations are deleted by merok::destroy in TearDown (checked by ASan).
     add("three");
+}
+
+TEST(MerokLibrary, InitRegistrationAndDestroyAreLoggedUnderTheMerokTag)
+{
+    std::vector<std::string> lines;
+    yktypes::Log::setCallback([&lines](const ystr& tag, const ystr& message) {
+        if (tag == merok::logTag)
+            lines.push_back(message);
+    });
+    merok::init();
+    merok::renderer->registerFont(new Font("serif"), true);
+    merok::destroy();
+    EXPECT_EQ(merok::renderer, nullptr);
+    merok::destroy(); // nothing left to destroy: no second line
+    yktypes::Log::setCallback(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Initializing Merok.", "Registering font: serif", "Destroying Merok."}));
 }
