@@ -428,7 +428,7 @@ float Renderer::getTextWidth(const ystr& fontName, const ystr& text)
         if (to == ystr::npos)
             to = stripped.size();
         if (to > from) {
-            const ystr piece(stripped, from, to - from);
+            const ystr piece(stripped.data() + from, to - from);
             widest = std::max(widest, makeRenderLine(fontName, piece, tags, rect).rect.w);
         }
         from = to + 1;
