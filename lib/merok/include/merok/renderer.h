@@ -3,6 +3,7 @@
 // use, the settings of the text effects and layout, and the text caches.
 
 #include "merok/font.h"
+#include "merok/layout.h"
 #include "merok/textcache.h"
 #include "tarvo/color.h"
 #include "vtypes/vector2.h"
@@ -55,6 +56,56 @@ public:
     bool getUseIdeographWords() const { return useIdeographWords; }
     bool getJustifiedEnabled() const { return justifiedEnabled; }
 
+    // ---- Text layout ----
+
+    // The lines of a text with markup, laid out in rect and moved by -offset. The colour's red, green
+    // and blue are the initial text colour.
+    yarray<RenderLine> makeRenderLines(const ystr& fontName, const ystr& text, Alignment horizontal,
+                                       Alignment vertical, const tarvo::Color& color, const vtypes::Rectangle& rect,
+                                       const vtypes::Vector2& offset);
+    // The same for a text taken literally: brackets are ordinary characters.
+    yarray<RenderLine> makeRenderLinesUnformatted(const ystr& fontName, const ystr& text, Alignment horizontal,
+                                                  Alignment vertical, const tarvo::Color& color,
+                                                  const vtypes::Rectangle& rect, const vtypes::Vector2& offset);
+    // The width of the widest line of the text when nothing wraps.
+    float getTextWidth(const ystr& fontName, const ystr& text);
+    // The height of the text wrapped to maxWidth; 0 for an empty text or a width of 0 or less.
+    float getTextHeight(const ystr& fontName, const ystr& text, float maxWidth);
+
+    // Strips the markup tags out of a text: returns the text without them and appends the tags, each
+    // with its position in the stripped text, to `tags`.
+    static ystr parseFormatTags(const ystr& text, yarray<FormatTag>& tags);
+    // Parses the text in place and returns its tags after a leading font tag and colour tag.
+    yarray<FormatTag> prepareFormatting(const ystr& fontName, ystr& text, const tarvo::Color& color);
+    // Only the leading font and colour tags, for a text taken literally.
+    yarray<FormatTag> prepareFormattingUnformatted(const ystr& fontName, const tarvo::Color& color);
+    // Parses the text in place and returns its tags after a leading font tag (for measuring).
+    yarray<FormatTag> prepareFormattingFontOnly(const ystr& fontName, ystr& text);
+    // Lays a stripped text out into lines: words, wrapping, vertical alignment, dropping the lines
+    // outside rect, horizontal alignment.
+    yarray<RenderLine> buildRenderLines(const ystr& text, const yarray<FormatTag>& tags, Alignment horizontal,
+                                        Alignment vertical, const vtypes::Rectangle& rect,
+                                        const vtypes::Vector2& offset);
+    // Splits a stripped text into words and runs of spaces, none wider than maxWidth, all at (x, y).
+    yarray<RenderWord> makeRenderWords(const ystr& text, const yarray<FormatTag>& tags, float x, float y,
+                                       float maxWidth);
+    // Measures the text up to its first newline, as far as it fits in rect's width.
+    RenderLine makeRenderLine(const ystr& fontName, const ystr& text, const yarray<FormatTag>& tags,
+                              const vtypes::Rectangle& rect);
+    RenderLine buildRenderLine(const ystr& text, const yarray<FormatTag>& tags, const vtypes::Rectangle& rect);
+
+    // The formatting state: reset it for a pass over a text with these tags, then apply the tags up to
+    // each position, for layout (fonts and scale) or for drawing (also colours, effects and the atlas
+    // texture of the character at the position).
+    void resetFormatting(const yarray<FormatTag>& tags);
+    void applyLayoutFormatTags(int position);
+    void applyFormatTags(int position, unsigned int charCode);
+    void applyFormatTag(const FormatTag& tag);
+    FormattingState& getFormatting() { return formatting; }
+    // A colour name or 6 or 8 hex digits: `resolved` gets the hex text (or the data as it stands);
+    // false when that is not 6 or 8 hex digits.
+    bool resolveColor(const ystr& data, ystr& resolved, tarvo::Color& color) const;
+
     // Colour name -> "RRGGBBAA" (upper-case hex): white, black and thirteen hues with their light_ and
     // dark_ forms.
     const ymap<ystr, ystr>& getColors() const { return colors; }
@@ -62,6 +113,8 @@ public:
     const ymap<ystr, Font*>& getFonts() const { return fonts; }
 
 private:
+    void applyTag(const FormatTag& tag, bool drawing);
+
     ymap<ystr, Font*> fonts;
     Font* defaultFont = nullptr;
     ymap<ystr, ystr> colors;
@@ -81,6 +134,9 @@ private:
     TextCacheBase* linesCache = nullptr;
     TextCacheBase* unformattedLinesCache = nullptr;
     TextCacheBase* lineCalculationCache = nullptr;
+
+    // The working state of the layout or drawing pass in progress.
+    FormattingState formatting;
 };
 
 // The one renderer, made by init and deleted by destroy; null outside that span.
