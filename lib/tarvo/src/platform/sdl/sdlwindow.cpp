@@ -2,12 +2,12 @@
 
 #include "platform/sdl/sdlcursor.h"
 #include "platform/sdl/sdlkeys.h"
-#include "platform/windowsystem.h"
 #include "tarvo/textureloader.h"
 #include "yktypes/log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarvo {
 namespace {
@@ -30,10 +30,6 @@ SDL_Rect primaryDisplay() {
 }
 
 }  // namespace
-
-namespace platform {
-Window* newWindow() { return new SdlWindow(); }
-}  // namespace platform
 
 namespace sdl {
 SDL_Window* sdlWindowOf(Window* window) {
@@ -90,6 +86,9 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
         return false;
     }
     SDL_ShowWindow(handle);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    globalPointer = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "windows") == 0 ||
+                               std::strcmp(driver, "cocoa") == 0);
 
     defaultCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     shownHidden = false;
@@ -161,6 +160,10 @@ int SdlWindow::getHeight() {
 
 void* SdlWindow::getNativeHandle() { return handle; }
 
+void SdlWindow::flushFrame() {
+    if (handle && SDL_GL_GetCurrentWindow() == handle) SDL_GL_SwapWindow(handle);
+}
+
 void SdlWindow::setResolution(int width, int height, bool toFullscreen) {
     if (!handle) return;
     if (toFullscreen == fullscreen && width == getWidth() && height == getHeight()) return;
@@ -208,26 +211,32 @@ bool SdlWindow::processFrame() {
 }
 
 void SdlWindow::pumpEvents() {
-    if (handle) {
-        SDL_PumpEvents();
-        SDL_Event events[maxEventsPerCheck];
-        const int count = SDL_PeepEvents(events, maxEventsPerCheck, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-        for (int i = 0; i < count; ++i) handleEvent(events[i]);
-    }
+    translateEvents();
     Window::pumpEvents();
+}
+
+int SdlWindow::translateEvents() {
+    if (!handle) return 0;
+    SDL_PumpEvents();
+    SDL_Event events[maxEventsPerCheck];
+    const int count = SDL_PeepEvents(events, maxEventsPerCheck, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < count; ++i) handleEvent(events[i]);
+    return std::max(count, 0);
 }
 
 void SdlWindow::sampleCursorPosition() {
     if (!handle) return;
     int x = 0, y = 0;
-    if (SDL_GetMouseFocus() == handle) {
-        SDL_GetMouseState(&x, &y);
-    } else {
+    if (globalPointer) {
+        // The pointer as it is now, wherever it is.
         int windowX = 0, windowY = 0;
         SDL_GetGlobalMouseState(&x, &y);
         SDL_GetWindowPosition(handle, &windowX, &windowY);
         x -= windowX;
         y -= windowY;
+    } else {
+        // Drivers without a desktop pointer: the last position SDL saw over the window.
+        SDL_GetMouseState(&x, &y);
     }
     cursorPosition = vtypes::Vector2(static_cast<float>(x), static_cast<float>(y));
 }

@@ -34,8 +34,9 @@ public:
     int getHeight() override;
     // The SDL_Window.
     void* getNativeHandle() override;
-    // The OpenGL render system swaps the buffers itself.
-    void flushFrame() override {}
+    // Shows the finished frame: swaps the OpenGL buffers when the render system's context is
+    // current on this window (the render system's presentFrame calls it).
+    void flushFrame() override;
     bool processFrame() override;
     // Takes at most maxEventsPerCheck SDL events into the queues, then dispatches the queues.
     void pumpEvents() override;
@@ -49,6 +50,8 @@ public:
     void handleEvent(const SDL_Event& event);
 
 protected:
+    // Takes at most maxEventsPerCheck pending SDL events and translates them; returns how many.
+    int translateEvents();
     // Reads the pointer position in client pixels (also outside the window) into cursorPosition.
     virtual void sampleCursorPosition();
     // Gives the caption to SDL.
@@ -73,6 +76,7 @@ private:
     ystr lastCaption;
     bool fpsCounter = false;
     bool videoStarted = false;
+    bool globalPointer = false;  // the driver reports the pointer outside the window too
 
     // What the pointer shows now: hidden, or this SDL cursor.
     bool shownHidden = false;

@@ -1,10 +1,9 @@
 // The platform window object made by tarvo::createWindow.
+#include "platform/sdl/sdlwindow.h"
 #include "platformservices.h"
 
 namespace tarvo::detail {
 
-Window* newPlatformWindow() {
-    return nullptr;  // no SDL window class in this build yet
-}
+Window* newPlatformWindow() { return new SdlWindow(); }
 
 }  // namespace tarvo::detail
