@@ -1,0 +1,85 @@
+#include "merok/textcache.h"
+
+#include <cstring>
+
+namespace merok {
+
+namespace detail {
+
+namespace {
+
+std::uint32_t foldBytes(std::uint32_t h, const ystr& bytes)
+{
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto extended = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(bytes[i])));
+        h ^= extended << (8 * (i % 4));
+    }
+    return h;
+}
+
+} // namespace
+
+std::uint32_t hashTexts(const ystr& text, const ystr& fontName)
+{
+    return foldBytes(foldBytes(0xFFFFFFFFu, text), fontName);
+}
+
+std::uint32_t floatBits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool equalUpToZero(const ystr& a, const ystr& b)
+{
+    return std::strcmp(a.c_str(), b.c_str()) == 0;
+}
+
+} // namespace detail
+
+void CacheKeyText::assign(const ystr& newText, const ystr& newFontName, const vtypes::Rectangle& newRect,
+                          int newHorizontal, int newVertical, const tarvo::Color& newColor,
+                          const vtypes::Vector2& newOffset)
+{
+    text.assign(newText);
+    fontName.assign(newFontName);
+    rect = newRect;
+    horizontal = newHorizontal;
+    vertical = newVertical;
+    color = newColor;
+    color.a = 255;
+    offset = newOffset;
+}
+
+std::uint32_t CacheKeyText::hash() const
+{
+    std::uint32_t h = detail::hashTexts(text, fontName);
+    for (float value : {rect.x, rect.y, rect.w, rect.h, offset.x, offset.y})
+        h ^= detail::floatBits(value);
+    const std::uint32_t rgb = std::uint32_t(color.b) << 24 | std::uint32_t(color.g) << 16 | std::uint32_t(color.r) << 8;
+    h ^= rgb ^ (static_cast<std::uint32_t>(vertical) & 0xFFFFu);
+    return h;
+}
+
+bool CacheKeyText::operator==(const CacheKeyText& other) const
+{
+    return detail::equalUpToZero(text, other.text) && detail::equalUpToZero(fontName, other.fontName) &&
+           rect == other.rect && horizontal == other.horizontal && vertical == other.vertical &&
+           color.r == other.color.r && color.g == other.color.g && color.b == other.color.b &&
+           offset == other.offset;
+}
+
+std::uint32_t CacheKeyLine::hash() const
+{
+    return detail::hashTexts(text, fontName) ^ detail::floatBits(size.x) ^ detail::floatBits(size.y);
+}
+
+bool CacheKeyLine::operator==(const CacheKeyLine& other) const
+{
+    return detail::equalUpToZero(text, other.text) && detail::equalUpToZero(fontName, other.fontName) &&
+           size == other.size;
+}
+
+} // namespace merok
