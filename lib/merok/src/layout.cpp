@@ -362,9 +362,16 @@ yarray<RenderLine> Renderer::makeRenderLines(const ystr& fontName, const ystr& t
                                              Alignment vertical, const tarvo::Color& color,
                                              const vtypes::Rectangle& rect, const vtypes::Vector2& offset)
 {
+    linesKey.assign(text, fontName, rect, static_cast<int>(horizontal), static_cast<int>(vertical), color, offset);
+    const std::uint32_t hash = linesKey.hash();
+    if (const yarray<RenderLine>* cached = linesCache.find(linesKey, hash))
+        return *cached;
     ystr stripped = text;
     const yarray<FormatTag> tags = prepareFormatting(fontName, stripped, color);
-    return buildRenderLines(stripped, tags, horizontal, vertical, rect, offset);
+    yarray<RenderLine> lines = buildRenderLines(stripped, tags, horizontal, vertical, rect, offset);
+    linesCache.set(linesKey, yarray<RenderLine>(lines), hash);
+    linesCache.update();
+    return lines;
 }
 
 yarray<RenderLine> Renderer::makeRenderLinesUnformatted(const ystr& fontName, const ystr& text,
@@ -372,14 +379,31 @@ yarray<RenderLine> Renderer::makeRenderLinesUnformatted(const ystr& fontName, co
                                                         const tarvo::Color& color, const vtypes::Rectangle& rect,
                                                         const vtypes::Vector2& offset)
 {
+    linesKey.assign(text, fontName, rect, static_cast<int>(horizontal), static_cast<int>(vertical), color, offset);
+    const std::uint32_t hash = linesKey.hash();
+    if (const yarray<RenderLine>* cached = unformattedLinesCache.find(linesKey, hash))
+        return *cached;
     const yarray<FormatTag> tags = prepareFormattingUnformatted(fontName, color);
-    return buildRenderLines(text, tags, horizontal, vertical, rect, offset);
+    yarray<RenderLine> lines = buildRenderLines(text, tags, horizontal, vertical, rect, offset);
+    unformattedLinesCache.set(linesKey, yarray<RenderLine>(lines), hash);
+    unformattedLinesCache.update();
+    return lines;
 }
 
-RenderLine Renderer::makeRenderLine(const ystr& /*fontName*/, const ystr& text, const yarray<FormatTag>& tags,
+RenderLine Renderer::makeRenderLine(const ystr& fontName, const ystr& text, const yarray<FormatTag>& tags,
                                     const vtypes::Rectangle& rect)
 {
-    return buildRenderLine(text, tags, rect);
+    lineKey.text.assign(text);
+    lineKey.fontName.assign(fontName);
+    lineKey.size = vtypes::Vector2(rect.w, rect.h);
+    lineKey.tags = tags;
+    const std::uint32_t hash = lineKey.hash();
+    if (const RenderLine* cached = lineCalculationCache.find(lineKey, hash))
+        return *cached;
+    RenderLine line = buildRenderLine(text, tags, rect);
+    lineCalculationCache.set(lineKey, RenderLine(line), hash);
+    lineCalculationCache.update();
+    return line;
 }
 
 RenderLine Renderer::buildRenderLine(const ystr& text, const yarray<FormatTag>& tags, const vtypes::Rectangle& rect)

@@ -53,9 +53,6 @@ Renderer::Renderer()
 Renderer::~Renderer()
 {
     destroyAllFonts();
-    for (TextCacheBase* cache : {textCache, unformattedTextCache, linesCache, unformattedLinesCache,
-                                 lineCalculationCache})
-        delete cache;
 }
 
 void Renderer::registerFont(Font* font, bool allowDefault)
@@ -148,15 +145,13 @@ void Renderer::clearCache()
         const char* message;
     };
     const Slot slots[] = {
-        {textCache, "Clearing %d text cache entries..."},
-        {unformattedTextCache, "Clearing %d unformatted text cache entries..."},
-        {linesCache, "Clearing %d lines cache entries..."},
-        {unformattedLinesCache, "Clearing %d unformatted lines cache entries..."},
-        {lineCalculationCache, "Clearing %d line calculation cache entries..."},
+        {&textCache, "Clearing %d text cache entries..."},
+        {&unformattedTextCache, "Clearing %d unformatted text cache entries..."},
+        {&linesCache, "Clearing %d lines cache entries..."},
+        {&unformattedLinesCache, "Clearing %d unformatted lines cache entries..."},
+        {&lineCalculationCache, "Clearing %d line calculation cache entries..."},
     };
     for (const Slot& slot : slots) {
-        if (!slot.cache)
-            continue;
         int count = slot.cache->getHashCount();
         if (count > 0)
             info(ystr::format(slot.message, count));

@@ -78,8 +78,16 @@ std::uint32_t CacheKeyLine::hash() const
 
 bool CacheKeyLine::operator==(const CacheKeyLine& other) const
 {
-    return detail::equalUpToZero(text, other.text) && detail::equalUpToZero(fontName, other.fontName) &&
-           size == other.size;
+    if (!detail::equalUpToZero(text, other.text) || !detail::equalUpToZero(fontName, other.fontName) ||
+        !(size == other.size) || tags.size() != other.tags.size())
+        return false;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        const FormatTag& a = tags[static_cast<int>(i)];
+        const FormatTag& b = other.tags[static_cast<int>(i)];
+        if (a.kind != b.kind || a.start != b.start || a.data != b.data)
+            return false;
+    }
+    return true;
 }
 
 } // namespace merok

@@ -95,10 +95,14 @@ TEST(TextCacheKey, TextsCompareUpToTheirFirstZeroByte)
     a.text.push_back('x');
     EXPECT_TRUE(a == b);
 
-    CacheKeyLine l1{"line", "arial", vtypes::Vector2(100, 20)};
+    CacheKeyLine l1{"line", "arial", vtypes::Vector2(100, 20), {}};
     CacheKeyLine l2 = l1;
     EXPECT_TRUE(l1 == l2);
     EXPECT_EQ(l1.hash(), l2.hash());
+    l2.tags.push_back(merok::FormatTag(merok::FormatTag::Scale, "2", 0));
+    EXPECT_FALSE(l1 == l2);
+    EXPECT_EQ(l1.hash(), l2.hash()); // tags are compared, not hashed
+    l2.tags.clear();
     l2.size.y = 21;
     EXPECT_FALSE(l1 == l2);
     EXPECT_NE(l1.hash(), l2.hash());

@@ -4,6 +4,7 @@
 
 #include "merok/font.h"
 #include "merok/layout.h"
+#include "merok/rendertext.h"
 #include "merok/textcache.h"
 #include "tarvo/color.h"
 #include "vtypes/vector2.h"
@@ -112,6 +113,28 @@ public:
     // The fonts by name, in ascending byte order of the names.
     const ymap<ystr, Font*>& getFonts() const { return fonts; }
 
+    // ---- Drawing ----
+
+    // Lays the text out in rect (moved by -offset) and draws it. The colour's red, green and blue are
+    // the initial text colour, its alpha is applied when drawing. The glyph quads are kept in the
+    // text cache with the alpha left out of the key, so a text drawn again in another alpha is not
+    // rebuilt.
+    void drawText(const ystr& fontName, const ystr& text, Alignment horizontal, Alignment vertical,
+                  const tarvo::Color& color, const vtypes::Rectangle& rect, const vtypes::Vector2& offset);
+    // The glyph quads of laid-out lines, clipped to rect, grouped by atlas texture and colour.
+    RenderText buildRenderSequences(const yarray<RenderLine>& lines, const yarray<FormatTag>& tags,
+                                    const vtypes::Rectangle& rect);
+    // Whether every atlas of a result is loaded; when one is not, every cache is emptied.
+    bool checkTextures(const RenderText& text);
+
+    // ---- Caches ----
+    // Their capacities are read and written directly; call update after lowering one.
+    TextCache& getTextCache() { return textCache; }
+    TextCache& getUnformattedTextCache() { return unformattedTextCache; }
+    LinesCache& getLinesCache() { return linesCache; }
+    LinesCache& getUnformattedLinesCache() { return unformattedLinesCache; }
+    LineCalculationCache& getLineCalculationCache() { return lineCalculationCache; }
+
 private:
     void applyTag(const FormatTag& tag, bool drawing);
 
@@ -127,16 +150,20 @@ private:
     bool useIdeographWords = false;
     bool justifiedEnabled = true;
 
-    // The five text caches, owned. The layout and drawing code creates and fills them; until a cache
-    // exists its slot is null and clearCache passes it by.
-    TextCacheBase* textCache = nullptr;
-    TextCacheBase* unformattedTextCache = nullptr;
-    TextCacheBase* linesCache = nullptr;
-    TextCacheBase* unformattedLinesCache = nullptr;
-    TextCacheBase* lineCalculationCache = nullptr;
+    // The five text caches.
+    TextCache textCache;
+    TextCache unformattedTextCache; // kept for its count in clearCache; nothing fills it
+    LinesCache linesCache;
+    LinesCache unformattedLinesCache;
+    LineCalculationCache lineCalculationCache;
 
     // The working state of the layout or drawing pass in progress.
     FormattingState formatting;
+    GlyphQuadBuilder glyphs;
+    // The keys of the cached call in progress, reused from call to call.
+    CacheKeyText textKey;
+    CacheKeyText linesKey;
+    CacheKeyLine lineKey;
 };
 
 // The one renderer, made by init and deleted by destroy; null outside that span.

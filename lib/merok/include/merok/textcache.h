@@ -6,6 +6,7 @@
 // order. Eviction removes the oldest entries first; a lookup does not refresh an entry's age. The
 // capacity bounds the number of distinct hashes, not the number of entries.
 
+#include "merok/layout.h"
 #include "merok/rendertext.h"
 #include "tarvo/color.h"
 #include "vtypes/rectangle.h"
@@ -17,8 +18,6 @@
 #include <utility>
 
 namespace merok {
-
-struct RenderLine;
 
 // What the renderer needs of each of its text caches: how many distinct key hashes it holds (for the
 // log line of clearCache) and a way to empty it.
@@ -54,11 +53,14 @@ struct CacheKeyText {
     bool operator==(const CacheKeyText& other) const;
 };
 
-// The key of a single-line measurement.
+// The key of a single-line measurement. The tags in force are compared but not hashed: a text
+// measured with and without markup (getTextWidth of "[x:2]ab" and of "ab") gives two entries in
+// one bucket, not one width for both.
 struct CacheKeyLine {
-    ystr text; // the line as measured
+    ystr text; // the line as measured, tags stripped
     ystr fontName;
     vtypes::Vector2 size; // the rectangle's width and height
+    yarray<FormatTag> tags;
 
     std::uint32_t hash() const;
     bool operator==(const CacheKeyLine& other) const;
