@@ -82,6 +82,8 @@ yarray<RenderWord> Renderer::makeRenderWords(const ystr& text, const yarray<Form
     const size_t end = usableLength(text);
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
 
+    // Each space ends at most two runs; pieces of words too wide for a line may add more.
+    words.reserve(2 * static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), ' ')) + 2);
     bool spaceRun = true;
     size_t i = 0;
     yarray<float> advances;
@@ -148,80 +150,91 @@ yarray<RenderWord> Renderer::makeRenderWords(const ystr& text, const yarray<Form
 
 namespace {
 
-// Builds lines out of words, one word at a time.
+// Builds lines out of the words, walked in order. The words of the line in progress are a range of
+// the word array, moved into the line when it is flushed.
 class LineBuilder {
 public:
-    LineBuilder(yarray<RenderLine>& lines, const vtypes::Rectangle& rect, float lineHeight, float fontHeight,
-                bool wrapping)
-        : lines(lines), rect(rect), lineHeight(lineHeight), wrapping(wrapping)
+    LineBuilder(yarray<RenderWord>& words, yarray<RenderLine>& lines, const vtypes::Rectangle& rect,
+                float lineHeight, float fontHeight, bool wrapping)
+        : words(words), lines(lines), rect(rect), lineHeight(lineHeight), fontHeight(fontHeight), wrapping(wrapping)
     {
-        line.rect = vtypes::Rectangle(rect.x, 0.0f, 0.0f, fontHeight);
     }
 
-    bool empty() const { return line.words.empty(); }
+    bool empty() const { return first == end; }
     float width() const { return runningWidth; }
 
-    void add(RenderWord&& word)
+    // The first word walked while the line has none yet gives the line its start, newlines included.
+    void walk(size_t index)
     {
-        if (line.words.empty())
-            line.start = word.start;
+        if (first == end) {
+            first = end = index;
+            start = words[static_cast<int>(index)].start;
+        }
+    }
+
+    // Adds the word just walked.
+    void add()
+    {
+        RenderWord& word = words[static_cast<int>(end)];
         word.rect.y += static_cast<float>(lines.size()) * lineHeight;
-        line.count += word.count;
+        count += word.count;
         runningWidth += word.rect.w;
-        line.words.push_back(std::move(word));
+        ++end;
     }
 
     void flush(bool terminated)
     {
-        yarray<RenderWord>& words = line.words;
+        size_t from = first;
+        size_t to = end;
         if (wrapping) {
-            size_t first = 0;
-            while (first < words.size() && words[static_cast<int>(first)].spaces > 0)
-                ++first;
-            size_t last = words.size();
-            while (last > first && words[static_cast<int>(last - 1)].spaces > 0)
-                --last;
-            words.erase(words.begin() + static_cast<std::ptrdiff_t>(last), words.end());
-            words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(first));
+            while (from < to && words[static_cast<int>(from)].spaces > 0)
+                ++from;
+            while (to > from && words[static_cast<int>(to - 1)].spaces > 0)
+                --to;
         }
-        if (!words.empty()) {
-            RenderWord& lastWord = words.back();
+        RenderLine& line = lines.emplace_back();
+        line.rect = vtypes::Rectangle(rect.x, rect.y + static_cast<float>(lines.size() - 1) * lineHeight, 0.0f,
+                                      fontHeight);
+        line.start = start;
+        line.count = count;
+        line.terminated = terminated;
+        if (from < to) {
+            RenderWord& lastWord = words[static_cast<int>(to - 1)];
             lastWord.rect.w = std::max(lastWord.rect.w, lastWord.fullWidth);
             size_t textSize = 0;
-            for (const RenderWord& word : words)
-                textSize += word.text.size();
+            for (size_t i = from; i < to; ++i)
+                textSize += words[static_cast<int>(i)].text.size();
             line.text.reserve(textSize);
-            float x = words.front().rect.x;
-            for (RenderWord& word : words) {
+            line.words.reserve(to - from);
+            float x = words[static_cast<int>(from)].rect.x;
+            for (size_t i = from; i < to; ++i) {
+                RenderWord& word = words[static_cast<int>(i)];
                 word.rect.x = x;
                 x += word.rect.w;
                 line.text += word.text;
                 line.spaces += word.spaces;
                 line.rect.w += word.rect.w;
+                line.words.push_back(std::move(word));
             }
         }
-        line.terminated = terminated;
-        line.rect.y = rect.y + static_cast<float>(lines.size()) * lineHeight;
-        const vtypes::Rectangle next(line.rect.x, 0.0f, 0.0f, line.rect.h);
-        lines.push_back(std::move(line));
-        line = RenderLine();
-        line.rect = next;
+        first = end;
+        start = 0;
+        count = 0;
         runningWidth = 0.0f;
     }
 
-    // The first word walked while the line has none yet gives the line its start, newlines included.
-    void walked(const RenderWord& word)
-    {
-        if (line.words.empty())
-            line.start = word.start;
-    }
-
 private:
+    yarray<RenderWord>& words;
     yarray<RenderLine>& lines;
     const vtypes::Rectangle& rect;
     float lineHeight;
+    float fontHeight;
     bool wrapping;
-    RenderLine line;
+    // The line in progress: its words [first, end), start, byte count and width so far.
+    size_t first = 0;
+    size_t end = 0;
+    int start = 0;
+    int count = 0;
     float runningWidth = 0.0f;
 };
 
@@ -318,22 +331,22 @@ yarray<RenderLine> Renderer::buildRenderLines(const ystr& text, const yarray<For
     const bool wrapping = wraps(horizontal);
 
     yarray<RenderLine> lines;
-    LineBuilder builder(lines, rect, lineHeight, formatting.fontHeight, wrapping);
+    LineBuilder builder(words, lines, rect, lineHeight, formatting.fontHeight, wrapping);
     const size_t count = words.size();
     for (size_t i = 0; i < count;) {
-        RenderWord& word = words[static_cast<int>(i)];
-        builder.walked(word);
+        const RenderWord& word = words[static_cast<int>(i)];
+        builder.walk(i);
         if (isNewlineWord(word)) {
             builder.flush(true);
             ++i;
             continue;
         }
-        if (wrapping && word.fullWidth + builder.width() > rect.w && !builder.empty()) {
+        const bool overflows = wrapping && word.fullWidth + builder.width() > rect.w;
+        if (overflows && !builder.empty()) {
             builder.flush(false); // the word is walked again against the next line
             continue;
         }
-        const bool overflows = wrapping && word.fullWidth + builder.width() > rect.w;
-        builder.add(std::move(word));
+        builder.add();
         ++i;
         if (overflows || i == count)
             builder.flush(false);
