@@ -1,0 +1,25 @@
+#include "rendersystems/opengl/glfunctions.h"
+
+#include <SDL.h>
+
+namespace tarvo {
+namespace gl {
+
+#define TARVO_GL_DEFINE(type, name) type name = nullptr;
+TARVO_GL_FUNCTIONS(TARVO_GL_DEFINE)
+#undef TARVO_GL_DEFINE
+
+bool loadFunctions(const char** missing) {
+#define TARVO_GL_LOAD(type, name)                                                   \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));              \
+    if (!name) {                                                                    \
+        if (missing) *missing = "gl" #name;                                         \
+        return false;                                                               \
+    }
+    TARVO_GL_FUNCTIONS(TARVO_GL_LOAD)
+#undef TARVO_GL_LOAD
+    return true;
+}
+
+}  // namespace gl
+}  // namespace tarvo

@@ -1,0 +1,901 @@
+#include "rendersystems/opengl/glrendersystem.h"
+
+#include <SDL.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sdl/sdlwindow.h"
+#include "rendersystems/opengl/glfunctions.h"
+#include "rendersystems/opengl/gltexture.h"
+#include "tarvo/window.h"
+#include "tarvolog.h"
+#include "yktypes/exceptions.h"
+#include "yktypes/log.h"
+
+namespace tarvo {
+
+namespace {
+
+const char* const SOURCE = "glrendersystem.cpp";
+
+// Stream buffers hold several batches before they are orphaned and start over.
+constexpr int streamVertexCapacity = 4 * OpenGL_RenderSystem::maxStreamVertices;
+constexpr int batchIndexCapacity = 3 * OpenGL_RenderSystem::maxStreamVertices;
+constexpr int streamIndexCapacity = 4 * batchIndexCapacity;
+constexpr uint32_t white = 0xFFFFFFFFu;
+
+// Positions arrive in clip space (the matrices are applied while streaming). The colour is the
+// native colour word, whose bytes in memory are blue, green, red, alpha.
+const char* const vertexShaderSource = R"(#version 330 core
+layout(location = 0) in vec4 position;
+layout(location = 1) in vec4 nativeColor;
+layout(location = 2) in vec2 texCoord;
+out vec4 color;
+out vec2 uv;
+void main() {
+    gl_Position = position;
+    color = nativeColor.zyxw;
+    uv = texCoord;
+}
+)";
+
+// The texture stage: colour modes 0 and 1 modulate, 2 interpolates between the vertex colour and the
+// texture by the factor, 3 takes the vertex colour; alpha always modulates. Without a texture the
+// stage reads opaque white.
+const char* const fragmentShaderSource = R"(#version 330 core
+in vec4 color;
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D sampler;
+uniform int colorMode;
+uniform float lerpFactor;
+uniform bool textured;
+void main() {
+    vec4 texel = textured ? texture(sampler, uv) : vec4(1.0);
+    vec3 rgb;
+    if (colorMode == 2)
+        rgb = mix(texel.rgb, color.rgb, lerpFactor);
+    else if (colorMode == 3)
+        rgb = color.rgb;
+    else
+        rgb = texel.rgb * color.rgb;
+    fragColor = vec4(rgb, texel.a * color.a);
+}
+)";
+
+GLuint compileShader(GLenum kind, const char* source) {
+    const GLuint shader = gl::CreateShader(kind);
+    gl::ShaderSource(shader, 1, &source, nullptr);
+    gl::CompileShader(shader);
+    GLint ok = 0;
+    gl::GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char text[1024] = {0};
+        gl::GetShaderInfoLog(shader, sizeof text, nullptr, text);
+        gl::DeleteShader(shader);
+        throw yktypes::exception(ystr("Unable to compile the OpenGL shaders: ") + text, SOURCE, __LINE__);
+    }
+    return shader;
+}
+
+GLuint linkProgram() {
+    const GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexShaderSource);
+    const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource);
+    const GLuint program = gl::CreateProgram();
+    gl::AttachShader(program, vertex);
+    gl::AttachShader(program, fragment);
+    gl::LinkProgram(program);
+    gl::DeleteShader(vertex);
+    gl::DeleteShader(fragment);
+    GLint ok = 0;
+    gl::GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char text[1024] = {0};
+        gl::GetProgramInfoLog(program, sizeof text, nullptr, text);
+        gl::DeleteProgram(program);
+        throw yktypes::exception(ystr("Unable to link the OpenGL shaders: ") + text, SOURCE, __LINE__);
+    }
+    return program;
+}
+
+GLenum primitiveMode(RenderOperation op) {
+    switch (op) {
+        case RenderOperation::TriangleList: return GL_TRIANGLES;
+        case RenderOperation::TriangleStrip: return GL_TRIANGLE_STRIP;
+        case RenderOperation::TriangleFan: return GL_TRIANGLE_FAN;
+        case RenderOperation::LineList: return GL_LINES;
+        case RenderOperation::LineStrip: return GL_LINE_STRIP;
+        case RenderOperation::PointList: return GL_POINTS;
+    }
+    return GL_POINTS;
+}
+
+void setVertexLayout() {
+    const GLsizei stride = 28;
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(16));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(20));
+}
+
+}  // namespace
+
+OpenGL_RenderSystem::OpenGL_RenderSystem() {
+    name = "OpenGL";
+    std::memcpy(transform, appliedProjection.m, sizeof transform);
+}
+
+OpenGL_RenderSystem::~OpenGL_RenderSystem() { destroy(); }
+
+bool OpenGL_RenderSystem::create(const Options& newOptions) {
+    if (!RenderSystem::create(newOptions)) return false;
+    boundTexture = nullptr;
+    renderTarget = nullptr;
+    sdlWindow = nullptr;
+    return true;
+}
+
+bool OpenGL_RenderSystem::destroy() {
+    if (!created) return false;
+    if (context) SDL_GL_MakeCurrent(sdlWindow, context);
+    // Deletes every texture while the context still exists.
+    RenderSystem::destroy();
+    if (context) {
+        destroyObjects();
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    sdlWindow = nullptr;
+    boundTexture = nullptr;
+    renderTarget = nullptr;
+    displayModes.clear();
+    return true;
+}
+
+void OpenGL_RenderSystem::attachWindow(Window* newWindow) {
+    SDL_Window* handle = sdl::sdlWindowOf(newWindow);
+    if (!handle) throw yktypes::exception("Unable to create OpenGL context!", SOURCE, __LINE__);
+    if (context) {
+        flush();
+        unloadTextures();
+        destroyObjects();
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.depthBuffer ? 16 : 0);
+    context = SDL_GL_CreateContext(handle);
+    if (!context) {
+        yktypes::Log::errorf(kLogTag, "SDL_GL_CreateContext failed: %s", SDL_GetError());
+        throw yktypes::exception("Unable to create OpenGL context!", SOURCE, __LINE__);
+    }
+    sdlWindow = handle;
+    SDL_GL_MakeCurrent(sdlWindow, context);
+    const char* missing = "";
+    if (!gl::loadFunctions(&missing)) {
+        yktypes::Log::errorf(kLogTag, "The OpenGL context lacks %s.", missing);
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+        sdlWindow = nullptr;
+        throw yktypes::exception("Unable to create OpenGL context!", SOURCE, __LINE__);
+    }
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    createObjects();
+    caps = Caps();
+
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(sdlWindow, &drawableWidth, &drawableHeight);
+    deviceViewport = {0, 0, drawableWidth, drawableHeight};
+    gl::Viewport(0, 0, drawableWidth, drawableHeight);
+    applyDefaultStates();
+    clear(true, false);
+    presentFrame();
+    clear(true, false);
+
+    const int width = newWindow->getWidth();
+    const int height = newWindow->getHeight();
+    setViewport(vtypes::Rectangle(0, 0, static_cast<float>(width), static_cast<float>(height)));
+    orthoProjection.w = static_cast<float>(width);
+    orthoProjection.h = static_cast<float>(height);
+    renderTarget = nullptr;
+}
+
+void OpenGL_RenderSystem::createObjects() {
+    program = linkProgram();
+    gl::UseProgram(program);
+    gl::Uniform1i(gl::GetUniformLocation(program, "sampler"), 0);
+    colorModeLocation = gl::GetUniformLocation(program, "colorMode");
+    lerpFactorLocation = gl::GetUniformLocation(program, "lerpFactor");
+    texturedLocation = gl::GetUniformLocation(program, "textured");
+
+    gl::GenVertexArrays(1, &largeArray);
+    gl::BindVertexArray(largeArray);
+    gl::GenBuffers(1, &largeVertexBuffer);
+    gl::BindBuffer(GL_ARRAY_BUFFER, largeVertexBuffer);
+    setVertexLayout();
+
+    gl::GenVertexArrays(1, &streamArray);
+    gl::BindVertexArray(streamArray);
+    gl::GenBuffers(1, &streamVertexBuffer);
+    gl::BindBuffer(GL_ARRAY_BUFFER, streamVertexBuffer);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamVertexCapacity) * sizeof(StreamVertex), nullptr, GL_STREAM_DRAW);
+    setVertexLayout();
+    gl::GenBuffers(1, &streamIndexBuffer);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndexBuffer);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(streamIndexCapacity) * sizeof(uint16_t), nullptr,
+                   GL_STREAM_DRAW);
+    streamVertexOffset = 0;
+    streamIndexOffset = 0;
+
+    // The sampler of the texture stage starts as Direct3D's did: point filtering, wrapping.
+    gl::GenSamplers(1, &sampler);
+    gl::BindSampler(0, sampler);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    appliedFilter = Texture::Nearest;
+    appliedAddressMode = Texture::Wrap;
+
+    gl::GenFramebuffers(1, &framebuffer);
+    gl::ActiveTexture(GL_TEXTURE0);
+
+    batchVertices.assign(maxStreamVertices, StreamVertex{});
+    batchIndices.assign(batchIndexCapacity, 0);
+    batchVertexCount = 0;
+    batchIndexCount = 0;
+    batchPrimitive = Primitive::None;
+}
+
+void OpenGL_RenderSystem::destroyObjects() {
+    batchVertexCount = 0;
+    batchIndexCount = 0;
+    batchPrimitive = Primitive::None;
+    gl::BindVertexArray(0);
+    gl::DeleteVertexArrays(1, &streamArray);
+    gl::DeleteVertexArrays(1, &largeArray);
+    const GLuint buffers[3] = {streamVertexBuffer, streamIndexBuffer, largeVertexBuffer};
+    gl::DeleteBuffers(3, buffers);
+    gl::DeleteSamplers(1, &sampler);
+    gl::DeleteFramebuffers(1, &framebuffer);
+    gl::DeleteProgram(program);
+    streamArray = largeArray = streamVertexBuffer = streamIndexBuffer = largeVertexBuffer = 0;
+    sampler = framebuffer = program = 0;
+    appliedTextureName = 0;
+}
+
+void OpenGL_RenderSystem::applyDefaultStates() {
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    if (options.depthBuffer) {
+        // As with an automatic depth buffer: depth testing on, nearer or equal passes.
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthFunc(GL_LEQUAL);
+    } else {
+        gl::Disable(GL_DEPTH_TEST);
+    }
+    appliedBlendMode = -1;
+    appliedColorMode = -1;
+    appliedFactorByte = -1;
+    setTextureBlendMode(BlendMode::Default);
+    setTextureColorMode(ColorMode::Default, 1.0f);
+    currentFilter = INT_MAX;
+    currentAddressMode = INT_MAX;
+    boundTexture = nullptr;
+    appliedTextureName = 1;  // forces the unbind below
+    bindDeviceTexture(0);
+    uvScaleX = uvScaleY = 1.0f;
+}
+
+void OpenGL_RenderSystem::restoreDevice() {
+    renderTarget = nullptr;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    transformDirty = true;
+    applyDefaultStates();
+    setViewport(viewport);
+    if (orthoProjection.w != 0 && orthoProjection.h != 0) setOrthoProjection(orthoProjection);
+    applyModelviewMatrix(modelviewMatrix);
+    applyProjectionMatrix(projectionMatrix);
+}
+
+void OpenGL_RenderSystem::simulateDeviceLoss() {
+    if (!context) return;
+    yktypes::Log::write(kLogTag, "OpenGL device lost, attempting to restore...", 4);
+    flush();
+    unloadTextures();
+    restoreDevice();
+    yktypes::Log::write(kLogTag, "OpenGL device restored.", 4);
+}
+
+void OpenGL_RenderSystem::reset() {
+    RenderSystem::reset();
+    if (!context) return;
+    flush();
+    unloadTextures();
+    yktypes::Log::write(kLogTag, "Resetting device...", 4);
+    restoreDevice();
+    yktypes::Log::write(kLogTag, "OpenGL device restored.", 4);
+    if (window) window->runUpdate(0.0f);
+}
+
+float OpenGL_RenderSystem::getPixelCenterOffset() {
+    // OpenGL samples pixels at their centres (x + 0.5): integer coordinates already are pixel edges.
+    return 0.0f;
+}
+
+int OpenGL_RenderSystem::getFreeVideoMemoryMb() {
+    if (!context) return 0;
+    GLint count = 0;
+    gl::GetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const char* extension = reinterpret_cast<const char*>(gl::GetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (!extension) continue;
+        GLint kilobytes[4] = {0, 0, 0, 0};
+        if (std::strcmp(extension, "GL_NVX_gpu_memory_info") == 0) {
+            gl::GetIntegerv(0x9049, kilobytes);  // GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX
+            return kilobytes[0] >> 10;
+        }
+        if (std::strcmp(extension, "GL_ATI_meminfo") == 0) {
+            gl::GetIntegerv(0x87FC, kilobytes);  // TEXTURE_FREE_MEMORY_ATI
+            return kilobytes[0] >> 10;
+        }
+    }
+    return 0;
+}
+
+yarray<RenderSystem::DisplayMode> OpenGL_RenderSystem::getDisplayModes() {
+    if (displayModes.empty()) {
+        const bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        if (started || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const int count = SDL_GetNumDisplayModes(0);
+            for (int i = 0; i < count; ++i) {
+                SDL_DisplayMode mode;
+                if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+                DisplayMode entry;
+                entry.width = mode.w;
+                entry.height = mode.h;
+                entry.refreshRate = mode.refresh_rate;
+                displayModes.push_back(entry);
+            }
+            if (!started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        // Without a display to ask, the system information's resolution stands for it.
+        if (displayModes.empty()) return RenderSystem::getDisplayModes();
+    }
+    return displayModes;
+}
+
+int OpenGL_RenderSystem::targetHeight() const {
+    if (auto* target = dynamic_cast<OpenGL_Texture*>(renderTarget)) return target->getDeviceHeight();
+    int width = 0, height = 0;
+    if (sdlWindow) SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+    return height;
+}
+
+void OpenGL_RenderSystem::setViewport(const vtypes::Rectangle& rect) {
+    RenderSystem::setViewport(rect);
+    if (!context) return;
+    flush();
+    deviceViewport = {static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w),
+                      static_cast<int>(rect.h)};
+    applyDeviceViewport();
+}
+
+void OpenGL_RenderSystem::applyDeviceViewport() {
+    const DeviceRect& r = deviceViewport;
+    // Rows count from the top in the window but from the bottom in OpenGL; a render target is drawn
+    // upside down (see updateTransform), so that its rows keep the order of its pixels.
+    const int y = renderTarget ? r.y : targetHeight() - r.y - r.h;
+    gl::Viewport(r.x, y, r.w < 0 ? 0 : r.w, r.h < 0 ? 0 : r.h);
+}
+
+void OpenGL_RenderSystem::applyBlendMode(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::Default:
+        case BlendMode::Alpha:
+            gl::BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Add:
+            gl::BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Subtract:
+            gl::BlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Overwrite:
+            gl::BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            gl::BlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+            break;
+    }
+}
+
+void OpenGL_RenderSystem::setTextureBlendMode(BlendMode mode) {
+    int value = static_cast<int>(mode);
+    if (value < 0 || value > 4) {
+        yktypes::Log::warn(kLogTag, "Trying to set unsupported texture blend mode!");
+        return;
+    }
+    if (mode == BlendMode::Alpha) value = static_cast<int>(BlendMode::Default);
+    if (!context || value == appliedBlendMode) return;
+    flush();
+    applyBlendMode(mode);
+    appliedBlendMode = value;
+}
+
+void OpenGL_RenderSystem::setTextureColorMode(ColorMode mode, float factor) {
+    const int factorByte = static_cast<int>(factor * 255.0f);
+    int value = static_cast<int>(mode);
+    if (value < 0 || value > 3) {
+        yktypes::Log::warn(kLogTag, "Trying to set unsupported texture color mode!");
+        return;
+    }
+    if (mode == ColorMode::Multiply) value = static_cast<int>(ColorMode::Default);
+    if (!context) return;
+    const bool factorChanges = mode == ColorMode::Lerp && factorByte != appliedFactorByte;
+    if (value == appliedColorMode && !factorChanges) return;
+    flush();
+    if (value != appliedColorMode) gl::Uniform1i(colorModeLocation, value);
+    if (factorChanges) gl::Uniform1f(lerpFactorLocation, static_cast<float>(factorByte & 0xFF) / 255.0f);
+    appliedColorMode = value;
+    if (mode == ColorMode::Lerp) appliedFactorByte = factorByte;
+}
+
+void OpenGL_RenderSystem::setTextureFilter(Texture::Filter filter) {
+    currentFilter = filter;
+    if (filter != Texture::Nearest && filter != Texture::Linear) {
+        yktypes::Log::warn(kLogTag, "Trying to set unsupported texture filter!");
+        return;
+    }
+    if (!context || appliedFilter == filter) return;
+    flush();
+    const GLint value = filter == Texture::Nearest ? GL_NEAREST : GL_LINEAR;
+    gl::SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, value);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, value);
+    appliedFilter = filter;
+}
+
+void OpenGL_RenderSystem::setTextureAddressMode(Texture::AddressMode mode) {
+    currentAddressMode = mode;
+    if (mode != Texture::Wrap && mode != Texture::Clamp) {
+        yktypes::Log::warn(kLogTag, "Trying to set unsupported texture address mode!");
+        return;
+    }
+    if (!context || appliedAddressMode == mode) return;
+    flush();
+    const GLint value = mode == Texture::Wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, value);
+    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, value);
+    appliedAddressMode = mode;
+}
+
+void OpenGL_RenderSystem::bindDeviceTexture(unsigned int textureName) {
+    if (textureName == appliedTextureName) return;
+    flush();
+    gl::BindTexture(GL_TEXTURE_2D, textureName);
+    const int textured = textureName != 0 ? 1 : 0;
+    if (textured != appliedTextured) gl::Uniform1i(texturedLocation, textured);
+    appliedTextured = textured;
+    appliedTextureName = textureName;
+}
+
+void OpenGL_RenderSystem::bindTexture(Texture* texture) {
+    const Caps deviceCaps = getCaps();
+    const bool padded = !deviceCaps.npot && !deviceCaps.npotLimited;
+    boundTexture = texture;
+    if (!texture) {
+        if (context) bindDeviceTexture(0);
+        uvScaleX = uvScaleY = 1.0f;
+        return;
+    }
+    if (texture->getFilter() != currentFilter) setTextureFilter(texture->getFilter());
+    if (texture->getAddressMode() != currentAddressMode) setTextureAddressMode(texture->getAddressMode());
+    texture->load();
+    if (!context) return;
+    auto* deviceTexture = dynamic_cast<OpenGL_Texture*>(texture);
+    bindDeviceTexture(deviceTexture ? deviceTexture->getDeviceTexture() : 0);
+    // A padded texture is addressed through its used part, as a texture matrix would.
+    uvScaleX = padded ? texture->getUVScaleX() : 1.0f;
+    uvScaleY = padded ? texture->getUVScaleY() : 1.0f;
+}
+
+Texture* OpenGL_RenderSystem::getRenderTarget() { return renderTarget; }
+
+void OpenGL_RenderSystem::setRenderTarget(Texture* texture) {
+    if (!context) return;
+    flush();
+    auto* target = dynamic_cast<OpenGL_Texture*>(texture);
+    if (target) target->load();
+    if (target && target->getDeviceTexture()) {
+        gl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->getDeviceTexture(), 0);
+        renderTarget = texture;
+        deviceViewport = {0, 0, target->getDeviceWidth(), target->getDeviceHeight()};
+    } else {
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        renderTarget = nullptr;
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+        deviceViewport = {0, 0, width, height};
+    }
+    // A new render target takes the viewport of its whole surface.
+    applyDeviceViewport();
+    transformDirty = true;
+}
+
+void OpenGL_RenderSystem::scissorClear(int left, int top, int right, int bottom, unsigned int bits) {
+    const DeviceRect& v = deviceViewport;
+    if (left < v.x) left = v.x;
+    if (top < v.y) top = v.y;
+    if (right > v.x + v.w) right = v.x + v.w;
+    if (bottom > v.y + v.h) bottom = v.y + v.h;
+    if (right <= left || bottom <= top || bits == 0) return;
+    flush();
+    const int y = renderTarget ? top : targetHeight() - bottom;
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(left, y, right - left, bottom - top);
+    gl::Clear(bits);
+    gl::Disable(GL_SCISSOR_TEST);
+}
+
+void OpenGL_RenderSystem::clearRect(bool depth, const vtypes::Rectangle& rect, const Color& color) {
+    if (!context) return;
+    gl::ClearColor(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
+    gl::ClearDepth(1.0);
+    const unsigned int bits = GL_COLOR_BUFFER_BIT | (depth && options.depthBuffer ? GL_DEPTH_BUFFER_BIT : 0);
+    scissorClear(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.x + rect.w),
+                 static_cast<int>(rect.y + rect.h), bits);
+}
+
+void OpenGL_RenderSystem::clear(bool color, bool depth) {
+    if (!context) return;
+    gl::ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl::ClearDepth(1.0);
+    const unsigned int bits =
+        (color ? GL_COLOR_BUFFER_BIT : 0) | (depth && options.depthBuffer ? GL_DEPTH_BUFFER_BIT : 0);
+    const DeviceRect& v = deviceViewport;
+    scissorClear(v.x, v.y, v.x + v.w, v.y + v.h, bits);
+}
+
+void OpenGL_RenderSystem::updateTransform() {
+    // Row-vector matrices as Direct3D used them (position x view x projection) have the memory layout
+    // of column-vector ones in OpenGL: the product is projection x modelview here.
+    const float* p = appliedProjection.m;
+    const float* v = appliedModelview.m;
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += p[k * 4 + row] * v[column * 4 + k];
+            transform[column * 4 + row] = sum;
+        }
+    }
+    for (int column = 0; column < 4; ++column) {
+        float* m = transform + column * 4;
+        // Depth: Direct3D's clip range 0..w becomes OpenGL's -w..w.
+        m[2] = 2.0f * m[2] - m[3];
+        if (renderTarget) m[1] = -m[1];
+    }
+    transformDirty = false;
+}
+
+template <typename Fill>
+void OpenGL_RenderSystem::draw(RenderOperation op, int count, Fill fill) {
+    const int primitives = getPrimitiveCount(count, op);
+    if (primitives <= 0 || !context) return;
+    if (transformDirty) updateTransform();
+    const float* t = transform;
+    auto put = [t](StreamVertex& out, float x, float y, float z, uint32_t color, float u, float v) {
+        out.x = t[0] * x + t[4] * y + t[8] * z + t[12];
+        out.y = t[1] * x + t[5] * y + t[9] * z + t[13];
+        out.z = t[2] * x + t[6] * y + t[10] * z + t[14];
+        out.w = t[3] * x + t[7] * y + t[11] * z + t[15];
+        out.color = color;
+        out.u = u;
+        out.v = v;
+    };
+
+    if (count > maxStreamVertices) {
+        std::vector<StreamVertex> vertices(static_cast<size_t>(count));
+        fill(vertices.data(), put);
+        drawLarge(op, vertices);
+        return;
+    }
+
+    Primitive primitive = Primitive::Triangles;
+    int indexCount = primitives * 3;
+    if (op == RenderOperation::LineList || op == RenderOperation::LineStrip) {
+        primitive = Primitive::Lines;
+        indexCount = primitives * 2;
+    } else if (op == RenderOperation::PointList) {
+        primitive = Primitive::Points;
+        indexCount = primitives;
+    }
+    if (primitive != batchPrimitive || batchVertexCount + count > maxStreamVertices ||
+        batchIndexCount + indexCount > batchIndexCapacity)
+        flush();
+    batchPrimitive = primitive;
+
+    const int base = batchVertexCount;
+    fill(batchVertices.data() + base, put);
+    uint16_t* index = batchIndices.data() + batchIndexCount;
+    switch (op) {
+        case RenderOperation::TriangleList:
+        case RenderOperation::LineList:
+        case RenderOperation::PointList:
+            for (int i = 0; i < indexCount; ++i) index[i] = static_cast<uint16_t>(base + i);
+            break;
+        case RenderOperation::TriangleStrip:
+            for (int k = 0; k < primitives; ++k) {
+                index[3 * k] = static_cast<uint16_t>(base + k);
+                index[3 * k + 1] = static_cast<uint16_t>(base + k + 1);
+                index[3 * k + 2] = static_cast<uint16_t>(base + k + 2);
+            }
+            break;
+        case RenderOperation::TriangleFan:
+            for (int k = 0; k < primitives; ++k) {
+                index[3 * k] = static_cast<uint16_t>(base);
+                index[3 * k + 1] = static_cast<uint16_t>(base + k + 1);
+                index[3 * k + 2] = static_cast<uint16_t>(base + k + 2);
+            }
+            break;
+        case RenderOperation::LineStrip:
+            for (int k = 0; k < primitives; ++k) {
+                index[2 * k] = static_cast<uint16_t>(base + k);
+                index[2 * k + 1] = static_cast<uint16_t>(base + k + 1);
+            }
+            break;
+    }
+    batchVertexCount += count;
+    batchIndexCount += indexCount;
+}
+
+void OpenGL_RenderSystem::drawLarge(RenderOperation op, const std::vector<StreamVertex>& vertices) {
+    flush();
+    gl::BindVertexArray(largeArray);
+    gl::BindBuffer(GL_ARRAY_BUFFER, largeVertexBuffer);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(StreamVertex)), vertices.data(),
+                   GL_STREAM_DRAW);
+    gl::DrawArrays(primitiveMode(op), 0, static_cast<GLsizei>(vertices.size()));
+    gl::BindVertexArray(streamArray);
+}
+
+void OpenGL_RenderSystem::flush() {
+    if (batchIndexCount == 0) {
+        batchVertexCount = 0;
+        batchPrimitive = Primitive::None;
+        return;
+    }
+    gl::BindBuffer(GL_ARRAY_BUFFER, streamVertexBuffer);
+    if (streamVertexOffset + batchVertexCount > streamVertexCapacity ||
+        streamIndexOffset + batchIndexCount > streamIndexCapacity) {
+        // Fresh storage: the batches drawn from the old one may still be in flight.
+        gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamVertexCapacity) * sizeof(StreamVertex), nullptr,
+                       GL_STREAM_DRAW);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(streamIndexCapacity) * sizeof(uint16_t), nullptr,
+                       GL_STREAM_DRAW);
+        streamVertexOffset = 0;
+        streamIndexOffset = 0;
+    }
+    // Written ranges are never reused before the storage is orphaned, so no wait is needed.
+    const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+    const GLsizeiptr vertexBytes = GLsizeiptr(batchVertexCount) * sizeof(StreamVertex);
+    void* target = gl::MapBufferRange(GL_ARRAY_BUFFER, GLintptr(streamVertexOffset) * sizeof(StreamVertex),
+                                      vertexBytes, access);
+    if (target) {
+        std::memcpy(target, batchVertices.data(), size_t(vertexBytes));
+        gl::UnmapBuffer(GL_ARRAY_BUFFER);
+    }
+    const GLsizeiptr indexBytes = GLsizeiptr(batchIndexCount) * sizeof(uint16_t);
+    void* indices =
+        gl::MapBufferRange(GL_ELEMENT_ARRAY_BUFFER, GLintptr(streamIndexOffset) * sizeof(uint16_t), indexBytes, access);
+    if (indices) {
+        std::memcpy(indices, batchIndices.data(), size_t(indexBytes));
+        gl::UnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    }
+    if (target && indices) {
+        const GLenum mode = batchPrimitive == Primitive::Triangles ? GL_TRIANGLES
+                            : batchPrimitive == Primitive::Lines   ? GL_LINES
+                                                                   : GL_POINTS;
+        gl::DrawElementsBaseVertex(mode, batchIndexCount, GL_UNSIGNED_SHORT,
+                                   reinterpret_cast<const void*>(GLintptr(streamIndexOffset) * sizeof(uint16_t)),
+                                   streamVertexOffset);
+    }
+    streamVertexOffset += batchVertexCount;
+    streamIndexOffset += batchIndexCount;
+    batchVertexCount = 0;
+    batchIndexCount = 0;
+    batchPrimitive = Primitive::None;
+}
+
+void OpenGL_RenderSystem::renderColoredTextured(RenderOperation op, const ColoredTexturedVertex* vertices,
+                                                int count) {
+    const float su = uvScaleX, sv = uvScaleY;
+    draw(op, count, [&](StreamVertex* out, auto& put) {
+        for (int i = 0; i < count; ++i) {
+            const ColoredTexturedVertex& in = vertices[i];
+            put(out[i], in.x, in.y, in.z, in.color, in.u * su, in.v * sv);
+        }
+    });
+}
+
+void OpenGL_RenderSystem::renderColored(RenderOperation op, const ColoredVertex* vertices, int count) {
+    if (boundTexture || appliedTextureName) bindTexture(nullptr);
+    draw(op, count, [&](StreamVertex* out, auto& put) {
+        for (int i = 0; i < count; ++i) put(out[i], vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].color, 0, 0);
+    });
+}
+
+void OpenGL_RenderSystem::renderTexturedTinted(RenderOperation op, const TexturedVertex* vertices, int count,
+                                               const Color& color) {
+    const uint32_t native = getNativeColorUInt(color);
+    const float su = uvScaleX, sv = uvScaleY;
+    draw(op, count, [&](StreamVertex* out, auto& put) {
+        for (int i = 0; i < count; ++i) {
+            const TexturedVertex& in = vertices[i];
+            put(out[i], in.x, in.y, in.z, native, in.u * su, in.v * sv);
+        }
+    });
+}
+
+void OpenGL_RenderSystem::renderTextured(RenderOperation op, const TexturedVertex* vertices, int count) {
+    const float su = uvScaleX, sv = uvScaleY;
+    draw(op, count, [&](StreamVertex* out, auto& put) {
+        for (int i = 0; i < count; ++i) {
+            const TexturedVertex& in = vertices[i];
+            put(out[i], in.x, in.y, in.z, white, in.u * su, in.v * sv);
+        }
+    });
+}
+
+void OpenGL_RenderSystem::renderPlainTinted(RenderOperation op, const PlainVertex* vertices, int count,
+                                            const Color& color) {
+    if (boundTexture || appliedTextureName) bindTexture(nullptr);
+    const uint32_t native = getNativeColorUInt(color);
+    draw(op, count, [&](StreamVertex* out, auto& put) {
+        for (int i = 0; i < count; ++i) put(out[i], vertices[i].x, vertices[i].y, vertices[i].z, native, 0, 0);
+    });
+}
+
+void OpenGL_RenderSystem::renderPlain(RenderOperation op, const PlainVertex* vertices, int count) {
+    if (boundTexture || appliedTextureName) bindTexture(nullptr);
+    draw(op, count, [&](StreamVertex* out, auto& put) {
+        for (int i = 0; i < count; ++i) put(out[i], vertices[i].x, vertices[i].y, vertices[i].z, white, 0, 0);
+    });
+}
+
+Image::Format OpenGL_RenderSystem::nativeFormatOf(Image::Format format) {
+    const int value = static_cast<int>(format);
+    if (value >= 1 && value <= 4) return Image::BGRA;
+    if (value >= 5 && value <= 10) return Image::BGRX;
+    if (value >= 11 && value <= 13) return format;
+    return Image::NoFormat;
+}
+
+Image::Format OpenGL_RenderSystem::getNativeTextureFormat(Image::Format format) { return nativeFormatOf(format); }
+
+uint32_t OpenGL_RenderSystem::getNativeColorUInt(const Color& color) {
+    return (uint32_t(color.a) << 24) | (uint32_t(color.r) << 16) | (uint32_t(color.g) << 8) | uint32_t(color.b);
+}
+
+Image* OpenGL_RenderSystem::takeScreenshot(Image::Format format) {
+    if (!context) return nullptr;
+    flush();
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+    if (width <= 0 || height <= 0) return nullptr;
+    const size_t rowBytes = size_t(width) * 4;
+    auto* rows = static_cast<uint8_t*>(std::malloc(rowBytes * size_t(height) * 2));
+    if (!rows) {
+        yktypes::Log::error(kLogTag, "Failed to grab screenshot, surface lock failed.");
+        return nullptr;
+    }
+    uint8_t* flipped = rows + rowBytes * size_t(height);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl::ReadBuffer(GL_BACK);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl::ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows);
+    if (renderTarget) gl::BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    // OpenGL reads the bottom row first.
+    for (int y = 0; y < height; ++y)
+        std::memcpy(flipped + rowBytes * size_t(y), rows + rowBytes * size_t(height - 1 - y), rowBytes);
+
+    uint8_t* converted = nullptr;
+    const bool ok = Image::convertToFormat(width, height, flipped, Image::BGRX, &converted, format, false);
+    std::free(rows);
+    if (!ok) {
+        std::free(converted);
+        return nullptr;
+    }
+    Image* image = Image::create(width, height, nullptr, format);
+    if (!image) {
+        std::free(converted);
+        return nullptr;
+    }
+    image->data = converted;
+    return image;
+}
+
+void OpenGL_RenderSystem::presentFrame() {
+    if (!context) return;
+    flush();
+    // The SDL window swaps the buffers of the context that is current on it.
+    if (window && sdl::sdlWindowOf(window) == sdlWindow)
+        window->flushFrame();
+    else
+        SDL_GL_SwapWindow(sdlWindow);
+}
+
+Texture* OpenGL_RenderSystem::newTexture(bool fromResource) { return new OpenGL_Texture(fromResource); }
+
+void OpenGL_RenderSystem::applyModelviewMatrix(const vtypes::Matrix4& matrix) {
+    appliedModelview = matrix;
+    transformDirty = true;
+}
+
+void OpenGL_RenderSystem::applyProjectionMatrix(const vtypes::Matrix4& matrix) {
+    appliedProjection = matrix;
+    transformDirty = true;
+}
+
+void OpenGL_RenderSystem::queryDeviceCaps() {
+    if (!context) return;
+    GLint size = 0;
+    gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    caps.maxTextureSize = size;
+    caps.npot = !powerOfTwoOnly;
+    caps.npotLimited = caps.npot;
+}
+
+void OpenGL_RenderSystem::changeResolution(int width, int height, bool) {
+    if (!context) return;
+    if (width < 1 || height < 1) {
+        yktypes::Log::warnf(kLogTag, "Cannot set resolution to: %d x %d", width, height);
+        return;
+    }
+    // The default framebuffer follows the window; only the viewport has to.
+    setViewport(vtypes::Rectangle(0, 0, static_cast<float>(width), static_cast<float>(height)));
+}
+
+void OpenGL_RenderSystem::setVSync(bool on) {
+    vsync = on;
+    if (context) SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+void OpenGL_RenderSystem::setPowerOfTwoOnly(bool on) {
+    powerOfTwoOnly = on;
+    caps = Caps();
+}
+
+bool OpenGL_RenderSystem::takeSimulatedOutOfMemory() {
+    if (outOfMemoryCount <= 0) return false;
+    --outOfMemoryCount;
+    return true;
+}
+
+void OpenGL_RenderSystem::forgetDeviceTexture(unsigned int textureName) {
+    // Deleting a texture unbinds it; a render target it was goes back to the window.
+    if (appliedTextureName == textureName) {
+        appliedTextureName = 0;
+        gl::BindTexture(GL_TEXTURE_2D, 0);
+        if (appliedTextured != 0) gl::Uniform1i(texturedLocation, 0);
+        appliedTextured = 0;
+    }
+    auto* target = dynamic_cast<OpenGL_Texture*>(renderTarget);
+    if (target && target->getDeviceTexture() == textureName) setRenderTarget(nullptr);
+}
+
+void OpenGL_RenderSystem::forgetTexture(Texture* texture) {
+    if (boundTexture == texture) boundTexture = nullptr;
+    if (renderTarget == texture && context) setRenderTarget(nullptr);
+    renderTarget = renderTarget == texture ? nullptr : renderTarget;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,168 @@
+// The OpenGL render system: an OpenGL 3.3 core context on the SDL window, one small shader pair in
+// place of the fixed-function texture stage, and drawing from the vertex records through a streaming
+// vertex buffer. Consecutive draws whose state is the same are merged into one draw call; every
+// state change, clear, texture write, screenshot and present sends what was merged first, so the
+// picture is the one the calls describe one by one.
+//
+// Internal to the library; tests and benchmarks reach the switches below through it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tarvo/rendersystem.h"
+
+struct SDL_Window;
+
+namespace tarvo {
+
+class OpenGL_Texture;
+
+class OpenGL_RenderSystem : public RenderSystem {
+public:
+    // Tinted draws of up to this many vertices go through the merging stream; larger ones are
+    // copied into a temporary array and drawn on their own.
+    static constexpr int maxStreamVertices = 65536;
+
+    OpenGL_RenderSystem();
+    ~OpenGL_RenderSystem() override;
+
+    bool create(const Options& options) override;
+    bool destroy() override;
+    void attachWindow(Window* window) override;
+    void reset() override;
+    float getPixelCenterOffset() override;
+    int getFreeVideoMemoryMb() override;
+    yarray<DisplayMode> getDisplayModes() override;
+    void setViewport(const vtypes::Rectangle& rect) override;
+    void setTextureBlendMode(BlendMode mode) override;
+    void setTextureColorMode(ColorMode mode, float factor) override;
+    void setTextureFilter(Texture::Filter filter) override;
+    void setTextureAddressMode(Texture::AddressMode mode) override;
+    void bindTexture(Texture* texture) override;
+    Texture* getRenderTarget() override;
+    void setRenderTarget(Texture* texture) override;
+    void clearRect(bool depth, const vtypes::Rectangle& rect, const Color& color) override;
+    void clear(bool color, bool depth) override;
+    void renderColoredTextured(RenderOperation op, const ColoredTexturedVertex* vertices, int count) override;
+    void renderColored(RenderOperation op, const ColoredVertex* vertices, int count) override;
+    void renderTexturedTinted(RenderOperation op, const TexturedVertex* vertices, int count,
+                              const Color& color) override;
+    void renderTextured(RenderOperation op, const TexturedVertex* vertices, int count) override;
+    void renderPlainTinted(RenderOperation op, const PlainVertex* vertices, int count, const Color& color) override;
+    void renderPlain(RenderOperation op, const PlainVertex* vertices, int count) override;
+    Image::Format getNativeTextureFormat(Image::Format format) override;
+    uint32_t getNativeColorUInt(const Color& color) override;
+    Image* takeScreenshot(Image::Format format) override;
+    void presentFrame() override;
+    Texture* newTexture(bool fromResource) override;
+    void applyModelviewMatrix(const vtypes::Matrix4& matrix) override;
+    void applyProjectionMatrix(const vtypes::Matrix4& matrix) override;
+    void queryDeviceCaps() override;
+    void changeResolution(int width, int height, bool fullscreen) override;
+
+    // The native form of a pixel format; depends on nothing but its argument (any thread).
+    static Image::Format nativeFormatOf(Image::Format format);
+
+    // OpenGL loses no device, but the texture system relies on the path that a lost Direct3D device
+    // took: every texture gives up its device texture (and loads again on its next use), the
+    // default states and the stored viewport, projection and matrices are applied again.
+    void simulateDeviceLoss();
+
+    // Wait for the vertical blank when presenting (on by default).
+    void setVSync(bool on);
+    // Behave as a device that refuses textures whose sides are not powers of two (for tests of the
+    // padding path): the capabilities report no support and such textures are padded.
+    void setPowerOfTwoOnly(bool on);
+    bool isPowerOfTwoOnly() const { return powerOfTwoOnly; }
+    // The next `count` texture creations run out of video memory (for tests of the retry).
+    void simulateOutOfMemory(int count) { outOfMemoryCount = count; }
+
+    // Sends the merged draws to OpenGL. Texture uploads and deletions call it first.
+    void flush();
+    // Called when a texture's device texture goes away or the texture is deleted.
+    void forgetDeviceTexture(unsigned int name);
+    void forgetTexture(Texture* texture);
+    bool hasContext() const { return context != nullptr; }
+    // Consumes one simulated out-of-memory failure; true when there was one.
+    bool takeSimulatedOutOfMemory();
+
+private:
+    struct StreamVertex {
+        float x, y, z, w;
+        uint32_t color;
+        float u, v;
+    };
+    enum class Primitive { None, Triangles, Lines, Points };
+    // A rectangle of the current target in whole pixels, top-left origin.
+    struct DeviceRect {
+        int x, y, w, h;
+    };
+
+    void createObjects();
+    void destroyObjects();
+    void applyDefaultStates();
+    void restoreDevice();
+    void applyBlendMode(BlendMode mode);
+    void applyColorMode(ColorMode mode, int factorByte);
+    void applySampler();
+    void bindDeviceTexture(unsigned int name);
+    void updateTransform();
+    int targetHeight() const;
+    void scissorClear(int left, int top, int right, int bottom, unsigned int bits);
+
+    void applyDeviceViewport();
+    // Appends a draw to the merged batch (or draws a large one on its own); `fill` (out, put) writes
+    // `count` stream vertices through put (out[i], x, y, z, colour, u, v).
+    template <typename Fill>
+    void draw(RenderOperation op, int count, Fill fill);
+    void drawLarge(RenderOperation op, const std::vector<StreamVertex>& vertices);
+
+    SDL_Window* sdlWindow = nullptr;
+    void* context = nullptr;
+    Texture* boundTexture = nullptr;
+    Texture* renderTarget = nullptr;
+    yarray<DisplayMode> displayModes;
+    bool vsync = true;
+    bool powerOfTwoOnly = false;
+    int outOfMemoryCount = 0;
+
+    // OpenGL objects.
+    unsigned int program = 0;
+    unsigned int streamArray = 0, streamVertexBuffer = 0, streamIndexBuffer = 0;
+    unsigned int largeArray = 0, largeVertexBuffer = 0;
+    unsigned int sampler = 0;
+    unsigned int framebuffer = 0;
+    DeviceRect deviceViewport{0, 0, 0, 0};
+    int colorModeLocation = -1, lerpFactorLocation = -1, texturedLocation = -1;
+
+    // State as last sent to OpenGL (-1: not sent yet).
+    int appliedBlendMode = -1;
+    int appliedColorMode = -1;
+    int appliedFactorByte = -1;
+    int appliedFilter = -1;
+    int appliedAddressMode = -1;
+    int appliedTextured = -1;
+    unsigned int appliedTextureName = 0;
+
+    // The model-view and projection matrices as applied, and their product (vertices are
+    // transformed while they are streamed, so that matrix changes do not end a batch).
+    vtypes::Matrix4 appliedModelview;
+    vtypes::Matrix4 appliedProjection;
+    float transform[16];
+    bool transformDirty = true;
+    float uvScaleX = 1.0f, uvScaleY = 1.0f;
+
+    // The batch being merged.
+    std::vector<StreamVertex> batchVertices;
+    std::vector<uint16_t> batchIndices;
+    int batchVertexCount = 0;
+    int batchIndexCount = 0;
+    Primitive batchPrimitive = Primitive::None;
+    bool batchTextured = false;
+    // Write positions in the stream buffers (in vertices and indices).
+    int streamVertexOffset = 0;
+    int streamIndexOffset = 0;
+};
+
+}  // namespace tarvo

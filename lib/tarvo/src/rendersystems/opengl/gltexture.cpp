@@ -1,0 +1,267 @@
+#include "rendersystems/opengl/gltexture.h"
+
+#include <cstdlib>
+
+#include "rendersystems/opengl/glfunctions.h"
+#include "rendersystems/opengl/glrendersystem.h"
+#include "tarvo/window.h"
+#include "tarvolog.h"
+#include "yktypes/log.h"
+
+namespace tarvo {
+
+namespace {
+
+// Set while the window's low-memory warning runs for a failed creation: a texture made from inside
+// the handler does not retry again. One flag for the whole library.
+bool lowMemoryRetryRunning = false;
+
+OpenGL_RenderSystem* glRenderSystem() {
+    auto* system = dynamic_cast<OpenGL_RenderSystem*>(renderSystem);
+    return system && system->hasContext() ? system : nullptr;
+}
+
+bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+struct DeviceLayout {
+    GLenum internalFormat;
+    GLenum format;
+    GLint swizzle[4];
+};
+
+// How each native format lives on the device: the pixels keep their bytes, the swizzle makes them
+// read as the format says.
+bool deviceLayout(Image::Format deviceFormat, DeviceLayout& layout) {
+    switch (deviceFormat) {
+        case Image::BGRA:
+        case Image::Compressed:
+            layout = {GL_RGBA8, GL_BGRA, {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}};
+            return true;
+        case Image::BGRX:
+            layout = {GL_RGBA8, GL_BGRA, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}};
+            return true;
+        case Image::Alpha:
+            layout = {GL_R8, GL_RED, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED}};
+            return true;
+        case Image::Greyscale:
+            layout = {GL_R8, GL_RED, {GL_RED, GL_RED, GL_RED, GL_ONE}};
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The OpenGL pixel transfer format for source pixels in `source` written into a texture of
+// `deviceFormat` when OpenGL converts them exactly as the image conversions would; 0 otherwise.
+GLenum uploadFormat(Image::Format deviceFormat, Image::Format source) {
+    switch (deviceFormat) {
+        case Image::BGRA:
+            if (source == Image::BGRA) return GL_BGRA;
+            if (source == Image::RGBA) return GL_RGBA;
+            if (source == Image::BGR) return GL_BGR;
+            if (source == Image::RGB) return GL_RGB;
+            return 0;
+        case Image::BGRX:
+            // The alpha byte is never read (the swizzle gives one), so it may carry anything.
+            if (source == Image::BGRX || source == Image::BGRA) return GL_BGRA;
+            if (source == Image::RGBX || source == Image::RGBA) return GL_RGBA;
+            if (source == Image::BGR) return GL_BGR;
+            if (source == Image::RGB) return GL_RGB;
+            return 0;
+        case Image::Alpha:
+            return source == Image::Alpha ? GL_RED : 0;
+        case Image::Greyscale:
+            return source == Image::Greyscale ? GL_RED : 0;
+        default:
+            return 0;
+    }
+}
+
+void setUnpack(int rowLength, int skipPixels, int skipRows) {
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    gl::PixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+    gl::PixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+}
+
+}  // namespace
+
+OpenGL_Texture::OpenGL_Texture(bool fromResource) : Texture(fromResource) {}
+
+OpenGL_Texture::~OpenGL_Texture() {
+    if (auto* system = dynamic_cast<OpenGL_RenderSystem*>(renderSystem)) system->forgetTexture(this);
+    unload();
+}
+
+void OpenGL_Texture::assignDeviceFormat() {
+    const Image::Format native = OpenGL_RenderSystem::nativeFormatOf(format);
+    DeviceLayout layout;
+    if (deviceLayout(native, layout)) deviceFormat = native;
+}
+
+unsigned int OpenGL_Texture::allocate(int w, int h, const std::uint8_t* pixels) {
+    OpenGL_RenderSystem* system = glRenderSystem();
+    if (system->takeSimulatedOutOfMemory()) return GL_OUT_OF_MEMORY;
+    DeviceLayout layout;
+    deviceLayout(deviceFormat, layout);
+    const GLenum pixelFormat = pixels ? uploadFormat(deviceFormat, format) : 0;
+
+    while (gl::GetError() != GL_NO_ERROR) {
+    }
+    gl::GenTextures(1, &name);
+    gl::ActiveTexture(GL_TEXTURE1);
+    gl::BindTexture(GL_TEXTURE_2D, name);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl::TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, layout.swizzle);
+    setUnpack(0, 0, 0);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), w, h, 0,
+                   pixelFormat ? pixelFormat : layout.format, GL_UNSIGNED_BYTE, pixelFormat ? pixels : nullptr);
+    const GLenum error = gl::GetError();
+    gl::ActiveTexture(GL_TEXTURE0);
+    if (error != GL_NO_ERROR) {
+        gl::DeleteTextures(1, &name);
+        name = 0;
+        return error;
+    }
+    deviceWidth = w;
+    deviceHeight = h;
+    if (pixelFormat) uploadPending = false;  // the pixels are on the device already
+    return GL_NO_ERROR;
+}
+
+bool OpenGL_Texture::createDeviceTexture(const std::uint8_t* pixels, int, Type newType) {
+    OpenGL_RenderSystem* system = glRenderSystem();
+    if (!system) {
+        yktypes::Log::error(kLogTag, "Failed to create OpenGL texture!");
+        return false;
+    }
+    system->flush();
+    destroyDeviceTexture();
+    DeviceLayout layout;
+    if (!deviceLayout(deviceFormat, layout) || width <= 0 || height <= 0) {
+        yktypes::Log::error(kLogTag, "Failed to create OpenGL texture!");
+        return false;
+    }
+
+    // A device that needs power-of-two sides refuses other sizes the way a real one would.
+    GLenum error = system->isPowerOfTwoOnly() && !(isPowerOfTwo(width) && isPowerOfTwo(height))
+                       ? GL_INVALID_VALUE
+                       : allocate(width, height, pixels);
+    if (error == GL_OUT_OF_MEMORY) {
+        if (!lowMemoryRetryRunning) {
+            lowMemoryRetryRunning = true;
+            if (window) window->dispatchLowMemoryWarning();
+            lowMemoryRetryRunning = false;
+            error = allocate(width, height, pixels);
+        }
+        if (error != GL_NO_ERROR) {
+            yktypes::Log::error(kLogTag, "Failed to create OpenGL texture: Not enough VRAM!");
+            return false;
+        }
+    }
+    if (error != GL_NO_ERROR) {
+        const RenderSystem::Caps caps = system->getCaps();
+        if (caps.npot || caps.npotLimited) {
+            yktypes::Log::error(kLogTag, "Failed to create OpenGL texture!");
+            return false;
+        }
+        int w = 0, h = 0;
+        calcPowerOfTwoSize(w, h);
+        if (allocate(w, h, nullptr) != GL_NO_ERROR) {
+            yktypes::Log::error(kLogTag, "Failed to create OpenGL texture!");
+            return false;
+        }
+        if (pixels) writePowerOfTwoData(w, h, pixels);
+    }
+    if (newType == RenderTarget && uploadPending) {
+        // A render target starts empty: transparent black.
+        const int bpp = Image::getFormatBpp(deviceFormat);
+        void* zeros = std::calloc(static_cast<size_t>(deviceWidth) * deviceHeight, bpp > 0 ? bpp : 4);
+        if (zeros) {
+            upload(0, 0, deviceWidth, deviceHeight, 0, 0, static_cast<const std::uint8_t*>(zeros), deviceWidth,
+                   deviceFormat);
+            std::free(zeros);
+        }
+    }
+    return true;
+}
+
+void OpenGL_Texture::destroyDeviceTexture() {
+    if (!name) return;
+    if (OpenGL_RenderSystem* system = glRenderSystem()) {
+        system->flush();
+        system->forgetDeviceTexture(name);
+        gl::DeleteTextures(1, &name);
+    }
+    name = 0;
+    deviceWidth = 0;
+    deviceHeight = 0;
+}
+
+bool OpenGL_Texture::upload(int sx, int sy, int sw, int sh, int dx, int dy, const std::uint8_t* data,
+                            int dataWidth, Image::Format dataFormat) {
+    const GLenum pixelFormat = uploadFormat(deviceFormat, dataFormat);
+    OpenGL_RenderSystem* system = glRenderSystem();
+    if (!pixelFormat || !name || !system) return false;
+    system->flush();
+    gl::ActiveTexture(GL_TEXTURE1);
+    gl::BindTexture(GL_TEXTURE_2D, name);
+    setUnpack(dataWidth, sx, sy);
+    gl::TexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, sw, sh, pixelFormat, GL_UNSIGNED_BYTE, data);
+    gl::ActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
+Texture::Lock OpenGL_Texture::lockDevice(int x, int y, int w, int h) {
+    Lock result;
+    const int bpp = Image::getFormatBpp(deviceFormat);
+    if (!name || bpp == 0 || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > deviceWidth || y + h > deviceHeight)
+        return result;
+    // The lock holds a fresh buffer, as a discarding lock of a system-memory surface would; it
+    // starts zeroed so that nothing undefined reaches the device.
+    auto* buffer = static_cast<std::uint8_t*>(std::calloc(static_cast<size_t>(w) * h, bpp));
+    if (!buffer) return result;
+    result.systemObject = buffer;
+    result.x = 0;
+    result.y = 0;
+    result.w = w;
+    result.h = h;
+    result.dx = x;
+    result.dy = y;
+    result.data = buffer;
+    result.dataWidth = w;
+    result.dataHeight = h;
+    result.format = deviceFormat;
+    result.locked = true;
+    result.failed = false;
+    return result;
+}
+
+bool OpenGL_Texture::unlockDevice(Lock& locked, bool update) {
+    if (!locked.systemObject) return false;
+    if (update && locked.locked)
+        upload(0, 0, locked.w, locked.h, locked.dx, locked.dy, locked.data, locked.dataWidth, locked.format);
+    std::free(locked.systemObject);
+    locked.systemObject = nullptr;
+    locked.data = nullptr;
+    locked.locked = false;
+    return true;
+}
+
+bool OpenGL_Texture::writeDeviceRegion(int sx, int sy, int sw, int sh, int dx, int dy, const std::uint8_t* data,
+                                       int dataWidth, int dataHeight, Image::Format dataFormat) {
+    if (!name || !data || sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx + sw > dataWidth || sy + sh > dataHeight ||
+        dx < 0 || dy < 0 || dx + sw > deviceWidth || dy + sh > deviceHeight)
+        return false;
+    if (upload(sx, sy, sw, sh, dx, dy, data, dataWidth, dataFormat)) return true;
+    Lock target = lockDevice(dx, dy, sw, sh);
+    if (target.failed) return false;
+    if (data != target.data)
+        Image::write(sx, sy, sw, sh, target.x, target.y, data, dataWidth, dataHeight, dataFormat, target.data,
+                     target.dataWidth, target.dataHeight, target.format);
+    unlockDevice(target, true);
+    return true;
+}
+
+}  // namespace tarvo

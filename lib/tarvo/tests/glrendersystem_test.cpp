@@ -1,0 +1,648 @@
+// The OpenGL render system drawn on Mesa's software rasteriser: every picture is read back with a
+// screenshot and compared pixel by pixel against the blend and colour equations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "imagefixtures.h"
+#include "rendersystems/opengl/glrendersystem.h"
+#include "rendersystems/opengl/gltexture.h"
+#include "tarvo/delegates.h"
+#include "tarvo/image.h"
+#include "tarvo/tarvo.h"
+#include "tarvo/window.h"
+#include "yktypes/exceptions.h"
+#include "yktypes/log.h"
+
+using tarvo::BlendMode;
+using tarvo::Color;
+using tarvo::ColorMode;
+using tarvo::Image;
+using tarvo::RenderOperation;
+using tarvo::Texture;
+using vtypes::Rectangle;
+
+namespace {
+
+constexpr int W = 128;
+constexpr int H = 96;
+using Rgb = std::array<int, 3>;
+
+tarvo::OpenGL_RenderSystem* gl() { return static_cast<tarvo::OpenGL_RenderSystem*>(tarvo::renderSystem); }
+
+class LogLines {
+public:
+    LogLines() {
+        yktypes::Log::setCallback([this](const ystr&, const ystr& message) {
+            std::lock_guard<std::mutex> guard(mutex);
+            lines.push_back(message);
+        });
+    }
+    ~LogLines() { yktypes::Log::setCallback(nullptr); }
+    int count(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(mutex);
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const ystr& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<ystr> lines;
+};
+
+class LowMemoryCounter : public tarvo::SystemDelegate {
+public:
+    void onLowMemoryWarning() override { ++warnings; }
+    int warnings = 0;
+};
+
+// A screenshot in RGBA, kept as bytes.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Rgb at(int x, int y) const {
+        const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+    int alpha(int x, int y) const { return rgba[(size_t(y) * width + x) * 4 + 3]; }
+};
+
+Shot shoot() {
+    Image* image = tarvo::renderSystem->takeScreenshot(Image::RGBA);
+    Shot shot;
+    if (!image) return shot;
+    shot.width = image->width;
+    shot.height = image->height;
+    shot.rgba.assign(image->data, image->data + size_t(image->width) * image->height * 4);
+    Image::destroy(image);
+    return shot;
+}
+
+// llvmpipe rounds blending and filtering slightly differently from exact arithmetic.
+::testing::AssertionResult near(const Rgb& actual, const Rgb& expected, int tolerance = 2) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance)
+            return ::testing::AssertionFailure() << "got (" << actual[0] << ", " << actual[1] << ", " << actual[2]
+                                                 << "), expected (" << expected[0] << ", " << expected[1] << ", "
+                                                 << expected[2] << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int clamp255(double value) { return static_cast<int>(std::lround(std::min(255.0, std::max(0.0, value)))); }
+
+Rgb blendOverBlack(const Rgb& rgb, double alpha) {
+    return {clamp255(rgb[0] * alpha), clamp255(rgb[1] * alpha), clamp255(rgb[2] * alpha)};
+}
+
+class GlRenderSystemTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        try {
+            open();
+        } catch (const yktypes::exception& error) {
+            FAIL() << error.getMessage();
+        }
+    }
+
+    static void open() {
+        tarvo::createRenderSystem();
+        tarvo::renderSystem->create(tarvo::RenderSystem::Options());
+        gl()->setVSync(false);
+        tarvo::createWindow();
+        ASSERT_TRUE(tarvo::window->create(W, H, false, "gl test", tarvo::Window::Options()));
+        tarvo::window->systemDelegate = &lowMemory;
+        tarvo::renderSystem->attachWindow(tarvo::window);
+        folder = std::filesystem::temp_directory_path() / ("vorn-gl-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+
+    static void TearDownTestSuite() {
+        tarvo::destroy();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void SetUp() override {
+        ASSERT_NE(tarvo::renderSystem, nullptr);
+        gl()->setPowerOfTwoOnly(false);
+        fullScreen();
+        tarvo::renderSystem->modelviewMatrix.setIdentity();
+        tarvo::renderSystem->applyModelviewMatrix(tarvo::renderSystem->modelviewMatrix);
+        tarvo::renderSystem->setTextureBlendMode(BlendMode::Default);
+        tarvo::renderSystem->setTextureColorMode(ColorMode::Default, 1.0f);
+        tarvo::renderSystem->clear(true, false);
+        lowMemory.warnings = 0;
+    }
+
+    void TearDown() override {
+        for (Texture* texture : made) delete texture;
+        made.clear();
+    }
+
+    static void fullScreen() {
+        tarvo::renderSystem->setViewport(Rectangle(0, 0, W, H));
+        tarvo::renderSystem->setOrthoProjection(Rectangle(0, 0, W, H));
+    }
+
+    Texture* fromData(int width, int height, const std::vector<uint8_t>& bytes, Image::Format format,
+                      Texture::Type type) {
+        Texture* texture = tarvo::renderSystem->newTexture(false);
+        made.push_back(texture);
+        EXPECT_TRUE(texture->createFromData(width, height, bytes.data(), format, type));
+        return texture;
+    }
+
+    // A texture whose every pixel is the colour.
+    Texture* solid(const Color& color, Texture::Type type = Texture::Managed, int size = 4) {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < size * size; ++i) bytes.insert(bytes.end(), {color.r, color.g, color.b, color.a});
+        return fromData(size, size, bytes, Image::RGBA, type);
+    }
+
+    void drawTexture(Texture* texture, const Rectangle& rect, const Rectangle& uv = Rectangle(0, 0, 1, 1)) {
+        tarvo::renderSystem->bindTexture(texture);
+        tarvo::renderSystem->drawTexturedRect(rect, uv);
+    }
+
+    static LowMemoryCounter lowMemory;
+    static std::filesystem::path folder;
+    std::vector<Texture*> made;
+};
+
+LowMemoryCounter GlRenderSystemTest::lowMemory;
+std::filesystem::path GlRenderSystemTest::folder;
+
+TEST_F(GlRenderSystemTest, NameAndNativeColourWord) {
+    EXPECT_EQ(tarvo::getRenderSystemName(), "OpenGL");
+    EXPECT_EQ(tarvo::renderSystem->getNativeColorUInt(Color(0x11, 0x22, 0x33, 0x44)), 0x44112233u);
+    EXPECT_EQ(tarvo::renderSystem->getPixelCenterOffset(), 0.0f);
+    const tarvo::RenderSystem::Caps caps = tarvo::renderSystem->getCaps();
+    EXPECT_GE(caps.maxTextureSize, 2048);
+    EXPECT_TRUE(caps.npot);
+    EXPECT_FALSE(tarvo::renderSystem->getDisplayModes().empty());
+}
+
+TEST_F(GlRenderSystemTest, NativeTextureFormats) {
+    const std::pair<int, Image::Format> table[] = {
+        {1, Image::BGRA},  {2, Image::BGRA},  {3, Image::BGRA},       {4, Image::BGRA},       {5, Image::BGRX},
+        {6, Image::BGRX},  {7, Image::BGRX},  {8, Image::BGRX},       {9, Image::BGRX},       {10, Image::BGRX},
+        {11, Image::Alpha}, {12, Image::Greyscale}, {13, Image::Compressed}, {0, Image::NoFormat}, {14, Image::NoFormat}};
+    for (const auto& [format, native] : table)
+        EXPECT_EQ(tarvo::renderSystem->getNativeTextureFormat(Image::Format(format)), native) << format;
+}
+
+// Each blend mode over an opaque background, against the equations of the mode table.
+TEST_F(GlRenderSystemTest, BlendModesFollowTheirEquations) {
+    const Color source(200, 100, 50, 128);
+    const double a = 128 / 255.0;
+    const Rgb s = {200, 100, 50};
+    struct Case {
+        BlendMode mode;
+        Rgb expected;
+    };
+    const Case cases[] = {
+        {BlendMode::Default, {clamp255(200 * a + 40 * (1 - a)), clamp255(100 * a + 120 * (1 - a)), clamp255(50 * a + 200 * (1 - a))}},
+        {BlendMode::Alpha, {clamp255(200 * a + 40 * (1 - a)), clamp255(100 * a + 120 * (1 - a)), clamp255(50 * a + 200 * (1 - a))}},
+        {BlendMode::Add, {clamp255(200 * a + 40), clamp255(100 * a + 120), clamp255(50 * a + 200)}},
+        {BlendMode::Subtract, {clamp255(40 - 200 * a), clamp255(120 - 100 * a), clamp255(200 - 50 * a)}},
+        {BlendMode::Overwrite, s},
+    };
+    int x = 0;
+    for (const Case& c : cases) {
+        tarvo::renderSystem->clearRect(false, Rectangle(x, 0, 10, 10), Color(40, 120, 200, 255));
+        tarvo::renderSystem->setTextureBlendMode(c.mode);
+        tarvo::renderSystem->drawFilledRect(Rectangle(x, 0, 10, 10), source);
+        x += 10;
+    }
+    const Shot shot = shoot();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(near(shot.at(i * 10 + 5, 5), cases[i].expected)) << "blend mode " << i;
+        EXPECT_EQ(shot.alpha(i * 10 + 5, 5), 255);
+    }
+    EXPECT_TRUE(near(shot.at(60, 5), {0, 0, 0}));
+}
+
+// The alpha channel only shows in a render target: draw into one with each mode, then show the
+// target over black (colour x alpha).
+TEST_F(GlRenderSystemTest, BlendModesWriteAlphaIntoRenderTargets) {
+    const double d = 100 / 255.0, s = 128 / 255.0;
+    struct Case {
+        BlendMode mode;
+        double red;  // white source over white destination
+        double alpha;
+    };
+    const Case cases[] = {
+        {BlendMode::Default, 1.0, s + d * (1 - s)},
+        {BlendMode::Alpha, 1.0, s + d * (1 - s)},
+        {BlendMode::Add, 1.0, s + d * (1 - s)},
+        {BlendMode::Subtract, 1.0 - s, s + d * (1 - s)},
+        {BlendMode::Overwrite, 1.0, s},
+    };
+    for (int i = 0; i < 5; ++i) {
+        Texture* target = tarvo::renderSystem->newTexture(false);
+        made.push_back(target);
+        ASSERT_TRUE(target->createFilled(8, 8, Color(255, 255, 255, 100), Image::BGRA, Texture::RenderTarget));
+        tarvo::renderSystem->setRenderTarget(target);
+        EXPECT_EQ(tarvo::renderSystem->getRenderTarget(), target);
+        tarvo::renderSystem->setOrthoProjection(Rectangle(0, 0, 8, 8));
+        tarvo::renderSystem->setTextureBlendMode(cases[i].mode);
+        tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, 8, 8), Color(255, 255, 255, 128));
+        tarvo::renderSystem->setRenderTarget(nullptr);
+        fullScreen();
+        tarvo::renderSystem->setTextureBlendMode(BlendMode::Default);
+        drawTexture(target, Rectangle(i * 10, 0, 8, 8));
+    }
+    const Shot shot = shoot();
+    for (int i = 0; i < 5; ++i) {
+        const int value = clamp255(255 * cases[i].red * cases[i].alpha);
+        EXPECT_TRUE(near(shot.at(i * 10 + 4, 4), {value, value, value}, 3)) << "blend mode " << i;
+    }
+}
+
+TEST_F(GlRenderSystemTest, RenderTargetKeepsItsRowOrder) {
+    Texture* target = tarvo::renderSystem->newTexture(false);
+    made.push_back(target);
+    ASSERT_TRUE(target->createFilled(16, 16, Color(0, 0, 0, 0), Image::BGRA, Texture::RenderTarget));
+    tarvo::renderSystem->setRenderTarget(target);
+    tarvo::renderSystem->setOrthoProjection(Rectangle(0, 0, 16, 16));
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, 16, 4), Color(255, 0, 0, 255));
+    tarvo::renderSystem->clearRect(false, Rectangle(12, 12, 4, 4), Color(0, 255, 0, 255));
+    tarvo::renderSystem->setRenderTarget(nullptr);
+    fullScreen();
+    drawTexture(target, Rectangle(0, 0, 16, 16));
+    const Shot shot = shoot();
+    EXPECT_TRUE(near(shot.at(8, 1), {255, 0, 0}));
+    EXPECT_TRUE(near(shot.at(8, 10), {0, 0, 0}));
+    EXPECT_TRUE(near(shot.at(14, 14), {0, 255, 0}));
+    EXPECT_TRUE(near(shot.at(10, 14), {0, 0, 0}));
+}
+
+// Each colour mode with a texture and a tint, shown over black (colour x alpha).
+TEST_F(GlRenderSystemTest, ColorModesFollowTheirEquations) {
+    Texture* texture = solid(Color(200, 100, 50, 160));
+    const Color tint(100, 200, 250, 200);
+    const double alpha = (160 / 255.0) * (200 / 255.0);
+    const double f = int(0.25f * 255.0f) / 255.0;
+    struct Case {
+        ColorMode mode;
+        Rgb rgb;
+    };
+    const Case cases[] = {
+        {ColorMode::Default, {clamp255(200 * 100 / 255.0), clamp255(100 * 200 / 255.0), clamp255(50 * 250 / 255.0)}},
+        {ColorMode::Multiply, {clamp255(200 * 100 / 255.0), clamp255(100 * 200 / 255.0), clamp255(50 * 250 / 255.0)}},
+        {ColorMode::Lerp, {clamp255(f * 100 + (1 - f) * 200), clamp255(f * 200 + (1 - f) * 100), clamp255(f * 250 + (1 - f) * 50)}},
+        {ColorMode::AlphaMap, {100, 200, 250}},
+    };
+    tarvo::renderSystem->bindTexture(texture);
+    for (int i = 0; i < 4; ++i) {
+        tarvo::renderSystem->setTextureColorMode(cases[i].mode, 0.25f);
+        const tarvo::TexturedVertex quad[4] = {{float(i * 10), 0, 0, 0, 0}, {float(i * 10 + 8), 0, 0, 1, 0},
+                                               {float(i * 10), 8, 0, 0, 1}, {float(i * 10 + 8), 8, 0, 1, 1}};
+        tarvo::renderSystem->renderTexturedTinted(RenderOperation::TriangleStrip, quad, 4, tint);
+    }
+    const Shot shot = shoot();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(near(shot.at(i * 10 + 4, 4), blendOverBlack(cases[i].rgb, alpha), 3)) << "colour mode " << i;
+}
+
+TEST_F(GlRenderSystemTest, UnsupportedModesWarnAndChangeNothing) {
+    LogLines log;
+    tarvo::renderSystem->setTextureBlendMode(BlendMode::Overwrite);
+    tarvo::renderSystem->setTextureBlendMode(static_cast<BlendMode>(5));
+    tarvo::renderSystem->setTextureColorMode(static_cast<ColorMode>(4), 1.0f);
+    tarvo::renderSystem->setTextureFilter(static_cast<Texture::Filter>(3));
+    tarvo::renderSystem->setTextureAddressMode(static_cast<Texture::AddressMode>(2));
+    EXPECT_EQ(log.count("Trying to set unsupported texture blend mode!"), 1);
+    EXPECT_EQ(log.count("Trying to set unsupported texture color mode!"), 1);
+    EXPECT_EQ(log.count("Trying to set unsupported texture filter!"), 1);
+    EXPECT_EQ(log.count("Trying to set unsupported texture address mode!"), 1);
+    // Overwrite still holds: a half-transparent colour replaces the background.
+    tarvo::renderSystem->clearRect(false, Rectangle(0, 0, 8, 8), Color(0, 0, 255, 255));
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, 8, 8), Color(200, 0, 0, 10));
+    EXPECT_TRUE(near(shoot().at(4, 4), {200, 0, 0}));
+}
+
+TEST_F(GlRenderSystemTest, TintsAndVertexColoursReachThePixels) {
+    Texture* white = solid(Color(255, 255, 255, 255));
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, 8, 8), Color(10, 130, 250, 255));
+    const tarvo::ColoredVertex colored[3] = {{20, 0, 0, 0xFF204060u}, {40, 0, 0, 0xFF204060u}, {20, 20, 0, 0xFF204060u}};
+    tarvo::renderSystem->renderColored(RenderOperation::TriangleList, colored, 3);
+    tarvo::renderSystem->bindTexture(white);
+    const tarvo::ColoredTexturedVertex textured[4] = {{50, 0, 0, 0xFFC08040u, 0, 0}, {58, 0, 0, 0xFFC08040u, 1, 0},
+                                                       {50, 8, 0, 0xFFC08040u, 0, 1}, {58, 8, 0, 0xFFC08040u, 1, 1}};
+    tarvo::renderSystem->renderColoredTextured(RenderOperation::TriangleStrip, textured, 4);
+    const tarvo::TexturedVertex plain[4] = {{60, 0, 0, 0, 0}, {68, 0, 0, 1, 0}, {60, 8, 0, 0, 1}, {68, 8, 0, 1, 1}};
+    tarvo::renderSystem->renderTexturedTinted(RenderOperation::TriangleStrip, plain, 4, Color(7, 77, 177, 255));
+    const tarvo::PlainVertex fan[4] = {{70, 0, 0}, {78, 0, 0}, {78, 8, 0}, {70, 8, 0}};
+    tarvo::renderSystem->renderPlain(RenderOperation::TriangleFan, fan, 4);
+    tarvo::renderSystem->drawRect(Rectangle(80.5f, 0.5f, 10, 10), Color(255, 0, 255, 255));
+    const Shot shot = shoot();
+    EXPECT_TRUE(near(shot.at(4, 4), {10, 130, 250}));
+    EXPECT_TRUE(near(shot.at(22, 2), {0x20, 0x40, 0x60}));
+    EXPECT_TRUE(near(shot.at(54, 4), {0xC0, 0x80, 0x40}));
+    EXPECT_TRUE(near(shot.at(64, 4), {7, 77, 177}));
+    EXPECT_TRUE(near(shot.at(74, 4), {255, 255, 255}));
+    EXPECT_TRUE(near(shot.at(85, 0), {255, 0, 255}));
+    EXPECT_TRUE(near(shot.at(85, 5), {0, 0, 0}));
+}
+
+// Every pixel format goes to the device by its own path; each texture type keeps the picture.
+struct FormatCase {
+    Image::Format format;
+    std::vector<uint8_t> pixel;  // (200, 100, 50, 128) in the format's byte order; X bytes are 7
+    Rgb expected;                // over a blue background with the default modes
+};
+
+class GlTextureFormatTest : public GlRenderSystemTest, public ::testing::WithParamInterface<Texture::Type> {};
+
+TEST_P(GlTextureFormatTest, EveryFormatDrawsItsPixels) {
+    const double a = 128 / 255.0;
+    const Rgb blended = {clamp255(200 * a), clamp255(100 * a), clamp255(50 * a + 255 * (1 - a))};
+    const Rgb opaque = {200, 100, 50};
+    const std::vector<FormatCase> cases = {
+        {Image::RGBA, {200, 100, 50, 128}, blended}, {Image::ARGB, {128, 200, 100, 50}, blended},
+        {Image::BGRA, {50, 100, 200, 128}, blended}, {Image::ABGR, {128, 50, 100, 200}, blended},
+        {Image::RGBX, {200, 100, 50, 7}, opaque},    {Image::XRGB, {7, 200, 100, 50}, opaque},
+        {Image::BGRX, {50, 100, 200, 7}, opaque},    {Image::XBGR, {7, 50, 100, 200}, opaque},
+        {Image::RGB, {200, 100, 50}, opaque},        {Image::BGR, {50, 100, 200}, opaque},
+        {Image::Alpha, {128}, {0, 0, clamp255(255 * (1 - a))}},
+        {Image::Greyscale, {90}, {90, 90, 90}},
+    };
+    int x = 0;
+    for (const FormatCase& c : cases) {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 16; ++i) bytes.insert(bytes.end(), c.pixel.begin(), c.pixel.end());
+        Texture* texture = fromData(4, 4, bytes, c.format, GetParam());
+        tarvo::renderSystem->clearRect(false, Rectangle(x, 0, 8, 8), Color(0, 0, 255, 255));
+        drawTexture(texture, Rectangle(x, 0, 8, 8));
+        x += 10;
+    }
+    const Shot shot = shoot();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(near(shot.at(int(i) * 10 + 4, 4), cases[i].expected)) << "format " << cases[i].format;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, GlTextureFormatTest,
+                         ::testing::Values(Texture::Managed, Texture::Immutable, Texture::Volatile));
+
+TEST_F(GlRenderSystemTest, ClearsUseTopLeftWindowPixels) {
+    tarvo::renderSystem->clearRect(false, Rectangle(0, 0, W, H), Color(9, 9, 9, 255));
+    tarvo::renderSystem->clearRect(false, Rectangle(10, 5, 20, 8), Color(255, 0, 0, 255));
+    Shot shot = shoot();
+    EXPECT_TRUE(near(shot.at(10, 5), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(29, 12), {255, 0, 0}, 0));
+    for (const auto& [x, y] : {std::pair{9, 5}, {10, 4}, {30, 12}, {10, 13}})
+        EXPECT_TRUE(near(shot.at(x, y), {9, 9, 9}, 0)) << x << "," << y;
+
+    // clear takes the viewport, as the device's clear did.
+    tarvo::renderSystem->setViewport(Rectangle(64, 48, 64, 48));
+    tarvo::renderSystem->clear(true, false);
+    shot = shoot();
+    EXPECT_TRUE(near(shot.at(64, 48), {0, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(63, 48), {9, 9, 9}, 0));
+    EXPECT_TRUE(near(shot.at(64, 47), {9, 9, 9}, 0));
+}
+
+TEST_F(GlRenderSystemTest, TextureAtIntegerCoordinatesMapsTexelForPixel) {
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) bytes.insert(bytes.end(), {uint8_t(x * 60), uint8_t(y * 60), uint8_t(17 * (x + y)), 255});
+    Texture* texture = fromData(4, 4, bytes, Image::RGBA, Texture::Managed);
+    ASSERT_EQ(texture->getFilter(), Texture::Linear);
+    drawTexture(texture, Rectangle(5, 7, 4, 4));
+    const Shot shot = shoot();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_TRUE(near(shot.at(5 + x, 7 + y), {x * 60, y * 60, 17 * (x + y)}, 1)) << x << "," << y;
+}
+
+TEST_F(GlRenderSystemTest, ViewportProjectionAndTranslation) {
+    const Color green(0, 255, 0, 255);
+    tarvo::renderSystem->setViewport(Rectangle(16, 8, 32, 24));
+    tarvo::renderSystem->setOrthoProjection(Rectangle(0, 0, 32, 24));
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, 1, 1), green);
+    tarvo::renderSystem->drawFilledRect(Rectangle(31, 23, 4, 4), green);  // clipped at the viewport
+    fullScreen();
+    // The rectangle's position is added: (-10, -5) shows the area from (10, 5) at the top left.
+    tarvo::renderSystem->setOrthoProjection(Rectangle(-10, -5, W, H));
+    tarvo::renderSystem->drawFilledRect(Rectangle(10, 5, 1, 1), Color(255, 0, 0, 255));
+    fullScreen();
+    tarvo::renderSystem->translate(100, 50, 0);
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, 2, 2), Color(0, 0, 255, 255));
+    const Shot shot = shoot();
+    EXPECT_TRUE(near(shot.at(16, 8), {0, 255, 0}, 0));
+    EXPECT_TRUE(near(shot.at(15, 8), {0, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(16, 9), {0, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(47, 31), {0, 255, 0}, 0));
+    EXPECT_TRUE(near(shot.at(48, 32), {0, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(0, 0), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(1, 1), {0, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(101, 51), {0, 0, 255}, 0));
+    EXPECT_TRUE(near(shot.at(102, 51), {0, 0, 0}, 0));
+}
+
+// Tinted draws up to 65,536 vertices go through the stream, larger ones through a temporary array;
+// both must draw every vertex, after what was drawn before them.
+class GlTintBoundaryTest : public GlRenderSystemTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GlTintBoundaryTest, DrawsEveryVertex) {
+    const int count = GetParam();
+    Texture* white = solid(Color(255, 255, 255, 255));
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, W, H), Color(0, 0, 200, 255));
+    std::vector<tarvo::PlainVertex> points(count, tarvo::PlainVertex{0.5f, 0.5f, 0});
+    points.back() = tarvo::PlainVertex{20.5f, 10.5f, 0};
+    tarvo::renderSystem->renderPlainTinted(RenderOperation::PointList, points.data(), count, Color(255, 0, 0, 255));
+    std::vector<tarvo::TexturedVertex> texturedPoints(count, tarvo::TexturedVertex{1.5f, 0.5f, 0, 0.5f, 0.5f});
+    texturedPoints.back() = tarvo::TexturedVertex{30.5f, 10.5f, 0, 0.5f, 0.5f};
+    tarvo::renderSystem->bindTexture(white);
+    tarvo::renderSystem->renderTexturedTinted(RenderOperation::PointList, texturedPoints.data(), count,
+                                              Color(0, 255, 0, 255));
+    const Shot shot = shoot();
+    EXPECT_TRUE(near(shot.at(0, 0), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(20, 10), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(1, 0), {0, 255, 0}, 0));
+    EXPECT_TRUE(near(shot.at(30, 10), {0, 255, 0}, 0));
+    EXPECT_TRUE(near(shot.at(21, 10), {0, 0, 200}, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, GlTintBoundaryTest, ::testing::Values(65535, 65536, 65537, 200000));
+
+TEST_F(GlRenderSystemTest, InvalidOperationsDrawNothing) {
+    const tarvo::PlainVertex quad[4] = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}, {8, 8, 0}};
+    tarvo::renderSystem->renderPlain(static_cast<RenderOperation>(0), quad, 4);
+    tarvo::renderSystem->renderPlain(static_cast<RenderOperation>(7), quad, 4);
+    tarvo::renderSystem->renderPlain(RenderOperation::TriangleList, quad, 2);
+    EXPECT_TRUE(near(shoot().at(2, 2), {0, 0, 0}, 0));
+}
+
+// Merged draws keep their order across texture changes and texture writes.
+TEST_F(GlRenderSystemTest, MergedDrawsKeepOrderAcrossStateChangesAndWrites) {
+    Texture* red = solid(Color(255, 0, 0, 255));
+    Texture* green = solid(Color(0, 255, 0, 255), Texture::Volatile);
+    drawTexture(red, Rectangle(0, 0, 4, 4));
+    drawTexture(green, Rectangle(10, 0, 4, 4));
+    drawTexture(red, Rectangle(20, 0, 4, 4));
+    ASSERT_TRUE(red->fillRect(0, 0, 4, 4, Color(0, 0, 255, 255)));
+    drawTexture(red, Rectangle(30, 0, 4, 4));
+    ASSERT_TRUE(green->fillRect(0, 0, 4, 4, Color(255, 255, 0, 255)));
+    drawTexture(green, Rectangle(40, 0, 4, 4));
+    tarvo::renderSystem->setTextureBlendMode(BlendMode::Add);
+    drawTexture(red, Rectangle(40, 0, 4, 4));
+    const Shot shot = shoot();
+    EXPECT_TRUE(near(shot.at(2, 2), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(12, 2), {0, 255, 0}, 0));
+    EXPECT_TRUE(near(shot.at(22, 2), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(32, 2), {0, 0, 255}, 0));
+    EXPECT_TRUE(near(shot.at(42, 2), {255, 255, 255}, 0));
+}
+
+TEST_F(GlRenderSystemTest, FiltersAndAddressModes) {
+    Texture* texture = fromData(2, 1, {0, 0, 0, 255, 255, 255, 255, 255}, Image::RGBA, Texture::Managed);
+    struct Case {
+        Texture::Filter filter;
+        Texture::AddressMode mode;
+        float uvWidth;
+        std::array<int, 4> expected;  // red of the four pixels; -1: between black and white
+    };
+    const Case cases[] = {
+        {Texture::Nearest, Texture::Clamp, 1, {0, 0, 255, 255}},
+        {Texture::Linear, Texture::Clamp, 1, {0, -1, -1, 255}},
+        {Texture::Nearest, Texture::Wrap, 2, {0, 255, 0, 255}},
+        {Texture::Nearest, Texture::Clamp, 2, {0, 255, 255, 255}},
+    };
+    for (int i = 0; i < 4; ++i) {
+        texture->setFilter(cases[i].filter);
+        texture->setAddressMode(cases[i].mode);
+        drawTexture(texture, Rectangle(0, float(i * 2), 4, 1), Rectangle(0, 0, cases[i].uvWidth, 1));
+    }
+    const Shot shot = shoot();
+    for (int i = 0; i < 4; ++i)
+        for (int x = 0; x < 4; ++x) {
+            const int red = shot.at(x, i * 2)[0];
+            if (cases[i].expected[x] < 0)
+                EXPECT_TRUE(red > 20 && red < 235) << "case " << i << " pixel " << x << ": " << red;
+            else
+                EXPECT_NEAR(red, cases[i].expected[x], 1) << "case " << i << " pixel " << x;
+        }
+}
+
+TEST_F(GlRenderSystemTest, ScreenshotIsOpaqueTopDownAndConverted) {
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, W, 2), Color(255, 0, 0, 255));
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, 10, W, 2), Color(0, 255, 0, 60));
+    const Shot shot = shoot();
+    ASSERT_EQ(shot.width, W);
+    ASSERT_EQ(shot.height, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) ASSERT_EQ(shot.alpha(x, y), 255);
+    EXPECT_TRUE(near(shot.at(3, 0), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(3, H - 1), {0, 0, 0}, 0));
+
+    Image* bgr = tarvo::renderSystem->takeScreenshot(Image::BGR);
+    ASSERT_NE(bgr, nullptr);
+    EXPECT_EQ(bgr->format, Image::BGR);
+    EXPECT_EQ(bgr->data[2], 255);
+    EXPECT_EQ(bgr->data[0], 0);
+    Image::destroy(bgr);
+}
+
+// Device loss: every texture gives up its device texture; the next use reloads managed and
+// immutable textures from their CPU copy, file textures from their file; volatile textures come
+// back cleared and render targets empty.
+TEST_F(GlRenderSystemTest, DeviceLossReloadsEveryTextureKind) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 16; ++i) pixels.insert(pixels.end(), {30, 60, 90, 255});
+    const std::string file = (folder / "loss.png").string();
+    const imagefixtures::Bytes png = imagefixtures::encodePng8(4, 4, 4, pixels);
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(png.data(), 1, png.size(), out);
+    std::fclose(out);
+
+    Texture* managed = solid(Color(200, 0, 0, 255), Texture::Managed);
+    Texture* immutable = solid(Color(0, 200, 0, 255), Texture::Immutable);
+    Texture* fromFile = tarvo::renderSystem->createTexture(false, file, Texture::Immediate);
+    ASSERT_NE(fromFile, nullptr);
+    made.push_back(fromFile);
+    Texture* volatileTexture = solid(Color(0, 0, 200, 255), Texture::Volatile);
+    Texture* target = tarvo::renderSystem->newTexture(false);
+    made.push_back(target);
+    ASSERT_TRUE(target->createFilled(4, 4, Color(250, 250, 250, 255), Image::BGRA, Texture::RenderTarget));
+    const std::vector<Texture*> all = {managed, immutable, fromFile, volatileTexture, target};
+    const std::vector<Rgb> after = {{200, 0, 0}, {0, 200, 0}, {30, 60, 90}, {0, 0, 0}, {0, 0, 0}};
+
+    for (int round = 0; round < 2; ++round) {
+        LogLines log;
+        if (round == 0)
+            gl()->simulateDeviceLoss();
+        else
+            tarvo::renderSystem->reset();
+        EXPECT_EQ(log.count(round == 0 ? "OpenGL device lost, attempting to restore..." : "Resetting rendersystem."), 1);
+        EXPECT_EQ(log.count("OpenGL device restored."), 1);
+        for (Texture* texture : all) EXPECT_FALSE(texture->isLoaded());
+        fullScreen();
+        tarvo::renderSystem->clear(true, false);
+        tarvo::renderSystem->setTextureBlendMode(BlendMode::Overwrite);
+        for (size_t i = 0; i < all.size(); ++i) drawTexture(all[i], Rectangle(float(i) * 10, 0, 4, 4));
+        const Shot shot = shoot();
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_TRUE(all[i]->isLoaded()) << i;
+            EXPECT_TRUE(near(shot.at(int(i) * 10 + 2, 2), after[i], 0)) << "texture " << i << " round " << round;
+        }
+        EXPECT_EQ(log.count("Loading texture: '" + file + "'"), 1);
+    }
+}
+
+TEST_F(GlRenderSystemTest, PowerOfTwoDevicePadsTextures) {
+    gl()->setPowerOfTwoOnly(true);
+    const tarvo::RenderSystem::Caps caps = tarvo::renderSystem->getCaps();
+    EXPECT_FALSE(caps.npot || caps.npotLimited);
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x) bytes.insert(bytes.end(), {uint8_t(x * 2), uint8_t(y * 4), 77, 255});
+    for (Texture::Type type : {Texture::Managed, Texture::Volatile}) {
+        Texture* texture = fromData(100, 60, bytes, Image::RGBA, type);
+        texture->setFilter(Texture::Nearest);
+        auto* device = static_cast<tarvo::OpenGL_Texture*>(texture);
+        EXPECT_EQ(device->getDeviceWidth(), 128);
+        EXPECT_EQ(device->getDeviceHeight(), 64);
+        EXPECT_FLOAT_EQ(texture->getUVScaleX(), 0.78125f);
+        EXPECT_FLOAT_EQ(texture->getUVScaleY(), 0.9375f);
+        EXPECT_EQ(texture->getAddressMode(), Texture::Clamp);
+        EXPECT_EQ(texture->getWidth(), 100);
+        tarvo::renderSystem->clear(true, false);
+        drawTexture(texture, Rectangle(0, 0, 100, 60));
+        const Shot shot = shoot();
+        for (const auto& [x, y] : {std::pair{0, 0}, {99, 59}, {50, 30}, {99, 0}, {0, 59}})
+            EXPECT_TRUE(near(shot.at(x, y), {x * 2, y * 4, 77}, 0)) << x << "," << y << " type " << type;
+        EXPECT_TRUE(near(shot.at(100, 30), {0, 0, 0}, 0));
+    }
+}
+
+TEST_F(GlRenderSystemTest, OutOfMemoryWarnsOnceAndRetriesOnce) {
+    LogLines log;
+    gl()->simulateOutOfMemory(1);
+    Texture* first = tarvo::renderSystem->newTexture(false);
+    made.push_back(first);
+    EXPECT_TRUE(first->createFilled(4, 4, Color(1, 2, 3, 4), Image::BGRA, Texture::Volatile));
+    EXPECT_EQ(lowMemory.warnings, 1);
+
+    gl()->simulateOutOfMemory(2);
+    Texture* second = tarvo::renderSystem->newTexture(false);
+    made.push_back(second);
+    EXPECT_FALSE(second->createFilled(4, 4, Color(1, 2, 3, 4), Image::BGRA, Texture::Volatile));
+    EXPECT_EQ(lowMemory.warnings, 2);
+    EXPECT_EQ(log.count("Failed to create OpenGL texture: Not enough VRAM!"), 1);
+    EXPECT_FALSE(second->isLoaded());
+}
+
+}  // namespace
