@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,6 +116,10 @@ protected:
     }
 
     static void open() {
+        // Mesa unloads its driver when the context goes; pinning it keeps its allocations nameable
+        // for the leak checker's suppressions (sdl-lsan.supp).
+        for (const char* library : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libEGL.so.1"})
+            dlopen(library, RTLD_NOW | RTLD_NODELETE);
         tarvo::createRenderSystem();
         tarvo::renderSystem->create(tarvo::RenderSystem::Options());
         gl()->setVSync(false);
