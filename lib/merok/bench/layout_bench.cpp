@@ -1,5 +1,6 @@
-// Laying out 200 paragraphs in a wrapped rectangle: our layout (tag parsing, words with their advances,
-// wrapping, alignment) against a minimal greedy wrapper over the same glyph advances of the same font.
+// Laying out 200 paragraphs in a wrapped rectangle, the caches emptied first: our layout (tag parsing,
+// words with their advances, wrapping, alignment, storing the lines in the lines cache) against a
+// minimal greedy wrapper over the same glyph advances of the same font.
 #include "merok/renderer.h"
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
@@ -130,7 +131,10 @@ void LayoutParagraphs_ours(benchmark::State& state)
     const vtypes::Rectangle rect(0.0f, 0.0f, wrapWidth, 100000.0f);
     size_t lineCount = 0;
     for (auto _ : state) {
-        merok::renderer->clearCache();
+        // Emptying the caches logs how much they held; it is not part of the layout.
+        state.PauseTiming();
+        withoutConsole([] { merok::renderer->clearCache(); });
+        state.ResumeTiming();
         lineCount = 0;
         for (const ystr& text : s.paragraphs) {
             yarray<merok::RenderLine> lines =
