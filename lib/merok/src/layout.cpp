@@ -51,7 +51,6 @@ void shiftLine(RenderLine& line, float shift)
         word.rect.x += shift;
 }
 
-
 // Whether a word of other characters than spaces ends after c, its `characters`-th character; `next`
 // is the rest of the text.
 bool endsWordAfter(const Renderer& renderer, unsigned int c, int characters, const unsigned char* next,
@@ -83,7 +82,8 @@ yarray<RenderWord> Renderer::makeRenderWords(const ystr& text, const yarray<Form
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
 
     // Each space ends at most two runs; pieces of words too wide for a line may add more.
-    words.reserve(2 * static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), ' ')) + 2);
+    const auto spaceCount = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), ' ');
+    words.reserve(2 * static_cast<size_t>(spaceCount) + 2);
     bool spaceRun = true;
     size_t i = 0;
     yarray<float> advances;
@@ -109,10 +109,11 @@ yarray<RenderWord> Renderer::makeRenderWords(const ystr& text, const yarray<Form
             if ((c == ' ') != spaceRun)
                 break;
             const CharacterMetrics m = formatting.measure(c, pen);
-            // A space that is wider than the rectangle on its own still becomes a word, so that word
-            // building always moves on.
-            const bool loneWideSpace = spaceRun && characters == 0;
-            if (m.extent + visual > maxWidth && !loneWideSpace) {
+            // The first space of a run is taken even when it is wider than the rectangle, and then
+            // makes a word of its own: neither kind of run could take it otherwise, and word building
+            // would stall.
+            const bool firstSpace = spaceRun && characters == 0;
+            if (m.extent + visual > maxWidth && !firstSpace) {
                 tooWide = !spaceRun;
                 break;
             }
@@ -122,7 +123,7 @@ yarray<RenderWord> Renderer::makeRenderWords(const ystr& text, const yarray<Form
             i += length;
             ++characters;
             if (spaceRun) {
-                if (loneWideSpace && m.extent > maxWidth)
+                if (firstSpace && m.extent > maxWidth)
                     break;
             } else if (endsWordAfter(*this, c, characters, bytes + i, end - i)) {
                 break;

@@ -326,13 +326,22 @@ TEST_F(LayoutTest, Lines_AWordWiderThanAWrappedRectangleTakesOnePiecePerLine)
 
 TEST_F(LayoutTest, Lines_NarrowRectanglesNeverStall)
 {
-    const float space = def(' ').advance;
-    for (float width : {0.0f, 0.5f, space - 1.0f, -10.0f}) {
+    // Ideographs take no room in DejaVu; each space is wider than the rectangle and sits on a line of
+    // its own, which wrapping then empties.
+    const ystr ri = "\xE6\x97\xA5";
+    const ystr text = ri + " " + ri + "  " + ri;
+    const float narrow = def(' ').advance - 1.0f;
+    EXPECT_EQ(texts(layout(text, Alignment::LeftWrapped, Alignment::Top, vtypes::Rectangle(0, 0, narrow, 500))),
+              (Words{ri, "", ri, "", "", ri}));
+    EXPECT_EQ(texts(layout(text, Alignment::Left, Alignment::Top, vtypes::Rectangle(0, 0, narrow, 500))),
+              (Words{ri + " " + ri + "  " + ri}));
+
+    for (float width : {0.0f, 0.5f, narrow, -10.0f, 1e-30f}) {
         SCOPED_TRACE(width);
-        for (Alignment h : {Alignment::LeftWrapped, Alignment::Justified, Alignment::Left}) {
-            const yarray<RenderLine> lines = layout("   .  . ", h, Alignment::Center, vtypes::Rectangle(0, 0, width, 50));
-            for (const RenderLine& line : lines)
-                EXPECT_LE(line.words.size(), 8u);
+        for (Alignment h : {Alignment::LeftWrapped, Alignment::Justified, Alignment::Right}) {
+            const yarray<RenderLine> lines =
+                layout("   . [x:0] . \n x", h, Alignment::Center, vtypes::Rectangle(0, 0, width, 50));
+            EXPECT_LE(lines.size(), 12u);
         }
     }
 }
