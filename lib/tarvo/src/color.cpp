@@ -9,6 +9,10 @@ namespace tarvo {
 
 namespace {
 
+// The source position the colour format error names.
+const char* const COLOR_SOURCE = "Color.cpp";
+const int COLOR_FORMAT_LINE = 132;
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -46,7 +50,7 @@ void Color::set(const ystr& text) {
     for (std::size_t i = 0; valid && i < length; ++i) valid = hexDigit(digits[i]) >= 0;
     if (!valid) {
         throw yktypes::exception("Color format must be either 0xRRGGBBAA or 0xRRGGBB (with or without 0x prefix)",
-                                 __FILE__, __LINE__);
+                                 COLOR_SOURCE, COLOR_FORMAT_LINE);
     }
     const auto byteAt = [digits](int i) {
         return static_cast<unsigned char>(hexDigit(digits[i]) * 16 + hexDigit(digits[i + 1]));

@@ -9,6 +9,9 @@ namespace tarvo {
 
 namespace {
 
+// The source position the conversion errors name, one line per target type.
+const char* const CONVERSION_SOURCE = "tarvoUtil.cpp";
+
 // Reads exactly `count` comma-separated floats into `out`; false for another number of parts.
 bool readNumbers(const ystr& text, float* out, int count) {
     const yarray<ystr> parts = text.split(",");
@@ -22,7 +25,7 @@ bool readNumbers(const ystr& text, float* out, int count) {
 }
 
 [[noreturn]] void throwCannotConvert(const ystr& text, const char* type, int line) {
-    throw yktypes::exception("Cannot convert string '" + text + "' to " + type + ".", __FILE__, line);
+    throw yktypes::exception("Cannot convert string '" + text + "' to " + type + ".", CONVERSION_SOURCE, line);
 }
 
 }  // namespace
@@ -41,19 +44,19 @@ ystr rectangleToString(const vtypes::Rectangle& value) {
 
 vtypes::Vector2 stringToVector2(const ystr& text) {
     float v[2];
-    if (!readNumbers(text, v, 2)) throwCannotConvert(text, "vtypes::Vector2", __LINE__);
+    if (!readNumbers(text, v, 2)) throwCannotConvert(text, "vtypes::Vector2", 182);
     return vtypes::Vector2(v[0], v[1]);
 }
 
 vtypes::Vector3 stringToVector3(const ystr& text) {
     float v[3];
-    if (!readNumbers(text, v, 3)) throwCannotConvert(text, "vtypes::Vector3", __LINE__);
+    if (!readNumbers(text, v, 3)) throwCannotConvert(text, "vtypes::Vector3", 192);
     return vtypes::Vector3(v[0], v[1], v[2]);
 }
 
 vtypes::Rectangle stringToRectangle(const ystr& text) {
     float v[4];
-    if (!readNumbers(text, v, 4)) throwCannotConvert(text, "vtypes::Rectangle", __LINE__);
+    if (!readNumbers(text, v, 4)) throwCannotConvert(text, "vtypes::Rectangle", 202);
     return vtypes::Rectangle(v[0], v[1], v[2], v[3]);
 }
 

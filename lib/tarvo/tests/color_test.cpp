@@ -22,10 +22,6 @@ std::string messageOf(const std::function<void()>& action) {
     return "(nothing thrown)";
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 TEST(Color, Set_ParsesSixAndEightDigitForms) {
     struct Case {
         const char* text;
@@ -50,8 +46,8 @@ TEST(Color, Set_RejectsOtherForms) {
     for (const char* text : bad) {
         Color c(1, 2, 3, 4);
         const std::string message = messageOf([&] { c.set(ystr(text)); });
-        EXPECT_TRUE(endsWith(message, "] Color format must be either 0xRRGGBBAA or 0xRRGGBB (with or without 0x prefix)"))
-            << text << ": " << message;
+        EXPECT_EQ(message, "[Color.cpp:132] Color format must be either 0xRRGGBBAA or 0xRRGGBB (with or without 0x prefix)")
+            << text;
         EXPECT_EQ(c, Color(1, 2, 3, 4)) << "a failed parse leaves the colour unchanged: " << text;
     }
     EXPECT_NE(messageOf([] { Color(nullptr); }), "(nothing thrown)");
@@ -114,18 +110,18 @@ TEST(ValueText, Vector2_ReadsCommaSeparatedNumbers) {
 TEST(ValueText, WrongPartCountsThrow) {
     struct Case {
         std::function<void()> convert;
-        const char* expectedEnd;
+        const char* expected;
     };
     const Case cases[] = {
-        {[] { tarvo::stringToVector2("1,2,"); }, "] Cannot convert string '1,2,' to vtypes::Vector2."},
-        {[] { tarvo::stringToVector2("1"); }, "] Cannot convert string '1' to vtypes::Vector2."},
-        {[] { tarvo::stringToVector2(""); }, "] Cannot convert string '' to vtypes::Vector2."},
-        {[] { tarvo::stringToVector3("1,2"); }, "] Cannot convert string '1,2' to vtypes::Vector3."},
-        {[] { tarvo::stringToRectangle("1,2,3,4,5"); }, "] Cannot convert string '1,2,3,4,5' to vtypes::Rectangle."},
+        {[] { tarvo::stringToVector2("1,2,"); }, "[tarvoUtil.cpp:182] Cannot convert string '1,2,' to vtypes::Vector2."},
+        {[] { tarvo::stringToVector2("1"); }, "[tarvoUtil.cpp:182] Cannot convert string '1' to vtypes::Vector2."},
+        {[] { tarvo::stringToVector2(""); }, "[tarvoUtil.cpp:182] Cannot convert string '' to vtypes::Vector2."},
+        {[] { tarvo::stringToVector3("1,2"); }, "[tarvoUtil.cpp:192] Cannot convert string '1,2' to vtypes::Vector3."},
+        {[] { tarvo::stringToRectangle("1,2,3,4,5"); },
+         "[tarvoUtil.cpp:202] Cannot convert string '1,2,3,4,5' to vtypes::Rectangle."},
     };
     for (const Case& c : cases) {
-        const std::string message = messageOf(c.convert);
-        EXPECT_TRUE(endsWith(message, c.expectedEnd)) << message;
+        EXPECT_EQ(messageOf(c.convert), c.expected);
     }
 }
 
