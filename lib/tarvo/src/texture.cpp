@@ -1,6 +1,7 @@
 #include "tarvo/texture.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +25,14 @@ namespace {
 // Pixel buffers are malloc'ed like the images' own, so a decoded image's buffer can be taken over.
 void freePixels(std::uint8_t* pixels) { std::free(pixels); }
 
-std::uint8_t* allocPixels(int byteSize) {
-    return static_cast<std::uint8_t*>(std::calloc(byteSize > 0 ? static_cast<size_t>(byteSize) : 1, 1));
+std::uint8_t* allocPixels(size_t byteSize) {
+    return static_cast<std::uint8_t*>(std::calloc(byteSize > 0 ? byteSize : 1, 1));
+}
+
+// Whether a texture of these dimensions has a byte size, in any pixel format, that the int sizes
+// of textures can hold.
+bool isAddressable(int width, int height) {
+    return width > 0 && height > 0 && std::int64_t(width) * height * 4 <= INT_MAX;
 }
 
 // Decodes an image from a file, a resource or a stream; null (never an exception) on failure.
@@ -178,7 +185,7 @@ ystr Texture::getDescription() const {
 }
 
 bool Texture::createFilled(int w, int h, const Color& color, Image::Format f, Type t) {
-    if (w <= 0 || h <= 0) {
+    if (!isAddressable(w, h)) {
         Log::errorf(kLogTag, "Cannot create texture with dimensions %d,%d!", w, h);
         return false;
     }
@@ -220,7 +227,7 @@ bool Texture::createFilled(int w, int h, const Color& color, Image::Format f, Ty
 }
 
 bool Texture::createFromData(int w, int h, const std::uint8_t* data, Image::Format f, Type t) {
-    if (w <= 0 || h <= 0) {
+    if (!isAddressable(w, h)) {
         Log::errorf(kLogTag, "Cannot create texture with dimentions %d,%d!", w, h);
         return false;
     }
@@ -655,7 +662,9 @@ std::uint8_t* Texture::createPowerOfTwoData(int& w, int& h, const std::uint8_t* 
     const int bpp = Image::getFormatBpp(format);
     if (bpp == 0 || !data || w < width || h < height || width <= 0 || height <= 0)
         return nullptr;
-    std::uint8_t* padded = allocPixels(w * h * bpp);
+    std::uint8_t* padded = allocPixels(static_cast<size_t>(w) * h * bpp);
+    if (!padded)
+        return nullptr;
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
     const size_t paddedRowBytes = static_cast<size_t>(w) * bpp;
     for (int y = 0; y < height; ++y) {

@@ -113,6 +113,20 @@ TEST_F(TextureTest, ZeroSizedCreationsFailWithTheirOwnMessages) {
     EXPECT_EQ(texture->creations, 0);
 }
 
+TEST_F(TextureTest, CreationsTooLargeToAddressFailWithTheirOwnMessages) {
+    // 50000 x 50000 RGBA pixels are ten billion bytes: more than a texture's byte size can hold.
+    RecordingTexture* texture = scope.system.make();
+    for (Texture::Type type : {Texture::Managed, Texture::Immutable, Texture::Volatile}) {
+        EXPECT_FALSE(texture->createFilled(50000, 50000, tarvo::Color(1, 2, 3, 4), Image::RGBA, type));
+        EXPECT_FALSE(texture->createFromData(40000, 30000, nullptr, Image::BGRA, type));
+        EXPECT_FALSE(texture->isLoaded());
+        EXPECT_FALSE(texture->hasCpuCopy());
+    }
+    EXPECT_EQ(log.count("ERROR: Cannot create texture with dimensions 50000,50000!"), 3);
+    EXPECT_EQ(log.count("ERROR: Cannot create texture with dimentions 40000,30000!"), 3);
+    EXPECT_EQ(texture->creations, 0);
+}
+
 TEST_F(TextureTest, VolatileFromRgbaStoresBgraAndConvertsOnUpload) {
     RecordingTexture* texture = scope.system.make();
     const Bytes rgba{10, 20, 30, 40, 50, 60, 70, 80};
