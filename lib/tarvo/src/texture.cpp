@@ -1,5 +1,6 @@
 #include "tarvo/texture.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -564,6 +565,17 @@ bool Texture::uploadRegion(int x, int y, int w, int h) {
         return false;
     if (!cpuData)
         return false;
+    // Writes into the CPU copy are cut at its edges; the region sent to the device is cut the same way.
+    const int x0 = std::max(x, 0);
+    const int y0 = std::max(y, 0);
+    const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t(x) + w, width));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t(y) + h, height));
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    x = x0;
+    y = y0;
+    w = x1 - x0;
+    h = y1 - y0;
     if (format == nativeFormat() && writeDeviceRegion(x, y, w, h, x, y, cpuData, width, height, format))
         return true;
     Lock target = lockDevice(x, y, w, h);

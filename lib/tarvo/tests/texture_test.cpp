@@ -167,6 +167,23 @@ TEST_F(TextureTest, ManagedWritesReachTheCopyAndTheDevice) {
     EXPECT_TRUE(log.contains("WARNING: This texture type does not support async loading!"));
 }
 
+TEST_F(TextureTest, ManagedWritesCutAtTheEdgeReachTheDevice) {
+    RecordingTexture* texture = scope.system.make();
+    ASSERT_TRUE(texture->createFilled(4, 4, tarvo::Color(1, 2, 3, 4), Image::RGBA, Texture::Managed));
+    auto pixel = [&](int x, int y) {
+        return std::vector<int>(texture->devicePixel(x, y), texture->devicePixel(x, y) + 4);
+    };
+    EXPECT_TRUE(texture->fillRect(-1, -1, 3, 3, tarvo::Color(9, 8, 7, 6)));
+    EXPECT_EQ(pixel(0, 0), (std::vector<int>{7, 8, 9, 6}));
+    EXPECT_EQ(pixel(1, 1), (std::vector<int>{7, 8, 9, 6}));
+    EXPECT_EQ(pixel(2, 2), (std::vector<int>{3, 2, 1, 4}));
+    const Bytes rgba(3 * 3 * 4, 50);
+    EXPECT_TRUE(texture->write(0, 0, 3, 3, 2, 2, rgba.data(), 3, 3, Image::RGBA));
+    EXPECT_EQ(pixel(3, 3), (std::vector<int>{50, 50, 50, 50}));
+    EXPECT_EQ(pixel(1, 3), (std::vector<int>{3, 2, 1, 4}));
+    EXPECT_FALSE(texture->fillRect(4, 0, 2, 2, tarvo::Color(0, 0, 0, 0)));  // wholly outside
+}
+
 TEST_F(TextureTest, ClearZeroesEveryRowOfAPitchedLock) {
     RecordingTexture* texture = scope.system.make();
     ASSERT_TRUE(texture->createFilled(5, 3, tarvo::Color(200, 150, 100, 50), Image::BGRA, Texture::Volatile));
