@@ -3,7 +3,6 @@
 #include <yktypes/exceptions.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace tarvo {
 
@@ -41,7 +40,7 @@ void Color::set(unsigned char red, unsigned char green, unsigned char blue, unsi
 
 void Color::set(const ystr& text) {
     const char* digits = text.c_str();
-    std::size_t length = std::strlen(digits);
+    std::size_t length = text.size();
     if (length >= 2 && digits[0] == '0' && digits[1] == 'x') {
         digits += 2;
         length -= 2;

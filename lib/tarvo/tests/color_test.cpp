@@ -51,6 +51,10 @@ TEST(Color, Set_RejectsOtherForms) {
         EXPECT_EQ(c, Color(1, 2, 3, 4)) << "a failed parse leaves the colour unchanged: " << text;
     }
     EXPECT_NE(messageOf([] { Color(nullptr); }), "(nothing thrown)");
+    // A text is as long as its bytes, a NUL among them included (scripts can pass such texts).
+    Color c(1, 2, 3, 4);
+    EXPECT_NE(messageOf([&] { c.set(ystr("0xFF8000\0zz", 11)); }), "(nothing thrown)");
+    EXPECT_EQ(c, Color(1, 2, 3, 4));
 }
 
 TEST(Color, TextAndIntegerForms) {
