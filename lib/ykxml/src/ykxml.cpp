@@ -8,6 +8,8 @@
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
+#include "nesting.h"
+
 namespace ykxml {
 
 namespace {
@@ -47,69 +49,6 @@ ystr describeError(const ystr& description, int row, int column, const ystr& tex
     const ystr line(std::string(text, start, end - start));
     message += ystr("\n") + DASH_LINE + "\n" + line.trim() + "\n" + DASH_LINE;
     return message;
-}
-
-// The offset of the first start tag nested deeper than MAX_NESTING, or npos. The scan follows
-// TinyXML's reading of comments, declarations, quoted attribute values and empty-element tags.
-size_t findExcessiveNesting(const std::string& text) {
-    const char* const data = text.c_str();  // TinyXML reads up to the first NUL
-    const size_t size = std::strlen(data);
-    int depth = 0;
-    size_t i = 0;
-    auto skipPast = [&](const char* terminator, size_t from) {
-        const char* found = std::strstr(data + from, terminator);
-        return found ? static_cast<size_t>(found - data) + std::strlen(terminator) : size;
-    };
-    while (i < size) {
-        const void* lt = std::memchr(data + i, '<', size - i);
-        if (!lt) {
-            break;
-        }
-        i = static_cast<size_t>(static_cast<const char*>(lt) - data);
-        const char* p = data + i;
-        if (std::strncmp(p, "<!--", 4) == 0) {
-            i = skipPast("-->", i + 4);
-        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
-            i = skipPast("]]>", i + 9);
-        } else if (p[1] == '!' || p[1] == '?') {
-            i = skipPast(">", i + 2);
-        } else if (p[1] == '/') {
-            --depth;
-            i += 2;
-        } else {
-            // A start tag: to its '>', past values quoted right after '='.
-            size_t j = i + 1;
-            char quote = 0;
-            char previous = 0;
-            for (; j < size; ++j) {
-                const char c = data[j];
-                if (quote) {
-                    if (c == quote) {
-                        quote = 0;
-                        previous = c;
-                    }
-                    continue;
-                }
-                if (c == '>') {
-                    break;
-                }
-                if ((c == '"' || c == '\'') && previous == '=') {
-                    quote = c;
-                }
-                if (c != ' ' && c != '\t' && c != '\n') {
-                    previous = c;
-                }
-            }
-            if (j >= size) {
-                break;
-            }
-            if (data[j - 1] != '/' && ++depth > MAX_NESTING) {
-                return i;
-            }
-            i = j + 1;
-        }
-    }
-    return std::string::npos;
 }
 
 }  // namespace
@@ -262,15 +201,19 @@ Document::~Document() {
 }
 
 void Document::parse(const ystr& text) {
+    // TinyXML reads the text up to its first NUL and may step up to three bytes past it inside a
+    // UTF-8 sequence: give it NUL bytes to land on.
+    std::string bounded(text.c_str());
+    bounded.append(3, '\0');
     ystr error;
-    const size_t tooDeep = findExcessiveNesting(text);
+    const size_t tooDeep = findNestingBeyond(bounded.c_str(), MAX_NESTING);
     if (tooDeep != std::string::npos) {
         const size_t lineStart = text.rfind('\n', tooDeep);
         const int row = 1 + static_cast<int>(std::count(text.begin(), text.begin() + tooDeep, '\n'));
         const int column = static_cast<int>(lineStart == std::string::npos ? tooDeep + 1 : tooDeep - lineStart);
         error = describeError(ystr::format("Elements nested deeper than %d levels", MAX_NESTING), row, column, text);
     } else {
-        document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        document->Parse(bounded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
         if (!document->Error()) {
             return;
         }

@@ -221,3 +221,29 @@ TEST(XmlText, RefusesNestingThatWouldExhaustTheStack) {
     Document doc("ok.xml", ok);
     EXPECT_EQ(doc.root("a")->getPropertyString("v"), "/>");
 }
+
+TEST(XmlText, RefusesDeepNestingThatMarkupCannotHide) {
+    // Texts that TinyXML reads as nesting 200,000 elements deep although they hold as many end tags,
+    // which TinyXML reads as something else: stray end tags at the top level, quoted values after
+    // other white space, declarations with quoted values inside elements, UTF-8 sequences and
+    // character references that swallow the bytes of an end tag.
+    const int levels = 200000;
+    const std::string cases[][3] = {
+        {"", "</>", "<a>"},
+        {"", "<a x=\f'</>'>", ""},
+        {"", "<a><?xml version='></>'?>", ""},
+        {"<?xml version=\"1.0\"?>", "<a>\xE0</a>", ""},
+        {"", "<a>&#x</a>x1;", ""},
+    };
+    for (const auto& c : cases) {
+        std::string deep = c[0];
+        for (int i = 0; i < levels; ++i) {
+            deep += c[1];
+        }
+        for (int i = 0; i < levels; ++i) {
+            deep += c[2];
+        }
+        const std::string message = messageOf([&] { Document doc("deep.xml", deep); });
+        EXPECT_NE(message.find("nested deeper than 1000 levels"), std::string::npos) << message.substr(0, 200);
+    }
+}
