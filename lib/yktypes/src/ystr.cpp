@@ -489,6 +489,8 @@ float ystr::toFloat() const {
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
+    if (*p == '-') // one sign only; from_chars would take a second minus
+        return 0.0f;
     // Hexadecimal floats and out-of-range values take the C library's path, in the "C" locale.
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
         return strtof_l(number, nullptr, CLocaleScope::cLocale());
