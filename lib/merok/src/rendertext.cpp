@@ -32,13 +32,13 @@ yarray<RenderSequence> mergeSequences(yarray<RenderSequence> sequences)
     return merged;
 }
 
-void drawRenderSequence(const RenderSequence& sequence, const tarvo::Color& color)
+namespace {
+
+// Draws one sequence; `alphaAtlas` tells whether its texture holds alpha only.
+void drawSequence(const RenderSequence& sequence, const tarvo::Color& color, bool alphaAtlas)
 {
-    if (sequence.vertices.empty() || !sequence.texture || color.a == 0)
-        return;
     tarvo::RenderSystem* system = tarvo::renderSystem;
     system->bindTexture(sequence.texture);
-    const bool alphaAtlas = sequence.texture->getFormat() == tarvo::Image::Alpha;
     system->setTextureColorMode(alphaAtlas ? tarvo::ColorMode::AlphaMap : tarvo::ColorMode::Default, 1.0f);
     const int count = static_cast<int>(sequence.vertices.size());
     if (color == tarvo::Color(255, 255, 255, 255))
@@ -48,32 +48,73 @@ void drawRenderSequence(const RenderSequence& sequence, const tarvo::Color& colo
     system->setTextureColorMode(tarvo::ColorMode::Default, 1.0f);
 }
 
+bool drawable(const RenderSequence& sequence, const tarvo::Color& color)
+{
+    return !sequence.vertices.empty() && sequence.texture && color.a != 0;
+}
+
+// The sequences of one text nearly always share one atlas: its format is asked once.
+class AtlasFormats {
+public:
+    bool isAlpha(tarvo::Texture* texture)
+    {
+        if (texture != last) {
+            last = texture;
+            lastIsAlpha = texture->getFormat() == tarvo::Image::Alpha;
+        }
+        return lastIsAlpha;
+    }
+
+private:
+    tarvo::Texture* last = nullptr;
+    bool lastIsAlpha = false;
+};
+
+} // namespace
+
+void drawRenderSequence(const RenderSequence& sequence, const tarvo::Color& color)
+{
+    if (drawable(sequence, color))
+        drawSequence(sequence, color, sequence.texture->getFormat() == tarvo::Image::Alpha);
+}
+
 void drawRenderText(const RenderText& text, const tarvo::Color& color)
 {
+    AtlasFormats formats;
+    const auto draw = [&formats](const RenderSequence& sequence, const tarvo::Color& tint) {
+        if (drawable(sequence, tint))
+            drawSequence(sequence, tint, formats.isAlpha(sequence.texture));
+    };
     const unsigned alpha = color.a;
     for (const RenderSequence& sequence : text.shadow) {
         tarvo::Color tint = sequence.color;
         tint.a = static_cast<unsigned char>(alpha * sequence.color.a / 255);
-        drawRenderSequence(sequence, tint);
+        draw(sequence, tint);
     }
     for (const RenderSequence& sequence : text.border) {
         tarvo::Color tint = sequence.color;
         tint.a = static_cast<unsigned char>(alpha * alpha * sequence.color.a / (255u * 255u));
-        drawRenderSequence(sequence, tint);
+        draw(sequence, tint);
     }
     for (const RenderSequence& sequence : text.text) {
         tarvo::Color tint = sequence.color;
         tint.a = color.a;
-        drawRenderSequence(sequence, tint);
+        draw(sequence, tint);
     }
 }
 
 bool texturesLoaded(const RenderText& text)
 {
-    for (const yarray<RenderSequence>* list : {&text.text, &text.shadow, &text.border})
-        for (const RenderSequence& sequence : *list)
-            if (sequence.texture && !sequence.texture->isLoaded())
+    tarvo::Texture* checked = nullptr;
+    for (const yarray<RenderSequence>* list : {&text.text, &text.shadow, &text.border}) {
+        for (const RenderSequence& sequence : *list) {
+            if (!sequence.texture || sequence.texture == checked)
+                continue;
+            if (!sequence.texture->isLoaded())
                 return false;
+            checked = sequence.texture;
+        }
+    }
     return true;
 }
 

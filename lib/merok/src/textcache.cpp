@@ -8,13 +8,23 @@ namespace detail {
 
 namespace {
 
+inline std::uint32_t signExtended(char byte)
+{
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(byte)));
+}
+
+// Folds every byte in, sign-extended and shifted by 8 x (its index mod 4): four bytes a step, since
+// the shifts repeat every four bytes and XOR does not care about order.
 std::uint32_t foldBytes(std::uint32_t h, const ystr& bytes)
 {
+    const char* p = bytes.data();
     const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto extended = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(bytes[i])));
-        h ^= extended << (8 * (i % 4));
-    }
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        h ^= signExtended(p[i]) ^ signExtended(p[i + 1]) << 8 ^ signExtended(p[i + 2]) << 16 ^
+             signExtended(p[i + 3]) << 24;
+    for (; i < n; ++i)
+        h ^= signExtended(p[i]) << (8 * (i % 4));
     return h;
 }
 
