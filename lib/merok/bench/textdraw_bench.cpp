@@ -5,6 +5,7 @@
 #include "merokttf/merokttf.h"
 
 #include "recordingrendersystem.h"
+#include "yktypes/exceptions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -70,18 +72,37 @@ private:
     }
 };
 
+// Makes a render system current for the life of a scope (the layout benchmarks have their own).
+class CurrentRenderSystem {
+public:
+    explicit CurrentRenderSystem(tarvo::RenderSystem& system) : previous(tarvo::renderSystem)
+    {
+        tarvo::renderSystem = &system;
+    }
+    ~CurrentRenderSystem() { tarvo::renderSystem = previous; }
+
+private:
+    tarvo::RenderSystem* previous;
+};
+
+// A renderer of its own with DejaVu Sans and the labels, drawn through the null render system.
 struct DrawSetup {
     NullRenderSystem renderSystem;
+    std::unique_ptr<merok::Renderer> renderer;
     std::vector<Label> labels;
 
     DrawSetup()
     {
+        CurrentRenderSystem current(renderSystem);
         quietly([this] {
-            tarvo::renderSystem = &renderSystem;
             renderSystem.create(tarvo::RenderSystem::Options{});
-            merok::init();
-            merokttf::init();
-            merok::renderer->registerFont(new merokttf::FontTtf(labelFontFile, "DejaVu", 18.0f, 1.0f, 22.0f), true);
+            try {
+                merokttf::getLibrary();
+            } catch (const yktypes::exception&) {
+                merokttf::init();
+            }
+            renderer = std::make_unique<merok::Renderer>();
+            renderer->registerFont(new merokttf::FontTtf(labelFontFile, "DejaVu", 18.0f, 1.0f, 22.0f), true);
         });
         for (int i = 0; i < labelCount; ++i) {
             Label label;
@@ -91,7 +112,7 @@ struct DrawSetup {
             label.color = tarvo::Color(255, 255, 255, 200);
             labels.push_back(label);
         }
-        merok::Renderer& r = *merok::renderer;
+        merok::Renderer& r = *renderer;
         quietly([&] {
             for (Label& label : labels) {
                 ystr stripped = label.text;
@@ -107,11 +128,10 @@ struct DrawSetup {
 
     ~DrawSetup()
     {
+        CurrentRenderSystem current(renderSystem);
         quietly([this] {
-            merokttf::destroy();
-            merok::destroy();
+            renderer.reset();
             renderSystem.destroy();
-            tarvo::renderSystem = nullptr;
         });
     }
 };
@@ -135,7 +155,8 @@ void drawDirect(const merok::RenderSequence& sequence, const tarvo::Color& color
 void BM_DrawCachedLabels_ours(benchmark::State& state)
 {
     DrawSetup& setup = drawSetup();
-    merok::Renderer& r = *merok::renderer;
+    CurrentRenderSystem current(setup.renderSystem);
+    merok::Renderer& r = *setup.renderer;
     for (auto _ : state) {
         for (const Label& label : setup.labels)
             r.drawText("DejaVu", label.text, merok::Alignment::Left, merok::Alignment::Center, label.color,
@@ -149,6 +170,7 @@ BENCHMARK(BM_DrawCachedLabels_ours)->Name("DrawCachedLabels/ours");
 void BM_DrawCachedLabels_ref(benchmark::State& state)
 {
     DrawSetup& setup = drawSetup();
+    CurrentRenderSystem current(setup.renderSystem);
     for (auto _ : state) {
         for (const Label& label : setup.labels) {
             for (const merok::RenderSequence& sequence : label.prebuilt.shadow)

@@ -15,6 +15,7 @@
 #include "yktypes/ystr.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace merok {
@@ -172,7 +173,8 @@ public:
     int getEntryCount() const { return static_cast<int>(order.size()); }
 
 private:
-    ymap<std::uint32_t, yarray<Entry>> buckets;
+    // Entries by key hash. Nothing walks the buckets in order, so a hash table serves.
+    std::unordered_map<std::uint32_t, yarray<Entry>> buckets;
     // The keys of every entry with their hashes, oldest first.
     ylist<std::pair<std::uint32_t, Key>> order;
 };
