@@ -1,0 +1,170 @@
+// Runs vorn-demo with --screenshot and checks the picture it saved: the checker image's colours and
+// the shadowed and bordered lines of text.
+#include "vorn_demo_scene.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+
+    Rgb at(int x, int y) const
+    {
+        const unsigned char* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
+        return {p[0], p[1], p[2]};
+    }
+};
+
+bool readPng(const std::string& filename, Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, filename.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+// Runs the demo with an environment entry added; its exit status, or -1.
+int runDemo(const std::string& screenshot, const char* environment)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (environment)
+            putenv(const_cast<char*>(environment));
+        // Mesa's driver keeps allocations for the life of the process and is unloaded before the
+        // leak check could name it; the demo's own code is leak-checked by the library tests.
+        putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));
+        execl(VORN_DEMO, VORN_DEMO, "--screenshot", screenshot.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool isWhite(const Rgb& c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; }
+bool isRed(const Rgb& c) { return c.r >= 240 && c.g <= 15 && c.b <= 15; }
+bool isBlue(const Rgb& c) { return c.b >= 240 && c.r <= 15 && c.g <= 15; }
+
+class DemoScreenshot : public ::testing::TestWithParam<const char*> {
+protected:
+    Picture shot;
+
+    void SetUp() override
+    {
+        const char* driver = GetParam();
+        if (std::string(driver).find("x11") != std::string::npos && !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        const std::string file = ::testing::TempDir() + "vorn-demo-" + std::to_string(getpid()) + ".png";
+        ASSERT_EQ(runDemo(file, driver), 0);
+        ASSERT_TRUE(readPng(file, shot));
+        std::remove(file.c_str());
+        ASSERT_EQ(shot.width, vorn_demo::width);
+        ASSERT_EQ(shot.height, vorn_demo::height);
+    }
+
+    // The band of one text row, inset by one pixel so that neighbours stay inside it.
+    void band(int row, int& x0, int& y0, int& x1, int& y1) const
+    {
+        x0 = static_cast<int>(vorn_demo::textX) + 1;
+        x1 = static_cast<int>(vorn_demo::textX + vorn_demo::textWidth) - 1;
+        y0 = static_cast<int>(vorn_demo::firstRowY + row * vorn_demo::rowHeight) + 1;
+        y1 = static_cast<int>(vorn_demo::firstRowY + (row + 1) * vorn_demo::rowHeight) - 1;
+    }
+};
+
+} // namespace
+
+TEST_P(DemoScreenshot, PictureShowsItsFourColoursWithNearestFiltering)
+{
+    const float quarter = vorn_demo::imageSize / 4;
+    const struct {
+        float x, y;
+        Rgb colour;
+    } cells[] = {{1, 1, {255, 0, 0}}, {3, 1, {0, 255, 0}}, {1, 3, {0, 0, 255}}, {3, 3, {255, 255, 255}}};
+    for (const auto& cell : cells) {
+        const Rgb c = shot.at(static_cast<int>(vorn_demo::imageX + cell.x * quarter),
+                              static_cast<int>(vorn_demo::imageY + cell.y * quarter));
+        EXPECT_NEAR(c.r, cell.colour.r, 2);
+        EXPECT_NEAR(c.g, cell.colour.g, 2);
+        EXPECT_NEAR(c.b, cell.colour.b, 2);
+    }
+    const Rgb outside = shot.at(5, 300);
+    EXPECT_EQ(outside.r + outside.g + outside.b, 0);
+}
+
+TEST_P(DemoScreenshot, ShadowLiesOnePixelDownRightUnderTheText)
+{
+    int x0, y0, x1, y1;
+    band(vorn_demo::shadowRow, x0, y0, x1, y1);
+    int white = 0, red = 0, blue = 0, covered = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const Rgb c = shot.at(x, y);
+            red += isRed(c);
+            blue += isBlue(c);
+            if (!isWhite(c))
+                continue;
+            ++white;
+            // Red shadow and white text both have full red: below and right of solid text the red
+            // channel stays full, whichever of the two is on top.
+            covered += shot.at(x + 1, y + 1).r >= 240;
+        }
+    }
+    EXPECT_GT(white, 100);
+    EXPECT_GT(red, 10); // a one-pixel shadow shows only in thin slivers
+    EXPECT_EQ(blue, 0);
+    EXPECT_EQ(covered, white);
+}
+
+TEST_P(DemoScreenshot, BorderSurroundsTheTextOnEverySide)
+{
+    int x0, y0, x1, y1;
+    band(vorn_demo::borderRow, x0, y0, x1, y1);
+    int white = 0, red = 0, blue = 0, surrounded = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const Rgb c = shot.at(x, y);
+            red += isRed(c);
+            blue += isBlue(c);
+            if (!isWhite(c))
+                continue;
+            ++white;
+            bool all = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    all = all && shot.at(x + dx, y + dy).b >= 240;
+            surrounded += all;
+        }
+    }
+    EXPECT_GT(white, 100);
+    EXPECT_GT(blue, 50);
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(surrounded, white);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DemoScreenshot,
+                         ::testing::Values("SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=x11"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find("x11") != std::string::npos ? "X11" : "Offscreen";
+                         });
