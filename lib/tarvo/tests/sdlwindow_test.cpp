@@ -247,6 +247,20 @@ TEST_F(SdlWindowTest, OnlyAChangedSizeIsDispatched) {
     EXPECT_EQ(recorder.sizes[0], std::make_tuple(400, 300, false));
 }
 
+TEST_F(SdlWindowTest, DroppedFilesAndTextAreReleasedAndQueueNothing) {
+    // SDL hands the dropped name over to the program, which must free it.
+    for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT}) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = SDL_strdup("/tmp/dropped.txt");
+        e.drop.windowID = SDL_GetWindowID(sdl());
+        push(e);
+    }
+    window.translateEvents();
+    EXPECT_TRUE(keys().empty());
+    EXPECT_TRUE(mouse().empty());
+}
+
 TEST_F(SdlWindowTest, AtMostOneHundredEventsPerCheck) {
     for (int i = 0; i < 150; ++i) pushKey(true, SDLK_b, SDL_SCANCODE_B);
     window.translateEvents();

@@ -282,6 +282,11 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     case SDL_FINGERMOTION:
         handleFinger(event.tfinger);
         break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        // Drops are not taken, but the dropped name is ours to free.
+        SDL_free(event.drop.file);
+        break;
     default:
         break;
     }
