@@ -89,12 +89,11 @@ CursorImage decodeBitmap(const Bytes& b) {
         throw Corrupt{"a bitmap has an unsupported colour depth"};
     const int height = doubleHeight / 2;
 
-    std::size_t colours = 0;
-    if (bits <= 8) {
-        const std::uint32_t used = b.u32(32);
-        colours = used ? used : (1u << bits);
-        if (colours > 256) throw Corrupt{"a bitmap palette is too large"};
-    }
+    // Up to eight bits the pixels are palette indices; deeper pixels may still be preceded by a
+    // palette (the header's count of colours used), which they don't use.
+    const std::uint32_t used = b.u32(32);
+    const std::size_t colours = used ? used : (bits <= 8 ? 1u << bits : 0u);
+    if (colours > 256) throw Corrupt{"a bitmap palette is too large"};
     const Bytes palette = b.sub(headerSize, colours * 4, "a bitmap palette lies outside the file");
     const std::size_t colourStride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
     const std::size_t maskStride = (static_cast<std::size_t>(width) + 31) / 32 * 4;

@@ -72,6 +72,9 @@ TEST(CursorFile, ReadsPaletteAndTwentyFourBitDepths) {
         {8, palette, [](int, int) { return 1u; }, 0xFF3C3228u},
         {8, palette, [](int, int) { return 200u; }, 0xFF000000u},  // an index past the palette is black
         {24, {}, [](int, int) { return 0x112233u; }, 0xFF112233u},
+        // A palette before true-colour pixels (which don't use it) is passed over.
+        {24, palette, [](int x, int y) { return 0x110000u + y * 0x100u + x; }, 0xFF110204u},
+        {32, palette, [](int x, int y) { return 0x80440000u + y * 0x100u + x; }, 0x80440204u},
         {32, {}, [](int, int) { return 0x00445566u; }, 0xFF445566u},  // no alpha at all: the mask decides
     };
     for (const Case& c : cases) {
