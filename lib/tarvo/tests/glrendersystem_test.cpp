@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "imagefixtures.h"
+#include <SDL.h>
+
+#include "rendersystems/opengl/glfunctions.h"
 #include "rendersystems/opengl/glrendersystem.h"
 #include "rendersystems/opengl/gltexture.h"
 #include "tarvo/delegates.h"
@@ -648,6 +651,35 @@ TEST_F(GlRenderSystemTest, OutOfMemoryWarnsOnceAndRetriesOnce) {
     EXPECT_EQ(lowMemory.warnings, 2);
     EXPECT_EQ(log.count("Failed to create OpenGL texture: Not enough VRAM!"), 1);
     EXPECT_FALSE(second->isLoaded());
+}
+
+
+// A render target that was left, or whose device texture went with a device loss, is no longer
+// attached to the render system's framebuffer: a deleted texture attached there would keep its
+// storage alive.
+TEST_F(GlRenderSystemTest, FramebufferLetsGoOfLeftRenderTargets) {
+    const auto getAttachment = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
+        SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
+    ASSERT_NE(getAttachment, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        Texture* target = tarvo::renderSystem->newTexture(false);
+        made.push_back(target);
+        ASSERT_TRUE(target->createFilled(8, 8, Color(0, 0, 0, 0), Image::BGRA, Texture::RenderTarget));
+        tarvo::renderSystem->setRenderTarget(target);
+        GLint framebuffer = 0;
+        tarvo::gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        ASSERT_NE(framebuffer, 0);
+        tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, 8, 8), Color(255, 0, 0, 255));
+        if (round == 0)
+            tarvo::renderSystem->setRenderTarget(nullptr);
+        else
+            gl()->simulateDeviceLoss();
+        GLint type = -1;
+        tarvo::gl::BindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+        getAttachment(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        tarvo::gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(type, GL_NONE) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -519,6 +519,8 @@ void OpenGL_RenderSystem::setRenderTarget(Texture* texture) {
         renderTarget = texture;
         deviceViewport = {0, 0, target->getDeviceWidth(), target->getDeviceHeight()};
     } else {
+        // Detached, so that a texture deleted later is not kept alive by the framebuffer.
+        if (renderTarget) gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
         renderTarget = nullptr;
         int width = 0, height = 0;
