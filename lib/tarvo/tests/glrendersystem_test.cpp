@@ -594,8 +594,8 @@ TEST_F(GlRenderSystemTest, DeviceLossReloadsEveryTextureKind) {
             gl()->simulateDeviceLoss();
         else
             tarvo::renderSystem->reset();
-        EXPECT_EQ(log.count(round == 0 ? "OpenGL device lost, attempting to restore..." : "Resetting rendersystem."), 1);
-        EXPECT_EQ(log.count("OpenGL device restored."), 1);
+        EXPECT_EQ(log.count(round == 0 ? "OpenGL Device lost, attempting to restore..." : "Resetting rendersystem."), 1);
+        EXPECT_EQ(log.count("OpenGL Device restored."), 1);
         for (Texture* texture : all) EXPECT_FALSE(texture->isLoaded());
         fullScreen();
         tarvo::renderSystem->clear(true, false);

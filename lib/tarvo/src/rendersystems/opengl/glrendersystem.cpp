@@ -306,11 +306,11 @@ void OpenGL_RenderSystem::restoreDevice() {
 
 void OpenGL_RenderSystem::simulateDeviceLoss() {
     if (!context) return;
-    yktypes::Log::write(kLogTag, "OpenGL device lost, attempting to restore...", 4);
+    yktypes::Log::write(kLogTag, "OpenGL Device lost, attempting to restore...", 4);
     flush();
     unloadTextures();
     restoreDevice();
-    yktypes::Log::write(kLogTag, "OpenGL device restored.", 4);
+    yktypes::Log::write(kLogTag, "OpenGL Device restored.", 4);
 }
 
 void OpenGL_RenderSystem::reset() {
@@ -320,7 +320,7 @@ void OpenGL_RenderSystem::reset() {
     unloadTextures();
     yktypes::Log::write(kLogTag, "Resetting device...", 4);
     restoreDevice();
-    yktypes::Log::write(kLogTag, "OpenGL device restored.", 4);
+    yktypes::Log::write(kLogTag, "OpenGL Device restored.", 4);
     if (window) window->runUpdate(0.0f);
 }
 
