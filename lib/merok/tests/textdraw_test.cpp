@@ -297,7 +297,8 @@ TEST_F(TextDrawTest, ALostAtlasEmptiesTheCachesAndTheTextIsBuiltAgain)
     draw("ab");
     EXPECT_TRUE(log.has("Clearing 1 text cache entries..."));
     ASSERT_EQ(draws().size(), 1u);
-    EXPECT_NE(system.bound, first);
+    // A new atlas was made (its address may be the old one's again, so the log tells).
+    EXPECT_TRUE(log.has("Creating texture: "));
     EXPECT_EQ(system.bound, font->getTextures()[0]);
     EXPECT_TRUE(system.bound->isLoaded());
     EXPECT_EQ(merok::renderer->getTextCache().getEntryCount(), 1);

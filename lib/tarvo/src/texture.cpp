@@ -190,37 +190,7 @@ bool Texture::createFilled(int w, int h, const Color& color, Image::Format f, Ty
         Log::errorf(kLogTag, "Cannot create texture with dimensions %d,%d!", w, h);
         return false;
     }
-    filename.clear();
-    width = w;
-    height = h;
-    loadMode = Immediate;
-    compressedSize = 0;
-    freePixels(cpuData);
-    cpuData = nullptr;
-    if (t == Volatile || t == RenderTarget) {
-        type = t;
-        format = renderSystem ? renderSystem->getNativeTextureFormat(f) : f;
-    } else {
-        type = Managed;  // lets the fill below write even an immutable texture
-        format = f;
-        cpuData = allocPixels(byteSizeOf(w, h, format));
-    }
-    {
-        ScopeLock guard(&mutex);
-        freePixels(asyncData);
-        asyncData = nullptr;
-        asyncQueued = false;
-    }
-    Log::write(kLogTag, "Creating texture: " + getDescription(), 4);
-    dataFormat = 0;
-    assignDeviceFormat();
-    bool created;
-    {
-        ScopeLock guard(&mutex);
-        uploadPending = true;
-        loaded = createDeviceTexture(cpuData, byteSizeOf(w, h, format), type);
-        created = loaded;
-    }
+    bool created = createImmediate(w, h, f, t, nullptr);
     if (created)
         fillRect(0, 0, w, h, color);
     type = t;
@@ -232,6 +202,14 @@ bool Texture::createFromData(int w, int h, const std::uint8_t* data, Image::Form
         Log::errorf(kLogTag, "Cannot create texture with dimentions %d,%d!", w, h);
         return false;
     }
+    bool created = createImmediate(w, h, f, t, data);
+    if (created && uploadPending)
+        write(0, 0, w, h, 0, 0, data, w, h, f);
+    type = t;
+    return created;
+}
+
+bool Texture::createImmediate(int w, int h, Image::Format f, Type t, const std::uint8_t* data) {
     filename.clear();
     width = w;
     height = h;
@@ -243,7 +221,7 @@ bool Texture::createFromData(int w, int h, const std::uint8_t* data, Image::Form
         type = t;
         format = renderSystem ? renderSystem->getNativeTextureFormat(f) : f;
     } else {
-        type = Managed;  // lets the write below fill even an immutable texture
+        type = Managed;  // lets the caller's first write or fill reach even an immutable texture
         format = f;
         cpuData = allocPixels(byteSizeOf(w, h, format));
     }
@@ -256,18 +234,12 @@ bool Texture::createFromData(int w, int h, const std::uint8_t* data, Image::Form
     Log::write(kLogTag, "Creating texture: " + getDescription(), 4);
     dataFormat = 0;
     assignDeviceFormat();
-    bool created;
-    {
-        ScopeLock guard(&mutex);
-        uploadPending = true;
-        // The device only reads these pixels when it pads the texture, and then reads them as `format`.
-        loaded = createDeviceTexture(f == format ? data : nullptr, byteSizeOf(w, h, format), type);
-        created = loaded;
-    }
-    if (created && uploadPending)
-        write(0, 0, w, h, 0, 0, data, w, h, f);
-    type = t;
-    return created;
+    ScopeLock guard(&mutex);
+    uploadPending = true;
+    // The device only reads these pixels when it pads the texture, and then reads them as `format`.
+    const std::uint8_t* devicePixels = data ? (f == format ? data : nullptr) : cpuData;
+    loaded = createDeviceTexture(devicePixels, byteSizeOf(w, h, format), type);
+    return loaded;
 }
 
 bool Texture::registerFileWithFormat(const ystr& name, Image::Format f, Type t, LoadMode mode) {

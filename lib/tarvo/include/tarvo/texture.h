@@ -151,6 +151,10 @@ private:
     friend class AsyncTextureLoader;
 
     int byteSizeOf(int w, int h, Image::Format f) const;
+    // Resets to an immediate texture of the size and format, with a CPU copy unless volatile or a render
+    // target, and creates its device texture. `data` (pixels in `f`, or null for the CPU copy) is what
+    // the device may read when it pads the texture.
+    bool createImmediate(int w, int h, Image::Format f, Type t, const std::uint8_t* data);
     Image* decodeFile() const;
     void takeImageInfo(const Image& image);
     void endAsyncRead();
