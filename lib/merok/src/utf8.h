@@ -1,39 +1,14 @@
 #pragma once
-// UTF-8 stepping for the layout. A character is one encoded sequence whose length comes from its
-// first byte alone, as everywhere in yktypes; a sequence cut short by the end of the text takes the
-// bytes that are there. Every step moves at least one byte.
+// UTF-8 stepping for the layout, the same as the string type's.
+
+#include <yktypes/utf8.h>
 
 #include <cstddef>
 
 namespace merok::utf8 {
 
-inline size_t sequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    return 4;
-}
-
-// Decodes the character at p, with `remaining` (at least 1) bytes left; its byte length goes to `length`.
-inline unsigned int decode(const unsigned char* p, size_t remaining, size_t& length)
-{
-    const unsigned int lead = p[0];
-    if (lead < 0x80) {
-        length = 1;
-        return lead;
-    }
-    const size_t full = sequenceLength(static_cast<unsigned char>(lead));
-    unsigned int code = lead & (full == 2 ? 0x1Fu : full == 3 ? 0x0Fu : 0x07u);
-    const size_t available = remaining < full ? remaining : full;
-    for (size_t i = 1; i < full; ++i)
-        code = (code << 6) | (i < available ? (p[i] & 0x3Fu) : 0u);
-    length = available;
-    return code;
-}
+using yktypes::utf8::decode;
+using yktypes::utf8::sequenceLength;
 
 // The number of characters in `count` bytes.
 inline int countCharacters(const char* text, size_t count)

@@ -1,4 +1,5 @@
 #include "yktypes/ystr.h"
+#include "yktypes/utf8.h"
 
 #include <charconv>
 #include <clocale>
@@ -67,40 +68,14 @@ ystr intText(int value) {
 
 // ---- UTF-8 ----
 
-// Sequence length from the first byte alone; stray continuation bytes count as 4-byte leads.
-int sequenceLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    return 4;
-}
-
-// Decodes the sequence at p with `remaining` bytes left (at least 1). A sequence cut short by the
-// end of the text takes the bytes that are there, the missing bits being zero.
-unsigned int decodeSequence(const unsigned char* p, std::size_t remaining, int& length) {
-    unsigned int lead = p[0];
-    int full = sequenceLength(static_cast<unsigned char>(lead));
-    if (full == 1) {
-        length = 1;
-        return lead;
-    }
-    unsigned int cp = lead & (full == 2 ? 0x1Fu : full == 3 ? 0x0Fu : 0x07u);
-    int available = remaining < static_cast<std::size_t>(full) ? static_cast<int>(remaining) : full;
-    for (int i = 1; i < full; ++i)
-        cp = (cp << 6) | (i < available ? (p[i] & 0x3Fu) : 0u);
-    length = available;
-    return cp;
-}
+using yktypes::utf8::sequenceLength;
 
 // Byte offset just past `count` characters starting at byte `from`, stopping at a NUL lead or the end.
 std::size_t advanceCharacters(const std::string& text, std::size_t from, long long count) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t size = text.size();
     while (count > 0 && from < size && p[from] != 0) {
-        std::size_t step = static_cast<std::size_t>(sequenceLength(p[from]));
+        std::size_t step = sequenceLength(p[from]);
         from = step > size - from ? size : from + step;
         --count;
     }
@@ -317,10 +292,10 @@ unsigned int ystr::decodeUtf8At(int index, int* length) const {
             *length = 0;
         return 0;
     }
-    int l;
-    unsigned int cp = decodeSequence(reinterpret_cast<const unsigned char*>(data()) + index, size() - static_cast<size_type>(index), l);
+    std::size_t l;
+    unsigned int cp = yktypes::utf8::decode(reinterpret_cast<const unsigned char*>(data()) + index, size() - static_cast<size_type>(index), l);
     if (length)
-        *length = l;
+        *length = static_cast<int>(l);
     return cp;
 }
 
@@ -539,9 +514,9 @@ std::size_t decodeInto(const std::string& text, Unit* out, unsigned int mask) {
             ++i;
             continue;
         }
-        int length;
-        *o++ = static_cast<Unit>(decodeSequence(p + i, size - i, length) & mask);
-        i += static_cast<std::size_t>(length);
+        std::size_t length;
+        *o++ = static_cast<Unit>(yktypes::utf8::decode(p + i, size - i, length) & mask);
+        i += length;
     }
     return static_cast<std::size_t>(o - out);
 }

@@ -12,4 +12,6 @@
 #include "yktypes/random.h"
 #include "yktypes/stream.h"
 #include "yktypes/thread.h"
+#include "yktypes/utf8.h"
 #include "yktypes/ystr.h"
+#include "yktypes/utf8.h"
