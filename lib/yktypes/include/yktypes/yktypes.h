@@ -14,4 +14,3 @@
 #include "yktypes/thread.h"
 #include "yktypes/utf8.h"
 #include "yktypes/ystr.h"
-#include "yktypes/utf8.h"
