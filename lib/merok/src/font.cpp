@@ -38,6 +38,14 @@ yarray<tarvo::Texture*> Font::getTextures() const
     return result;
 }
 
+bool Font::hasLostTexture() const
+{
+    for (const TextureContainer* container : textures)
+        if (container->texture && !container->texture->isLoaded())
+            return true;
+    return false;
+}
+
 const CharacterDefinition* Font::getCharacter(unsigned int charCode) const
 {
     auto it = characters.find(charCode);

@@ -19,6 +19,10 @@ void Renderer::drawText(const ystr& fontName, const ystr& text, Alignment horizo
             return;
         }
         // An atlas was given up (a lost device): every cache is empty now and the text is built anew.
+    } else if (anyFontLostTexture()) {
+        // Building the text makes its font replace, and delete, a lost atlas: results cached on it go
+        // first, as they would on their own next draw.
+        clearCache();
     }
 
     ystr stripped = text;
@@ -86,6 +90,14 @@ RenderText Renderer::buildRenderSequences(const yarray<RenderLine>& lines, const
         }
     }
     return glyphs.finish();
+}
+
+bool Renderer::anyFontLostTexture() const
+{
+    for (const auto& entry : fonts)
+        if (entry.second->hasLostTexture())
+            return true;
+    return false;
 }
 
 bool Renderer::checkTextures(const RenderText& text)

@@ -304,6 +304,27 @@ TEST_F(TextDrawTest, ALostAtlasEmptiesTheCachesAndTheTextIsBuiltAgain)
     EXPECT_EQ(merok::renderer->getTextCache().getEntryCount(), 1);
 }
 
+// A new text built after the loss makes the font replace (and delete) its lost atlas; the results
+// cached before must not be drawn or checked with it afterwards.
+TEST_F(TextDrawTest, ANewTextAfterALostAtlasLeavesNoCachedResultOnTheDeletedAtlas)
+{
+    font->rebuildWhenLost = true;
+    draw("ab");
+    draw("b");
+    system.unloadTextures();
+
+    system.calls.clear();
+    draw("ba");
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_EQ(system.bound, font->getTextures()[0]);
+    EXPECT_EQ(merok::renderer->getTextCache().getEntryCount(), 1);
+
+    system.calls.clear();
+    draw("ab");
+    ASSERT_EQ(draws().size(), 1u);
+    EXPECT_EQ(system.bound, font->getTextures()[0]);
+}
+
 TEST_F(TextDrawTest, TheTextCacheEvictsTheOldestLayoutAtItsCapacity)
 {
     merok::renderer->getTextCache().capacity = 2;

@@ -55,6 +55,8 @@ public:
 
     // The atlas textures in creation order.
     yarray<tarvo::Texture*> getTextures() const;
+    // Whether an atlas no longer reports itself loaded (the device gave its textures up).
+    bool hasLostTexture() const;
 
     // The texture rectangle of charCode for the destination `dest`, both clipped to `clip`. A
     // destination that does not overlap the clip rectangle gives an empty texture rectangle and

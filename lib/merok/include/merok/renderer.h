@@ -137,6 +137,8 @@ public:
 
 private:
     void applyTag(const FormatTag& tag, bool drawing);
+    // Whether a registered font holds an atlas that is no longer loaded.
+    bool anyFontLostTexture() const;
 
     ymap<ystr, Font*> fonts;
     Font* defaultFont = nullptr;
