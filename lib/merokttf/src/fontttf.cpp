@@ -217,7 +217,7 @@ bool FontTtf::addCharacterBitmap(unsigned int charCode, bool initial)
     const int rows = static_cast<int>(slot->bitmap.rows);
     // The cell's top is the top of the text line; a glyph rising above it is cut there and the cell
     // moved up by the cut when drawn.
-    const long baseline = ceilPixels(size.descender) + static_cast<long>(height);
+    const long baseline = ceilPixels(size.descender) + truncatedPixelHeight(height);
     const long ascent = ceilPixels(size.ascender);
     const long d = baseline - slot->bitmap_top;
     const int topPad = static_cast<int>(std::min(std::max(d, 0L), long(atlasSize)));

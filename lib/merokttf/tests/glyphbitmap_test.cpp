@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using merokttf::copyGlyphCoverage;
@@ -100,6 +101,12 @@ TEST(GlyphMetrics, SizeRequestRoundsHalfUpAndDescenderIsTheFaceValueRoundedUp)
     EXPECT_EQ(merokttf::requestHeight26_6(20.4f), 1280);
     EXPECT_EQ(merokttf::requestHeight26_6(20.0f), 1280);
     EXPECT_EQ(merokttf::requestPixelHeight(1e30f), 65536);
+    // Cells are placed from the height truncated to whole pixels, bounded as the request is (FreeType
+    // takes a 1e30 height at that bound, and the float itself does not fit a long).
+    EXPECT_EQ(merokttf::truncatedPixelHeight(20.9f), 20);
+    EXPECT_EQ(merokttf::truncatedPixelHeight(1e30f), 65536);
+    EXPECT_EQ(merokttf::truncatedPixelHeight(-1e30f), -65536);
+    EXPECT_EQ(merokttf::truncatedPixelHeight(std::nanf("")), 0);
     // Face descenders are negative 26.6 values; the font keeps a positive whole-pixel distance.
     EXPECT_EQ(merokttf::descenderPixels(-5 * 64), 5.0f);
     EXPECT_EQ(merokttf::descenderPixels(-5 * 64 - 1), 5.0f);

@@ -22,6 +22,15 @@ inline long requestPixelHeight(float height)
     return static_cast<long>(std::floor(clamped + 0.5f));
 }
 
+// The font height truncated to whole pixels, within the bounds of the size request, so that glyph
+// placement stays integer arithmetic whatever the height.
+inline long truncatedPixelHeight(float height)
+{
+    if (!(height == height))
+        return 0;
+    return static_cast<long>(std::min(std::max(height, -65536.0f), 65536.0f));
+}
+
 // The size request in 26.6 fixed point.
 inline long requestHeight26_6(float height) { return requestPixelHeight(height) * 64; }
 
