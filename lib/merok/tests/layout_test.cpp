@@ -56,7 +56,7 @@ TEST_F(LayoutTest, Words_AlternateSpaceRunsAndOtherRunsWithTheirMeasures)
     EXPECT_EQ(words[1].spaces, 2);
     EXPECT_FLOAT_EQ(words[1].rect.w, 2 * def(' ').advance);
     EXPECT_EQ(words[3].count, 1);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(LayoutTest, Words_ALongWordIsCutIntoPiecesThatFit)
@@ -66,7 +66,7 @@ TEST_F(LayoutTest, Words_ALongWordIsCutIntoPiecesThatFit)
     EXPECT_EQ(texts(words), (Words{"mmm", "mmm", "mm", " ", "m"}));
     for (const RenderWord& word : words)
         EXPECT_LE(word.fullWidth, width);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(warnings().empty());
 }
 
 TEST_F(LayoutTest, Words_ACharacterWiderThanTheRectangleEndsTheText)
@@ -75,7 +75,7 @@ TEST_F(LayoutTest, Words_ACharacterWiderThanTheRectangleEndsTheText)
     ASSERT_LT(width, fullWidth("W"));
     const yarray<RenderWord> words = wordsOf("ii iW ii", width);
     EXPECT_EQ(texts(words), (Words{"i", "i", " ", "i"}));
-    EXPECT_EQ(warnings, Words{"String does not fit in rect: ii iW ii"});
+    EXPECT_EQ(warnings(), Words{"String does not fit in rect: ii iW ii"});
 }
 
 TEST_F(LayoutTest, Words_AZeroByteEndsTheText)
@@ -83,7 +83,7 @@ TEST_F(LayoutTest, Words_AZeroByteEndsTheText)
     const ystr text("ab\0cd", 5);
     const yarray<RenderWord> words = wordsOf(text, 1000.0f);
     EXPECT_EQ(texts(words), Words{"ab"});
-    EXPECT_EQ(warnings, Words{"Text 'ab' has \\0 character before the actual end!"});
+    EXPECT_EQ(warnings(), Words{"Text 'ab' has \\0 character before the actual end!"});
 }
 
 // A space that no rectangle holds must neither stall word building nor lose the rest of the text.
@@ -95,7 +95,7 @@ TEST_F(LayoutTest, Words_ASpaceWiderThanTheRectangleBecomesAWordOfItsOwn)
     const yarray<RenderWord> words = wordsOf(text, def(' ').advance - 1.0f);
     EXPECT_EQ(texts(words), (Words{ri, " ", ri + ri, " ", " ", ri}));
     expectContiguous(text, words);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(warnings().empty());
 
     // With no room at all, a leading space still moves on and the first other character ends the text.
     EXPECT_EQ(texts(wordsOf("  a", 0.0f)), (Words{" ", " "}));
@@ -388,15 +388,15 @@ TEST_F(LayoutTest, Lines_UnknownFontMeasuresWithThePreviousFontAndWarns)
                                             vtypes::Rectangle(0, 0, 500, 500));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_FLOAT_EQ(lines[0].words[0].charAdvances[1], def('b').advance);
-    EXPECT_EQ(warnings, Words{"Font 'Nope' does not exist!"});
+    EXPECT_EQ(warnings(), Words{"Font 'Nope' does not exist!"});
 
     // With no font at all, characters take no room.
-    warnings.clear();
+    log->clear();
     const yarray<RenderLine> none = renderer().makeRenderLines("Nope", "ab", Alignment::Left, Alignment::Top,
                                                                tarvo::Color(), vtypes::Rectangle(0, 0, 500, 500), {});
     ASSERT_EQ(none.size(), 1u);
     EXPECT_FLOAT_EQ(none[0].rect.w, 0.0f);
-    EXPECT_EQ(warnings, Words{"Font 'Nope' does not exist!"});
+    EXPECT_EQ(warnings(), Words{"Font 'Nope' does not exist!"});
 }
 
 TEST_F(LayoutTest, Lines_UnformattedTextKeepsItsBrackets)

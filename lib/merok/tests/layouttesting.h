@@ -6,11 +6,12 @@
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
 #include "recordingrendersystem.h"
-#include "yktypes/log.h"
+#include "yktypes/testing/logcapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,20 +28,28 @@ protected:
         merokttf::init();
         font = new merokttf::FontTtf(dejaVuSans, "DejaVu", 20.0f, 1.0f, 24.0f);
         renderer().registerFont(font, true);
-        yktypes::Log::setCallback([this](const ystr& tag, const ystr& message) {
-            if (tag == merok::logTag && message.startsWith("WARNING: "))
-                warnings.push_back(message.substr(9));
-        });
+        log.emplace(merok::logTag);
     }
     void TearDown() override
     {
-        yktypes::Log::setCallback(nullptr);
+        log.reset();
         merok::destroy();
         merokttf::destroy();
         tarvo::renderSystem = nullptr;
     }
 
     static merok::Renderer& renderer() { return *merok::renderer; }
+
+    // The renderer's warnings since the setup or the last log->clear(), without their "WARNING: ".
+    std::vector<std::string> warnings() const
+    {
+        const std::string prefix = "WARNING: ";
+        std::vector<std::string> out;
+        for (const std::string& message : log->messages())
+            if (message.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(message.substr(prefix.size()));
+        return out;
+    }
 
     const merok::CharacterDefinition& def(unsigned int c)
     {
@@ -97,7 +106,7 @@ protected:
 
     recording::RecordingRenderSystem renderSystem;
     merokttf::FontTtf* font = nullptr; // owned by the renderer
-    std::vector<std::string> warnings;
+    std::optional<yktypes::testing::LogCapture> log; // the renderer's lines from after the setup
     merok::CharacterDefinition none;
 };
 

@@ -57,14 +57,14 @@ TEST_F(LayoutTest, ParseFormatTags_StripsTagsAndRecordsWhereTheyTakeEffect)
 {
     for (const ParseCase& c : parseCases) {
         SCOPED_TRACE(c.text);
-        warnings.clear();
+        log->clear();
         yarray<FormatTag> tags;
         EXPECT_EQ(merok::Renderer::parseFormatTags(c.text, tags), c.stripped);
         EXPECT_EQ(describe(tags), c.tags);
         if (*c.warning)
-            EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+            EXPECT_EQ(warnings(), std::vector<std::string>{c.warning});
         else
-            EXPECT_TRUE(warnings.empty());
+            EXPECT_TRUE(warnings().empty());
     }
 }
 
@@ -140,14 +140,14 @@ TEST_F(DrawingStateTest, ColoursResolveByNameOrHexDigitsOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
-        warnings.clear();
+        log->clear();
         const auto drawn = walk(ystr(c.tag) + "x", tarvo::Color());
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_EQ(drawn[0].color, c.color);
         if (*c.warning)
-            EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+            EXPECT_EQ(warnings(), std::vector<std::string>{c.warning});
         else
-            EXPECT_TRUE(warnings.empty());
+            EXPECT_TRUE(warnings().empty());
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(DrawingStateTest, EffectTagsSaveAndRestoreTheEffectWithItsColours)
     EXPECT_EQ(drawn[5].border, "0000FFFF");
     EXPECT_EQ(drawn[6].border, "000000FF");
     EXPECT_EQ(drawn[8].shadow, "000000FF"); // a bad colour keeps the renderer's shadow colour
-    EXPECT_EQ(warnings, std::vector<std::string>{"Color 'bad' does not exist!"});
+    EXPECT_EQ(warnings(), std::vector<std::string>{"Color 'bad' does not exist!"});
 }
 
 TEST_F(DrawingStateTest, ScaleAndFontTagsSetTheGlyphScaleAndTheAtlas)

@@ -1,7 +1,7 @@
 #include "merok/renderer.h"
 
 #include "yktypes/exceptions.h"
-#include "yktypes/log.h"
+#include "yktypes/testing/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,16 +137,11 @@ TEST_F(RendererTest, DestroyAllFontsEmptiesTheRegistryAndTheDefault)
 
 TEST(MerokLibrary, InitRegistrationAndDestroyAreLoggedUnderTheMerokTag)
 {
-    std::vector<std::string> lines;
-    yktypes::Log::setCallback([&lines](const ystr& tag, const ystr& message) {
-        if (tag == merok::logTag)
-            lines.push_back(message);
-    });
+    yktypes::testing::LogCapture log(merok::logTag);
     merok::init();
     merok::renderer->registerFont(new Font("serif"), true);
     merok::destroy();
     EXPECT_EQ(merok::renderer, nullptr);
     merok::destroy(); // nothing left to destroy: no second line
-    yktypes::Log::setCallback(nullptr);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Initializing Merok.", "Registering font: serif", "Destroying Merok."}));
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Initializing Merok.", "Registering font: serif", "Destroying Merok."}));
 }

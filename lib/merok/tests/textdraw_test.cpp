@@ -1,7 +1,7 @@
 #include "merok/renderer.h"
 
 #include "recordingrendersystem.h"
-#include "yktypes/log.h"
+#include "yktypes/testing/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ using merok::RenderText;
 using tarvo::Color;
 using vtypes::Rectangle;
 using vtypes::Vector2;
+using yktypes::testing::LogCapture;
 
 namespace {
 
@@ -51,28 +52,6 @@ private:
         addCharacter('b', {Rectangle(8, 0, 8, 10), 0, 2, 8});
         addCharacter('W', {Rectangle(16, 0, 12, 10), 0, 0, 12});
         addCharacter(' ', {Rectangle(28, 0, 4, 10), 0, 0, 4});
-    }
-};
-
-struct LogCapture {
-    static std::vector<std::string>& lines()
-    {
-        static std::vector<std::string> captured;
-        return captured;
-    }
-    static void callback(const ystr&, const ystr& message) { lines().push_back(message); }
-    LogCapture()
-    {
-        lines().clear();
-        yktypes::Log::setCallback(&LogCapture::callback);
-    }
-    ~LogCapture() { yktypes::Log::setCallback(nullptr); }
-    bool has(const std::string& text) const
-    {
-        for (const std::string& line : lines())
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
     }
 };
 
@@ -256,7 +235,7 @@ TEST_F(TextDrawTest, MissingGlyphsTakeNoSpaceAndUnresolvedFontsTakeSpaceButDrawN
 
     LogCapture log;
     const RenderText unresolved = build("[f:nope]a[/f]a");
-    EXPECT_TRUE(log.has("Font 'nope' does not exist!"));
+    EXPECT_TRUE(log.contains("Font 'nope' does not exist!"));
     ASSERT_EQ(unresolved.text.size(), 1u);
     ASSERT_EQ(unresolved.text[0].vertices.size(), 6u);
     EXPECT_FLOAT_EQ(unresolved.text[0].vertices[0].x, 9);
@@ -295,10 +274,10 @@ TEST_F(TextDrawTest, ALostAtlasEmptiesTheCachesAndTheTextIsBuiltAgain)
     system.calls.clear();
     LogCapture log;
     draw("ab");
-    EXPECT_TRUE(log.has("Clearing 1 text cache entries..."));
+    EXPECT_TRUE(log.contains("Clearing 1 text cache entries..."));
     ASSERT_EQ(draws().size(), 1u);
     // A new atlas was made (its address may be the old one's again, so the log tells).
-    EXPECT_TRUE(log.has("Creating texture: "));
+    EXPECT_TRUE(log.contains("Creating texture: "));
     EXPECT_EQ(system.bound, font->getTextures()[0]);
     EXPECT_TRUE(system.bound->isLoaded());
     EXPECT_EQ(merok::renderer->getTextCache().getEntryCount(), 1);
@@ -369,9 +348,9 @@ TEST_F(TextDrawTest, LayoutEntryPointsFillTheirOwnCachesAndClearCacheCountsHashe
 
     LogCapture log;
     r.clearCache();
-    EXPECT_TRUE(log.has("Clearing 1 lines cache entries..."));
-    EXPECT_TRUE(log.has("Clearing 1 unformatted lines cache entries..."));
-    EXPECT_TRUE(log.has("Clearing 2 line calculation cache entries..."));  // distinct hashes
-    EXPECT_FALSE(log.has("text cache entries"));
+    EXPECT_TRUE(log.contains("Clearing 1 lines cache entries..."));
+    EXPECT_TRUE(log.contains("Clearing 1 unformatted lines cache entries..."));
+    EXPECT_TRUE(log.contains("Clearing 2 line calculation cache entries..."));  // distinct hashes
+    EXPECT_FALSE(log.contains("text cache entries"));
     EXPECT_EQ(r.getLinesCache().getEntryCount(), 0);
 }

@@ -4,7 +4,7 @@
 #include "recordingrendersystem.h"
 #include "tarvo/texture.h"
 #include "yktypes/exceptions.h"
-#include "yktypes/log.h"
+#include "yktypes/testing/logcapture.h"
 #include "yktypes/memorystream.h"
 #include "yktypes/stream.h"
 
@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,19 +34,16 @@ protected:
     {
         tarvo::renderSystem = &renderSystem;
         merokttf::init();
-        yktypes::Log::setCallback([this](const ystr& tag, const ystr& message) {
-            if (tag == merokttf::logTag)
-                log.push_back(message);
-        });
+        log.emplace(merokttf::logTag);
     }
     void TearDown() override
     {
-        yktypes::Log::setCallback(nullptr);
+        log.reset();
         merokttf::destroy();
         tarvo::renderSystem = nullptr;
     }
 
-    bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+    bool logged(const std::string& line) const { return log->hasLine(line); }
 
     // The atlas pixels of a cell's glyph area (the cell without its margins and top padding).
     static std::vector<unsigned char> cellPixels(tarvo::Texture* atlas, const merok::CharacterDefinition& d,
@@ -64,7 +61,7 @@ protected:
     }
 
     recording::RecordingRenderSystem renderSystem;
-    std::vector<std::string> log;
+    std::optional<yktypes::testing::LogCapture> log; // the back end's lines from after its init
 };
 
 // The glyph as FreeType renders it on a face of its own, expanded by hand to one byte a pixel.
@@ -129,7 +126,7 @@ TEST_F(FontTtfTest, LoadsAFileAndPreloadsAsciiIntoOneAtlas)
     for (unsigned int c = 32; c < 127; ++c)
         EXPECT_NE(font.getCharacter(c), nullptr) << c;
     EXPECT_EQ(font.getCharacters().size(), 95u); // U+007F has no glyph; nothing is logged for it
-    EXPECT_TRUE(log.empty()) << log.front();
+    EXPECT_TRUE(log->empty()) << log->messages().front();
     EXPECT_EQ(font.getTexture('A'), font.getTextures()[0]);
 }
 
@@ -175,10 +172,10 @@ TEST_F(FontTtfTest, FontsLoadFromStreamsAndFromSystemFontNames)
     EXPECT_TRUE(system.hasCharacter('x'));
 
     // An unknown system name ends loading without a word.
-    log.clear();
+    log->clear();
     FontTtf unknown("", "No Such Font", 16.0f, 1.0f, 0.0f);
     EXPECT_EQ(merokttf::getFace(&unknown), nullptr);
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log->empty());
 }
 
 TEST_F(FontTtfTest, BadFontFilesGiveAFontWithoutGlyphs)
@@ -202,9 +199,9 @@ TEST_F(FontTtfTest, BadFontFilesGiveAFontWithoutGlyphs)
         {"/nonexistent/font.ttf", "ERROR: Could not find: /nonexistent/font.ttf"},
     };
     for (const Case& c : cases) {
-        log.clear();
+        log->clear();
         FontTtf font(c.path, "bad", 16.0f, 1.0f, 0.0f);
-        EXPECT_TRUE(logged(c.message)) << c.path << ": " << (log.empty() ? "" : log.front());
+        EXPECT_TRUE(logged(c.message)) << c.path << ": " << (log->empty() ? "" : log->messages().front());
         EXPECT_EQ(merokttf::getFace(&font), nullptr);
         EXPECT_FALSE(font.hasCharacter('A'));
         EXPECT_EQ(font.getTexture('A'), nullptr);
@@ -316,7 +313,7 @@ TEST_F(FontTtfTest, FacesGoWithTheBackEndAndFontsOutliveIt)
     EXPECT_EQ(merokttf::getFace(font.get()), nullptr);
     EXPECT_FALSE(font->hasCharacter(0x416));
     EXPECT_TRUE(font->hasCharacter('A')); // rendered while the face lived
-    log.clear();
+    log->clear();
     font.reset();
     EXPECT_TRUE(logged("WARNING: No Face registered for Font: late"));
 

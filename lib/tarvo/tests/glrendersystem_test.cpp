@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -24,7 +23,7 @@
 #include "tarvo/tarvo.h"
 #include "tarvo/window.h"
 #include "yktypes/exceptions.h"
-#include "yktypes/log.h"
+#include "yktypes/testing/logcapture.h"
 
 using tarvo::BlendMode;
 using tarvo::Color;
@@ -33,6 +32,7 @@ using tarvo::Image;
 using tarvo::RenderOperation;
 using tarvo::Texture;
 using vtypes::Rectangle;
+using yktypes::testing::LogCapture;
 
 namespace {
 
@@ -41,27 +41,6 @@ constexpr int H = 96;
 using Rgb = std::array<int, 3>;
 
 tarvo::OpenGL_RenderSystem* gl() { return static_cast<tarvo::OpenGL_RenderSystem*>(tarvo::renderSystem); }
-
-class LogLines {
-public:
-    LogLines() {
-        yktypes::Log::setCallback([this](const ystr&, const ystr& message) {
-            std::lock_guard<std::mutex> guard(mutex);
-            lines.push_back(message);
-        });
-    }
-    ~LogLines() { yktypes::Log::setCallback(nullptr); }
-    int count(const std::string& text) const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const ystr& line) {
-            return line.find(text) != std::string::npos;
-        }));
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::vector<ystr> lines;
-};
 
 class LowMemoryCounter : public tarvo::SystemDelegate {
 public:
@@ -324,16 +303,16 @@ TEST_F(GlRenderSystemTest, ColorModesFollowTheirEquations) {
 }
 
 TEST_F(GlRenderSystemTest, UnsupportedModesWarnAndChangeNothing) {
-    LogLines log;
+    LogCapture log;
     tarvo::renderSystem->setTextureBlendMode(BlendMode::Overwrite);
     tarvo::renderSystem->setTextureBlendMode(static_cast<BlendMode>(5));
     tarvo::renderSystem->setTextureColorMode(static_cast<ColorMode>(4), 1.0f);
     tarvo::renderSystem->setTextureFilter(static_cast<Texture::Filter>(3));
     tarvo::renderSystem->setTextureAddressMode(static_cast<Texture::AddressMode>(2));
-    EXPECT_EQ(log.count("Trying to set unsupported texture blend mode!"), 1);
-    EXPECT_EQ(log.count("Trying to set unsupported texture color mode!"), 1);
-    EXPECT_EQ(log.count("Trying to set unsupported texture filter!"), 1);
-    EXPECT_EQ(log.count("Trying to set unsupported texture address mode!"), 1);
+    EXPECT_EQ(log.countContaining("Trying to set unsupported texture blend mode!"), 1);
+    EXPECT_EQ(log.countContaining("Trying to set unsupported texture color mode!"), 1);
+    EXPECT_EQ(log.countContaining("Trying to set unsupported texture filter!"), 1);
+    EXPECT_EQ(log.countContaining("Trying to set unsupported texture address mode!"), 1);
     // Overwrite still holds: a half-transparent colour replaces the background.
     tarvo::renderSystem->clearRect(false, Rectangle(0, 0, 8, 8), Color(0, 0, 255, 255));
     tarvo::renderSystem->drawFilledRect(Rectangle(0, 0, 8, 8), Color(200, 0, 0, 10));
@@ -589,13 +568,13 @@ TEST_F(GlRenderSystemTest, DeviceLossReloadsEveryTextureKind) {
     const std::vector<Rgb> after = {{200, 0, 0}, {0, 200, 0}, {30, 60, 90}, {0, 0, 0}, {0, 0, 0}};
 
     for (int round = 0; round < 2; ++round) {
-        LogLines log;
+        LogCapture log;
         if (round == 0)
             gl()->simulateDeviceLoss();
         else
             tarvo::renderSystem->reset();
-        EXPECT_EQ(log.count(round == 0 ? "OpenGL Device lost, attempting to restore..." : "Resetting rendersystem."), 1);
-        EXPECT_EQ(log.count("OpenGL Device restored."), 1);
+        EXPECT_EQ(log.countContaining(round == 0 ? "OpenGL Device lost, attempting to restore..." : "Resetting rendersystem."), 1);
+        EXPECT_EQ(log.countContaining("OpenGL Device restored."), 1);
         for (Texture* texture : all) EXPECT_FALSE(texture->isLoaded());
         fullScreen();
         tarvo::renderSystem->clear(true, false);
@@ -606,7 +585,7 @@ TEST_F(GlRenderSystemTest, DeviceLossReloadsEveryTextureKind) {
             EXPECT_TRUE(all[i]->isLoaded()) << i;
             EXPECT_TRUE(near(shot.at(int(i) * 10 + 2, 2), after[i], 0)) << "texture " << i << " round " << round;
         }
-        EXPECT_EQ(log.count("Loading texture: '" + file + "'"), 1);
+        EXPECT_EQ(log.countContaining("Loading texture: '" + file + "'"), 1);
     }
 }
 
@@ -637,7 +616,7 @@ TEST_F(GlRenderSystemTest, PowerOfTwoDevicePadsTextures) {
 }
 
 TEST_F(GlRenderSystemTest, OutOfMemoryWarnsOnceAndRetriesOnce) {
-    LogLines log;
+    LogCapture log;
     gl()->simulateOutOfMemory(1);
     Texture* first = tarvo::renderSystem->newTexture(false);
     made.push_back(first);
@@ -649,7 +628,7 @@ TEST_F(GlRenderSystemTest, OutOfMemoryWarnsOnceAndRetriesOnce) {
     made.push_back(second);
     EXPECT_FALSE(second->createFilled(4, 4, Color(1, 2, 3, 4), Image::BGRA, Texture::Volatile));
     EXPECT_EQ(lowMemory.warnings, 2);
-    EXPECT_EQ(log.count("Failed to create OpenGL texture: Not enough VRAM!"), 1);
+    EXPECT_EQ(log.countContaining("Failed to create OpenGL texture: Not enough VRAM!"), 1);
     EXPECT_FALSE(second->isLoaded());
 }
 

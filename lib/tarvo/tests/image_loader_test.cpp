@@ -12,11 +12,12 @@
 #include "imagefixtures.h"
 #include "tarvo/image.h"
 #include "yktypes/exceptions.h"
-#include "yktypes/log.h"
+#include "yktypes/testing/logcapture.h"
 #include "yktypes/memorystream.h"
 
 using tarvo::Image;
 using namespace imagefixtures;
+using yktypes::testing::LogCapture;
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST(PngLoader, RejectsWhatIsNotAPng) {
     EXPECT_EQ(decodePng(Bytes{137, 80, 78, 71, 13, 10, 26}), nullptr);
     EXPECT_TRUE(log.contains("ERROR: Not a PNG file!"));
 
-    log.lines.clear();
+    log.clear();
     Bytes notPng = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     yktypes::Stream stream(notPng.data(), int(notPng.size()));
     stream.seek(1, yktypes::StreamBase::START);

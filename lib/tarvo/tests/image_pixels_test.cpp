@@ -8,12 +8,12 @@
 
 #include "imagefixtures.h"
 #include "tarvo/image.h"
-#include "yktypes/log.h"
+#include "yktypes/testing/logcapture.h"
 
 using tarvo::Color;
 using tarvo::Image;
 using Bytes = std::vector<std::uint8_t>;
-using imagefixtures::LogCapture;
+using yktypes::testing::LogCapture;
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "yktypes/log.h"
 
 namespace imagefixtures {
 
@@ -148,24 +147,6 @@ inline Bytes makeJpt(const Bytes& jpeg, const Bytes& png) {
     out.insert(out.end(), png.begin(), png.end());
     return out;
 }
-
-// Collects the messages logged while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        yktypes::Log::setCallback([this](const ystr&, const ystr& message) { lines.push_back(message); });
-    }
-    ~LogCapture() { yktypes::Log::setCallback(nullptr); }
-    bool contains(const std::string& text) const {
-        for (const auto& line : lines) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::vector<std::string> lines;
-};
 
 // A smooth, deterministic test picture of `channels` bytes per pixel.
 inline Bytes gradient(int width, int height, int channels) {

@@ -2,11 +2,13 @@
 
 #include "tarvo/textureloader.h"
 #include "texturetesting.h"
+#include "yktypes/testing/logcapture.h"
 
 using recording::ScopedRenderSystem;
 using tarvo::RenderOperation;
 using tarvo::RenderSystem;
 using namespace texturetesting;
+using yktypes::testing::LogCapture;
 
 namespace {
 
@@ -23,14 +25,14 @@ TEST(RenderSystem, CreateRefusesASecondTimeAndDestroyDeletesTextures) {
     tarvo::renderSystem = &system;
     EXPECT_TRUE(system.create(RenderSystem::Options{}));
     EXPECT_FALSE(system.create(RenderSystem::Options{}));
-    EXPECT_TRUE(log.contains("Creating rendersystem: 'Recording' (options: none)"));
+    EXPECT_TRUE(log.hasLine("Creating rendersystem: 'Recording' (options: none)"));
     system.make();
     system.make();
     EXPECT_EQ(system.getTextures().size(), 2u);
     EXPECT_TRUE(system.destroy());
     EXPECT_TRUE(system.getTextures().empty());
     EXPECT_FALSE(system.destroy());
-    EXPECT_TRUE(log.contains("Destroying rendersystem 'Recording'."));
+    EXPECT_TRUE(log.hasLine("Destroying rendersystem 'Recording'."));
     tarvo::renderSystem = nullptr;
 }
 
@@ -117,7 +119,7 @@ TEST(RenderSystem, MissingBackEndFeaturesWarnAndReturnNothing) {
                              "WARNING: Vertex shaders are not implemented in render system 'Recording'!",
                              "WARNING: Screenshots are not implemented in render system 'Recording'!",
                              "WARNING: Changing resolutions is not implemented in render system 'Recording'!"})
-        EXPECT_TRUE(log.contains(line)) << line;
+        EXPECT_TRUE(log.hasLine(line)) << line;
 }
 
 TEST(RenderSystem, WaitForAsyncTexturesReturnsAtOnceWhenIdle) {

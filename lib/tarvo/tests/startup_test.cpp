@@ -13,9 +13,11 @@
 #include <tarvo/tarvo.h>
 #include <tarvo/window.h>
 #include <yktypes/exceptions.h>
-#include <yktypes/log.h>
+#include <yktypes/testing/logcapture.h>
 
 #include "recordingrendersystem.h"
+
+using yktypes::testing::LogCapture;
 
 namespace {
 
@@ -48,18 +50,6 @@ private:
     int framesLeft;
 };
 
-// Log lines of the "tarvo" tag.
-class LogCapture {
-public:
-    LogCapture() {
-        yktypes::Log::setCallback([this](const ystr& tag, const ystr& message) {
-            if (tag == "tarvo") lines.push_back(message);
-        });
-    }
-    ~LogCapture() { yktypes::Log::setCallback(nullptr); }
-    std::vector<std::string> lines;
-};
-
 class Tarvo : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,6 +79,8 @@ void rememberButton(int button) {
 
 // ---- the stub application of the standard main ----
 
+using yktypes::testing::LogCapture;
+
 namespace {
 yarray<ystr> receivedArgs;
 bool appCreatesWindow = false;
@@ -108,19 +100,19 @@ void appDestroy() {
 }
 
 TEST_F(Tarvo, InitLogsThePlatformAndListsTextureExtensions) {
-    LogCapture log;
+    LogCapture log("tarvo");
     tarvo::init();
-    ASSERT_EQ(log.lines.size(), 1u);
+    ASSERT_EQ(log.messages().size(), 1u);
     const std::string expected = "Initializing TARVO. (Platform: Linux " + std::string(tarvo::getSystemInfo().cpuArch) +
                                  " (" + std::to_string(sizeof(void*) * 8) + " bit))";
-    EXPECT_EQ(log.lines[0], expected);
+    EXPECT_EQ(log.messages()[0], expected);
     const yarray<ystr> extensions = tarvo::getTextureExtensions();
     ASSERT_EQ(extensions.size(), 3u);
     EXPECT_EQ(extensions[0], ".jpt");
     EXPECT_EQ(extensions[1], ".png");
     EXPECT_EQ(extensions[2], ".jpg");
     EXPECT_EQ(tarvo::getPackageName(), "");
-    EXPECT_EQ(log.lines.back(), "WARNING: Cannot use getPackageName() on this platform.");
+    EXPECT_EQ(log.messages().back(), "WARNING: Cannot use getPackageName() on this platform.");
 }
 
 TEST_F(Tarvo, CreationKeepsAnExistingWindowAndReportsAMissingPlatform) {
@@ -150,17 +142,17 @@ TEST_F(Tarvo, CreationKeepsAnExistingWindowAndReportsAMissingPlatform) {
 }
 
 TEST_F(Tarvo, DestroyShutsTheWindowDownOnceInOrder) {
-    LogCapture log;
+    LogCapture log("tarvo");
     tarvo::destroy();  // nothing exists: nothing happens
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.empty());
 
     tarvo::window = new FakeWindow();
     tarvo::destroy();
     EXPECT_EQ(tarvo::window, nullptr);
     const std::vector<std::string> expected = {"window prepareShutdown", "window destroy", "window deleted"};
     EXPECT_EQ(events, expected);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "Destroying TARVO.");
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "Destroying TARVO.");
 }
 
 TEST_F(Tarvo, StandardMainPassesArgumentsAndRunsTheLoopOnlyWithAWindow) {
@@ -233,18 +225,18 @@ TEST_F(Tarvo, MessageBoxReportsTheAnswerOrLogsAnUnknownOne) {
     tarvo::messageBox("t", "x", 1, 0, nullptr, {});
     EXPECT_EQ(requests.back().owner, nullptr);
 
-    LogCapture log;
+    LogCapture log("tarvo");
     answer = -1;
     lastCallbackButton = 0;
     tarvo::messageBox("t", "x", 1, 0, &rememberButton, {});
     EXPECT_EQ(lastCallbackButton, 0);
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "ERROR: Unknown message box callback: -1");
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "ERROR: Unknown message box callback: -1");
 
     // Without a callback a known answer changes nothing, the log included.
     answer = tarvo::MessageBoxButton::OK;
     tarvo::messageBox("t", "x", 1, 0, nullptr, {});
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.messages().size(), 1u);
 }
 
 TEST_F(Tarvo, TerminateBoxStopsTheWindowAnswersAndExitsWithFailure) {
@@ -277,6 +269,8 @@ TEST_F(Tarvo, PlatformServicesAreInstalledBeforeMain) {
     EXPECT_GT(display.y, 0.0f);
 }
 
+using yktypes::testing::LogCapture;
+
 namespace {
 
 class TrackedRenderSystem : public recording::RecordingRenderSystem {
@@ -291,14 +285,14 @@ public:
 }  // namespace
 
 TEST_F(Tarvo, UsedSystemsAreLoggedAndBothSingletonsShutDownInOrder) {
-    LogCapture log;
+    LogCapture log("tarvo");
     tarvo::window = new FakeWindow();
     tarvo::renderSystem = new TrackedRenderSystem();
     tarvo::createRenderSystem();  // an existing render system stays
     ASSERT_NE(dynamic_cast<TrackedRenderSystem*>(tarvo::renderSystem), nullptr);
     tarvo::logUsedSystems();
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "Using: Recording, Fake");
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "Using: Recording, Fake");
     EXPECT_EQ(tarvo::getRenderSystemName(), "Recording");
 
     tarvo::destroy();
@@ -307,5 +301,5 @@ TEST_F(Tarvo, UsedSystemsAreLoggedAndBothSingletonsShutDownInOrder) {
     const std::vector<std::string> expected = {"window prepareShutdown", "rendersystem destroy", "window destroy",
                                                "window deleted", "rendersystem deleted"};
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(log.lines.back(), "Destroying TARVO.");
+    EXPECT_EQ(log.messages().back(), "Destroying TARVO.");
 }

@@ -5,12 +5,14 @@
 
 #include "tarvo/textureloader.h"
 #include "texturetesting.h"
+#include "yktypes/testing/logcapture.h"
 
 using recording::RecordingTexture;
 using recording::ScopedRenderSystem;
 using tarvo::Image;
 using tarvo::Texture;
 using namespace texturetesting;
+using yktypes::testing::LogCapture;
 
 namespace {
 
@@ -69,7 +71,7 @@ TEST_F(TextureTest, ImmediateLoadUploadsInNativeFormatAndDropsThePixels) {
     EXPECT_FALSE(texture->hasCpuCopy());
     const std::uint8_t* pixel = texture->devicePixel(2, 1);
     EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{7, 1, 2, 200}));
-    EXPECT_TRUE(log.contains("Loading texture: '" + folder.file("a.png") + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("Loading texture: '" + folder.file("a.png") + "' (immutable)"));
 }
 
 TEST_F(TextureTest, OnDemandLoadsOnFirstBind) {
@@ -94,13 +96,13 @@ TEST_F(TextureTest, AsyncModesUploadInTheFrameStepOrOnFirstBind) {
     scope.system.bindTexture(onBind);
     EXPECT_TRUE(onBind->isLoaded());
     EXPECT_EQ(onBind->getFormat(), Image::BGRX);
-    EXPECT_TRUE(log.contains("Uploading async texture: '" + folder.file("b.jpg") + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("Uploading async texture: '" + folder.file("b.jpg") + "' (immutable)"));
 }
 
 TEST_F(TextureTest, BrokenFileGivesNoTextureAndLogsTheFailure) {
     const std::string path = folder.write("bad.png", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9});
     EXPECT_EQ(create(path, Texture::Immediate), nullptr);
-    EXPECT_TRUE(log.contains("ERROR: Failed to load texture: '" + path + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("ERROR: Failed to load texture: '" + path + "' (immutable)"));
     EXPECT_TRUE(scope.system.getTextures().empty());
 }
 
@@ -108,8 +110,8 @@ TEST_F(TextureTest, ZeroSizedCreationsFailWithTheirOwnMessages) {
     RecordingTexture* texture = scope.system.make();
     EXPECT_FALSE(texture->createFilled(0, 16, tarvo::Color(1, 2, 3, 4), Image::RGBA, Texture::Managed));
     EXPECT_FALSE(texture->createFromData(16, 0, nullptr, Image::RGBA, Texture::Managed));
-    EXPECT_TRUE(log.contains("ERROR: Cannot create texture with dimensions 0,16!"));
-    EXPECT_TRUE(log.contains("ERROR: Cannot create texture with dimentions 16,0!"));
+    EXPECT_TRUE(log.hasLine("ERROR: Cannot create texture with dimensions 0,16!"));
+    EXPECT_TRUE(log.hasLine("ERROR: Cannot create texture with dimentions 16,0!"));
     EXPECT_EQ(texture->creations, 0);
 }
 
@@ -146,7 +148,7 @@ TEST_F(TextureTest, ImmutableTexturesRefuseWrites) {
     ASSERT_NE(texture, nullptr);
     EXPECT_FALSE(texture->setPixel(0, 0, tarvo::Color(1, 1, 1, 1)));
     EXPECT_FALSE(texture->clear());
-    EXPECT_TRUE(log.contains("WARNING: Cannot write texture: '" + folder.file("a.png") + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("WARNING: Cannot write texture: '" + folder.file("a.png") + "' (immutable)"));
 }
 
 TEST_F(TextureTest, ManagedWritesReachTheCopyAndTheDevice) {
@@ -164,7 +166,7 @@ TEST_F(TextureTest, ManagedWritesReachTheCopyAndTheDevice) {
     texture->unload();
     EXPECT_TRUE(texture->loadAsync());
     EXPECT_FALSE(texture->isAsyncLoadQueued());
-    EXPECT_TRUE(log.contains("WARNING: This texture type does not support async loading!"));
+    EXPECT_TRUE(log.hasLine("WARNING: This texture type does not support async loading!"));
 }
 
 TEST_F(TextureTest, ManagedWritesCutAtTheEdgeReachTheDevice) {

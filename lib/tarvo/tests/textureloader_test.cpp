@@ -6,6 +6,7 @@
 
 #include "tarvo/textureloader.h"
 #include "texturetesting.h"
+#include "yktypes/testing/logcapture.h"
 #include "textureloaderqueue.h"
 
 using recording::RecordingTexture;
@@ -14,6 +15,7 @@ using tarvo::AsyncTextureLoader;
 using tarvo::Image;
 using tarvo::Texture;
 using namespace texturetesting;
+using yktypes::testing::LogCapture;
 
 namespace {
 
@@ -194,11 +196,11 @@ TEST_F(TextureLoaderTest, MissingFileOnTheReaderLeavesTheQueue) {
     ASSERT_TRUE(missing->loadAsync());
     ASSERT_TRUE(next->loadAsync());
     scope.system.waitForAsyncTextures(0);
-    EXPECT_TRUE(log.contains("ERROR: Failed to load async texture: '" + path + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("ERROR: Failed to load async texture: '" + path + "' (immutable)"));
     EXPECT_FALSE(missing->isAsyncLoadQueued());
     EXPECT_TRUE(next->isLoaded());
     EXPECT_FALSE(missing->load());
-    EXPECT_TRUE(log.contains("ERROR: Failed to load texture: '" + path + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("ERROR: Failed to load texture: '" + path + "' (immutable)"));
 }
 
 TEST_F(TextureLoaderTest, LoadOfAQueuedTextureReportsWhetherItLoaded) {
@@ -210,7 +212,7 @@ TEST_F(TextureLoaderTest, LoadOfAQueuedTextureReportsWhetherItLoaded) {
     ASSERT_TRUE(good->loadAsync());
     EXPECT_FALSE(broken->load());
     EXPECT_FALSE(broken->isLoaded());
-    EXPECT_TRUE(log.contains("ERROR: Failed to load async texture: '" + bad + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("ERROR: Failed to load async texture: '" + bad + "' (immutable)"));
     EXPECT_TRUE(good->load());
     EXPECT_TRUE(good->isLoaded());
     EXPECT_EQ(good->devicePixel(0, 0)[2], 4);  // BGRA: red holds the id

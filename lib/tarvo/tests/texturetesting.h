@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "imagefixtures.h"
 #include "recordingrendersystem.h"
 #include "tarvo/tarvo.h"
-#include "yktypes/log.h"
 
 namespace texturetesting {
 
@@ -60,31 +57,6 @@ inline Bytes jpeg(int width, int height) {
     spec.pixels = imagefixtures::gradient(width, height, 3);
     return imagefixtures::encodeJpeg(spec);
 }
-
-// Collects the log lines written while it exists.
-class LogCapture {
-public:
-    LogCapture() {
-        yktypes::Log::setCallback([this](const ystr&, const ystr& message) {
-            std::lock_guard<std::mutex> guard(mutex);
-            lines.push_back(message);
-        });
-    }
-    ~LogCapture() { yktypes::Log::setCallback(nullptr); }
-
-    bool contains(const std::string& line) const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    int count(const std::string& line) const {
-        std::lock_guard<std::mutex> guard(mutex);
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-
-private:
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
-};
 
 inline void useStandardExtensions() { tarvo::textureExtensions = yarray<ystr>{".jpt", ".png", ".jpg"}; }
 

@@ -4,7 +4,7 @@
 #include <tarvo/cursor.h>
 #include <tarvo/window.h>
 
-#include <yktypes/log.h>
+#include <yktypes/testing/logcapture.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+using yktypes::testing::LogCapture;
 
 namespace {
 
@@ -140,20 +142,6 @@ private:
     }
 
     tarvo::Window& window;
-};
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        yktypes::Log::setCallback([](const ystr& tag, const ystr& message) { lines().push_back(tag + "|" + message); });
-    }
-    ~LogCapture() { yktypes::Log::setCallback(nullptr); }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> captured;
-        return captured;
-    }
 };
 
 class WindowTest : public ::testing::Test {
@@ -439,7 +427,7 @@ TEST_F(WindowTest, SetInputMode_ChangesOnceAndTranslates) {
     LogCapture log;
     tarvo::setInputMode(tarvo::MOUSE);
     EXPECT_TRUE(recorder.calls.empty()) << "the current mode changes nothing";
-    EXPECT_TRUE(LogCapture::lines().empty());
+    EXPECT_TRUE(log.empty());
 
     tarvo::setInputMode(tarvo::CONTROLLER);
     EXPECT_EQ(window.getInputMode(), tarvo::CONTROLLER);
@@ -451,10 +439,10 @@ TEST_F(WindowTest, SetInputMode_ChangesOnceAndTranslates) {
     tarvo::setInputMode(9);
     const std::vector<std::string> expectedCalls = {"mode 2", "mode 0", "mode 9"};
     EXPECT_EQ(recorder.calls, expectedCalls);
-    const std::vector<std::string> expectedLog = {"tarvo|Changing Input Mode to: CONTROLLER",
-                                                  "tarvo|Changing Input Mode to: MOUSE",
-                                                  "tarvo|Changing Input Mode to: UNDEFINED"};
-    EXPECT_EQ(LogCapture::lines(), expectedLog);
+    const std::vector<LogCapture::Line> expectedLog = {{"tarvo", "Changing Input Mode to: CONTROLLER"},
+                                                       {"tarvo", "Changing Input Mode to: MOUSE"},
+                                                       {"tarvo", "Changing Input Mode to: UNDEFINED"}};
+    EXPECT_EQ(log.lines(), expectedLog);
     tarvo::window = nullptr;
 }
 
@@ -500,11 +488,11 @@ TEST_F(WindowTest, CreateAndDestroy_LogAndReset) {
     w.pumpEvents();
     EXPECT_TRUE(r.calls.empty()) << "destroy empties the queues";
 
-    const std::vector<std::string> expectedLog = {
-        "tarvo|Creating window: 'Generic' (640, 480) windowed, 'My Game', (options: resizable)",
-        "tarvo|Destroying window 'Generic'.",
-        "tarvo|Creating window: 'Generic' (640, 480) fullscreen, 'My Game', (options: none)"};
-    EXPECT_EQ(LogCapture::lines(), expectedLog);
+    const std::vector<LogCapture::Line> expectedLog = {
+        {"tarvo", "Creating window: 'Generic' (640, 480) windowed, 'My Game', (options: resizable)"},
+        {"tarvo", "Destroying window 'Generic'."},
+        {"tarvo", "Creating window: 'Generic' (640, 480) fullscreen, 'My Game', (options: none)"}};
+    EXPECT_EQ(log.lines(), expectedLog);
 }
 
 TEST_F(WindowTest, BaseFallbacks_LogWarnings) {
@@ -515,11 +503,12 @@ TEST_F(WindowTest, BaseFallbacks_LogWarnings) {
     EXPECT_EQ(tarvo::loadCursor("arrow"), nullptr) << "no cursor extensions: no file";
     window.dispatchActivityChange(true);
     window.dispatchFocusChange(true);
-    const std::vector<std::string> expectedLog = {"tarvo|WARNING: setResolution() is not available in 'Generic'.",
-                                                  "tarvo|WARNING: Cursors are not available in 'Generic'.",
-                                                  "tarvo|WARNING: Generic does not implement activity change events!",
-                                                  "tarvo|Window gained focus."};
-    EXPECT_EQ(LogCapture::lines(), expectedLog);
+    const std::vector<LogCapture::Line> expectedLog = {
+        {"tarvo", "WARNING: setResolution() is not available in 'Generic'."},
+        {"tarvo", "WARNING: Cursors are not available in 'Generic'."},
+        {"tarvo", "WARNING: Generic does not implement activity change events!"},
+        {"tarvo", "Window gained focus."}};
+    EXPECT_EQ(log.lines(), expectedLog);
     tarvo::window = nullptr;
 }
 
