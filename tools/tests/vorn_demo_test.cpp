@@ -83,13 +83,33 @@ protected:
         ASSERT_EQ(shot.height, vorn_demo::height);
     }
 
-    // The band of one text row, inset by one pixel so that neighbours stay inside it.
-    void band(int row, int& x0, int& y0, int& x1, int& y1) const
+    struct BandCounts {
+        int white = 0, red = 0, blue = 0;
+        int holding = 0; // white pixels for which the check holds
+    };
+
+    // Counts the colours in the band of one text row, inset by one pixel so that neighbours stay
+    // inside it, and asks `check(x, y)` of each white pixel.
+    template <class Check>
+    BandCounts scanBand(int row, Check check) const
     {
-        x0 = static_cast<int>(vorn_demo::textX) + 1;
-        x1 = static_cast<int>(vorn_demo::textX + vorn_demo::textWidth) - 1;
-        y0 = static_cast<int>(vorn_demo::firstRowY + row * vorn_demo::rowHeight) + 1;
-        y1 = static_cast<int>(vorn_demo::firstRowY + (row + 1) * vorn_demo::rowHeight) - 1;
+        const int x0 = static_cast<int>(vorn_demo::textX) + 1;
+        const int x1 = static_cast<int>(vorn_demo::textX + vorn_demo::textWidth) - 1;
+        const int y0 = static_cast<int>(vorn_demo::firstRowY + row * vorn_demo::rowHeight) + 1;
+        const int y1 = static_cast<int>(vorn_demo::firstRowY + (row + 1) * vorn_demo::rowHeight) - 1;
+        BandCounts counts;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const Rgb c = shot.at(x, y);
+                counts.red += isRed(c);
+                counts.blue += isBlue(c);
+                if (!isWhite(c))
+                    continue;
+                ++counts.white;
+                counts.holding += check(x, y);
+            }
+        }
+        return counts;
     }
 };
 
@@ -115,52 +135,30 @@ TEST_P(DemoScreenshot, PictureShowsItsFourColoursWithNearestFiltering)
 
 TEST_P(DemoScreenshot, ShadowLiesOnePixelDownRightUnderTheText)
 {
-    int x0, y0, x1, y1;
-    band(vorn_demo::shadowRow, x0, y0, x1, y1);
-    int white = 0, red = 0, blue = 0, covered = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const Rgb c = shot.at(x, y);
-            red += isRed(c);
-            blue += isBlue(c);
-            if (!isWhite(c))
-                continue;
-            ++white;
-            // Red shadow and white text both have full red: below and right of solid text the red
-            // channel stays full, whichever of the two is on top.
-            covered += shot.at(x + 1, y + 1).r >= 240;
-        }
-    }
-    EXPECT_GT(white, 100);
-    EXPECT_GT(red, 10); // a one-pixel shadow shows only in thin slivers
-    EXPECT_EQ(blue, 0);
-    EXPECT_EQ(covered, white);
+    // Red shadow and white text both have full red: below and right of solid text the red channel
+    // stays full, whichever of the two is on top.
+    const BandCounts band =
+        scanBand(vorn_demo::shadowRow, [this](int x, int y) { return shot.at(x + 1, y + 1).r >= 240; });
+    EXPECT_GT(band.white, 100);
+    EXPECT_GT(band.red, 10); // a one-pixel shadow shows only in thin slivers
+    EXPECT_EQ(band.blue, 0);
+    EXPECT_EQ(band.holding, band.white);
 }
 
 TEST_P(DemoScreenshot, BorderSurroundsTheTextOnEverySide)
 {
-    int x0, y0, x1, y1;
-    band(vorn_demo::borderRow, x0, y0, x1, y1);
-    int white = 0, red = 0, blue = 0, surrounded = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const Rgb c = shot.at(x, y);
-            red += isRed(c);
-            blue += isBlue(c);
-            if (!isWhite(c))
-                continue;
-            ++white;
-            bool all = true;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    all = all && shot.at(x + dx, y + dy).b >= 240;
-            surrounded += all;
-        }
-    }
-    EXPECT_GT(white, 100);
-    EXPECT_GT(blue, 50);
-    EXPECT_EQ(red, 0);
-    EXPECT_EQ(surrounded, white);
+    // Each white pixel is surrounded by full blue: text or border.
+    const BandCounts band = scanBand(vorn_demo::borderRow, [this](int x, int y) {
+        bool all = true;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                all = all && shot.at(x + dx, y + dy).b >= 240;
+        return all;
+    });
+    EXPECT_GT(band.white, 100);
+    EXPECT_GT(band.blue, 50);
+    EXPECT_EQ(band.red, 0);
+    EXPECT_EQ(band.holding, band.white);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DemoScreenshot,

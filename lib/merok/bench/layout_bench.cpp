@@ -6,41 +6,20 @@
 #include "merokttf/merokttf.h"
 
 #include "recordingrendersystem.h"
+#include "yktypes/testing/silencedstdout.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <random>
 #include <vector>
 
 namespace {
 
+using yktypes::testing::SilencedStdout;
+
 const char* const fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float wrapWidth = 420.0f;
 constexpr int paragraphCount = 200;
-
-// Runs `work` with standard output sent to /dev/null: the log writes there, and so does the
-// benchmark's report.
-template <class Work>
-void withoutConsole(Work work)
-{
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0)
-        dup2(null, STDOUT_FILENO);
-    work();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-    if (null >= 0)
-        close(null);
-}
 
 // The renderer with DejaVu Sans registered, made once and kept to the end of the run.
 struct Setup {
@@ -50,13 +29,14 @@ struct Setup {
 
     Setup()
     {
-        withoutConsole([this] {
+        {
+            SilencedStdout quiet;
             tarvo::renderSystem = &renderSystem;
             merok::init();
             merokttf::init();
             font = new merokttf::FontTtf(fontFile, "DejaVu", 18.0f, 1.0f, 22.0f);
             merok::renderer->registerFont(font, true);
-        });
+        }
         // Paragraphs of 40 to 90 words of 1 to 11 letters, with some punctuation.
         std::mt19937 random(2024);
         const char letters[] = "etaoinshrdlucmfwypvbgkjqxzETAOINSHRDLU";
@@ -133,7 +113,10 @@ void LayoutParagraphs_ours(benchmark::State& state)
     for (auto _ : state) {
         // Emptying the caches logs how much they held; it is not part of the layout.
         state.PauseTiming();
-        withoutConsole([] { merok::renderer->clearCache(); });
+        {
+            SilencedStdout quiet;
+            merok::renderer->clearCache();
+        }
         state.ResumeTiming();
         lineCount = 0;
         for (const ystr& text : s.paragraphs) {

@@ -6,39 +6,19 @@
 
 #include "recordingrendersystem.h"
 #include "yktypes/exceptions.h"
+#include "yktypes/testing/silencedstdout.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
 
+using yktypes::testing::SilencedStdout;
+
 const char* const labelFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int labelCount = 200;
-
-// Runs `work` with standard output sent to /dev/null, where the log writes.
-template <class Work>
-void quietly(Work work)
-{
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0)
-        dup2(null, STDOUT_FILENO);
-    work();
-    std::fflush(stdout);
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-    if (null >= 0)
-        close(null);
-}
 
 struct Label {
     ystr text;
@@ -94,7 +74,8 @@ struct DrawSetup {
     DrawSetup()
     {
         CurrentRenderSystem current(renderSystem);
-        quietly([this] {
+        {
+            SilencedStdout quiet;
             renderSystem.create(tarvo::RenderSystem::Options{});
             try {
                 merokttf::getLibrary();
@@ -103,7 +84,7 @@ struct DrawSetup {
             }
             renderer = std::make_unique<merok::Renderer>();
             renderer->registerFont(new merokttf::FontTtf(labelFontFile, "DejaVu", 18.0f, 1.0f, 22.0f), true);
-        });
+        }
         for (int i = 0; i < labelCount; ++i) {
             Label label;
             const char* effect = i % 3 == 0 ? "[s]" : i % 3 == 1 ? "[b:dark_blue]" : "";
@@ -113,7 +94,8 @@ struct DrawSetup {
             labels.push_back(label);
         }
         merok::Renderer& r = *renderer;
-        quietly([&] {
+        {
+            SilencedStdout quiet;
             for (Label& label : labels) {
                 ystr stripped = label.text;
                 const yarray<merok::FormatTag> tags = r.prepareFormatting("DejaVu", stripped, label.color);
@@ -123,16 +105,15 @@ struct DrawSetup {
                 r.drawText("DejaVu", label.text, merok::Alignment::Left, merok::Alignment::Center, label.color,
                            label.rect, vtypes::Vector2()); // fills the text cache
             }
-        });
+        }
     }
 
     ~DrawSetup()
     {
         CurrentRenderSystem current(renderSystem);
-        quietly([this] {
-            renderer.reset();
-            renderSystem.destroy();
-        });
+        SilencedStdout quiet;
+        renderer.reset();
+        renderSystem.destroy();
     }
 };
 

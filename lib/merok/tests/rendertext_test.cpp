@@ -39,15 +39,6 @@ protected:
         s.vertices.push_back({marker, 0, 0, 0, 0});
         return s;
     }
-
-    std::vector<recording::Call> draws() const
-    {
-        std::vector<recording::Call> result;
-        for (const recording::Call& call : system.calls)
-            if (call.name == "renderTextured" || call.name == "renderTexturedTinted")
-                result.push_back(call);
-        return result;
-    }
 };
 
 } // namespace
@@ -161,7 +152,7 @@ TEST_F(RenderTextTest, DrawsShadowThenBorderThenTextWithTheAlphaRules)
     for (const Case& c : {Case{255, 200, 200}, Case{128, 100, 50}, Case{51, 40, 8}, Case{1, 0, 0}}) {
         system.calls.clear();
         merok::drawRenderText(text, Color(9, 9, 9, c.alpha));
-        const auto drawn = draws();
+        const auto drawn = system.texturedDraws();
         const std::size_t expected = c.shadow ? 3 : 1; // alpha 0 draws nothing
         ASSERT_EQ(drawn.size(), expected) << int(c.alpha);
         if (c.shadow) {
@@ -176,7 +167,7 @@ TEST_F(RenderTextTest, DrawsShadowThenBorderThenTextWithTheAlphaRules)
 
     system.calls.clear();
     merok::drawRenderText(text, Color(255, 255, 255, 0));
-    EXPECT_TRUE(draws().empty());
+    EXPECT_TRUE(system.texturedDraws().empty());
 }
 
 TEST_F(RenderTextTest, OpaqueWhiteDrawsUntintedAndAlphaAtlasesUseTheAlphaMap)

@@ -75,15 +75,6 @@ protected:
         merok::renderer->drawText(fontName, text, Alignment::Left, Alignment::Top, color, rect, offset);
     }
 
-    std::vector<recording::Call> draws() const
-    {
-        std::vector<recording::Call> result;
-        for (const recording::Call& call : system.calls)
-            if (call.name == "renderTextured" || call.name == "renderTexturedTinted")
-                result.push_back(call);
-        return result;
-    }
-
     RenderText build(const char* text, const char* fontName = "test", Rectangle rect = Rectangle(0, 0, 200, 50),
                      Vector2 offset = Vector2(0, 0), Color color = Color(255, 255, 255, 255))
     {
@@ -101,12 +92,12 @@ protected:
 TEST_F(TextDrawTest, AlphaZeroDrawsNothingAndFullAlphaReusesTheSameLayout)
 {
     draw("ab", Color(255, 255, 255, 0));
-    EXPECT_TRUE(draws().empty());
+    EXPECT_TRUE(system.texturedDraws().empty());
     EXPECT_EQ(merok::renderer->getTextCache().getEntryCount(), 1);
     const int lookups = font->textureLookups;
 
     draw("ab", Color(255, 255, 255, 255));
-    const auto drawn = draws();
+    const auto drawn = system.texturedDraws();
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].name, "renderTextured"); // opaque white: untinted
     EXPECT_EQ(drawn[0].textured.size(), 12u);
@@ -115,9 +106,9 @@ TEST_F(TextDrawTest, AlphaZeroDrawsNothingAndFullAlphaReusesTheSameLayout)
 
     system.calls.clear();
     draw("ab", Color(255, 255, 255, 100));
-    ASSERT_EQ(draws().size(), 1u);
-    EXPECT_EQ(draws()[0].name, "renderTexturedTinted");
-    EXPECT_EQ(draws()[0].color, Color(255, 255, 255, 100));
+    ASSERT_EQ(system.texturedDraws().size(), 1u);
+    EXPECT_EQ(system.texturedDraws()[0].name, "renderTexturedTinted");
+    EXPECT_EQ(system.texturedDraws()[0].color, Color(255, 255, 255, 100));
     EXPECT_EQ(merok::renderer->getTextCache().getEntryCount(), 1);
 
     draw("ab", Color(0, 0, 255, 255)); // another colour is another layout
@@ -184,7 +175,7 @@ TEST_F(TextDrawTest, BorderCopiesLieTwiceTheOffsetAwayAtGlyphScaleTwo)
 TEST_F(TextDrawTest, ShadowDrawsFirstThenBorderThenText)
 {
     draw("[s]a[/s][b:blue]b", Color(255, 255, 0, 255));
-    const auto drawn = draws();
+    const auto drawn = system.texturedDraws();
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].color, Color(0, 0, 0, 255));
     EXPECT_EQ(drawn[0].textured.size(), 6u);
@@ -257,15 +248,15 @@ TEST_F(TextDrawTest, LinesFromTheLinesCacheServeTheDrawing)
     r.getLinesCache().set(entry);
 
     draw("a", Color(255, 255, 255, 128));
-    ASSERT_EQ(draws().size(), 1u);
-    EXPECT_FLOAT_EQ(draws()[0].textured[0].x, 101);
+    ASSERT_EQ(system.texturedDraws().size(), 1u);
+    EXPECT_FLOAT_EQ(system.texturedDraws()[0].textured[0].x, 101);
 }
 
 TEST_F(TextDrawTest, ALostAtlasEmptiesTheCachesAndTheTextIsBuiltAgain)
 {
     font->rebuildWhenLost = true;
     draw("ab");
-    ASSERT_EQ(draws().size(), 1u);
+    ASSERT_EQ(system.texturedDraws().size(), 1u);
     tarvo::Texture* first = system.bound;
     ASSERT_NE(first, nullptr);
 
@@ -275,7 +266,7 @@ TEST_F(TextDrawTest, ALostAtlasEmptiesTheCachesAndTheTextIsBuiltAgain)
     LogCapture log;
     draw("ab");
     EXPECT_TRUE(log.contains("Clearing 1 text cache entries..."));
-    ASSERT_EQ(draws().size(), 1u);
+    ASSERT_EQ(system.texturedDraws().size(), 1u);
     // A new atlas was made (its address may be the old one's again, so the log tells).
     EXPECT_TRUE(log.contains("Creating texture: "));
     EXPECT_EQ(system.bound, font->getTextures()[0]);
@@ -294,13 +285,13 @@ TEST_F(TextDrawTest, ANewTextAfterALostAtlasLeavesNoCachedResultOnTheDeletedAtla
 
     system.calls.clear();
     draw("ba");
-    ASSERT_EQ(draws().size(), 1u);
+    ASSERT_EQ(system.texturedDraws().size(), 1u);
     EXPECT_EQ(system.bound, font->getTextures()[0]);
     EXPECT_EQ(merok::renderer->getTextCache().getEntryCount(), 1);
 
     system.calls.clear();
     draw("ab");
-    ASSERT_EQ(draws().size(), 1u);
+    ASSERT_EQ(system.texturedDraws().size(), 1u);
     EXPECT_EQ(system.bound, font->getTextures()[0]);
 }
 

@@ -75,16 +75,22 @@ vtypes::Rectangle quadRect(int i) {
     return vtypes::Rectangle(float((i * 7) % (kSide - 8)), float((i * 13) % (kSide - 8)), 8, 8);
 }
 
-void BM_Quads_Ours(benchmark::State& state) {
-    if (!start(state)) return;
+// The render system batches the quads itself, so both references face the same drawing. False when
+// there is no context.
+bool drawQuads(benchmark::State& state) {
+    if (!start(state)) return false;
     const vtypes::Rectangle uv(0, 0, 1, 1);
     for (auto _ : state) {
         for (int i = 0; i < kQuads; ++i) device.system->drawTexturedRect(quadRect(i), uv);
         device.system->flush();
         tarvo::gl::Finish();
     }
-    state.counters["limit"] = 1.3;
     device.leave();
+    return true;
+}
+
+void BM_Quads_Ours(benchmark::State& state) {
+    if (drawQuads(state)) state.counters["limit"] = 1.3;
 }
 
 // Direct OpenGL with the render system's shaders and texture: the quads' clip-space vertices are
@@ -170,16 +176,7 @@ void rawQuads(benchmark::State& state, bool batched) {
 void BM_Quads_Ref(benchmark::State& state) { rawQuads(state, false); }
 void BM_QuadsBatched_Ref(benchmark::State& state) { rawQuads(state, true); }
 
-void BM_QuadsBatched_Ours(benchmark::State& state) {
-    if (!start(state)) return;
-    const vtypes::Rectangle uv(0, 0, 1, 1);
-    for (auto _ : state) {
-        for (int i = 0; i < kQuads; ++i) device.system->drawTexturedRect(quadRect(i), uv);
-        device.system->flush();
-        tarvo::gl::Finish();
-    }
-    device.leave();
-}
+void BM_QuadsBatched_Ours(benchmark::State& state) { drawQuads(state); }
 
 std::vector<uint8_t>& uploadPixels() {
     static std::vector<uint8_t> pixels(size_t(2048) * 2048 * 4, 0x5A);

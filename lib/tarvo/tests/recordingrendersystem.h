@@ -121,6 +121,14 @@ public:
         record("renderPlain", op).plain.assign(v, v + n);
     }
     // The Direct3D 9 table: four-byte formats become BGRA or BGRX.
+    // The textured draw calls, tinted or not, in order.
+    std::vector<Call> texturedDraws() const {
+        std::vector<Call> result;
+        for (const Call& call : calls)
+            if (call.name == "renderTextured" || call.name == "renderTexturedTinted")
+                result.push_back(call);
+        return result;
+    }
     Image::Format getNativeTextureFormat(Image::Format format) override {
         if (format >= Image::RGBA && format <= Image::ABGR)
             return Image::BGRA;

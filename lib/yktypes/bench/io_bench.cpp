@@ -4,12 +4,11 @@
 #include "yktypes/memorystream.h"
 #include "yktypes/path.h"
 #include "yktypes/stream.h"
+#include "yktypes/testing/silencedstdout.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -46,28 +45,6 @@ Scratch& scratch()
     static Scratch instance;
     return instance;
 }
-
-// Sends standard output to /dev/null while the log's console lines would flood it.
-class SilencedStdout {
-public:
-    SilencedStdout()
-    {
-        fflush(stdout);
-        saved = dup(1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~SilencedStdout()
-    {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
 
 void readThrough(benchmark::State& state, yktypes::FileBase& file)
 {
@@ -138,7 +115,7 @@ void LogLines_ours(benchmark::State& state)
         yktypes::Log::setFilename(logFile);
         state.ResumeTiming();
         {
-            SilencedStdout silence;
+            yktypes::testing::SilencedStdout silence;
             for (int i = 0; i < LOG_LINES; ++i)
                 yktypes::Log::writef("tarvo", LOG_TEXT, i);
         }
