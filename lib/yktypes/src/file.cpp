@@ -2,6 +2,8 @@
 
 #include "yktypes/path.h"
 
+#include "fileprobe.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,19 +39,6 @@ FILE* openFile(const ystr& name, int accessMode)
         return nullptr;
     }
     return file;
-}
-
-bool opensForReading(const ystr& name)
-{
-    if (name.empty())
-        return false;
-    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-    ::close(fd);
-    return isFile;
 }
 
 bool fileNamePartHasDot(const ystr& path)
@@ -195,7 +184,7 @@ int FileBase::seek(int offset, int mode)
 bool FileBase::exists(const ystr& name, bool caseSensitive)
 {
     ystr normalized = Dir::normalize(name);
-    if (opensForReading(normalized))
+    if (!normalized.empty() && detail::opensForReadingAt(AT_FDCWD, normalized.c_str(), false))
         return true;
     if (caseSensitive)
         return false;

@@ -2,6 +2,8 @@
 
 #include "yktypes/stream.h"
 
+#include "fileprobe.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +14,18 @@
 #include <string>
 
 namespace yktypes {
+
+bool detail::opensForReadingAt(int folder, const char* name, bool noFollow)
+{
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+    int fd = openat(folder, name, flags);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    ::close(fd);
+    return isFile;
+}
 
 namespace {
 
@@ -34,20 +48,6 @@ yarray<ystr> splitAtSlashes(const std::string& text)
 bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
-// Whether the entry at (folder, name) opens for reading as a file; never blocks on a FIFO and never
-// follows a final symbolic link when noFollow is set.
-bool opensForReadingAt(int folder, const char* name, bool noFollow)
-{
-    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
-    int fd = openat(folder, name, flags);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-    ::close(fd);
-    return isFile;
 }
 
 // Removes what the folder open at fd holds: subfolders first (recursively), then symbolic links and
@@ -79,7 +79,7 @@ void removeContents(int fd)
         struct stat info;
         if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (S_ISLNK(info.st_mode) || opensForReadingAt(fd, name.c_str(), true))
+        if (S_ISLNK(info.st_mode) || detail::opensForReadingAt(fd, name.c_str(), true))
             unlinkat(fd, name.c_str(), 0);
     }
     closedir(listing);
