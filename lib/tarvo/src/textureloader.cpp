@@ -55,6 +55,16 @@ void startReader(LoaderState& s) {
     s.reader.start();
 }
 
+// Under the loader's mutex. A reader that has left its loop touches nothing after that, so joining
+// it is immediate. Returns whether there was one to join.
+bool joinEndedReader(LoaderState& s) {
+    if (!s.active || !s.readerDone)
+        return false;
+    s.reader.join();
+    s.active = false;
+    return true;
+}
+
 }  // namespace
 
 int AsyncTextureLoader::getDecoderLimit() { return state().decoderLimit; }
@@ -69,6 +79,8 @@ bool AsyncTextureLoader::queue(Texture* texture) {
     if (s.queue.contains(texture))
         return false;
     s.queue.push_back(texture);
+    // A reader that has just decided to end would leave this texture waiting for the next frame step.
+    joinEndedReader(s);
     if (!s.active)
         startReader(s);
     else
@@ -95,12 +107,8 @@ bool AsyncTextureLoader::step() {
     bool didWork = false;
     {
         ScopeLock guard(&s.mutex);
-        if (s.active && s.readerDone) {
-            // The reader has left its loop and touches nothing after that: joining is immediate.
-            s.reader.join();
-            s.active = false;
+        if (joinEndedReader(s))
             didWork = true;
-        }
         if (!s.active && !s.queue.empty()) {
             startReader(s);
             didWork = true;
