@@ -63,8 +63,9 @@ struct Gate {
             gate.order.push_back(id);
             gate.maxInside = std::max(gate.maxInside, ++gate.inside);
             gate.changed.notify_all();
+            // Once `together` decodes were inside at the same time, all of them (the last included) go on.
             gate.changed.wait_for(lock, std::chrono::milliseconds(gate.holdMs), [&] {
-                return gate.open || (gate.together > 0 && gate.inside >= gate.together);
+                return gate.open || (gate.together > 0 && gate.maxInside >= gate.together);
             });
             --gate.inside;
         }
