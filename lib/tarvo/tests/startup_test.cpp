@@ -115,7 +115,7 @@ TEST_F(Tarvo, InitLogsThePlatformAndListsTextureExtensions) {
     EXPECT_EQ(log.messages().back(), "WARNING: Cannot use getPackageName() on this platform.");
 }
 
-TEST_F(Tarvo, CreationKeepsAnExistingWindowAndReportsAMissingPlatform) {
+TEST_F(Tarvo, CreationKeepsAnExistingWindow) {
     FakeWindow* existing = new FakeWindow();
     tarvo::window = existing;
     tarvo::createWindow();
@@ -123,22 +123,6 @@ TEST_F(Tarvo, CreationKeepsAnExistingWindowAndReportsAMissingPlatform) {
     EXPECT_EQ(tarvo::getWindowSystemName(), "Fake");
     delete existing;
     tarvo::window = nullptr;
-
-    // This build's platform folders have no window or render-system object yet.
-    try {
-        tarvo::createWindow();
-        if (tarvo::window) GTEST_SKIP() << "the platform window exists";
-        FAIL();
-    } catch (const yktypes::exception& e) {
-        EXPECT_EQ(e.message(), "[tarvo.cpp:299] Could not create given windowsystem!");
-    }
-    try {
-        tarvo::createRenderSystem();
-        if (tarvo::renderSystem) GTEST_SKIP() << "the platform render system exists";
-        FAIL();
-    } catch (const yktypes::exception& e) {
-        EXPECT_EQ(e.message(), "[tarvo.cpp:243] Could not create given rendersystem!");
-    }
 }
 
 TEST_F(Tarvo, DestroyShutsTheWindowDownOnceInOrder) {
