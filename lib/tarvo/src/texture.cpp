@@ -205,6 +205,8 @@ bool Texture::createFromData(int w, int h, const std::uint8_t* data, Image::Form
     bool created = createImmediate(w, h, f, t, data);
     if (created && uploadPending)
         write(0, 0, w, h, 0, 0, data, w, h, f);
+    else if (created && cpuData)
+        std::memcpy(cpuData, data, static_cast<size_t>(byteSizeOf(w, h, format)));  // the device took them as they are
     type = t;
     return created;
 }

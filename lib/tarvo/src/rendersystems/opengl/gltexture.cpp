@@ -104,9 +104,7 @@ unsigned int OpenGL_Texture::allocate(int w, int h, const std::uint8_t* pixels) 
     if (system->takeSimulatedOutOfMemory()) return GL_OUT_OF_MEMORY;
     DeviceLayout layout;
     deviceLayout(deviceFormat, layout);
-    // Pixels that still have to reach a CPU copy go through the caller's write, which fills the copy.
-    const bool fillsCopy = cpuData && pixels != cpuData;
-    const GLenum pixelFormat = pixels && !fillsCopy ? uploadFormat(deviceFormat, format) : 0;
+    const GLenum pixelFormat = pixels ? uploadFormat(deviceFormat, format) : 0;
 
     while (gl::GetError() != GL_NO_ERROR) {
     }
@@ -174,11 +172,7 @@ bool OpenGL_Texture::createDeviceTexture(const std::uint8_t* pixels, int, Type n
             yktypes::Log::error(kLogTag, "Failed to create OpenGL texture!");
             return false;
         }
-        if (pixels) {
-            writePowerOfTwoData(w, h, pixels);
-            // The caller's write still has to fill the CPU copy (it uploads the same pixels again).
-            if (cpuData && pixels != cpuData) uploadPending = true;
-        }
+        if (pixels) writePowerOfTwoData(w, h, pixels);
     }
     if (newType == RenderTarget && uploadPending) {
         // A render target starts empty: transparent black.
