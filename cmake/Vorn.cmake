@@ -32,11 +32,11 @@ if(VORN_BENCH AND NOT VORN_FUZZ)
   find_package(benchmark REQUIRED)
 endif()
 
-# vorn_add_test(<name> LIBRARY <label> SOURCES ... [LINK ...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...])
+# vorn_add_test(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...])
 # One GoogleTest binary; each test case becomes a CTest test carrying the library's label.
 # Label `threads` marks tests that also run under ThreadSanitizer, `gl` those that draw.
 function(vorn_add_test name)
-  cmake_parse_arguments(T "" "LIBRARY;TIMEOUT" "SOURCES;LINK;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "LIBRARY;TIMEOUT" "SOURCES;LINK;INCLUDES;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT VORN_TESTS OR VORN_FUZZ)
     return()
   endif()
@@ -45,6 +45,7 @@ function(vorn_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_compile_definitions(${name} PRIVATE VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
           "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" ${T_ENVIRONMENT})
@@ -73,15 +74,16 @@ function(vorn_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
 endfunction()
 
-# vorn_add_fuzzer(<name> LIBRARY <label> SOURCES ... [LINK ...] [CORPUS dir]): a libFuzzer target,
+# vorn_add_fuzzer(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [CORPUS dir]): a libFuzzer target,
 # registered as a CTest test (label `fuzz`) that runs for VORN_FUZZ_SECONDS.
 function(vorn_add_fuzzer name)
-  cmake_parse_arguments(F "" "LIBRARY;CORPUS" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(F "" "LIBRARY;CORPUS" "SOURCES;LINK;INCLUDES" ${ARGN})
   if(NOT VORN_FUZZ)
     return()
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LINK} Threads::Threads)
+  target_include_directories(${name} PRIVATE ${F_INCLUDES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
   set(seed "")
