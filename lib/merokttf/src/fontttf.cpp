@@ -170,12 +170,8 @@ tarvo::Texture* FontTtf::createAtlasTexture()
 
 tarvo::Texture* FontTtf::getTexture(unsigned int charCode)
 {
-    for (const merok::TextureContainer* container : textures) {
-        if (container->texture && !container->texture->isLoaded()) {
-            resetTextures();
-            break;
-        }
-    }
+    if (hasLostTexture())
+        resetTextures();
     if (!addCharacterBitmap(charCode, false))
         return nullptr;
     return merok::Font::getTexture(charCode);
