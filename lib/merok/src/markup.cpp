@@ -159,9 +159,7 @@ ystr Renderer::parseFormatTags(const ystr& text, yarray<FormatTag>& tags)
 
 yarray<FormatTag> Renderer::prepareFormatting(const ystr& fontName, ystr& text, const tarvo::Color& color)
 {
-    yarray<FormatTag> tags;
-    tags.push_back(FormatTag(FormatTag::Font, fontName, 0));
-    tags.push_back(FormatTag(FormatTag::Color, color.hex(), 0));
+    yarray<FormatTag> tags = prepareFormattingUnformatted(fontName, color);
     text = parseFormatTags(text, tags);
     return tags;
 }
