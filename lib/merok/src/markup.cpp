@@ -18,6 +18,16 @@ namespace {
 
 const CharacterDefinition noDefinition;
 
+// The font's definition of a character, offering the character to the font first when it has not
+// rendered it yet; noDefinition when the font lacks it.
+const CharacterDefinition& lookUpDefinition(Font& font, unsigned int charCode)
+{
+    const CharacterDefinition* found = font.getCharacter(charCode);
+    if (!found && font.hasCharacter(charCode))
+        found = font.getCharacter(charCode);
+    return found ? *found : noDefinition;
+}
+
 // Reads a number the way "%f" does: the leading number, 0 when there is none.
 float readFloat(const ystr& text)
 {
@@ -387,18 +397,12 @@ const CharacterDefinition& FormattingState::definition(unsigned int charCode)
         const std::uint64_t bit = std::uint64_t(1) << (charCode & 63);
         std::uint64_t& known = asciiKnown[charCode >> 6];
         if (!(known & bit)) {
-            const CharacterDefinition* found = definitionsFont->getCharacter(charCode);
-            if (!found && definitionsFont->hasCharacter(charCode))
-                found = definitionsFont->getCharacter(charCode);
-            ascii[charCode] = found ? *found : noDefinition;
+            ascii[charCode] = lookUpDefinition(*definitionsFont, charCode);
             known |= bit;
         }
         return ascii[charCode];
     }
-    const CharacterDefinition* found = definitionsFont->getCharacter(charCode);
-    if (!found && definitionsFont->hasCharacter(charCode))
-        found = definitionsFont->getCharacter(charCode);
-    return found ? *found : noDefinition;
+    return lookUpDefinition(*definitionsFont, charCode);
 }
 
 CharacterMetrics FormattingState::measure(unsigned int charCode, float pen)
