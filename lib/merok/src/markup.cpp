@@ -9,7 +9,6 @@
 #include "utf8.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace merok {
@@ -26,12 +25,6 @@ const CharacterDefinition& lookUpDefinition(Font& font, unsigned int charCode)
     if (!found && font.hasCharacter(charCode))
         found = font.getCharacter(charCode);
     return found ? *found : noDefinition;
-}
-
-// Reads a number the way "%f" does: the leading number, 0 when there is none.
-float readFloat(const ystr& text)
-{
-    return std::strtof(text.c_str(), nullptr);
 }
 
 // The letters that open a tag, by kind.
@@ -292,7 +285,7 @@ void Renderer::applyTag(const FormatTag& tag, bool drawing)
     case FormatTag::Scale:
         entry.textScale = state.textScale;
         state.saved.push_back(std::move(entry));
-        state.textScale = readFloat(tag.data);
+        state.textScale = tag.data.toFloat(); // the leading number, 0 when there is none
         state.updateGlyphScale();
         return;
     case FormatTag::Color:

@@ -3,7 +3,6 @@
 #include "yktypes/exceptions.h"
 #include "yktypes/log.h"
 
-#include <cstdlib>
 
 namespace merok {
 
@@ -133,8 +132,8 @@ Font* Renderer::getFont(const ystr& name)
     Font* font = getFont(name.substr(0, colon));
     if (!font)
         return nullptr;
-    // Read like "%f": the leading number, 0 when there is none.
-    font->setScale(std::strtof(name.c_str() + colon + 1, nullptr));
+    // The leading number after the colon, 0 when there is none.
+    font->setScale(name.substr(static_cast<int>(colon) + 1).toFloat());
     return font;
 }
 
