@@ -3,12 +3,12 @@
 #include "merok/layout.h"
 #include "merok/renderer.h"
 
-#include "tarvo/texture.h"
 #include "yktypes/log.h"
 
 #include "utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace merok {
