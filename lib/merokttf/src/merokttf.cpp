@@ -17,20 +17,23 @@ namespace {
 FT_Library library = nullptr;
 ymap<const merok::Font*, FT_Face> faces;
 
-ymap<ystr, ystr>& systemFontTable()
+ymap<ystr, ystr> readSystemFontTable()
 {
-    static ymap<ystr, ystr> table;
-    static bool read = false;
-    if (!read) {
-        read = true;
-        std::vector<SystemFontEntry> entries;
-        if (!listSystemFonts(entries)) {
-            yktypes::Log::error(logTag, "Could not open registry!");
-        } else {
-            for (const SystemFontEntry& entry : entries)
-                table[systemFontDisplayName(entry.first)] = entry.second;
-        }
+    ymap<ystr, ystr> table;
+    std::vector<SystemFontEntry> entries;
+    if (!listSystemFonts(entries)) {
+        yktypes::Log::error(logTag, "Could not open registry!");
+        return table;
     }
+    for (const SystemFontEntry& entry : entries)
+        table[systemFontDisplayName(entry.first)] = entry.second;
+    return table;
+}
+
+// Read on first use, once per run.
+const ymap<ystr, ystr>& systemFontTable()
+{
+    static const ymap<ystr, ystr> table = readSystemFontTable();
     return table;
 }
 
