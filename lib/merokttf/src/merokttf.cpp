@@ -111,16 +111,12 @@ ystr getSystemFontFile(const ystr& name)
 
 ystr systemFontDisplayName(const ystr& entryName)
 {
-    ystr name = entryName;
-    if (!name.empty() && name.back() == ')') {
-        size_t open = name.find('(');
-        if (open != ystr::npos) {
-            name.erase(open);
-            while (!name.empty() && name.back() == ' ')
-                name.pop_back();
-        }
-    }
-    return name;
+    if (entryName.empty() || entryName.back() != ')')
+        return entryName;
+    const size_t open = entryName.find('(');
+    if (open == ystr::npos)
+        return entryName;
+    return ystr(entryName.data(), open).trimRight();
 }
 
 } // namespace merokttf
