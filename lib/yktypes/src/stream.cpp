@@ -137,18 +137,7 @@ ystr StreamBase::readLine()
 
 yarray<ystr> StreamBase::readLines()
 {
-    ystr text = readUntil("");
-    yarray<ystr> lines;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(ystr(text.substr(start)));
-            return lines;
-        }
-        lines.push_back(ystr(text.substr(start, end - start)));
-        start = end + 1;
-    }
+    return readUntil("").split('\n');
 }
 
 void StreamBase::writeLine(const ystr& text)
