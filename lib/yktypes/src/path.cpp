@@ -29,22 +29,6 @@ bool detail::opensForReadingAt(int folder, const char* name, bool noFollow)
 
 namespace {
 
-// Cuts at every "/", keeping empty parts.
-yarray<ystr> splitAtSlashes(const std::string& text)
-{
-    yarray<ystr> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t slash = text.find('/', start);
-        if (slash == std::string::npos) {
-            parts.push_back(ystr(text.substr(start)));
-            return parts;
-        }
-        parts.push_back(ystr(text.substr(start, slash - start)));
-        start = slash + 1;
-    }
-}
-
 bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
@@ -120,7 +104,7 @@ yarray<ystr> Dir::splitPath(const ystr& path)
     while (end > 0 && normalized[end - 1] == '/')
         --end;
     normalized.resize(end);
-    return splitAtSlashes(normalized);
+    return normalized.split('/');
 }
 
 ystr Dir::joinPath(const ystr& a, const ystr& b, bool normalize)
@@ -264,7 +248,7 @@ bool Dir::create(const ystr& path, unsigned mode)
     ystr normalized = normalize(path);
     if (normalized.empty() || exists(normalized, true))
         return false;
-    yarray<ystr> parts = splitAtSlashes(normalized);
+    yarray<ystr> parts = normalized.split('/');
     ystr prefix = parts[0];
     mkdir(prefix.c_str(), mode_t(mode));
     for (size_t i = 1; i < parts.size(); ++i) {
