@@ -43,7 +43,7 @@ LogState& state()
 
 ystr makeLine(const ystr& tag, const ystr& message)
 {
-    std::string line;
+    ystr line;
     line.reserve(tag.size() + message.size() + 4);
     if (!tag.empty()) {
         line += '[';
@@ -52,7 +52,7 @@ ystr makeLine(const ystr& tag, const ystr& message)
     }
     line += message;
     line += '\n';
-    return ystr(line);
+    return line;
 }
 
 bool consoleIsTerminal()
@@ -72,6 +72,22 @@ const char* colorCode(int level)
 }
 
 const char* const COLOR_RESET = "\x1b[0m";
+
+// One write of colour, line and reset, so lines of different threads never mix.
+void writeLineToConsole(const ystr& line, int level)
+{
+    std::string out;
+    bool terminal = consoleIsTerminal();
+    if (terminal)
+        out += colorCode(level);
+    out += line;
+    if (terminal) {
+        // Put the colour back after the line so nothing else printed later (or the shell) inherits it.
+        out.insert(out.size() - 1, COLOR_RESET);
+    }
+    fwrite(out.data(), 1, out.size(), stdout);
+    fflush(stdout);
+}
 
 ystr segmentFolder(const LogState& s)
 {
@@ -165,7 +181,7 @@ bool Log::write(const ystr& tag, const ystr& message, int level)
     try {
         Mutex::ScopeLock lock(&s.mutex);
         ystr line = makeLine(tag, message);
-        writeToConsole(tag, message, level);
+        writeLineToConsole(line, level);
         if (!s.filename.empty() && !s.fileFailed) {
             try {
                 appendToSegment(s, line);
@@ -342,18 +358,7 @@ ystr Log::getCurrentSegmentFilename()
 
 void Log::writeToConsole(const ystr& tag, const ystr& message, int level)
 {
-    // One write of colour, line and reset, so lines of different threads never mix.
-    std::string out;
-    bool terminal = consoleIsTerminal();
-    if (terminal)
-        out += colorCode(level);
-    out += makeLine(tag, message);
-    if (terminal) {
-        // Put the colour back after the line so nothing else printed later (or the shell) inherits it.
-        out.insert(out.size() - 1, COLOR_RESET);
-    }
-    fwrite(out.data(), 1, out.size(), stdout);
-    fflush(stdout);
+    writeLineToConsole(makeLine(tag, message), level);
 }
 
 void Log::setConsoleColor(int level)
