@@ -521,6 +521,16 @@ std::size_t decodeInto(const std::string& text, Unit* out, unsigned int mask) {
     return static_cast<std::size_t>(o - out);
 }
 
+// Encodes each code unit of a zero-terminated array by itself; a null array gives the empty text.
+template <class Unit>
+ystr encodeTerminated(const Unit* units) {
+    ystr result;
+    if (units)
+        for (; *units; ++units)
+            appendCodePoint(result, *units);
+    return result;
+}
+
 } // namespace
 
 std::u16string ystr::toUtf16() const {
@@ -542,27 +552,15 @@ ystr ystr::fromCodePoint(unsigned int codePoint) {
 }
 
 ystr ystr::fromUtf16(const char16_t* units) {
-    ystr result;
-    if (units)
-        for (; *units; ++units)
-            appendCodePoint(result, *units);
-    return result;
+    return encodeTerminated(units);
 }
 
 ystr ystr::fromUtf32(const unsigned int* codePoints) {
-    ystr result;
-    if (codePoints)
-        for (; *codePoints; ++codePoints)
-            appendCodePoint(result, *codePoints);
-    return result;
+    return encodeTerminated(codePoints);
 }
 
 ystr ystr::fromUtf32(const char32_t* codePoints) {
-    ystr result;
-    if (codePoints)
-        for (; *codePoints; ++codePoints)
-            appendCodePoint(result, *codePoints);
-    return result;
+    return encodeTerminated(codePoints);
 }
 
 ystr ystr::fromUtf32(yarray<unsigned int> codePoints) {
