@@ -132,7 +132,7 @@ Vector2 Spline::calcTangent(double t) const {
 }
 
 Vector2 Spline::calcNormal(double t) const {
-    const Vector2 tangent = calcTangent(wrap(t));
+    const Vector2 tangent = calcTangent(t);
     return Vector2(-tangent.y, tangent.x);
 }
 
