@@ -134,12 +134,9 @@ public:
         const long excess = static_cast<long>(buckets.size()) - capacity;
         if (excess <= 0)
             return;
-        // The oldest keys; evicting one never touches another one's place in the order.
-        yarray<std::pair<std::uint32_t, Key>> oldest;
-        auto it = order.begin();
-        for (long i = 0; i < excess && it != order.end(); ++i, ++it)
-            oldest.push_back(*it);
-        for (const auto& [hash, key] : oldest) {
+        // The oldest entries lead the order.
+        for (long i = 0; i < excess && !order.empty(); ++i) {
+            const auto& [hash, key] = order.front();
             auto bucket = buckets.find(hash);
             if (bucket != buckets.end()) {
                 yarray<Entry>& entries = bucket->second;
@@ -154,12 +151,7 @@ public:
                     }
                 }
             }
-            for (auto stored = order.begin(); stored != order.end(); ++stored) {
-                if (stored->second == key) {
-                    order.erase(stored);
-                    break;
-                }
-            }
+            order.pop_front();
         }
     }
 
