@@ -22,6 +22,8 @@ if(VORN_FUZZ)
 endif()
 
 set(VORN_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test, in seconds")
+# For tests that start SDL video: libdbus and Mesa keep allocations for the life of the process.
+set(VORN_SDL_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/lib/tarvo/tests/sdl-lsan.supp")
 set(VORN_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under ctest")
 
 if(VORN_TESTS AND NOT VORN_FUZZ)
@@ -32,11 +34,12 @@ if(VORN_BENCH AND NOT VORN_FUZZ)
   find_package(benchmark REQUIRED)
 endif()
 
-# vorn_add_test(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [LABELS ...] [TIMEOUT s] [ENVIRONMENT ...])
+# vorn_add_test(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [LABELS ...] [TIMEOUT s]
+#               [ENVIRONMENT ...] [RESOURCE_LOCK name...])
 # One GoogleTest binary; each test case becomes a CTest test carrying the library's label.
 # Label `threads` marks tests that also run under ThreadSanitizer, `gl` those that draw.
 function(vorn_add_test name)
-  cmake_parse_arguments(T "" "LIBRARY;TIMEOUT" "SOURCES;LINK;INCLUDES;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "LIBRARY;TIMEOUT" "SOURCES;LINK;INCLUDES;LABELS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   if(NOT VORN_TESTS OR VORN_FUZZ)
     return()
   endif()
@@ -59,7 +62,7 @@ function(vorn_add_test name)
   file(WRITE "${properties_file}"
     "if(DEFINED ${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS [==[${T_LIBRARY};${T_LABELS}]==]\n"
-    "    TIMEOUT ${T_TIMEOUT} ENVIRONMENT [==[${env}]==])\n"
+    "    TIMEOUT ${T_TIMEOUT} ENVIRONMENT [==[${env}]==] RESOURCE_LOCK [==[${T_RESOURCE_LOCK}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
