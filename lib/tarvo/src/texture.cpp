@@ -312,9 +312,7 @@ bool Texture::load() {
             asyncData = nullptr;
         }
     }
-    if (pixels == cpuData && pixels)
-        Log::write(kLogTag, "Loading texture: " + getDescription(), 4);
-    else if (pixels)
+    if (pixels && pixels != cpuData)
         Log::write(kLogTag, "Uploading async texture: " + getDescription(), 4);
     else
         Log::write(kLogTag, "Loading texture: " + getDescription(), 4);
