@@ -63,8 +63,6 @@ void destroy() {
     yktypes::Log::write(LOG_TAG, "Destroying TARVO.", 4);
     if (window) {
         window->prepareShutdown();
-    }
-    if (window) {
         if (renderSystem) {
             renderSystem->destroy();
         }
