@@ -30,7 +30,7 @@ TexturedVertex texturedRectVertices[5];
 ystr findTexture(const ystr& filename, bool (*exists)(const ystr&)) {
     if (exists(filename))
         return filename;
-    const yarray<ystr> extensions = getTextureExtensions();
+    const yarray<ystr>& extensions = textureExtensions;
     for (const ystr& extension : extensions) {
         ystr candidate = filename + extension;
         if (exists(candidate))
