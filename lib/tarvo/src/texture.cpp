@@ -68,11 +68,8 @@ Texture::~Texture() {
     }
     // Leave the render system's list before waiting, so that the loader's per-frame step cannot pick
     // this half-destroyed texture for an upload.
-    if (renderSystem) {
-        int index = renderSystem->textures.indexOf(this);
-        if (index >= 0)
-            renderSystem->textures.erase(renderSystem->textures.begin() + index);
-    }
+    if (renderSystem)
+        renderSystem->textures.removeAll(this);
     if (queued)
         waitForAsyncLoad(0);
     freePixels(cpuData);

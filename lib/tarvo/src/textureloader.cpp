@@ -165,9 +165,7 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
                     // only now, after it left, so a texture waiting to be destroyed is never
                     // referenced by the loader afterwards.
                     delete stream;
-                    const int i = s.queue.indexOf(texture);
-                    if (i >= 0)
-                        s.queue.erase(s.queue.begin() + i);
+                    s.queue.removeAll(texture);
                     guard.release();
                     texture->endAsyncRead();
                     guard.acquire(&s.mutex);
@@ -179,9 +177,7 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
         }
 
         for (yktypes::Thread* decoder : finished) {
-            const int index = s.decoders.indexOf(decoder);
-            if (index >= 0)
-                s.decoders.erase(s.decoders.begin() + index);
+            s.decoders.removeAll(decoder);
             decoder->join();
             delete decoder;
         }
@@ -215,10 +211,8 @@ void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
     LoaderState& s = state();
     ScopeLock guard(&s.mutex);
     while (!s.streams.empty()) {
-        Texture* texture = s.queue.front();
-        s.queue.erase(s.queue.begin());
-        yktypes::Stream* stream = s.streams.front();
-        s.streams.erase(s.streams.begin());
+        Texture* texture = s.queue.removeFirst();
+        yktypes::Stream* stream = s.streams.removeFirst();
         guard.release();
         texture->decodeAsync(stream);
         delete stream;
