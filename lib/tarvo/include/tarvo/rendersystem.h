@@ -165,7 +165,7 @@ public:
     Texture* createTexture(bool fromResource, const ystr& filename, Texture::LoadMode loadMode);
     static ystr findTextureResource(const ystr& filename);
     static ystr findTextureFile(const ystr& filename);
-    yarray<Texture*> getTextures() const { return textures; }
+    const yarray<Texture*>& getTextures() const { return textures; }
     // Runs the loader's per-frame step until it is idle; timeout in seconds (0 or less: no limit),
     // counted as 0.0001 per round.
     void waitForAsyncTextures(float timeout);
