@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "imagepixels.h"
+#include "tarvolog.h"
 #include "yktypes/log.h"
 
 namespace tarvo {
@@ -421,7 +422,7 @@ bool Image::writeStretch(int sx, int sy, int sw, int sh, int dx, int dy, int dw,
 bool Image::convertToFormat(int width, int height, const std::uint8_t* src, Format srcFormat,
                             std::uint8_t** dst, Format dstFormat, bool warnIfSame) {
     if (warnIfSame && srcFormat == dstFormat) {
-        yktypes::Log::warn(pixels::logTag, "The source's and destination's formats are the same!");
+        yktypes::Log::warn(kLogTag, "The source's and destination's formats are the same!");
         return false;
     }
     if (srcFormat == Compressed && dstFormat == Compressed) {

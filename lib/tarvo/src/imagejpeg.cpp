@@ -12,6 +12,7 @@
 #include "imagepixels.h"
 #include "imagestream.h"
 #include "tarvo/image.h"
+#include "tarvolog.h"
 #include "yktypes/log.h"
 
 namespace tarvo {
@@ -28,7 +29,7 @@ void logErrorAndLeave(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX] = {};
     (*cinfo->err->format_message)(cinfo, text);
     try {
-        yktypes::Log::error(pixels::logTag, text);
+        yktypes::Log::error(kLogTag, text);
     } catch (...) {
         // The decode fails either way; a log that cannot write must not unwind through libjpeg.
     }
@@ -60,7 +61,7 @@ bool decodeJpeg(const std::uint8_t* input, std::size_t size, DecodedJpeg& out) {
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.image_width > JDIMENSION(Image::maxSide) || cinfo.image_height > JDIMENSION(Image::maxSide) ||
         std::int64_t(cinfo.image_width) * cinfo.image_height > Image::maxPixels) {
-        yktypes::Log::errorf(pixels::logTag, "JPEG image of %ux%u pixels is too large",
+        yktypes::Log::errorf(kLogTag, "JPEG image of %ux%u pixels is too large",
                              unsigned(cinfo.image_width), unsigned(cinfo.image_height));
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -72,7 +73,7 @@ bool decodeJpeg(const std::uint8_t* input, std::size_t size, DecodedJpeg& out) {
     std::size_t bytes = 0;
     if (cinfo.output_components != 3 || !pixels::byteSize(stride, cinfo.output_height, 1, bytes) ||
         !(buffer = static_cast<std::uint8_t*>(std::malloc(bytes > 0 ? bytes : 1)))) {
-        yktypes::Log::error(pixels::logTag, "Cannot decode the JPEG image to RGB");
+        yktypes::Log::error(kLogTag, "Cannot decode the JPEG image to RGB");
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -140,7 +141,7 @@ Image* Image::loadJpt(yktypes::StreamBase& stream) {
     std::uint32_t ignored = 0, length = 0;
     if (!imagestream::readUint32(stream, ignored) || !imagestream::readUint32(stream, length) ||
         length == 0 || length > std::uint32_t(imagestream::remaining(stream))) {
-        yktypes::Log::error(pixels::logTag, "Invalid length of the JPT colour part");
+        yktypes::Log::error(kLogTag, "Invalid length of the JPT colour part");
         return nullptr;
     }
     Image* colour = loadJpg(stream, int(length));
@@ -149,7 +150,7 @@ Image* Image::loadJpt(yktypes::StreamBase& stream) {
     }
     if (!imagestream::readUint32(stream, length) || length == 0 ||
         length > std::uint32_t(imagestream::remaining(stream))) {
-        yktypes::Log::error(pixels::logTag, "Invalid length of the JPT alpha part");
+        yktypes::Log::error(kLogTag, "Invalid length of the JPT alpha part");
         destroy(colour);
         return nullptr;
     }

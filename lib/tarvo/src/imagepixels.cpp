@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "tarvolog.h"
 #include "yktypes/log.h"
 
 #if defined(__x86_64__)
@@ -17,8 +18,6 @@
 
 namespace tarvo {
 namespace pixels {
-
-const char* const logTag = "tarvo";
 
 namespace {
 
@@ -224,7 +223,7 @@ RowConverter rowConverter(int from, int to) {
 }
 
 void logUnsupported(int fromBpp, int toBpp) {
-    yktypes::Log::errorf(logTag, "Conversion from %d BPP to %d BPP is not supported!", fromBpp, toBpp);
+    yktypes::Log::errorf(kLogTag, "Conversion from %d BPP to %d BPP is not supported!", fromBpp, toBpp);
 }
 
 bool byteSize(std::int64_t a, std::int64_t b, std::int64_t c, std::size_t& out) {

@@ -23,8 +23,5 @@ void logUnsupported(int fromBpp, int toBpp);
 // a x b x c in size_t; false when any factor is negative or the product overflows.
 bool byteSize(std::int64_t a, std::int64_t b, std::int64_t c, std::size_t& out);
 
-// Tag under which the library logs.
-extern const char* const logTag;
-
 }  // namespace pixels
 }  // namespace tarvo

@@ -8,6 +8,7 @@
 #include "imagepixels.h"
 #include "imagestream.h"
 #include "tarvo/image.h"
+#include "tarvolog.h"
 #include "yktypes/log.h"
 
 namespace tarvo {
@@ -39,7 +40,7 @@ void readFromStream(png_structp png, png_bytep out, png_size_t count) {
 
 void logError(png_structp png, png_const_charp message) {
     try {
-        yktypes::Log::error(pixels::logTag, message);
+        yktypes::Log::error(kLogTag, message);
     } catch (...) {
         // The decode fails either way; a log that cannot write must not unwind through libpng.
     }
@@ -149,7 +150,7 @@ Image* Image::loadPng(yktypes::StreamBase& stream, int size) {
         isPng = got == 8 && png_sig_cmp(head, 0, 8) == 0;
     }
     if (!isPng) {
-        yktypes::Log::error(pixels::logTag, "Not a PNG file!");
+        yktypes::Log::error(kLogTag, "Not a PNG file!");
         return nullptr;
     }
 

@@ -6,11 +6,11 @@
 #include <tarvo/window.h>
 #include <yktypes/log.h>
 
+#include "tarvolog.h"
+
 namespace tarvo {
 
 namespace {
-
-const char* const LOG_TAG = "tarvo";
 
 // The callback of the last box shown.
 MessageBoxCallback messageBoxCallback = nullptr;
@@ -92,7 +92,7 @@ void messageBox(const ystr& title, const ystr& text, int buttons, int style, Mes
             messageBoxCallback(answer);
         }
     } else {
-        yktypes::Log::error(LOG_TAG, "Unknown message box callback: " + ystr(answer));
+        yktypes::Log::error(kLogTag, "Unknown message box callback: " + ystr(answer));
     }
 
     if (terminate) {

@@ -8,12 +8,12 @@
 
 #include "platformservices.h"
 #include "systemdetect.h"
+#include "tarvolog.h"
 
 namespace tarvo {
 
 namespace {
 
-const char* const LOG_TAG = "tarvo";
 // The source position the creation errors name.
 const char* const SOURCE = "tarvo.cpp";
 
@@ -24,7 +24,7 @@ const bool platformServicesInstalled = (detail::installPlatformServices(), true)
 }  // namespace
 
 void init() {
-    yktypes::Log::writef(LOG_TAG, "Initializing TARVO. (Platform: %s %s (%d bit))", "Linux",
+    yktypes::Log::writef(kLogTag, "Initializing TARVO. (Platform: %s %s (%d bit))", "Linux",
                          detail::machineArchitecture().c_str(), static_cast<int>(sizeof(void*) * 8));
     textureExtensions.push_back(".jpt");
     textureExtensions.push_back(".png");
@@ -52,7 +52,7 @@ void createWindow() {
 }
 
 void logUsedSystems() {
-    yktypes::Log::writef(LOG_TAG, "Using: %s, %s", getRenderSystemName().c_str(), getWindowSystemName().c_str());
+    yktypes::Log::writef(kLogTag, "Using: %s, %s", getRenderSystemName().c_str(), getWindowSystemName().c_str());
     getSystemInfo();
 }
 
@@ -60,7 +60,7 @@ void destroy() {
     if (!window && !renderSystem) {
         return;
     }
-    yktypes::Log::write(LOG_TAG, "Destroying TARVO.", 4);
+    yktypes::Log::write(kLogTag, "Destroying TARVO.", 4);
     if (window) {
         window->prepareShutdown();
         if (renderSystem) {
@@ -83,7 +83,7 @@ ystr getRenderSystemName() {
 }
 
 ystr getPackageName() {
-    yktypes::Log::warn(LOG_TAG, "Cannot use getPackageName() on this platform.");
+    yktypes::Log::warn(kLogTag, "Cannot use getPackageName() on this platform.");
     return ystr();
 }
 

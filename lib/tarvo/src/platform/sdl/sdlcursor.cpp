@@ -1,5 +1,6 @@
 #include "platform/sdl/sdlcursor.h"
 
+#include "tarvolog.h"
 #include "yktypes/log.h"
 #include "yktypes/path.h"
 #include "yktypes/stream.h"
@@ -9,7 +10,6 @@
 namespace tarvo {
 namespace {
 
-const char* const LOG_TAG = "tarvo";
 // Far above any real cursor (256 × 256 pictures, a few hundred frames); a bigger file is not read.
 constexpr int maxCursorFileSize = 64 << 20;
 
@@ -39,22 +39,22 @@ bool SdlCursor::load(const ystr& name) {
         yktypes::File input(filename, yktypes::File::READ);
         const int size = input.getDataSize();
         if (size < 0 || size > maxCursorFileSize) {
-            yktypes::Log::warnf(LOG_TAG, "Cannot load cursor '%s': the file is too large.", filename.c_str());
+            yktypes::Log::warnf(kLogTag, "Cannot load cursor '%s': the file is too large.", filename.c_str());
             return true;
         }
         bytes.resize(static_cast<std::size_t>(size));
         if (size > 0 && input.readData(bytes.data(), 1, size) != size) {
-            yktypes::Log::warnf(LOG_TAG, "Cannot load cursor '%s': the file could not be read.", filename.c_str());
+            yktypes::Log::warnf(kLogTag, "Cannot load cursor '%s': the file could not be read.", filename.c_str());
             return true;
         }
     } catch (const yktypes::exception& e) {
-        yktypes::Log::warnf(LOG_TAG, "Cannot load cursor '%s': %s", filename.c_str(), e.message().c_str());
+        yktypes::Log::warnf(kLogTag, "Cannot load cursor '%s': %s", filename.c_str(), e.message().c_str());
         return true;
     }
 
     std::string error;
     if (!parseCursorFile(bytes.data(), bytes.size(), file, error)) {
-        yktypes::Log::warnf(LOG_TAG, "Cannot load cursor '%s': %s.", filename.c_str(), error.c_str());
+        yktypes::Log::warnf(kLogTag, "Cannot load cursor '%s': %s.", filename.c_str(), error.c_str());
         return true;
     }
     sdlCursors.assign(file.images.size(), nullptr);
@@ -76,7 +76,7 @@ SDL_Cursor* SdlCursor::sdlCursorAt(std::uint64_t milliseconds) {
     }
     if (!sdlCursors[picture]) {
         failed[picture] = true;
-        yktypes::Log::warnf(LOG_TAG, "Cannot show cursor '%s': %s", filename.c_str(), SDL_GetError());
+        yktypes::Log::warnf(kLogTag, "Cannot show cursor '%s': %s", filename.c_str(), SDL_GetError());
     }
     return sdlCursors[picture];
 }

@@ -5,12 +5,11 @@
 #include <yktypes/log.h>
 
 #include "platformservices.h"
+#include "tarvolog.h"
 
 namespace tarvo::detail {
 
 namespace {
-
-const char* const LOG_TAG = "tarvo";
 
 Uint32 iconFlags(MessageBoxRequest::Icon icon) {
     switch (icon) {
@@ -68,7 +67,7 @@ int showSdlMessageBox(const MessageBoxRequest& request) {
     int answer = -1;
     if (SDL_ShowMessageBox(&data, &answer) != 0) {
         // Keep what the user could not be shown.
-        yktypes::Log::warn(LOG_TAG, "Cannot show message box (" + ystr(SDL_GetError()) + "): " + request.title +
+        yktypes::Log::warn(kLogTag, "Cannot show message box (" + ystr(SDL_GetError()) + "): " + request.title +
                                         ": " + request.text);
         return -1;
     }

@@ -3,6 +3,7 @@
 #include "platform/sdl/sdlcursor.h"
 #include "platform/sdl/sdlkeys.h"
 #include "tarvo/textureloader.h"
+#include "tarvolog.h"
 #include "yktypes/log.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 
 namespace tarvo {
 namespace {
-
-const char* const LOG_TAG = "tarvo";
 
 constexpr int KEY_RETURN = 0x0D;
 constexpr int KEY_ALT = 0x12;
@@ -53,7 +52,7 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
     // A close request of the window is our quit request; SDL must not add a quit event of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        yktypes::Log::errorf(LOG_TAG, "Cannot create the window: %s", SDL_GetError());
+        yktypes::Log::errorf(kLogTag, "Cannot create the window: %s", SDL_GetError());
         Window::destroy();
         return false;
     }
@@ -80,7 +79,7 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
     }
     handle = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!handle) {
-        yktypes::Log::errorf(LOG_TAG, "Cannot create the window: %s", SDL_GetError());
+        yktypes::Log::errorf(kLogTag, "Cannot create the window: %s", SDL_GetError());
         releaseHandle();
         Window::destroy();
         return false;
