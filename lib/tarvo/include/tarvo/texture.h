@@ -158,8 +158,6 @@ private:
     Image* decodeFile() const;
     void takeImageInfo(const Image& image);
     void endAsyncRead();
-    bool writeLocked(Lock& lock, int sx, int sy, int sw, int sh, const std::uint8_t* data, int dataWidth,
-                     int dataHeight, Image::Format dataFormat);
 };
 
 }  // namespace tarvo

@@ -27,7 +27,6 @@ public:
     // False when the file did not load: the arrow stands in.
     bool hasPictures() const { return !file.images.empty(); }
     bool isAnimated() const { return file.isAnimated(); }
-    const CursorFile& getFile() const { return file; }
 
     // The SDL cursor to show `milliseconds` after the animation started (any value for a static
     // cursor), or null when there is none or SDL cannot make it.

@@ -104,8 +104,6 @@ private:
     void applyDefaultStates();
     void restoreDevice();
     void applyBlendMode(BlendMode mode);
-    void applyColorMode(ColorMode mode, int factorByte);
-    void applySampler();
     void bindDeviceTexture(unsigned int name);
     void updateTransform();
     int targetHeight() const;
@@ -159,7 +157,6 @@ private:
     int batchVertexCount = 0;
     int batchIndexCount = 0;
     Primitive batchPrimitive = Primitive::None;
-    bool batchTextured = false;
     // Write positions in the stream buffers (in vertices and indices).
     int streamVertexOffset = 0;
     int streamIndexOffset = 0;
