@@ -1,1 +1,0 @@
-// Keeps each tarvo target non-empty while its folder has no sources yet.
