@@ -5,6 +5,8 @@
 
 #include <yktypes/log.h>
 
+#include "tarvolog.h"
+
 namespace tarvo {
 
 namespace {
@@ -32,7 +34,7 @@ Timer::Timer() {
         resolution = 1.0 / static_cast<double>(frequency);
         return;
     }
-    yktypes::Log::warn("tarvo", "Performance timer not available, multimedia timer will be used instead!");
+    yktypes::Log::warn(kLogTag, "Performance timer not available, multimedia timer will be used instead!");
     tickStart = tickMilliseconds();
     frequency = 1000;
     resolution = 0.001;
