@@ -3,7 +3,7 @@
 #include "yktypes/stream.h"
 #include "yktypes/thread.h"
 
-#include "tempdir.h"
+#include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@ using yktypes::File;
 using yktypes::Log;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
+using yktypes::testing::slurp;
+using yktypes::testing::TempDir;
+using yktypes::testing::WorkingDir;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "yktypes/path.h"
 
-#include "tempdir.h"
+#include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,9 @@
 
 using yktypes::Dir;
 using yktypes::ResourceDir;
+using yktypes::testing::slurp;
+using yktypes::testing::TempDir;
+using yktypes::testing::WorkingDir;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "yktypes/path.h"
 #include "yktypes/stream.h"
 
-#include "tempdir.h"
+#include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,9 @@ using yktypes::FileBase;
 using yktypes::Resource;
 using yktypes::Stream;
 using yktypes::StreamBase;
+using yktypes::testing::slurp;
+using yktypes::testing::TempDir;
+using yktypes::testing::WorkingDir;
 
 namespace {
 
