@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "imagefixtures.h"
 #include "tarvo/image.h"
 #include "yktypes/exceptions.h"
 #include "yktypes/testing/logcapture.h"
+#include "yktypes/testing/tempdir.h"
 #include "yktypes/memorystream.h"
 
 using tarvo::Image;
@@ -451,20 +449,12 @@ TEST(ImageDecoding, ConvertsToTheWantedFormatWhenNeeded) {
 }
 
 TEST(ImageDecoding, ReadsFiles) {
-    char folder[] = "/tmp/tarvo-image-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/tile.png";
-    const Bytes png = encodePng8(2, 1, 1, {5, 6});
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(png.data(), 1, png.size(), file);
-    std::fclose(file);
+    yktypes::testing::TempDir folder;
+    const std::string path = folder.write("tile.png", encodePng8(2, 1, 1, {5, 6}));
 
     Decoded image(Image::createFromFile(path.c_str(), Image::RGB));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->format, Image::RGB);
     EXPECT_EQ(image.bytes(), (Bytes{5, 5, 5, 6, 6, 6}));
-    EXPECT_THROW(Image::createFromFile((std::string(folder) + "/missing.png").c_str()), yktypes::exception);
-    std::remove(path.c_str());
-    rmdir(folder);
+    EXPECT_THROW(Image::createFromFile((folder / "missing.png").c_str()), yktypes::exception);
 }

@@ -2,6 +2,7 @@
 
 #include <tarvo/instancelock.h>
 #include <tarvo/messagebox.h>
+#include <yktypes/testing/tempdir.h>
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,7 @@
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed with its files afterwards.
-class TempFolder {
-public:
-    explicit TempFolder(mode_t mode = 0700) {
-        char pattern[] = "/tmp/tarvo-lock-test-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made) path = made;
-        ::chmod(path.c_str(), mode);
-    }
-    ~TempFolder() {
-        const std::string command = "rm -rf '" + path + "'";
-        if (!path.empty()) (void)std::system(command.c_str());
-    }
-    std::string path;
-};
+using yktypes::testing::TempDir;
 
 std::vector<std::string>& shownBoxes() {
     static std::vector<std::string> boxes;
@@ -39,7 +26,7 @@ std::vector<std::string>& shownBoxes() {
 
 class InstanceLockTest : public ::testing::Test {
 protected:
-    TempFolder runtime;
+    TempDir runtime;
     tarvo::MessageBoxPresenter previous;
 
     void SetUp() override {
@@ -126,7 +113,7 @@ TEST_F(InstanceLockTest, LongNamesStayDistinct) {
 }
 
 TEST_F(InstanceLockTest, SymlinkIsNotFollowed) {
-    TempFolder elsewhere;
+    TempDir elsewhere;
     const std::string target = elsewhere.path + "/target";
     ASSERT_EQ(::symlink(target.c_str(), (runtime.path + "/Linked.lock").c_str()), 0);
     EXPECT_TRUE(tarvo::acquireSingleInstanceLock("Linked", "")) << "no lock can be made: the program goes on";
@@ -134,8 +121,9 @@ TEST_F(InstanceLockTest, SymlinkIsNotFollowed) {
 }
 
 TEST_F(InstanceLockTest, SharedRuntimeFolderIsNotUsed) {
-    TempFolder shared(0777);
-    TempFolder temp;
+    TempDir shared;
+    ::chmod(shared.path.c_str(), 0777);
+    TempDir temp;
     ::setenv("XDG_RUNTIME_DIR", shared.path.c_str(), 1);
     ::setenv("TMPDIR", temp.path.c_str(), 1);
     ASSERT_TRUE(tarvo::acquireSingleInstanceLock("Fallback", ""));

@@ -6,15 +6,16 @@
 #include "sdlwindowtesting.h"
 
 #include "tarvo/systeminfo.h"
+#include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 using namespace sdltesting;
 using namespace cursorfixtures;
@@ -33,23 +34,15 @@ protected:
         window.settle();
         previous = tarvo::window;
         tarvo::window = &window;
-
-        char pattern[] = "/tmp/tarvo-cursors-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd = cwd;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        inside.emplace(folder.path);
     }
     void TearDown() override {
-        if (folder.empty()) return;
+        if (!inside) return;
         tarvo::window = previous;
         window.setCursor(nullptr);
         cursors.clear();
         window.destroy();
-        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        std::system(("rm -rf '" + folder + "'").c_str());
+        inside.reset();
     }
     void write(const std::string& name, const Bytes& bytes) {
         FILE* f = std::fopen(name.c_str(), "wb");
@@ -72,7 +65,8 @@ protected:
     TestWindow window;
     Recorder recorder;
     tarvo::Window* previous = nullptr;
-    std::string folder, oldCwd;
+    yktypes::testing::TempDir folder;
+    std::optional<yktypes::testing::WorkingDir> inside;
     std::vector<std::unique_ptr<tarvo::SdlCursor>> cursors;
 };
 

@@ -25,7 +25,7 @@ protected:
         return static_cast<RecordingTexture*>(scope.system.createTexture(false, name, mode));
     }
 
-    TempFolder folder;
+    TempDir folder;
     ScopedRenderSystem scope;
     LogCapture log;
 };
@@ -42,13 +42,13 @@ TEST_P(TextureSearch, CreateTextureSearchesJptPngJpgInOrder) {
     const SearchCase& c = GetParam();
     for (const std::string& name : c.files)
         folder.write(name, name.size() > 4 && name.substr(name.size() - 4) == ".jpg" ? jpeg(4, 4) : pngRgba(4, 4));
-    RecordingTexture* texture = create(folder.file(c.requested), Texture::OnDemand);
+    RecordingTexture* texture = create(folder / c.requested, Texture::OnDemand);
     if (c.found.empty()) {
         EXPECT_EQ(texture, nullptr);
         return;
     }
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(std::string(texture->getFilename()), folder.file(c.found));
+    EXPECT_EQ(std::string(texture->getFilename()), folder / c.found);
     EXPECT_FALSE(texture->isLoaded());
 }
 
@@ -71,7 +71,7 @@ TEST_F(TextureTest, ImmediateLoadUploadsInNativeFormatAndDropsThePixels) {
     EXPECT_FALSE(texture->hasCpuCopy());
     const std::uint8_t* pixel = texture->devicePixel(2, 1);
     EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{7, 1, 2, 200}));
-    EXPECT_TRUE(log.hasLine("Loading texture: '" + folder.file("a.png") + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("Loading texture: '" + (folder / "a.png") + "' (immutable)"));
 }
 
 TEST_F(TextureTest, OnDemandLoadsOnFirstBind) {
@@ -96,7 +96,7 @@ TEST_F(TextureTest, AsyncModesUploadInTheFrameStepOrOnFirstBind) {
     scope.system.bindTexture(onBind);
     EXPECT_TRUE(onBind->isLoaded());
     EXPECT_EQ(onBind->getFormat(), Image::BGRX);
-    EXPECT_TRUE(log.hasLine("Uploading async texture: '" + folder.file("b.jpg") + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("Uploading async texture: '" + (folder / "b.jpg") + "' (immutable)"));
 }
 
 TEST_F(TextureTest, BrokenFileGivesNoTextureAndLogsTheFailure) {
@@ -148,7 +148,7 @@ TEST_F(TextureTest, ImmutableTexturesRefuseWrites) {
     ASSERT_NE(texture, nullptr);
     EXPECT_FALSE(texture->setPixel(0, 0, tarvo::Color(1, 1, 1, 1)));
     EXPECT_FALSE(texture->clear());
-    EXPECT_TRUE(log.hasLine("WARNING: Cannot write texture: '" + folder.file("a.png") + "' (immutable)"));
+    EXPECT_TRUE(log.hasLine("WARNING: Cannot write texture: '" + (folder / "a.png") + "' (immutable)"));
 }
 
 TEST_F(TextureTest, ManagedWritesReachTheCopyAndTheDevice) {
@@ -211,7 +211,7 @@ TEST_F(TextureTest, DeviceLossReloadsEachKindFromWhereItsPixelsLive) {
         EXPECT_TRUE(texture->isLoaded());
         EXPECT_EQ(texture->creations, 2);
     }
-    EXPECT_EQ(log.count("Loading texture: '" + folder.file("a.png") + "' (immutable)"), 2);
+    EXPECT_EQ(log.count("Loading texture: '" + (folder / "a.png") + "' (immutable)"), 2);
     EXPECT_EQ(std::vector<int>(file->devicePixel(1, 1), file->devicePixel(1, 1) + 4),
               (std::vector<int>{7, 1, 1, 200}));
     EXPECT_EQ(std::vector<int>(managed->devicePixel(1, 1), managed->devicePixel(1, 1) + 4),

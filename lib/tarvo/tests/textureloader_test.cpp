@@ -102,7 +102,7 @@ protected:
         return !texture->isAsyncLoadQueued();
     }
 
-    TempFolder folder;
+    TempDir folder;
     ScopedRenderSystem scope;
     LogCapture log;
     int savedLimit = 0;
@@ -191,7 +191,7 @@ TEST_F(TextureLoaderTest, UnloadWhileDecodingDropsTheResult) {
 
 TEST_F(TextureLoaderTest, MissingFileOnTheReaderLeavesTheQueue) {
     RecordingTexture* missing = scope.system.make();
-    const std::string path = folder.file("gone.png");
+    const std::string path = folder / "gone.png";
     missing->registerFile(path, Texture::Immutable, Texture::Async);
     RecordingTexture* next = gated(3, Texture::Async);
     ASSERT_TRUE(missing->loadAsync());

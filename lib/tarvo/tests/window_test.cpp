@@ -5,18 +5,18 @@
 #include <tarvo/window.h>
 
 #include <yktypes/testing/logcapture.h>
+#include <yktypes/testing/tempdir.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using yktypes::testing::LogCapture;
+using yktypes::testing::TempDir;
+using yktypes::testing::WorkingDir;
 
 namespace {
 
@@ -548,12 +548,9 @@ public:
 
 TEST(WindowCursor, LoadCursor_FindsTheFirstExistingExtension) {
     // Cursor names are resource names: relative to the working folder here.
-    char folder[] = "/tmp/tarvo-cursor-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    char previous[4096];
-    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(::chdir(folder), 0);
-    std::fclose(std::fopen("arrow.cur", "wb"));
+    TempDir folder;
+    folder.write("arrow.cur", "");
+    WorkingDir inside(folder.path);
 
     CursorWindow w;
     tarvo::window = &w;
@@ -572,9 +569,6 @@ TEST(WindowCursor, LoadCursor_FindsTheFirstExistingExtension) {
     EXPECT_EQ(w.destroyedCursors, 2) << "no cursor object is made without a file";
 
     tarvo::window = nullptr;
-    std::remove("arrow.cur");
-    ASSERT_EQ(::chdir(previous), 0);
-    std::remove(folder);
 }
 
 }  // namespace
