@@ -1,6 +1,7 @@
 // Runs vorn-demo with --screenshot and checks the picture it saved: the checker image's colours and
 // the shadowed and bordered lines of text.
 #include "vorn_demo_scene.h"
+#include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -8,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -75,10 +75,10 @@ protected:
         const char* driver = GetParam();
         if (std::string(driver).find("x11") != std::string::npos && !std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display (run under xvfb-run)";
-        const std::string file = ::testing::TempDir() + "vorn-demo-" + std::to_string(getpid()) + ".png";
+        const yktypes::testing::TempDir folder;
+        const std::string file = folder / "vorn-demo.png";
         ASSERT_EQ(runDemo(file, driver), 0);
         ASSERT_TRUE(readPng(file, shot));
-        std::remove(file.c_str());
         ASSERT_EQ(shot.width, vorn_demo::width);
         ASSERT_EQ(shot.height, vorn_demo::height);
     }

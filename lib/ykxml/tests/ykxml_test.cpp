@@ -1,12 +1,13 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
-#include <unistd.h>
 
 #include "ykxml/ykxml.h"
+#include "yktypes/testing/tempdir.h"
 
 using ykxml::Document;
 using ykxml::Node;
@@ -31,16 +32,8 @@ std::string messageOf(F action) {
 // Each test runs in a fresh temporary folder, the resource folder of its files.
 class XmlFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ykxml_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir("/"), 0);
-        ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
-    }
+    void SetUp() override { inside.emplace(folder.path); }
+    void TearDown() override { inside.reset(); }
     static void write(const std::string& name, const std::string& text) {
         const std::string::size_type slash = name.rfind('/');
         if (slash != std::string::npos) {
@@ -51,7 +44,8 @@ protected:
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    std::string folder;
+    yktypes::testing::TempDir folder;
+    std::optional<yktypes::testing::WorkingDir> inside;
 };
 
 const char* const DATASET =
