@@ -33,7 +33,7 @@ struct QuietLog {
 } quietLog;
 
 struct Files {
-    TempFolder folder;
+    TempDir folder;
     std::vector<std::string> paths;
 
     Files() {

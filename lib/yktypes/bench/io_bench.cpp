@@ -5,6 +5,7 @@
 #include "yktypes/path.h"
 #include "yktypes/stream.h"
 #include "yktypes/testing/silencedstdout.h"
+#include "yktypes/testing/tempdir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +25,7 @@ constexpr size_t READ_BLOCK = 64 * 1024;
 struct Scratch {
     Scratch()
     {
-        char pattern[] = "/tmp/yktypes-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        bigFile = folder + "/big.bin";
+        bigFile = folder / "big.bin";
         std::vector<char> block(1 << 20);
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = char('a' + i % 26);
@@ -35,8 +34,7 @@ struct Scratch {
             fwrite(block.data(), 1, block.size(), out);
         fclose(out);
     }
-    ~Scratch() { yktypes::Dir::remove(folder); }
-    std::string folder;
+    yktypes::testing::TempDir folder;
     std::string bigFile;
 };
 
@@ -72,7 +70,7 @@ void ReadBigFile_Resource_ours(benchmark::State& state)
 {
     // Resource names resolve against the working folder.
     std::string previous = get_current_dir_name();
-    if (chdir(scratch().folder.c_str()) != 0)
+    if (chdir(scratch().folder.path.c_str()) != 0)
         state.SkipWithError("chdir");
     for (auto _ : state) {
         yktypes::Resource resource("big.bin");
@@ -109,7 +107,7 @@ const char* const LOG_TEXT = "texture 'data/ui/button_normal.png' loaded in %d m
 
 void LogLines_ours(benchmark::State& state)
 {
-    std::string logFile = scratch().folder + "/game.log";
+    std::string logFile = scratch().folder / "game.log";
     for (auto _ : state) {
         state.PauseTiming();
         yktypes::Log::setFilename(logFile);
@@ -130,7 +128,7 @@ void LogLines_ours(benchmark::State& state)
 
 void LogLines_ref(benchmark::State& state)
 {
-    std::string logFile = scratch().folder + "/plain.log";
+    std::string logFile = scratch().folder / "plain.log";
     for (auto _ : state) {
         state.PauseTiming();
         remove(logFile.c_str());

@@ -1,13 +1,12 @@
 // Parsing a dataset-sized XML file through ykxml against raw TinyXML on the same text.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
-#include <unistd.h>
 
 #include "ykxml/ykxml.h"
+#include "yktypes/testing/tempdir.h"
 
 namespace {
 
@@ -37,24 +36,15 @@ std::string makeDataset() {
 }
 
 struct Fixture {
+    yktypes::testing::TempDir folder;
+    yktypes::testing::WorkingDir inside{folder.path};
+    size_t bytes = 0;
+
     Fixture() {
-        char pattern[] = "/tmp/bench_ykxml_XXXXXX";
-        if (!mkdtemp(pattern) || chdir(pattern) != 0) {
-            std::abort();
-        }
-        folder = pattern;
-        FILE* f = std::fopen(FILE_NAME, "wb");
         const std::string text = makeDataset();
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        folder.write(FILE_NAME, text);
         bytes = text.size();
     }
-    ~Fixture() {
-        std::remove(FILE_NAME);
-        rmdir(folder.c_str());
-    }
-    std::string folder;
-    size_t bytes = 0;
 };
 
 Fixture& fixture() {
