@@ -2,7 +2,6 @@
 
 #include "yktypes/log.h"
 #include "yktypes/memorystream.h"
-#include "yktypes/path.h"
 #include "yktypes/stream.h"
 #include "yktypes/testing/silencedstdout.h"
 #include "yktypes/testing/tempdir.h"
