@@ -1,0 +1,8 @@
+#pragma once
+
+namespace qoz {
+
+// The log category of every message of the library.
+extern const char* const logTag;
+
+} // namespace qoz
