@@ -1,0 +1,249 @@
+#include "nims/achievements.h"
+
+#include "nims/nims.h"
+
+#include <yktypes/atomicfile.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+#include <yktypes/stream.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace nims {
+
+namespace {
+
+// Larger files are not progress files (a record takes at least 8 bytes; no game has millions).
+constexpr std::size_t maxFileSize = 16u << 20;
+
+void putInt32(std::string& out, std::int32_t value)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((bits >> shift) & 0xFF));
+}
+
+// The stored whole percent: truncated toward zero, NaN as 0, out-of-range values at the int32 limits.
+std::int32_t storedProgress(float progress)
+{
+    if (std::isnan(progress))
+        return 0;
+    if (progress >= 2147483647.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    if (progress <= -2147483648.0f)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(progress);
+}
+
+class Reader {
+public:
+    Reader(const unsigned char* data, std::size_t size) : data(data), size(size) {}
+    std::size_t remaining() const { return size - position; }
+    bool int32(std::int32_t& value)
+    {
+        if (remaining() < 4)
+            return false;
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= static_cast<std::uint32_t>(data[position + i]) << (8 * i);
+        position += 4;
+        value = static_cast<std::int32_t>(bits);
+        return true;
+    }
+    bool bytes(std::size_t count, ystr& out)
+    {
+        if (remaining() < count)
+            return false;
+        out.assign(reinterpret_cast<const char*>(data + position), count);
+        position += count;
+        return true;
+    }
+    void skip(std::size_t count) { position += count; }
+
+private:
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t position = 0;
+};
+
+} // namespace
+
+OfflineAchievementsService::OfflineAchievementsService() = default;
+
+OfflineAchievementsService::~OfflineAchievementsService()
+{
+    try {
+        writeFile();
+    } catch (const yktypes::exception& e) {
+        yktypes::Log::error(logTag, "Could not save the achievements: " + e.message());
+    } catch (const std::exception& e) {
+        yktypes::Log::error(logTag, ystr("Could not save the achievements: ") + e.what());
+    }
+    clearAchievements();
+}
+
+ystr OfflineAchievementsService::getName() const { return "OfflineAchievementsService"; }
+
+int OfflineAchievementsService::getCompletedCount()
+{
+    int count = 0;
+    for (const auto& entry : achievements)
+        if (entry.second->isComplete())
+            ++count;
+    return count;
+}
+
+void OfflineAchievementsService::authenticate(const ymap<ystr, ystr>&)
+{
+    if (delegate)
+        delegate->onAuthenticated(0, "");
+}
+
+void OfflineAchievementsService::setStorageFilename(const ystr& filename)
+{
+    storageFilename = filename;
+    loadAchievements();
+}
+
+void OfflineAchievementsService::loadAchievements()
+{
+    clearAchievements();
+    readFile();
+    loaded = true;
+    AchievementsService::loadAchievements();
+}
+
+bool OfflineAchievementsService::isLoaded() { return loaded; }
+
+void OfflineAchievementsService::submitAchievement(Achievement* achievement)
+{
+    if (!achievement)
+        return;
+    const float progress = achievement->getProgress();
+    Achievement* stored = findOrCreate(achievement->getName());
+    delete achievement;
+    stored->setProgress(progress);
+    writeFile();
+}
+
+void OfflineAchievementsService::resetAchievements()
+{
+    for (auto& entry : achievements)
+        entry.second->setProgress(0.0f);
+    writeFile();
+}
+
+bool OfflineAchievementsService::loadAchievementProgress(Achievement* achievement)
+{
+    if (!achievement)
+        return false;
+    achievement->setProgress(findOrCreate(achievement->getName())->getProgress());
+    return true;
+}
+
+Achievement* OfflineAchievementsService::findOrCreate(const ystr& name)
+{
+    auto found = achievements.find(name);
+    if (found != achievements.end())
+        return found->second;
+    Achievement* created = createAchievement(name, 0.0f);
+    achievements[name] = created;
+    return created;
+}
+
+void OfflineAchievementsService::clearAchievements()
+{
+    for (auto& entry : achievements)
+        delete entry.second;
+    achievements.clear();
+}
+
+std::string OfflineAchievementsService::serialize(const std::map<ystr, float>& progress)
+{
+    std::string out;
+    out.push_back('\1');
+    out.push_back('\0');
+    putInt32(out, static_cast<std::int32_t>(progress.size()));
+    for (const auto& entry : progress) {
+        putInt32(out, static_cast<std::int32_t>(entry.first.size()));
+        out += entry.first;
+        putInt32(out, storedProgress(entry.second));
+    }
+    return out;
+}
+
+bool OfflineAchievementsService::parse(const void* data, std::size_t size, std::map<ystr, float>& progress)
+{
+    progress.clear();
+    Reader reader(static_cast<const unsigned char*>(data), size);
+    std::int32_t count = 0;
+    if (reader.remaining() < 2)
+        return false;
+    reader.skip(2); // the two leading bytes carry nothing
+    if (!reader.int32(count) || count < 0 || static_cast<std::size_t>(count) > reader.remaining() / 8)
+        return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t length = 0;
+        std::int32_t percent = 0;
+        ystr name;
+        if (!reader.int32(length) || length < 0 || !reader.bytes(static_cast<std::size_t>(length), name) ||
+            !reader.int32(percent)) {
+            progress.clear();
+            return false;
+        }
+        progress[name] = static_cast<float>(percent); // a later record replaces an earlier one
+    }
+    return true;
+}
+
+void OfflineAchievementsService::readFile()
+{
+    clearAchievements();
+    if (storageFilename.empty() || !yktypes::File::exists(storageFilename))
+        return;
+    std::vector<unsigned char> bytes;
+    {
+        yktypes::File file(storageFilename, yktypes::File::READ);
+        const int size = file.getDataSize();
+        if (size == 0)
+            return;
+        if (size > 0 && static_cast<std::size_t>(size) <= maxFileSize) {
+            bytes.resize(static_cast<std::size_t>(size));
+            bytes.resize(static_cast<std::size_t>(file.readData(bytes.data(), 1, size)));
+        }
+    }
+    std::map<ystr, float> progress;
+    if (bytes.empty() || !parse(bytes.data(), bytes.size(), progress)) {
+        const ystr aside = storageFilename + ".corrupt";
+        yktypes::Log::warn(logTag, "Achievement progress file '" + storageFilename +
+                                       "' is damaged; starting without progress and keeping it as '" + aside + "'");
+        if (std::rename(storageFilename.c_str(), aside.c_str()) != 0)
+            yktypes::Log::error(logTag, "Could not move '" + storageFilename + "' aside: " + std::strerror(errno));
+        return;
+    }
+    for (const auto& entry : progress)
+        achievements[entry.first] = createAchievement(entry.first, entry.second);
+}
+
+void OfflineAchievementsService::writeFile()
+{
+    if (storageFilename.empty())
+        return;
+    if (achievements.empty()) {
+        if (yktypes::File::exists(storageFilename))
+            yktypes::File::remove(storageFilename);
+        return;
+    }
+    std::map<ystr, float> progress;
+    for (const auto& entry : achievements)
+        progress[entry.first] = entry.second->getProgress();
+    const std::string bytes = serialize(progress);
+    yktypes::replaceFile(storageFilename, bytes.data(), bytes.size());
+}
+
+} // namespace nims
