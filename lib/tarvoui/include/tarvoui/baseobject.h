@@ -1,0 +1,75 @@
+#pragma once
+// The named node of a UI tree: name, tag, enabled flag, z-order, parent, child objects and child
+// animators, the dataset it belongs to, and properties read and written by name as text.
+//
+// Children are attached and detached by the visible object (Object::attachChild, detachChild). The
+// dataset owns registered objects and animators and deletes them; a BaseObject never deletes its
+// children.
+
+#include <tarvoui/eventreceiver.h>
+#include <tarvoui/property.h>
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+namespace tarvoui {
+
+class Animator;
+class Dataset;
+class Object;
+
+class BaseObject : public EventReceiver {
+public:
+    explicit BaseObject(const ystr& name);
+    ~BaseObject() override;
+
+    virtual ystr getClassName() const;
+    virtual Dataset* getDataset() const;
+    virtual bool isAnimated() const;
+    virtual bool isWaitingAnimation() const;
+    virtual PropertyDescriptions getPropertyDescriptions() const;
+    // "" for a name no class in the chain knows.
+    virtual ystr getProperty(const ystr& name) const;
+    // False when no class in the chain knows the name.
+    virtual bool setProperty(const ystr& name, const ystr& value);
+    // Updates the children (a copy of the list): child objects first, then child animators.
+    virtual void update(float timeDelta);
+
+    // BaseObject's own list: "name", "tag", "full_name", "enabled", "zorder".
+    static const PropertyDescriptions& propertyDescriptions();
+
+    const ystr& getName() const { return name; }
+    const ystr& getTag() const { return tag; }
+    Object* getParent() const { return parent; }
+    bool isEnabled() const { return enabled; }
+    int getZOrder() const { return zOrder; }
+
+    // The dataset's name, "." and the name when the object is in a dataset, else the name.
+    ystr getFullName() const;
+    // This object and every ancestor are enabled.
+    bool isDerivedEnabled() const;
+    // other is found walking up from this object's parent; false for null.
+    bool isDescendantOf(const BaseObject* other) const;
+    // The child objects followed by the child animators.
+    yarray<BaseObject*> getChildren() const;
+    // getChildren, then each child object's own descendants in order.
+    yarray<BaseObject*> getDescendants() const;
+    // Stable sort of the child objects by ascending z-order.
+    void sortChildren();
+
+    // What setProperty("enabled") and setProperty("zorder") do.
+    void setEnabled(bool value);
+    void setZOrder(int value);
+
+    ystr name;
+    ystr tag;
+    Object* parent = nullptr;
+    yarray<Object*> childObjects;
+    yarray<Animator*> childAnimators;
+    bool enabled = true;
+    int zOrder = 0;
+
+private:
+    void appendDescendants(yarray<BaseObject*>& list) const;
+};
+
+}  // namespace tarvoui

@@ -1,0 +1,172 @@
+#pragma once
+// A named container of one loaded piece of UI content: textures, images, objects, animators and
+// localized texts read from one dataset file and one texts folder. It also holds the queue in which
+// raised events wait for the frame's event step, and the object that has the keyboard focus.
+//
+// Names of objects, animators and images may be qualified: a dataset name, "." and the name.
+
+#include <tarvoui/eventreceiver.h>
+#include <tarvoui/exceptions.h>
+#include <vtypes/rectangle.h>
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+#include <deque>
+#include <set>
+#include <utility>
+
+namespace ykxml {
+class Document;
+class Node;
+}  // namespace ykxml
+
+namespace tarvoui {
+
+class Animator;
+class BaseObject;
+class Image;
+class NullImage;
+class Object;
+class Texture;
+
+class Dataset : public EventReceiver {
+public:
+    using EventReceiver::triggerEvent;
+
+    // Registers the dataset under name (an empty name: the file's base name without extension);
+    // throws when the name is taken.
+    Dataset(const ystr& filename, const ystr& name);
+    ~Dataset() override;
+
+    // Passes the notification to every registered object, then every registered animator.
+    void notifyEvent(const ystr& type, EventInfo* args) override;
+    virtual void update(float timeDelta);
+    virtual Texture* getTexture(const ystr& name);
+    virtual Image* getImage(const ystr& name);
+    virtual ystr getTextEntry(const ystr& key);
+    virtual bool hasTextEntry(const ystr& key);
+    virtual ystr getText(const ystr& key);
+    virtual Object* getObject(const ystr& name);
+    virtual Animator* getAnimator(const ystr& name);
+    // Hooks of the dataset file reader: the root element of every file read, then each top-level
+    // element the format does not define; and Object or Animator elements of unknown types.
+    virtual void parseExternalXmlNode(ykxml::Node* node);
+    virtual BaseObject* parseExternalObjectClass(ykxml::Node* node, const ystr& name, vtypes::Rectangle rect);
+
+    // ---- loading ----
+    void load();
+    // Throws _GenericException when not loaded.
+    void unload();
+
+    // ---- texts ----
+    // The texts folder for the current localization, or for the default one when that folder is missing.
+    ystr getLocalizedTextsPath() const;
+    // Reads every file of the folder (in name order) into the texts; does not clear them.
+    void loadTexts(const ystr& path);
+    void reloadTexts();
+    // A key "dataset.key" asks that dataset (an unknown dataset throws). A missing key writes the
+    // not-found text to out.
+    bool findTextEntry(const ystr& key, ystr* out = nullptr);
+
+    // ---- registration ----
+    void registerObjects(BaseObject* root);
+    void unregisterObjects(BaseObject* root);
+    void destroyObjects(BaseObject* root);
+    void registerImage(Image* image);
+    void unregisterImage(Image* image);
+    void registerTexture(Texture* texture);
+    void unregisterTexture(Texture* texture);
+
+    // ---- lookups ----
+    Object* tryGetObject(const ystr& name);
+    Animator* tryGetAnimator(const ystr& name);
+    template <class T>
+    T* getObject(const ystr& name);
+    bool hasImage(const ystr& name) const;
+
+    // ---- events and focus ----
+    // Takes over info.
+    void queueCallback(Event* event, EventInfo* info);
+    // Runs the queue until it is empty, events queued meanwhile included.
+    void processEvents();
+    // Removes every queued call of event, deleting its records; null does nothing.
+    void removeQueuedCallbacks(Event* event);
+    std::size_t getQueuedCallbackCount() const { return eventQueue.size(); }
+    Object* getFocusedObject() const { return focusedObject; }
+    void setFocusedObject(Object* object);
+    void removeFocus();
+
+    // ---- per frame and resources ----
+    // The texture step of update: idle counting and unloading of every texture.
+    void updateTextures(float timeDelta);
+    void clearChildUnderCursor();
+    void unloadUnusedResources();
+    void reloadTextures();
+    ystr localizeFilename(const ystr& path) const;
+
+    // ---- access ----
+    const ystr& getName() const { return name; }
+    const ystr& getFilename() const { return filename; }
+    ystr getFolder() const { return folder; }
+    bool isLoaded() const { return loaded; }
+    Object* getRoot() const { return root; }
+    NullImage* getNullImage() const { return nullImage; }
+    const ymap<ystr, Object*>& getObjects() const { return objects; }
+    const ymap<ystr, Animator*>& getAnimators() const { return animators; }
+    const ymap<ystr, Texture*>& getTextures() const { return textures; }
+    const ymap<ystr, Image*>& getImages() const { return images; }
+    const ymap<ystr, ystr>& getTexts() const { return texts; }
+
+    // Name of the texts folder inside the dataset's folder; empty selects the framework's default.
+    ystr textsFolder;
+
+protected:
+    ystr name;
+    ystr filename;
+    ystr folder;
+    bool loaded = false;
+    Object* focusedObject = nullptr;
+    Object* root = nullptr;
+    ymap<ystr, Object*> objects;
+    ymap<ystr, Animator*> animators;
+    ymap<ystr, Texture*> textures;
+    ymap<ystr, Image*> images;
+    ymap<ystr, ystr> texts;
+    NullImage* nullImage = nullptr;
+    std::deque<std::pair<Event*, EventInfo*>> eventQueue;
+
+private:
+    // Splits a qualified name at its first "."; false for a plain name.
+    static bool splitQualified(const ystr& name, ystr& datasetName, ystr& rest);
+    // The dataset named by a qualified name's first part, or null when no such dataset exists.
+    static Dataset* findDataset(const ystr& name);
+    // The dataset that registered an object this dataset does not know; logs the forwarding.
+    Dataset* forwardTarget(BaseObject* object, const char* action);
+    // The object itself (not only its name) is in this dataset's objects or animators.
+    bool isRegisteredHere(BaseObject* object) const;
+    void eraseRegistration(BaseObject* object);
+    // Deletes the images and textures whose names are not in the keep sets (all for null).
+    void freeImagesAndTextures(const std::set<ystr>* keepImages, const std::set<ystr>* keepTextures);
+    void clearQueue();
+    // What a load found registered before it started; a failed load frees everything else.
+    struct ContentMark;
+    ContentMark markContent() const;
+    // Frees the registered content not in keep (all of it for null): animators, objects (cut loose
+    // from their parents and children first), images and textures.
+    void freeContent(const ContentMark* keep);
+    // The dataset file reader.
+    void readFile(const ystr& path);
+};
+
+template <class T>
+T* Dataset::getObject(const ystr& objectName) {
+    Object* object = getObject(objectName);
+    T* cast = dynamic_cast<T*>(object);
+    if (!cast)
+        throw _InvalidObjectTypeCast(ystr::format("Object '%s' found in dataset '%s' but dynamic cast failed.",
+                                                  objectName.c_str(), name.c_str()),
+                                     __FILE__, __LINE__);
+    return cast;
+}
+
+}  // namespace tarvoui

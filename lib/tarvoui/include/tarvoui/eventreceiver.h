@@ -1,0 +1,59 @@
+#pragma once
+// A receiver of named events: a table from event name to handler. Raising an event (triggerEvent)
+// queues the handler with a new EventInfo on the receiver's dataset; the dataset's event step runs it.
+// notifyEvent is the immediate hook through which the framework reports its own state changes.
+//
+// A class that overrides one triggerEvent form should add `using EventReceiver::triggerEvent;`.
+
+#include <tarvoui/event.h>
+#include <vtypes/vector2.h>
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+namespace tarvoui {
+
+class Dataset;
+
+class EventReceiver {
+public:
+    EventReceiver() = default;
+    EventReceiver(const EventReceiver&) = delete;
+    EventReceiver& operator=(const EventReceiver&) = delete;
+    // Deletes the bound events, first dropping their queued calls from the dataset's queue.
+    virtual ~EventReceiver();
+
+    virtual void notifyEvent(const ystr& type, EventInfo* args);
+    // Each form returns false and queues nothing when no handler is bound under type or the receiver
+    // has no dataset to queue on.
+    virtual bool triggerEvent(const ystr& type, void* userData);
+    virtual bool triggerEvent(const ystr& type, const ystr& string, void* userData);
+    virtual bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData);
+    virtual bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
+                              void* userData);
+    // These two take the position from the framework's cursor.
+    virtual bool triggerEvent(const ystr& type, int keyCode, const ystr& string);
+    virtual bool triggerEvent(const ystr& type, int keyCode);
+
+    // Binds event under type (a deprecated name is replaced by its current one, with a warning) and
+    // takes it over; a handler bound before under that name is deleted. Null: false.
+    bool registerEvent(const ystr& type, Event* event);
+    // Drops the queued calls of the handler, deletes it; false when nothing is bound under type.
+    bool unregisterEvent(const ystr& type);
+    // The handler bound under type, or null.
+    Event* getEvent(const ystr& type) const;
+
+    // The dataset whose queue receives this receiver's events; null until registered in one.
+    Dataset* dataset = nullptr;
+    // Event name (compared byte by byte) to its handler; owned.
+    ymap<ystr, Event*> events;
+
+protected:
+    // Unbinds and deletes every handler, dropping their queued calls first.
+    void deleteEvents();
+
+private:
+    // The handler to queue for type: null when none is bound or there is no dataset.
+    Event* boundEventToQueue(const ystr& type) const;
+};
+
+}  // namespace tarvoui

@@ -1,0 +1,137 @@
+#include "tarvoui/baseobject.h"
+
+#include "tarvoui/animator.h"
+#include "tarvoui/dataset.h"
+#include "tarvoui/object.h"
+
+#include <algorithm>
+
+namespace tarvoui {
+
+BaseObject::BaseObject(const ystr& name) : name(name) {}
+
+BaseObject::~BaseObject() = default;
+
+ystr BaseObject::getClassName() const { return "BaseObject"; }
+
+Dataset* BaseObject::getDataset() const { return dataset; }
+
+bool BaseObject::isAnimated() const { return false; }
+
+bool BaseObject::isWaitingAnimation() const { return false; }
+
+const PropertyDescriptions& BaseObject::propertyDescriptions() {
+    static const PropertyDescriptions list = chainPropertyDescriptions({}, {
+        {"name", PropertyDescription::String},
+        {"tag", PropertyDescription::String},
+        {"full_name", PropertyDescription::String},
+        {"enabled", PropertyDescription::Bool},
+        {"zorder", PropertyDescription::Int},
+    });
+    return list;
+}
+
+PropertyDescriptions BaseObject::getPropertyDescriptions() const { return propertyDescriptions(); }
+
+ystr BaseObject::getProperty(const ystr& property) const {
+    if (property == "name")
+        return name;
+    if (property == "tag")
+        return tag;
+    if (property == "full_name")
+        return getFullName();
+    if (property == "enabled")
+        return propertytext::fromBool(enabled);
+    if (property == "zorder")
+        return propertytext::fromInt(zOrder);
+    return "";
+}
+
+bool BaseObject::setProperty(const ystr& property, const ystr& value) {
+    if (property == "tag") {
+        tag = value;
+        return true;
+    }
+    if (property == "enabled") {
+        setEnabled(propertytext::toBool(value));
+        return true;
+    }
+    if (property == "zorder") {
+        setZOrder(propertytext::toInt(value));
+        return true;
+    }
+    return false;
+}
+
+void BaseObject::setEnabled(bool value) {
+    if (value == enabled)
+        return;
+    enabled = value;
+    notifyEvent(Event::EnabledChanged, nullptr);
+}
+
+void BaseObject::setZOrder(int value) {
+    if (value == zOrder)
+        return;
+    zOrder = value;
+    if (parent)
+        parent->sortChildren();
+}
+
+void BaseObject::update(float timeDelta) {
+    const yarray<BaseObject*> children = getChildren();
+    for (BaseObject* child : children)
+        child->update(timeDelta);
+}
+
+ystr BaseObject::getFullName() const {
+    if (!dataset)
+        return name;
+    return dataset->getName() + "." + name;
+}
+
+bool BaseObject::isDerivedEnabled() const {
+    for (const BaseObject* node = this; node; node = node->parent)
+        if (!node->enabled)
+            return false;
+    return true;
+}
+
+bool BaseObject::isDescendantOf(const BaseObject* other) const {
+    if (!other)
+        return false;
+    for (const BaseObject* node = parent; node; node = node->parent)
+        if (node == other)
+            return true;
+    return false;
+}
+
+yarray<BaseObject*> BaseObject::getChildren() const {
+    yarray<BaseObject*> children;
+    children.reserve(childObjects.size() + childAnimators.size());
+    children.insert(children.end(), childObjects.begin(), childObjects.end());
+    children.insert(children.end(), childAnimators.begin(), childAnimators.end());
+    return children;
+}
+
+yarray<BaseObject*> BaseObject::getDescendants() const {
+    yarray<BaseObject*> list;
+    appendDescendants(list);
+    return list;
+}
+
+void BaseObject::appendDescendants(yarray<BaseObject*>& list) const {
+    list.insert(list.end(), childObjects.begin(), childObjects.end());
+    list.insert(list.end(), childAnimators.begin(), childAnimators.end());
+    for (const Object* child : childObjects)
+        child->appendDescendants(list);
+}
+
+void BaseObject::sortChildren() {
+    if (childObjects.size() < 2)
+        return;
+    std::stable_sort(childObjects.begin(), childObjects.end(),
+                     [](const Object* a, const Object* b) { return a->zOrder < b->zOrder; });
+}
+
+}  // namespace tarvoui

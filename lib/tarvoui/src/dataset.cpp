@@ -1,0 +1,380 @@
+#include "tarvoui/dataset.h"
+
+#include "tarvoui/animator.h"
+#include "tarvoui/object.h"
+#include "tarvoui/tarvoui.h"
+
+#include <tarvo/rendersystem.h>
+#include <tarvo/window.h>
+#include <yktypes/log.h>
+#include <yktypes/path.h>
+#include <yktypes/stream.h>
+
+#include <memory>
+
+namespace tarvoui {
+
+struct Dataset::ContentMark {
+    std::set<ystr> objects;
+    std::set<ystr> animators;
+    std::set<ystr> images;
+    std::set<ystr> textures;
+};
+
+namespace {
+
+template <class Map>
+std::set<ystr> keysOf(const Map& map) {
+    std::set<ystr> keys;
+    for (const auto& entry : map)
+        keys.insert(entry.first);
+    return keys;
+}
+
+void hideVirtualKeyboard() {
+    if (tarvo::window)
+        tarvo::window->hideVirtualKeyboard();
+}
+
+}  // namespace
+
+Dataset::Dataset(const ystr& filename, const ystr& name) {
+    this->filename = yktypes::Dir::normalize(filename);
+    folder = yktypes::Dir::normalize(yktypes::Dir::baseDir(this->filename));
+    this->name = name.empty() ? yktypes::Dir::baseName(yktypes::FileBase::withoutExtension(this->filename)) : name;
+    dataset = this;
+    registerDataset(this->name, this);
+}
+
+Dataset::~Dataset() {
+    if (!shuttingDown)
+        unregisterDataset(name, this);
+    if (loaded) {
+        if (focusedObject)
+            hideVirtualKeyboard();
+        unload();
+    }
+    // Objects registered in a dataset that was never loaded are not owned by it; they forget it.
+    for (auto& entry : objects)
+        entry.second->dataset = nullptr;
+    for (auto& entry : animators)
+        entry.second->dataset = nullptr;
+    clearQueue();
+}
+
+// ---- virtual hooks ----
+
+void Dataset::notifyEvent(const ystr& type, EventInfo* args) {
+    for (auto& entry : objects)
+        entry.second->notifyEvent(type, args);
+    for (auto& entry : animators)
+        entry.second->notifyEvent(type, args);
+}
+
+void Dataset::update(float timeDelta) {
+    updateTextures(timeDelta);
+    if (root && !root->getParent())
+        root->update(timeDelta);
+    clearChildUnderCursor();
+}
+
+void Dataset::parseExternalXmlNode(ykxml::Node*) {}
+
+BaseObject* Dataset::parseExternalObjectClass(ykxml::Node*, const ystr&, vtypes::Rectangle) { return nullptr; }
+
+// ---- loading ----
+
+void Dataset::load() {
+    if (!filename.empty()) {
+        const ContentMark before = markContent();
+        try {
+            loadTexts(getLocalizedTextsPath());
+            readFile(filename);
+        } catch (const yktypes::exception& e) {
+            yktypes::Log::error(logTag, e.message());
+            freeContent(&before);
+            texts.clear();
+            throw;
+        }
+    }
+    loaded = true;
+    update(0.0f);
+}
+
+void Dataset::unload() {
+    if (!loaded)
+        throw _GenericException("Unable to unload dataset '" + name + "', data not loaded!", __FILE__, __LINE__);
+    freeContent(nullptr);
+    texts.clear();
+    root = nullptr;
+    focusedObject = nullptr;
+    loaded = false;
+}
+
+Dataset::ContentMark Dataset::markContent() const {
+    return ContentMark{keysOf(objects), keysOf(animators), keysOf(images), keysOf(textures)};
+}
+
+void Dataset::freeContent(const ContentMark* keep) {
+    auto doomed = [keep](const std::set<ystr> ContentMark::*part, const ystr& key) {
+        return !keep || !((*keep).*part).count(key);
+    };
+    for (auto it = animators.begin(); it != animators.end();) {
+        if (!doomed(&ContentMark::animators, it->first)) {
+            ++it;
+            continue;
+        }
+        Animator* animator = it->second;
+        it = animators.erase(it);
+        if (animator->parent)
+            animator->parent->detachChild(animator);
+        delete animator;
+    }
+    // Every doomed object is cut loose from its parent and children before any is deleted, so the
+    // deletion order does not matter.
+    yarray<Object*> dying;
+    for (auto it = objects.begin(); it != objects.end();) {
+        if (!doomed(&ContentMark::objects, it->first)) {
+            ++it;
+            continue;
+        }
+        dying.push_back(it->second);
+        it = objects.erase(it);
+    }
+    for (Object* object : dying) {
+        if (object->parent)
+            object->parent->detachChild(object);
+        for (Object* child : object->childObjects)
+            child->parent = nullptr;
+        for (Animator* child : object->childAnimators)
+            child->parent = nullptr;
+        object->childObjects.clear();
+        object->childAnimators.clear();
+    }
+    for (Object* object : dying) {
+        if (object == root)
+            root = nullptr;
+        delete object;
+    }
+    if (focusedObject && dying.contains(focusedObject))
+        focusedObject = nullptr;
+    freeImagesAndTextures(keep ? &keep->images : nullptr, keep ? &keep->textures : nullptr);
+}
+
+// ---- registration ----
+
+void Dataset::registerObjects(BaseObject* rootObject) {
+    yarray<BaseObject*> list;
+    list.push_back(rootObject);
+    list.insertAt(1, rootObject->getDescendants());
+    for (BaseObject* node : list) {
+        const ystr& key = node->getName();
+        if (objects.count(key) || animators.count(key))
+            throw _ResourceExistsException(key, "Object", name, __FILE__, __LINE__);
+        if (Object* object = dynamic_cast<Object*>(node))
+            objects[key] = object;
+        else if (Animator* animator = dynamic_cast<Animator*>(node))
+            animators[key] = animator;
+        else
+            continue;
+        node->dataset = this;
+        EventInfo info(this);
+        node->notifyEvent(Event::RegisteredInDataset, &info);
+    }
+}
+
+bool Dataset::isRegisteredHere(BaseObject* object) const {
+    auto o = objects.find(object->getName());
+    if (o != objects.end() && static_cast<BaseObject*>(o->second) == object)
+        return true;
+    auto a = animators.find(object->getName());
+    return a != animators.end() && static_cast<BaseObject*>(a->second) == object;
+}
+
+Dataset* Dataset::forwardTarget(BaseObject* object, const char* action) {
+    Dataset* other = object->dataset;
+    if (!other || other == this)
+        throw _ResourceNotExistsException(object->getName(), "Object", name, __FILE__, __LINE__);
+    yktypes::Log::write(logTag,
+                        ystr::format("Dataset '%s' %s object from another dataset: '%s'", name.c_str(), action,
+                                     object->getFullName().c_str()),
+                        yktypes::Log::INFO);
+    return other;
+}
+
+void Dataset::eraseRegistration(BaseObject* object) {
+    if (dynamic_cast<Object*>(object))
+        objects.erase(object->getName());
+    else
+        animators.erase(object->getName());
+}
+
+void Dataset::unregisterObjects(BaseObject* rootObject) {
+    if (!isRegisteredHere(rootObject)) {
+        forwardTarget(rootObject, "unregistering")->unregisterObjects(rootObject);
+        return;
+    }
+    for (BaseObject* child : rootObject->getChildren())
+        unregisterObjects(child);
+    Object* object = dynamic_cast<Object*>(rootObject);
+    if (object && object->isFocused())
+        object->setFocused(false);
+    EventInfo info(this);
+    rootObject->notifyEvent(Event::UnregisteredFromDataset, &info);
+    eraseRegistration(rootObject);
+    if (object == root)
+        root = nullptr;
+    rootObject->dataset = nullptr;
+}
+
+void Dataset::destroyObjects(BaseObject* rootObject) {
+    if (!isRegisteredHere(rootObject)) {
+        forwardTarget(rootObject, "destroying")->destroyObjects(rootObject);
+        return;
+    }
+    for (BaseObject* child : rootObject->getChildren())
+        destroyObjects(child);
+    if (rootObject->parent)
+        rootObject->parent->detachChild(rootObject);
+    Object* object = dynamic_cast<Object*>(rootObject);
+    if (object && object->isFocused())
+        object->setFocused(false);
+    eraseRegistration(rootObject);
+    if (object == root)
+        root = nullptr;
+    delete rootObject;
+}
+
+// ---- lookups ----
+
+bool Dataset::splitQualified(const ystr& qualified, ystr& datasetName, ystr& rest) {
+    const std::size_t dot = qualified.find('.');
+    if (dot == ystr::npos)
+        return false;
+    datasetName = qualified.substr(0, static_cast<int>(dot));
+    rest = qualified.substr(static_cast<int>(dot) + 1);
+    return true;
+}
+
+Dataset* Dataset::findDataset(const ystr& datasetName) {
+    auto it = datasets.find(datasetName);
+    return it == datasets.end() ? nullptr : it->second;
+}
+
+Object* Dataset::getObject(const ystr& objectName) {
+    ystr datasetName, rest;
+    if (!splitQualified(objectName, datasetName, rest)) {
+        auto it = objects.find(objectName);
+        if (it == objects.end())
+            throw _ResourceNotExistsException(objectName, "Object", name, __FILE__, __LINE__);
+        return it->second;
+    }
+    Dataset* other = findDataset(datasetName);
+    if (!other)
+        throw _ResourceNotExistsException(objectName, "Object", name, __FILE__, __LINE__);
+    return other->getObject(rest);
+}
+
+Animator* Dataset::getAnimator(const ystr& animatorName) {
+    ystr datasetName, rest;
+    if (!splitQualified(animatorName, datasetName, rest)) {
+        auto it = animators.find(animatorName);
+        if (it == animators.end())
+            throw _ResourceNotExistsException(animatorName, "Animator", name, __FILE__, __LINE__);
+        return it->second;
+    }
+    Dataset* other = findDataset(datasetName);
+    if (!other)
+        throw _ResourceNotExistsException(animatorName, "Animator", name, __FILE__, __LINE__);
+    return other->getAnimator(rest);
+}
+
+Object* Dataset::tryGetObject(const ystr& objectName) {
+    ystr datasetName, rest;
+    if (!splitQualified(objectName, datasetName, rest)) {
+        auto it = objects.find(objectName);
+        return it == objects.end() ? nullptr : it->second;
+    }
+    Dataset* other = findDataset(datasetName);
+    return other ? other->tryGetObject(rest) : nullptr;
+}
+
+Animator* Dataset::tryGetAnimator(const ystr& animatorName) {
+    ystr datasetName, rest;
+    if (!splitQualified(animatorName, datasetName, rest)) {
+        auto it = animators.find(animatorName);
+        return it == animators.end() ? nullptr : it->second;
+    }
+    Dataset* other = findDataset(datasetName);
+    return other ? other->tryGetAnimator(rest) : nullptr;
+}
+
+// ---- events and focus ----
+
+void Dataset::queueCallback(Event* event, EventInfo* info) { eventQueue.emplace_back(event, info); }
+
+void Dataset::processEvents() {
+    while (!eventQueue.empty()) {
+        const std::pair<Event*, EventInfo*> entry = eventQueue.front();
+        eventQueue.pop_front();
+        std::unique_ptr<EventInfo> info(entry.second);
+        entry.first->execute(info.get());
+    }
+}
+
+void Dataset::removeQueuedCallbacks(Event* event) {
+    if (!event)
+        return;
+    for (auto it = eventQueue.begin(); it != eventQueue.end();) {
+        if (it->first == event) {
+            delete it->second;
+            it = eventQueue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Dataset::clearQueue() {
+    for (auto& entry : eventQueue)
+        delete entry.second;
+    eventQueue.clear();
+}
+
+void Dataset::setFocusedObject(Object* object) {
+    if (focusedObject)
+        removeFocus();
+    if (!object)
+        return;
+    focusedObject = object;
+    object->notifyEvent(Event::FocusGained, nullptr);
+    object->triggerEvent(Event::FocusGained, nullptr);
+}
+
+void Dataset::removeFocus() {
+    if (!focusedObject)
+        return;
+    hideVirtualKeyboard();
+    Object* old = focusedObject;
+    focusedObject = nullptr;
+    old->triggerEvent(Event::FocusLost, nullptr);
+}
+
+// ---- per frame and resources ----
+
+void Dataset::clearChildUnderCursor() {
+    for (auto& entry : objects)
+        entry.second->clearChildUnderCursor();
+}
+
+ystr Dataset::localizeFilename(const ystr& path) const {
+    const ystr language = getLocalization();
+    if (language.empty())
+        return path;
+    const ystr candidate = yktypes::Dir::joinPath(yktypes::Dir::joinPath(yktypes::Dir::baseDir(path), language),
+                                                  yktypes::Dir::baseName(path));
+    const ystr found = tarvo::RenderSystem::findTextureResource(candidate);
+    return found.empty() ? path : found;
+}
+
+}  // namespace tarvoui
