@@ -3,6 +3,7 @@
 #include <yktypes/log.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "tarvoui/event.h"
 #include "tarvoui/exceptions.h"

@@ -1,5 +1,8 @@
 #include "builtintypes.h"
 
+#include "tarvoui/animators.h"
+#include "tarvoui/imagebox.h"
+
 namespace tarvoui {
 
 // Each widget class adds its line here, keeping the order: "CallbackObject", "ColoredQuad", "Container",
@@ -8,6 +11,7 @@ namespace tarvoui {
 // "ScrollBarButtonSlider", "ScrollBarH", "ScrollBarV", "TextImageButton", "ToggleButton".
 const std::vector<BuiltinObjectType>& builtinObjectTypes() {
     static const std::vector<BuiltinObjectType> types = {
+        {"ImageBox", &ImageBox::create},
     };
     return types;
 }
@@ -16,7 +20,15 @@ const std::vector<BuiltinObjectType>& builtinObjectTypes() {
 // "FrameAnimation", "GreenChanger", "MoverX", "MoverY", "RedChanger", "ResizerX", "ResizerY", "Rotator",
 // "ScalerX", "ScalerY", "TiledScrollerX", "TiledScrollerY".
 const std::vector<BuiltinAnimatorType>& builtinAnimatorTypes() {
+    using namespace Animators;
     static const std::vector<BuiltinAnimatorType> types = {
+        {"AlphaChanger", &AlphaChanger::create},     {"BlueChanger", &BlueChanger::create},
+        {"FrameAnimation", &FrameAnimation::create}, {"GreenChanger", &GreenChanger::create},
+        {"MoverX", &MoverX::create},                 {"MoverY", &MoverY::create},
+        {"RedChanger", &RedChanger::create},         {"ResizerX", &ResizerX::create},
+        {"ResizerY", &ResizerY::create},             {"Rotator", &Rotator::create},
+        {"ScalerX", &ScalerX::create},               {"ScalerY", &ScalerY::create},
+        {"TiledScrollerX", &TiledScrollerX::create}, {"TiledScrollerY", &TiledScrollerY::create},
     };
     return types;
 }
