@@ -367,6 +367,26 @@ float wrapOffset(float s, float t) {
     return std::fmod(t - std::fmod(-s, t), t);
 }
 
+// Cuts one axis of a tile to the area: its position and size, and the source span with ratio source
+// units per tile unit. A tile flush with an edge counts as cut there.
+void cutSpan(float areaPos, float areaSize, float& pos, float& size, float& srcPos, float& srcSize, float ratio,
+             bool& cutNear, bool& cutFar) {
+    cutNear = areaPos >= pos;
+    if (cutNear) {
+        const float d = areaPos - pos;
+        srcPos += ratio * d;
+        srcSize -= ratio * d;
+        size -= d;
+        pos = areaPos;
+    }
+    cutFar = pos + size >= areaPos + areaSize;
+    if (cutFar) {
+        const float e = pos + size - (areaPos + areaSize);
+        srcSize -= ratio * e;
+        size -= e;
+    }
+}
+
 }  // namespace
 
 void TiledImage::drawTile(const vtypes::Rectangle& area, vtypes::Rectangle t, const tarvo::Color& tint, bool merging,
@@ -375,35 +395,8 @@ void TiledImage::drawTile(const vtypes::Rectangle& area, vtypes::Rectangle t, co
     // Parts of the source per unit of the tile, before any cut.
     const float su = t.w != 0 ? saved.w / t.w : 0.0f;
     const float sv = t.h != 0 ? saved.h / t.h : 0.0f;
-    cutLeft = cutRight = cutTop = cutBottom = false;
-    if (area.x >= t.x) {
-        const float d = area.x - t.x;
-        srcRect.x += su * d;
-        srcRect.w -= su * d;
-        t.w -= d;
-        t.x = area.x;
-        cutLeft = true;
-    }
-    if (t.x + t.w >= area.x + area.w) {
-        const float e = t.x + t.w - (area.x + area.w);
-        srcRect.w -= su * e;
-        t.w -= e;
-        cutRight = true;
-    }
-    if (area.y >= t.y) {
-        const float d = area.y - t.y;
-        srcRect.y += sv * d;
-        srcRect.h -= sv * d;
-        t.h -= d;
-        t.y = area.y;
-        cutTop = true;
-    }
-    if (t.y + t.h >= area.y + area.h) {
-        const float e = t.y + t.h - (area.y + area.h);
-        srcRect.h -= sv * e;
-        t.h -= e;
-        cutBottom = true;
-    }
+    cutSpan(area.x, area.w, t.x, t.w, srcRect.x, srcRect.w, su, cutLeft, cutRight);
+    cutSpan(area.y, area.h, t.y, t.h, srcRect.y, srcRect.h, sv, cutTop, cutBottom);
     const bool cut = cutLeft || cutRight || cutTop || cutBottom;
     if ((cut || !merging) && t.w > 0 && t.h > 0) {
         texCoordsReady = false;

@@ -264,64 +264,64 @@ void Object::setHeight(float h) {
     notifyEvent(Event::Resized, nullptr);
 }
 
-void Object::propagateWidthChange(float d) {
+namespace {
+
+// One axis of the anchor rules: the position, size and centre component, the near and far anchors, and
+// the size setter that passes the change on to the children.
+struct AnchorAxis {
+    float vtypes::Rectangle::*pos;
+    float vtypes::Rectangle::*size;
+    float vtypes::Vector2::*center;
+    bool Object::*nearAnchor;
+    bool Object::*farAnchor;
+    void (Object::*setSize)(float);
+};
+
+const AnchorAxis kHorizontal{&vtypes::Rectangle::x, &vtypes::Rectangle::w, &vtypes::Vector2::x,
+                             &Object::anchorLeft,   &Object::anchorRight,  &Object::setWidth};
+const AnchorAxis kVertical{&vtypes::Rectangle::y, &vtypes::Rectangle::h, &vtypes::Vector2::y,
+                           &Object::anchorTop,    &Object::anchorBottom, &Object::setHeight};
+
+// The children follow a change d of their parent's size along `axis`; `other` is the axis a child that
+// keeps its aspect grows along too.
+void propagateSizeChange(const yarray<Object*>& childObjects, float d, const AnchorAxis& axis,
+                         const AnchorAxis& other) {
     if (std::fabs(d) < 0.0001f)
         return;
     const yarray<Object*> children = childObjects;
     for (Object* child : children) {
-        const float w = child->rect.w;
-        const float h = child->rect.h;
-        if (!child->anchorLeft && !child->anchorRight) {
-            child->rect.x += d * 0.5f;
-        } else if (child->anchorRight && !child->anchorLeft) {
-            child->rect.x += d;
-        } else if (child->anchorLeft && child->anchorRight) {
-            child->setWidth(w + d);
-            if (w != 0)
-                child->center.x = (w + d) * child->center.x / w;
-            // A child without width has no aspect to keep.
-            if (child->retainAnchorAspect && w != 0) {
-                const float t = h * d / w;
-                child->setHeight(h + t);
-                if (child->anchorTop == child->anchorBottom)
-                    child->rect.y -= t * 0.5f;
-                else if (child->anchorBottom)
-                    child->rect.y -= t;
-                if (h != 0)
-                    child->center.y = (h + t) * child->center.y / h;
+        const bool nearAnchor = child->*axis.nearAnchor;
+        const bool farAnchor = child->*axis.farAnchor;
+        const float size = child->rect.*axis.size;
+        const float otherSize = child->rect.*other.size;
+        if (!nearAnchor && !farAnchor) {
+            child->rect.*axis.pos += d * 0.5f;
+        } else if (farAnchor && !nearAnchor) {
+            child->rect.*axis.pos += d;
+        } else if (nearAnchor && farAnchor) {
+            (child->*axis.setSize)(size + d);
+            if (size != 0)
+                child->center.*axis.center = (size + d) * (child->center.*axis.center) / size;
+            // A child without extent along the axis has no aspect to keep.
+            if (child->retainAnchorAspect && size != 0) {
+                const float t = otherSize * d / size;
+                (child->*other.setSize)(otherSize + t);
+                if (child->*other.nearAnchor == child->*other.farAnchor)
+                    child->rect.*other.pos -= t * 0.5f;
+                else if (child->*other.farAnchor)
+                    child->rect.*other.pos -= t;
+                if (otherSize != 0)
+                    child->center.*other.center = (otherSize + t) * (child->center.*other.center) / otherSize;
             }
         }
     }
 }
 
-void Object::propagateHeightChange(float d) {
-    if (std::fabs(d) < 0.0001f)
-        return;
-    const yarray<Object*> children = childObjects;
-    for (Object* child : children) {
-        const float w = child->rect.w;
-        const float h = child->rect.h;
-        if (!child->anchorTop && !child->anchorBottom) {
-            child->rect.y += d * 0.5f;
-        } else if (child->anchorBottom && !child->anchorTop) {
-            child->rect.y += d;
-        } else if (child->anchorTop && child->anchorBottom) {
-            child->setHeight(h + d);
-            if (h != 0)
-                child->center.y = (h + d) * child->center.y / h;
-            if (child->retainAnchorAspect && h != 0) {
-                const float t = w * d / h;
-                child->setWidth(w + t);
-                if (child->anchorLeft == child->anchorRight)
-                    child->rect.x -= t * 0.5f;
-                else if (child->anchorRight)
-                    child->rect.x -= t;
-                if (w != 0)
-                    child->center.x = (w + t) * child->center.x / w;
-            }
-        }
-    }
-}
+}  // namespace
+
+void Object::propagateWidthChange(float d) { propagateSizeChange(childObjects, d, kHorizontal, kVertical); }
+
+void Object::propagateHeightChange(float d) { propagateSizeChange(childObjects, d, kVertical, kHorizontal); }
 
 // ---------------------------------------------------------------------------------------------- tree
 
