@@ -1,0 +1,70 @@
+#pragma once
+// Owns every clip and a pool of decoding workers; hands each worker the clip that most needs frames.
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "videoplayer/TheoraPixelTransform.h"
+
+class TheoraAudioInterfaceFactory;
+class TheoraDataSource;
+class TheoraMutex;
+class TheoraVideoClip;
+class TheoraWorkerThread;
+
+class TheoraVideoManager {
+public:
+    // At least one worker; raises otherwise.
+    explicit TheoraVideoManager(int numWorkerThreads = 1);
+    virtual ~TheoraVideoManager();
+    TheoraVideoManager(const TheoraVideoManager&) = delete;
+    TheoraVideoManager& operator=(const TheoraVideoManager&) = delete;
+
+    // The last manager made (it is not reset when that manager goes).
+    static TheoraVideoManager& getSingleton();
+    static TheoraVideoManager* getSingletonPtr();
+    static void logMessage(const std::string& text);
+
+    std::string getVersionString();
+    std::vector<std::string> getSupportedDecoders();
+
+    // Loads the clip and decodes its first picture; raises the load's error. A count of 0 precached frames
+    // means the default. The clip takes the data source.
+    TheoraVideoClip* createVideoClip(TheoraDataSource* dataSource,
+                                     TheoraOutputMode outputMode = TheoraOutputMode::Rgb,
+                                     int numPrecachedFrames = 0, bool usePower2Stride = false);
+    TheoraVideoClip* createVideoClip(const std::string& filename,
+                                     TheoraOutputMode outputMode = TheoraOutputMode::Rgb,
+                                     int numPrecachedFrames = 0, bool usePower2Stride = false);
+    // Waits for a worker decoding the clip to finish its step, then deletes it; null is ignored.
+    void destroyVideoClip(TheoraVideoClip* clip);
+
+    // Workers only: the clip to decode next (assigned to the thread), or null.
+    TheoraVideoClip* requestWork(TheoraWorkerThread* thread);
+
+    int getNumWorkerThreads() const { return int(workerThreads.size()); }
+    int getDefaultNumPrecachedFrames() const { return defaultNumPrecachedFrames; }
+    void setDefaultNumPrecachedFrames(int n) { defaultNumPrecachedFrames = n; }
+    TheoraAudioInterfaceFactory* getAudioInterfaceFactory() { return audioInterfaceFactory; }
+    void setAudioInterfaceFactory(TheoraAudioInterfaceFactory* factory) { audioInterfaceFactory = factory; }
+
+protected:
+    // startWorkers false leaves the pool empty (requestWork is then driven by the caller).
+    TheoraVideoManager(int numWorkerThreads, bool startWorkers);
+    // Makes the clip object of a new video; the Theora decoder here.
+    virtual TheoraVideoClip* newClip(TheoraDataSource* dataSource, TheoraOutputMode outputMode,
+                                     int numPrecachedFrames, bool usePower2Stride);
+    void createWorkerThreads(int n);
+    void destroyWorkerThreads();
+
+    std::vector<TheoraWorkerThread*> workerThreads;
+    std::vector<TheoraVideoClip*> clips;
+    std::list<TheoraVideoClip*> workLog;
+    int defaultNumPrecachedFrames = 8;
+    TheoraMutex* workMutex = nullptr;
+    TheoraAudioInterfaceFactory* audioInterfaceFactory = nullptr;
+
+private:
+    void init(int numWorkerThreads, bool startWorkers);
+};

@@ -1,0 +1,95 @@
+#include "videoplayer/TheoraFrameQueue.h"
+
+#include <string>
+
+#include "videoplayer/TheoraVideoFrame.h"
+#include "videoplayer/TheoraVideoManager.h"
+
+TheoraFrameQueue::TheoraFrameQueue(TheoraVideoClip* clip) : clip(clip) {}
+
+TheoraFrameQueue::~TheoraFrameQueue()
+{
+    destroyFrames();
+}
+
+void TheoraFrameQueue::destroyFrames()
+{
+    for (TheoraVideoFrame* frame : frames) delete frame;
+    frames.clear();
+}
+
+void TheoraFrameQueue::setSize(int n)
+{
+    TheoraMutex::ScopeLock lock(&mutex);
+    destroyFrames();
+    for (int i = 0; i < n; ++i) {
+        TheoraVideoFrame* frame = new TheoraVideoFrame(clip);
+        if (frame->getBuffer() == nullptr) {
+            delete frame;
+            TheoraVideoManager::logMessage("TheoraFrameQueue: unable to create " + std::to_string(n) +
+                                           " frames, out of memory. Created " + std::to_string(i) + " frames.");
+            break;
+        }
+        frames.push_back(frame);
+    }
+}
+
+int TheoraFrameQueue::getSize()
+{
+    TheoraMutex::ScopeLock lock(&mutex);
+    return int(frames.size());
+}
+
+TheoraVideoFrame* TheoraFrameQueue::getFirstAvailableFrame()
+{
+    TheoraMutex::ScopeLock lock(&mutex);
+    if (frames.empty() || !frames.front()->ready) return nullptr;
+    return frames.front();
+}
+
+TheoraVideoFrame* TheoraFrameQueue::requestEmptyFrame()
+{
+    TheoraMutex::ScopeLock lock(&mutex);
+    for (TheoraVideoFrame* frame : frames) {
+        if (!frame->inUse) {
+            frame->inUse = true;
+            frame->ready = false;
+            return frame;
+        }
+    }
+    return nullptr;
+}
+
+int TheoraFrameQueue::getReadyCount()
+{
+    TheoraMutex::ScopeLock lock(&mutex);
+    int count = 0;
+    for (TheoraVideoFrame* frame : frames)
+        if (frame->ready) ++count;
+    return count;
+}
+
+void TheoraFrameQueue::pop(int count)
+{
+    for (int i = 0; i < count && !frames.empty(); ++i) {
+        TheoraVideoFrame* frame = frames.front();
+        frame->ready = false;
+        frame->inUse = false;
+        frames.splice(frames.end(), frames, frames.begin());
+    }
+}
+
+void TheoraFrameQueue::popLocked()
+{
+    TheoraMutex::ScopeLock lock(&mutex);
+    pop(1);
+}
+
+void TheoraFrameQueue::clear()
+{
+    TheoraMutex::ScopeLock lock(&mutex);
+    for (TheoraVideoFrame* frame : frames) {
+        frame->ready = false;
+        frame->inUse = false;
+    }
+}
