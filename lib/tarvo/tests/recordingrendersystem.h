@@ -24,6 +24,8 @@ struct Call {
     int op = 0;
     std::vector<tarvo::PlainVertex> plain;
     std::vector<tarvo::TexturedVertex> textured;
+    std::vector<tarvo::ColoredVertex> colored;
+    std::vector<tarvo::ColoredTexturedVertex> coloredTextured;
     tarvo::Color color;
 };
 
@@ -98,11 +100,11 @@ public:
     }
     void clearRect(bool, const vtypes::Rectangle&, const tarvo::Color&) override { calls.emplace_back("clearRect"); }
     void clear(bool, bool) override { calls.emplace_back("clear"); }
-    void renderColoredTextured(tarvo::RenderOperation op, const tarvo::ColoredTexturedVertex*, int) override {
-        calls.emplace_back("renderColoredTextured", static_cast<int>(op));
+    void renderColoredTextured(tarvo::RenderOperation op, const tarvo::ColoredTexturedVertex* v, int n) override {
+        record("renderColoredTextured", op).coloredTextured.assign(v, v + n);
     }
-    void renderColored(tarvo::RenderOperation op, const tarvo::ColoredVertex*, int) override {
-        calls.emplace_back("renderColored", static_cast<int>(op));
+    void renderColored(tarvo::RenderOperation op, const tarvo::ColoredVertex* v, int n) override {
+        record("renderColored", op).colored.assign(v, v + n);
     }
     void renderTexturedTinted(tarvo::RenderOperation op, const tarvo::TexturedVertex* v, int n,
                               const tarvo::Color& color) override {
