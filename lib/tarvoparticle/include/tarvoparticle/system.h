@@ -1,0 +1,70 @@
+#pragma once
+// A particle system: everything one particle file declares (textures, affectors, spaces with their
+// emitters). The module keeps one loaded system per file as a prototype and hands out copies.
+
+#include <map>
+
+#include <tarvoparticle/activeobject.h>
+#include <tarvoparticle/affector.h>
+
+namespace ykxml {
+class Node;
+}
+
+namespace tarvoparticle {
+
+class Emitter;
+class Space;
+struct TextureWrapper;
+
+class System : public ActiveObject, public AffectorContainer {
+public:
+    // An empty name is replaced by "System" and the next number; loading replaces it anyway.
+    System(const ystr& filename, const ystr& name);
+    // A new system from a loaded one: shared cached textures, own affectors, spaces, emitters and
+    // particles. Throws when a reference does not resolve; nothing of the copy is left behind then.
+    System(const System& other);
+    System& operator=(const System&) = delete;
+    ~System() override;
+
+    // Reads the file once; later calls only log. Throws on a missing or malformed file, an unknown
+    // affector type, a malformed vector and an unresolved reference: what was read so far stays.
+    void load();
+    // Updates every space while the system is enabled.
+    void update(float timeDelta);
+
+    // False when the space is already in the system; the system owns it from now on.
+    bool addSpace(Space* space);
+    // Registers a texture under a name (an empty name is generated). False when the name is taken or
+    // the wrapper is already registered under another name.
+    bool addTexture(TextureWrapper* wrapper, const ystr& name);
+
+    const yarray<Space*>& getSpaces() const { return spaces; }
+    yarray<Emitter*> getEmitters() const;
+    Space* getSpace(const ystr& name) const;
+    Emitter* getEmitter(const ystr& name) const;
+    std::map<ystr, TextureWrapper*> getTextures() const { return textures; }
+    const ystr& getFilename() const { return filename; }
+    bool isLoaded() const { return loaded; }
+
+private:
+    void readSpace(ykxml::Node* node);
+    void readEmitter(ykxml::Node* node, Space* space);
+    // The affector's reference name; empty when the element neither creates nor names one.
+    ystr readAffector(ykxml::Node* node);
+    ystr readTexture(ykxml::Node* node);
+    // Creates an affector from its attributes ("type" names the factory) and records them.
+    Affector* createAffector(std::map<ystr, ystr> attributes);
+    void resolveReferences();
+    void clear();
+
+    ystr filename;
+    bool loaded = false;
+    yarray<Space*> spaces;
+    std::map<ystr, TextureWrapper*> textures;
+    std::map<const Affector*, std::map<ystr, ystr>> affectorAttributes;
+    std::map<Space*, yarray<ystr>> pendingAffectors;
+    std::map<Emitter*, ystr> pendingTextures;
+};
+
+}  // namespace tarvoparticle

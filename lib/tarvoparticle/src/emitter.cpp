@@ -1,0 +1,354 @@
+#include <tarvoparticle/emitter.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <tarvo/valuetext.h>
+#include <tarvoparticle/space.h>
+#include <yktypes/log.h>
+#include <yktypes/random.h>
+
+#include "propertylists.h"
+
+namespace tarvoparticle {
+
+namespace {
+
+const char* const kTypeWords[] = {"Point", "Box", "HollowBox", "Sphere", "HollowSphere", "Cylinder", "HollowCylinder"};
+const char* const kBlendWords[] = {"default", "alpha", "add", "subtract", "overwrite"};
+const char* const kColorModeWords[] = {"default", "multiply", "lerp", "alpha_map"};
+
+// A fresh random value in [0, 1).
+float unit() { return static_cast<float>(yktypes::randomInt()) / 32768.0f; }
+
+float drawFrom(const RangeFloat& range) {
+    if (range.min == range.max)
+        return range.min;
+    return range.min + (range.max - range.min) * unit();
+}
+
+vtypes::Vector3 drawFrom(const RangeVector3& range) {
+    if (range.min.x == range.max.x && range.min.y == range.max.y && range.min.z == range.max.z)
+        return range.min;
+    return range.min + (range.max - range.min) * unit();
+}
+
+vtypes::Vector2 drawFrom(const RangeVector2& range) {
+    if (range.min == range.max)
+        return range.min;
+    return range.min + (range.max - range.min) * unit();
+}
+
+float sinOf(float radians) { return static_cast<float>(std::sin(static_cast<double>(radians))); }
+float cosOf(float radians) { return static_cast<float>(std::cos(static_cast<double>(radians))); }
+
+}  // namespace
+
+Emitter::Emitter(const ystr& name) : SpaceObject(name, "Emitter") { setLimit(10); }
+
+Emitter::Emitter(const Emitter& other)
+    : SpaceObject(other),
+      type(other.type),
+      dimensions(other.dimensions),
+      blendMode(other.blendMode),
+      colorMode(other.colorMode),
+      colorModeFactor(other.colorModeFactor),
+      emissionRate(other.emissionRate),
+      duration(other.duration),
+      delay(other.delay),
+      loopDelay(other.loopDelay),
+      loops(other.loops),
+      reverseRendering(other.reverseRendering),
+      life(other.life),
+      direction(other.direction),
+      size(other.size),
+      scale(other.scale),
+      angle(other.angle),
+      emissionTimer(other.emissionTimer),
+      loopTimer(other.loopTimer),
+      totalTime(other.totalTime),
+      running(other.running),
+      loopsDone(other.loopsDone),
+      liveCount(other.liveCount),
+      inLoopDelay(other.inLoopDelay) {
+    setLimit(other.limit);
+}
+
+Emitter::~Emitter() = default;
+
+PropertyList Emitter::getPropertyDescriptions() const {
+    static const PropertyList own{
+        {"type", PropertyDescription::Enum},           {"dimensions", PropertyDescription::Vector3},
+        {"blend_mode", PropertyDescription::Enum},     {"color_mode", PropertyDescription::Enum},
+        {"color_mode_factor", PropertyDescription::Float}, {"emission_rate", PropertyDescription::Float},
+        {"duration", PropertyDescription::Float},      {"delay", PropertyDescription::Float},
+        {"loop_delay", PropertyDescription::Float},    {"loops", PropertyDescription::Int},
+        {"limit", PropertyDescription::Int},           {"reverse_rendering", PropertyDescription::Bool},
+        {"life", PropertyDescription::RangeFloat},     {"direction", PropertyDescription::RangeVector3},
+        {"size", PropertyDescription::RangeVector2},   {"scale", PropertyDescription::RangeFloat},
+        {"angle", PropertyDescription::RangeFloat}};
+    return extendList(SpaceObject::getPropertyDescriptions(), own);
+}
+
+bool Emitter::setProperty(const ystr& property, const ystr& value) {
+    const auto readEnum = [&](const char* const* words, int count, auto& target) {
+        const int index = text::findWord(value, words, count);
+        if (index < 0)
+            yktypes::Log::warnf(kLogTag, "Value '%s' does not exist for property '%s' in '%s'!", value.c_str(),
+                                property.c_str(), name.c_str());
+        else
+            target = static_cast<std::remove_reference_t<decltype(target)>>(index);
+    };
+    if (property == "type")
+        readEnum(kTypeWords, 7, type);
+    else if (property == "dimensions")
+        dimensions = tarvo::stringToVector3(value);
+    else if (property == "blend_mode")
+        readEnum(kBlendWords, 5, blendMode);
+    else if (property == "color_mode")
+        readEnum(kColorModeWords, 4, colorMode);
+    else if (property == "color_mode_factor")
+        colorModeFactor = value.toFloat();
+    else if (property == "emission_rate")
+        emissionRate = value.toFloat();
+    else if (property == "duration")
+        duration = value.toFloat();
+    else if (property == "delay")
+        delay = value.toFloat();
+    else if (property == "loop_delay")
+        loopDelay = value.toFloat();
+    else if (property == "limit")
+        setLimit(value.toInt());
+    else if (property == "loops")
+        loops = value.toInt();
+    else if (property == "reverse_rendering")
+        reverseRendering = value.toBool();
+    else if (property == "life")
+        life = text::readRangeFloat(value);
+    else if (property == "scale")
+        scale = text::readRangeFloat(value);
+    else if (property == "angle")
+        angle = text::readRangeFloat(value);
+    else if (property == "direction")
+        direction = text::readRangeVector3(value);
+    else if (property == "size")
+        size = text::readRangeVector2(value);
+    else
+        return SpaceObject::setProperty(property, value);
+    return true;
+}
+
+void Emitter::setLimit(int value) {
+    const int clamped = std::clamp(value, 0, kMaxLimit);
+    if (clamped != value)
+        yktypes::Log::warnf(kLogTag, "Emitter '%s': limit %d clamped to %d.", name.c_str(), value, clamped);
+    if (clamped == limit && vertices.size() == static_cast<std::size_t>(limit) * 6)
+        return;
+    limit = clamped;
+    // Texture coordinates are written once; drawing only rewrites positions and colours.
+    static const float kU[6] = {0, 1, 0, 1, 0, 1};
+    static const float kV[6] = {0, 0, 1, 0, 1, 1};
+    std::vector<tarvo::ColoredTexturedVertex> buffer(static_cast<std::size_t>(limit) * 6);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i].color = 0xFFFFFFFFu;
+        buffer[i].u = kU[i % 6];
+        buffer[i].v = kV[i % 6];
+    }
+    vertices.swap(buffer);
+}
+
+void Emitter::dropDeadParticles() {
+    while (!particles.empty() && !particles.front()->isAlive())
+        particles.pop_front();
+}
+
+void Emitter::reset() {
+    emissionTimer = 0.0f;
+    loopTimer = 0.0f;
+    totalTime = 0.0f;
+    loopsDone = 0;
+    running = true;
+    liveCount = 0;
+    inLoopDelay = false;
+    particles.clear();
+}
+
+void Emitter::countLoops(float period) {
+    // One period at a time as long as that is cheap; a huge step is settled by division.
+    for (int i = 0; i < 1000 && loopTimer >= period; ++i) {
+        loopTimer -= period;
+        if (loopsDone < kMaxLoopsDone)
+            ++loopsDone;
+    }
+    if (loopTimer >= period) {
+        loopTimer = std::fmod(loopTimer, period);
+        loopsDone = kMaxLoopsDone;
+    }
+}
+
+void Emitter::update(float timeDelta) {
+    dropDeadParticles();
+    liveCount = 0;
+    for (const Particle* particle : particles)
+        liveCount += particle->isAlive();
+    if (!enabled)
+        return;
+    float dt = timeDelta;
+    totalTime += dt;
+    loopTimer += dt;
+    if (delay > 0.0f) {
+        if (delay >= totalTime)
+            return;
+        if (delay > totalTime - dt) {
+            loopTimer -= delay;
+            if (!(loopTimer > dt))
+                dt = loopTimer;
+        }
+    }
+    if (running) {
+        inLoopDelay = false;
+        if (duration > 0.0f && loopTimer >= duration) {
+            if (loopDelay > 0.0f) {
+                countLoops(duration + loopDelay);
+                inLoopDelay = loopTimer >= duration;
+            } else {
+                countLoops(duration);
+            }
+        }
+        if (loops > 0 && loopsDone >= loops)
+            running = false;
+    }
+    if (!running || inLoopDelay)
+        return;
+    emissionTimer += dt;
+    if (!(emissionRate > 0.0f))
+        return;
+    const float period = 1.0f / emissionRate;
+    if (liveCount < limit) {
+        if (!(emissionTimer > period))
+            return;
+        const float due = emissionRate * emissionTimer;
+        const int room = limit - liveCount;
+        const int n = due < static_cast<float>(room) ? static_cast<int>(due) : room;
+        liveCount += n;
+        for (int i = 0; i < n; ++i)
+            spawnParticle(static_cast<float>(i) * dt / static_cast<float>(n));
+    }
+    emissionTimer = 0.0f;
+}
+
+vtypes::Vector3 Emitter::spawnOffset() const {
+    const float dx = dimensions.x;
+    const float dy = dimensions.y;
+    const float dz = dimensions.z;
+    switch (type) {
+        case EmitterType::Point:
+            return vtypes::Vector3();
+        case EmitterType::Box: {
+            const float x = dx * (unit() - 0.5f);
+            const float y = dy * (unit() - 0.5f);
+            return vtypes::Vector3(x, y, dz * (unit() - 0.5f));
+        }
+        case EmitterType::HollowBox: {
+            const auto corner = [](float d) { return d * 0.5f - static_cast<float>(yktypes::randomInt() * 2 / 32768) * d; };
+            const float x = corner(dx);
+            const float y = corner(dy);
+            return vtypes::Vector3(x, y, corner(dz));
+        }
+        case EmitterType::Sphere:
+        case EmitterType::HollowSphere: {
+            const float r = type == EmitterType::Sphere ? unit() : 1.0f;
+            const float theta = unit() * 6.2831855f;
+            const float phi = unit() * 3.1415927f;
+            const float s = sinOf(theta) * r;
+            return vtypes::Vector3(cosOf(theta) * dx / 2 * r, sinOf(phi) * dy / 2 * s, cosOf(phi) * dz / 2 * s);
+        }
+        case EmitterType::Cylinder:
+        case EmitterType::HollowCylinder: {
+            const float r = type == EmitterType::Cylinder ? unit() : 1.0f;
+            const float theta = unit() * 6.2831855f;
+            const float y = dy * (unit() - 0.5f);
+            return vtypes::Vector3(cosOf(theta) * dx / 2 * r, y, sinOf(theta) * dz / 2 * r);
+        }
+    }
+    return vtypes::Vector3();
+}
+
+void Emitter::spawnParticle(float timeOffset) {
+    if (!space)  // the space owns the particles: without one there is nowhere to put them
+        return;
+    const vtypes::Vector3 start = spawnOffset() + position + space->getPosition();
+    Particle* particle = new Particle;
+    particle->life = drawFrom(life);
+    particle->position = start;
+    particle->direction = drawFrom(direction);
+    particle->size = drawFrom(size);
+    particle->scale = drawFrom(scale);
+    particle->angle = drawFrom(angle);
+    particles.push_back(particle);
+    space->addNewParticle(particle, timeOffset);
+}
+
+void Emitter::draw(const vtypes::Vector2& offset) { drawParticles(offset, nullptr); }
+
+void Emitter::draw(const vtypes::Vector2& offset, const tarvo::Color& colour) {
+    if (colour.a == 0)
+        return;
+    drawParticles(offset, &colour);
+}
+
+void Emitter::drawParticles(const vtypes::Vector2& offset, const tarvo::Color* tint) {
+    tarvo::RenderSystem* renderSystem = tarvo::renderSystem;
+    if (!renderSystem || !texture)
+        return;
+    texture->load();
+    const float width = static_cast<float>(texture->getWidth());
+    const float height = static_cast<float>(texture->getHeight());
+    tarvo::ColoredTexturedVertex* out = vertices.data();
+    const tarvo::ColoredTexturedVertex* const end = out + vertices.size();
+    const auto emit = [&](const Particle* particle) {
+        if (!particle->isAlive() || particle->colour.a == 0 || out == end)
+            return;
+        const float hw = particle->size.x * width * particle->scale * 0.5f;
+        const float hh = particle->size.y * height * particle->scale * 0.5f;
+        const float cx = particle->position.x + offset.x;
+        const float cy = particle->position.y + offset.y;
+        float x[4] = {-hw, hw, -hw, hw};
+        float y[4] = {-hh, -hh, hh, hh};
+        if (particle->angle != 0.0f) {
+            // The rotation about (0, 0, -1): x' = x cos + y sin, y' = y cos - x sin.
+            const double radians = static_cast<double>(particle->angle) * 0.017453292519943295;
+            const float s = static_cast<float>(std::sin(radians));
+            const float c = static_cast<float>(std::cos(radians));
+            for (int i = 0; i < 4; ++i) {
+                const float rx = c * x[i] + s * y[i];
+                const float ry = -s * x[i] + c * y[i];
+                x[i] = rx;
+                y[i] = ry;
+            }
+        }
+        const std::uint32_t colour =
+            renderSystem->getNativeColorUInt(tint ? particle->colour * *tint : particle->colour);
+        static const int kCorner[6] = {0, 1, 2, 1, 2, 3};
+        for (int corner : kCorner) {
+            out->x = x[corner] + cx;
+            out->y = y[corner] + cy;
+            out->z = 0.0f;
+            out->color = colour;
+            ++out;
+        }
+    };
+    if (reverseRendering)
+        std::for_each(particles.rbegin(), particles.rend(), emit);
+    else
+        std::for_each(particles.begin(), particles.end(), emit);
+    const int count = static_cast<int>(out - vertices.data());
+    if (count == 0)
+        return;
+    renderSystem->bindTexture(texture);
+    renderSystem->setTextureBlendMode(blendMode);
+    renderSystem->setTextureColorMode(colorMode, colorModeFactor);
+    renderSystem->renderColoredTextured(tarvo::RenderOperation::TriangleList, vertices.data(), count);
+}
+
+}  // namespace tarvoparticle
