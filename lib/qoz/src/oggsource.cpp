@@ -155,15 +155,22 @@ int OGG_Source::decodeInto(unsigned char* out, int count)
     return written;
 }
 
-bool OGG_Source::load(yktypes::Stream& output)
+// Decodes up to count bytes at the output's position; the rest of the room is silence.
+int OGG_Source::decodeRoom(yktypes::Stream& output, int count)
 {
-    if (!Source::load(output))
-        return false;
-    const int room = output.prepareDirectWrite(size);
+    const int room = output.prepareDirectWrite(count);
     unsigned char* out = output.getBuffer() + output.getPosition();
     const int n = decodeInto(out, room);
     if (room > n)
         memset(out + n, 0, size_t(room - n));
+    return n;
+}
+
+bool OGG_Source::load(yktypes::Stream& output)
+{
+    if (!Source::load(output))
+        return false;
+    decodeRoom(output, size);
     return true;
 }
 
@@ -171,12 +178,7 @@ int OGG_Source::loadChunk(yktypes::Stream& output, int count)
 {
     if (Source::loadChunk(output, count) == 0)
         return 0;
-    const int room = output.prepareDirectWrite(count);
-    unsigned char* out = output.getBuffer() + output.getPosition();
-    const int n = decodeInto(out, room);
-    if (room > n)
-        memset(out + n, 0, size_t(room - n));
-    return n;
+    return decodeRoom(output, count);
 }
 
 } // namespace qoz

@@ -164,12 +164,14 @@ void Player::_update(float timeDelta)
     }
     if (fadeSpeed == 0.0f)
         return;
+    // Sums of float steps miss the ends by a rounding error: a fade of n steps ends at step n.
+    constexpr float tolerance = 1e-4f;
     fadeFactor += fadeSpeed * timeDelta;
-    if (fadeFactor >= 1.0f && fadeSpeed > 0.0f) {
+    if (fadeFactor >= 1.0f - tolerance && fadeSpeed > 0.0f) {
         _deviceUpdateGain();
         fadeFactor = 1.0f;
         fadeSpeed = 0.0f;
-    } else if (fadeFactor <= 0.0f && fadeSpeed < 0.0f) {
+    } else if (fadeFactor <= tolerance && fadeSpeed < 0.0f) {
         fadeFactor = 0.0f;
         fadeSpeed = 0.0f;
         if (paused)

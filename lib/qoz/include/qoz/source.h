@@ -65,6 +65,7 @@ public:
 
 private:
     int decodeInto(unsigned char* out, int count);
+    int decodeRoom(yktypes::Stream& output, int count);
 
     struct Decoder;
     std::unique_ptr<Decoder> decoder;
