@@ -10,6 +10,7 @@
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tarvoui {
@@ -311,34 +312,34 @@ Animator* Dataset::tryGetAnimator(const ystr& animatorName) {
 
 // ---- events and focus ----
 
-void Dataset::queueCallback(Event* event, EventInfo* info) { eventQueue.emplace_back(event, info); }
+void Dataset::queueCallback(Event* event, EventInfo* info) {
+    std::unique_ptr<EventInfo> owned(info);
+    eventQueue.emplace_back(event, std::move(*info));
+}
+
+void Dataset::queueCallback(Event* event, EventInfo&& info) { eventQueue.emplace_back(event, std::move(info)); }
 
 void Dataset::processEvents() {
-    while (!eventQueue.empty()) {
-        const std::pair<Event*, EventInfo*> entry = eventQueue.front();
-        eventQueue.pop_front();
-        std::unique_ptr<EventInfo> info(entry.second);
-        entry.first->execute(info.get());
+    // Calls queued by the handlers are appended and run in this pass. The running entry is moved out
+    // first, since a handler that queues may move the storage.
+    while (queueHead < eventQueue.size()) {
+        QueuedCall call = std::move(eventQueue[queueHead++]);
+        call.event->execute(&call.info);
     }
+    clearQueue();
 }
 
 void Dataset::removeQueuedCallbacks(Event* event) {
     if (!event)
         return;
-    for (auto it = eventQueue.begin(); it != eventQueue.end();) {
-        if (it->first == event) {
-            delete it->second;
-            it = eventQueue.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    auto first = eventQueue.begin() + static_cast<std::ptrdiff_t>(queueHead);
+    eventQueue.erase(std::remove_if(first, eventQueue.end(), [event](const QueuedCall& call) { return call.event == event; }),
+                     eventQueue.end());
 }
 
 void Dataset::clearQueue() {
-    for (auto& entry : eventQueue)
-        delete entry.second;
     eventQueue.clear();
+    queueHead = 0;
 }
 
 void Dataset::setFocusedObject(Object* object) {

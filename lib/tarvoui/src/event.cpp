@@ -84,10 +84,24 @@ EventInfo::EventInfo(Dataset* dataset) : receiver(dataset), dataset(dataset) {}
 
 void EventInfo::setTypedViews(EventReceiver* r) {
     receiver = r;
-    baseObject = dynamic_cast<BaseObject*>(r);
-    object = dynamic_cast<Object*>(r);
-    animator = dynamic_cast<Animator*>(r);
-    dataset = dynamic_cast<Dataset*>(r);
+    if (!r)
+        return;
+    const EventReceiver::TypedViews& views = r->getTypedViews();
+    baseObject = views.baseObject;
+    object = views.object;
+    animator = views.animator;
+    dataset = views.dataset;
+}
+
+const EventReceiver::TypedViews& EventReceiver::getTypedViews() {
+    if (!typedViewsKnown) {
+        typedViews.baseObject = dynamic_cast<BaseObject*>(this);
+        typedViews.object = dynamic_cast<Object*>(this);
+        typedViews.animator = dynamic_cast<Animator*>(this);
+        typedViews.dataset = dynamic_cast<Dataset*>(this);
+        typedViewsKnown = true;
+    }
+    return typedViews;
 }
 
 }  // namespace tarvoui

@@ -11,7 +11,7 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
-#include <deque>
+#include <vector>
 #include <set>
 #include <utility>
 
@@ -85,13 +85,14 @@ public:
     bool hasImage(const ystr& name) const;
 
     // ---- events and focus ----
-    // Takes over info.
+    // Takes over info (it is deleted here; the queue keeps its own copy).
     void queueCallback(Event* event, EventInfo* info);
+    void queueCallback(Event* event, EventInfo&& info);
     // Runs the queue until it is empty, events queued meanwhile included.
     void processEvents();
     // Removes every queued call of event, deleting its records; null does nothing.
     void removeQueuedCallbacks(Event* event);
-    std::size_t getQueuedCallbackCount() const { return eventQueue.size(); }
+    std::size_t getQueuedCallbackCount() const { return eventQueue.size() - queueHead; }
     Object* getFocusedObject() const { return focusedObject; }
     void setFocusedObject(Object* object);
     void removeFocus();
@@ -133,7 +134,14 @@ protected:
     ymap<ystr, Image*> images;
     ymap<ystr, ystr> texts;
     NullImage* nullImage = nullptr;
-    std::deque<std::pair<Event*, EventInfo*>> eventQueue;
+    // The queue is a vector read from queueHead on: its storage is reused from frame to frame.
+    struct QueuedCall {
+        QueuedCall(Event* event, EventInfo&& info) : event(event), info(std::move(info)) {}
+        Event* event;
+        EventInfo info;
+    };
+    std::vector<QueuedCall> eventQueue;
+    std::size_t queueHead = 0;
 
 private:
     // Splits a qualified name at its first "."; false for a plain name.

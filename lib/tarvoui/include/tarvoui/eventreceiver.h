@@ -12,7 +12,10 @@
 
 namespace tarvoui {
 
+class Animator;
+class BaseObject;
 class Dataset;
+class Object;
 
 class EventReceiver {
 public:
@@ -47,11 +50,24 @@ public:
     // Event name (compared byte by byte) to its handler; owned.
     ymap<ystr, Event*> events;
 
+    // This receiver as each of the framework's receiver classes (null where it is not one), found by
+    // a run-time type test on first use and kept: the class of an object does not change.
+    struct TypedViews {
+        BaseObject* baseObject = nullptr;
+        Object* object = nullptr;
+        Animator* animator = nullptr;
+        Dataset* dataset = nullptr;
+    };
+    const TypedViews& getTypedViews();
+
 protected:
     // Unbinds and deletes every handler, dropping their queued calls first.
     void deleteEvents();
 
 private:
+    TypedViews typedViews;
+    bool typedViewsKnown = false;
+
     // The handler to queue for type: null when none is bound or there is no dataset.
     Event* boundEventToQueue(const ystr& type) const;
 };

@@ -1,0 +1,163 @@
+#include "tarvoui/animator.h"
+#include "tarvoui/dataset.h"
+#include "tarvoui/object.h"
+#include "tarvoui/testing/uitesting.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tarvoui;
+
+namespace {
+
+// An object that records the notifications it hears.
+class Probe : public Object {
+public:
+    explicit Probe(const ystr& name, int z = 0) : Object(name, vtypes::Rectangle(0, 0, 10, 10)) { zOrder = z; }
+    void notifyEvent(const ystr& type, EventInfo*) override { heard.push_back(type); }
+    std::vector<std::string> heard;
+};
+
+class StepAnimator : public Animator {
+public:
+    using Animator::Animator;
+    void update(float dt) override { steps.push_back(dt); }
+    std::vector<float> steps;
+};
+
+std::vector<std::string> names(const yarray<BaseObject*>& list) {
+    std::vector<std::string> out;
+    for (BaseObject* o : list)
+        out.push_back(o->getName());
+    return out;
+}
+
+std::vector<std::string> names(const yarray<Object*>& list) {
+    std::vector<std::string> out;
+    for (Object* o : list)
+        out.push_back(o->getName());
+    return out;
+}
+
+TEST(BaseObject, PropertyListStartsTheChain) {
+    BaseObject object("o");
+    const PropertyDescriptions list = object.getPropertyDescriptions();
+    ASSERT_EQ(list.size(), 5u);
+    const std::pair<const char*, PropertyDescription::Type> expected[] = {
+        {"name", PropertyDescription::String}, {"tag", PropertyDescription::String},
+        {"full_name", PropertyDescription::String}, {"enabled", PropertyDescription::Bool},
+        {"zorder", PropertyDescription::Int}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(std::string(list[i].name), expected[i].first);
+        EXPECT_EQ(list[i].type, expected[i].second);
+    }
+    const PropertyDescriptions chained = chainPropertyDescriptions(list, {{"extra", PropertyDescription::Color}});
+    ASSERT_EQ(chained.size(), 6u);
+    EXPECT_EQ(std::string(chained[5].name), "extra");
+    EXPECT_EQ(chained[5].type, PropertyDescription::Color);
+}
+
+TEST(BaseObject, GetsAndSetsItsPropertiesAsText) {
+    struct Case {
+        const char* name;
+        const char* value;  // null: not set, only read
+        bool accepted;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"name", "other", false, "o"},
+        {"full_name", "x.y", false, "o"},
+        {"tag", "marker", true, "marker"},
+        {"enabled", "FALSE", true, "0"},
+        {"enabled", "yes", true, "1"},
+        {"enabled", "", true, "0"},
+        {"zorder", "12", true, "12"},
+        {"zorder", "abc", true, "0"},
+        {"zorder", "-3x", true, "-3"},
+        {"unknown", "1", false, ""},
+    };
+    BaseObject object("o");
+    for (const Case& c : cases) {
+        EXPECT_EQ(object.setProperty(c.name, c.value), c.accepted) << c.name << "=" << c.value;
+        EXPECT_EQ(std::string(object.getProperty(c.name)), c.readBack) << c.name << "=" << c.value;
+    }
+}
+
+TEST(BaseObject, EnabledChangeIsNotifiedOnlyWhenTheFlagChanges) {
+    Probe probe("p");
+    probe.setProperty("enabled", "1");
+    EXPECT_TRUE(probe.heard.empty());
+    probe.setProperty("enabled", "false");
+    probe.setProperty("enabled", "0");
+    probe.setProperty("enabled", "1");
+    EXPECT_EQ(probe.heard, (std::vector<std::string>{"EnabledChanged", "EnabledChanged"}));
+}
+
+TEST(BaseObject, ZOrderChangeResortsTheSiblingsStably) {
+    Probe parent("parent");
+    Probe a("a", 0), b("b", 5), c("c", 3), d("d", 5), e("e", 9);
+    for (Probe* child : {&a, &b, &c, &d, &e})
+        parent.attachChild(child);
+    EXPECT_EQ(names(parent.childObjects), (std::vector<std::string>{"a", "c", "b", "d", "e"}));
+    // c joins the fives behind b and d, which keep their order; a list is re-sorted after each change.
+    c.setProperty("zorder", "5");
+    EXPECT_EQ(names(parent.childObjects), (std::vector<std::string>{"a", "c", "b", "d", "e"}));
+    a.setProperty("zorder", "5");
+    EXPECT_EQ(names(parent.childObjects), (std::vector<std::string>{"a", "c", "b", "d", "e"}));
+    e.setProperty("zorder", "-1");
+    EXPECT_EQ(names(parent.childObjects), (std::vector<std::string>{"e", "a", "c", "b", "d"}));
+    for (Probe* child : {&a, &b, &c, &d, &e})
+        parent.detachChild(child);
+}
+
+TEST(BaseObject, TreeQueries) {
+    Probe root("root"), a("A"), b("B"), a1("A1"), b1("B1");
+    StepAnimator x("X"), y("Y");
+    root.attachChild(&a);
+    root.attachChild(&b);
+    root.attachChild(&x);
+    a.attachChild(&a1);
+    a.attachChild(&y);
+    b.attachChild(&b1);
+
+    EXPECT_EQ(names(root.getChildren()), (std::vector<std::string>{"A", "B", "X"}));
+    EXPECT_EQ(names(root.getDescendants()), (std::vector<std::string>{"A", "B", "X", "A1", "Y", "B1"}));
+    EXPECT_TRUE(a1.isDescendantOf(&root));
+    EXPECT_TRUE(y.isDescendantOf(&a));
+    EXPECT_FALSE(a1.isDescendantOf(&b));
+    EXPECT_FALSE(root.isDescendantOf(&root));
+    EXPECT_FALSE(a1.isDescendantOf(nullptr));
+    EXPECT_EQ(std::string(a1.getFullName()), "A1");
+
+    EXPECT_TRUE(a1.isDerivedEnabled());
+    root.setEnabled(false);
+    EXPECT_FALSE(a1.isDerivedEnabled());
+    EXPECT_EQ(std::string(a1.getProperty("enabled")), "1");
+
+    root.update(0.25f);
+    EXPECT_EQ(x.steps, std::vector<float>{0.25f});
+    EXPECT_EQ(y.steps, std::vector<float>{0.25f});
+
+    a.detachChild(&a1);
+    a.detachChild(&y);
+    b.detachChild(&b1);
+    root.detachChild(&a);
+    root.detachChild(&b);
+    root.detachChild(&x);
+}
+
+TEST(BaseObject, AttachAndDetachCheckTheParent) {
+    Probe p("p"), q("q"), child("c");
+    p.attachChild(&child);
+    EXPECT_EQ(child.heard, std::vector<std::string>{"AttachedToObject"});
+    EXPECT_THROW(q.attachChild(&child), _ObjectHasParentException);
+    EXPECT_THROW(q.detachChild(&child), _ObjectNotChildException);
+    p.detachChild(&child);
+    EXPECT_EQ(child.heard, (std::vector<std::string>{"AttachedToObject", "DetachedFromObject"}));
+    EXPECT_EQ(child.getParent(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "tarvoui/animator.h"
+#include "tarvoui/dataset.h"
+#include "tarvoui/object.h"
+#include "tarvoui/testing/uitesting.h"
+#include "yktypes/testing/logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tarvoui;
+using tarvoui::testing::FunctionEvent;
+using tarvoui::testing::recordTo;
+
+namespace {
+
+class Probe : public Object {
+public:
+    explicit Probe(const ystr& name) : Object(name, vtypes::Rectangle(0, 0, 10, 10)) {}
+    void notifyEvent(const ystr& type, EventInfo*) override { heard.push_back(type); }
+    std::vector<std::string> heard;
+};
+
+class EventsTest : public tarvoui::testing::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        dataset = new Dataset("", "events");
+        dataset->load();  // owns what is registered from now on
+        a = new Probe("a");
+        b = new Probe("b");
+        dataset->registerObjects(a);
+        dataset->registerObjects(b);
+    }
+    Dataset* dataset = nullptr;
+    Probe* a = nullptr;
+    Probe* b = nullptr;
+    std::vector<std::string> log;
+};
+
+TEST_F(EventsTest, TriggerQueuesAndTheQueueRunsInOrderWithFollowUpsInTheSamePass) {
+    a->registerEvent("Click", recordTo(log, "a.Click"));
+    b->registerEvent("Click", new FunctionEvent([this](EventInfo*) {
+        log.push_back("b.Click");
+        a->triggerEvent("Again", nullptr);
+    }));
+    a->registerEvent("Again", recordTo(log, "a.Again"));
+    b->registerEvent("KeyDown", recordTo(log, "b.KeyDown"));
+
+    EXPECT_TRUE(b->triggerEvent("Click", nullptr));
+    EXPECT_TRUE(a->triggerEvent("Click", nullptr));
+    EXPECT_TRUE(b->triggerEvent("KeyDown", 13));
+    EXPECT_FALSE(a->triggerEvent("Unbound", nullptr));
+    EXPECT_TRUE(log.empty()) << "raising runs nothing";
+
+    tarvoui::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"b.Click", "a.Click", "b.KeyDown", "a.Again"}));
+    EXPECT_EQ(dataset->getQueuedCallbackCount(), 0u);
+}
+
+TEST_F(EventsTest, EveryTriggerFormFillsItsRecord) {
+    std::vector<EventInfo> seen;
+    a->registerEvent("E", new FunctionEvent([&seen](EventInfo* info) { seen.push_back(*info); }));
+    int user = 0;
+    tarvoui::setCursorPosition(vtypes::Vector2(3, 4));
+    a->triggerEvent("E", &user);
+    a->triggerEvent("E", "text", &user);
+    a->triggerEvent("E", 2, "button", &user);
+    a->triggerEvent("E", 65, vtypes::Vector2(7, 8), "key", &user);
+    a->triggerEvent("E", 66, "cursor");
+    a->triggerEvent("E", 67);
+    dataset->processEvents();
+    ASSERT_EQ(seen.size(), 6u);
+    for (const EventInfo& info : seen) {
+        EXPECT_EQ(info.receiver, a);
+        EXPECT_EQ(info.object, a);
+        EXPECT_EQ(info.baseObject, a);
+        EXPECT_EQ(info.animator, nullptr);
+        EXPECT_EQ(info.dataset, nullptr);
+    }
+    EXPECT_EQ(seen[0].userData, &user);
+    EXPECT_EQ(std::string(seen[1].string), "text");
+    EXPECT_EQ(seen[2].buttonCode, 2);
+    EXPECT_EQ(seen[3].keyCode, 65);
+    EXPECT_EQ(seen[3].position, vtypes::Vector2(7, 8));
+    EXPECT_EQ(seen[4].position, vtypes::Vector2(3, 4));
+    EXPECT_EQ(std::string(seen[4].string), "cursor");
+    EXPECT_EQ(seen[5].keyCode, 67);
+    EXPECT_EQ(seen[5].userData, nullptr);
+    EXPECT_EQ(std::string(seen[5].string), "");
+}
+
+TEST_F(EventsTest, DatasetEventsQueueOnTheDatasetItself) {
+    EventInfo* seen = nullptr;
+    dataset->registerEvent("Loaded", new FunctionEvent([&seen](EventInfo* info) {
+        EXPECT_EQ(info->dataset, info->receiver);
+        seen = info;
+    }));
+    EXPECT_TRUE(dataset->triggerEvent("Loaded", nullptr));
+    dataset->processEvents();
+    EXPECT_NE(seen, nullptr);
+}
+
+TEST_F(EventsTest, DeprecatedNameIsBoundUnderTheCurrentNameWithAWarning) {
+    yktypes::testing::LogCapture capture("tarvoui");
+    EXPECT_TRUE(a->registerEvent("OnDelayEnd", recordTo(log, "delay")));
+    EXPECT_TRUE(capture.hasLine("WARNING: The event 'OnDelayEnd' is deprecated. Used 'DelayExpired' instead."));
+    EXPECT_FALSE(a->triggerEvent("OnDelayEnd", nullptr));
+    EXPECT_TRUE(a->triggerEvent("DelayExpired", nullptr));
+    EXPECT_NE(a->getEvent("DelayExpired"), nullptr);
+
+    // Names are compared exactly: another letter case is just another event name.
+    capture.clear();
+    EXPECT_TRUE(a->registerEvent("ondelayend", recordTo(log, "other")));
+    EXPECT_TRUE(capture.empty());
+    EXPECT_FALSE(a->registerEvent("Click", nullptr));
+}
+
+TEST_F(EventsTest, ReplacedOrUnboundHandlersNeverRunTheirQueuedCalls) {
+    a->registerEvent("Click", recordTo(log, "first"));
+    a->triggerEvent("Click", nullptr);
+    b->registerEvent("Click", recordTo(log, "b"));
+    b->triggerEvent("Click", nullptr);
+    a->triggerEvent("Click", nullptr);
+    a->registerEvent("Click", recordTo(log, "second"));
+    a->triggerEvent("Click", nullptr);
+    dataset->processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "second"}));
+
+    log.clear();
+    a->triggerEvent("Click", nullptr);
+    EXPECT_TRUE(a->unregisterEvent("Click"));
+    EXPECT_FALSE(a->unregisterEvent("Click"));
+    dataset->processEvents();
+    EXPECT_TRUE(log.empty());
+
+    // Binding the very handler that is bound keeps it.
+    Event* kept = recordTo(log, "kept");
+    a->registerEvent("Key", kept);
+    EXPECT_TRUE(a->registerEvent("Key", kept));
+    a->triggerEvent("Key", nullptr);
+    dataset->processEvents();
+    EXPECT_EQ(log, std::vector<std::string>{"kept"});
+}
+
+TEST_F(EventsTest, RemoveQueuedCallbacksTakesEveryEntryOfOneEventAndKeepsTheOrderOfTheRest) {
+    a->registerEvent("A", recordTo(log, "A"));
+    b->registerEvent("B1", recordTo(log, "B1"));
+    b->registerEvent("B2", recordTo(log, "B2"));
+    a->triggerEvent("A", nullptr);
+    b->triggerEvent("B1", nullptr);
+    a->triggerEvent("A", nullptr);
+    b->triggerEvent("B2", nullptr);
+    a->triggerEvent("A", nullptr);
+    dataset->removeQueuedCallbacks(a->getEvent("A"));
+    dataset->removeQueuedCallbacks(nullptr);
+    EXPECT_EQ(dataset->getQueuedCallbackCount(), 2u);
+    dataset->processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"B1", "B2"}));
+}
+
+TEST_F(EventsTest, AHandlerMayUnbindALaterQueuedHandler) {
+    a->registerEvent("First", new FunctionEvent([this](EventInfo*) {
+        log.push_back("first");
+        b->unregisterEvent("Second");
+    }));
+    b->registerEvent("Second", recordTo(log, "second"));
+    a->triggerEvent("First", nullptr);
+    b->triggerEvent("Second", nullptr);
+    dataset->processEvents();
+    EXPECT_EQ(log, std::vector<std::string>{"first"});
+}
+
+TEST_F(EventsTest, DestroyingAReceiverDropsItsQueuedCalls) {
+    a->registerEvent("Click", recordTo(log, "a"));
+    b->registerEvent("Click", recordTo(log, "b"));
+    a->triggerEvent("Click", nullptr);
+    b->triggerEvent("Click", nullptr);
+    dataset->destroyObjects(a);
+    a = nullptr;
+    dataset->processEvents();
+    EXPECT_EQ(log, std::vector<std::string>{"b"});
+}
+
+TEST_F(EventsTest, ReceiverWithoutADatasetRefusesToRaise) {
+    Probe loose("loose");
+    loose.registerEvent("Click", recordTo(log, "loose"));
+    EXPECT_FALSE(loose.triggerEvent("Click", nullptr));
+}
+
+TEST_F(EventsTest, FocusMovesWithLossBeforeGain) {
+    for (Probe* p : {a, b}) {
+        const std::string n = p->getName();
+        p->registerEvent("FocusGained", recordTo(log, n + ".gained"));
+        p->registerEvent("FocusLost", recordTo(log, n + ".lost"));
+    }
+    a->setFocused(true);
+    EXPECT_EQ(dataset->getFocusedObject(), a);
+    EXPECT_EQ(a->heard.back(), "FocusGained");
+    EXPECT_EQ(window.keyboardHides, 0);
+    b->setFocused(true);
+    EXPECT_EQ(window.keyboardHides, 1);
+    b->setFocused(true);  // regains: loses and gains again
+    a->setFocused(false);  // not focused: nothing
+    dataset->processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.gained", "a.lost", "b.gained", "b.lost", "b.gained"}));
+    EXPECT_TRUE(b->isFocused());
+    EXPECT_FALSE(a->isFocused());
+
+    log.clear();
+    dataset->removeFocus();
+    dataset->removeFocus();
+    dataset->processEvents();
+    EXPECT_EQ(log, std::vector<std::string>{"b.lost"});
+    EXPECT_EQ(dataset->getFocusedObject(), nullptr);
+    EXPECT_EQ(window.keyboardHides, 3);
+}
+
+TEST_F(EventsTest, DestroyingTheFocusedObjectClearsTheFocusSilently) {
+    a->registerEvent("FocusLost", recordTo(log, "lost"));
+    a->setFocused(true);
+    dataset->processEvents();
+    dataset->destroyObjects(a);
+    a = nullptr;
+    dataset->processEvents();
+    EXPECT_EQ(dataset->getFocusedObject(), nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
