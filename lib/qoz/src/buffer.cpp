@@ -113,7 +113,8 @@ float Buffer::getDuration()
 void Buffer::decodeWhole()
 {
     loaded = true;
-    source->open();
+    if (!source->isOpen()) // the background loader opened it already
+        source->open();
     _readInfo();
     dataSize = source->getSize();
     stream.clear(dataSize);

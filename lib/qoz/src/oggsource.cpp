@@ -80,6 +80,7 @@ OGG_Source::~OGG_Source()
 
 bool OGG_Source::open()
 {
+    close(); // opening again starts a fresh decoder
     if (!Source::open())
         return false;
     auto fresh = std::make_unique<Decoder>();

@@ -157,8 +157,12 @@ void Player::_update(float timeDelta)
 {
     if (_deviceIsPlaying()) {
         buffer->setIdleTime(0.0f);
-        if (isStreamed())
-            streamedBytes += _deviceUpdateStream();
+        if (isStreamed()) {
+            // A refill that reached the end of the file stops the player, which starts again at 0.
+            const int consumed = _deviceUpdateStream();
+            if (_deviceIsPlaying())
+                streamedBytes += consumed;
+        }
     } else if (paused) {
         buffer->setIdleTime(0.0f);
     }
