@@ -20,6 +20,8 @@ TheoraVideoClip::TheoraVideoClip(TheoraDataSource* dataSource, TheoraOutputMode 
     try {
         setOutputMode(outputMode);
     } catch (...) {
+        // The clip owns its source from the start.
+        delete dataSource;
         delete defaultTimer;
         delete threadAccessMutex;
         throw;

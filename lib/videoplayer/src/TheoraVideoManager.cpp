@@ -102,13 +102,7 @@ TheoraVideoClip* TheoraVideoManager::createVideoClip(TheoraDataSource* dataSourc
     int precached = numPrecachedFrames == 0 ? defaultNumPrecachedFrames : numPrecachedFrames;
     logMessage("Creating video from data source: " + dataSource->repr() + " [" + std::to_string(precached) +
                " precached frames].");
-    TheoraVideoClip* clip = nullptr;
-    try {
-        clip = newClip(dataSource, outputMode, precached, usePower2Stride);
-    } catch (...) {
-        delete dataSource;
-        throw;
-    }
+    TheoraVideoClip* clip = newClip(dataSource, outputMode, precached, usePower2Stride);
     if (clip == nullptr) {
         logMessage("Failed creating video clip: " + dataSource->repr());
         delete dataSource;

@@ -69,6 +69,15 @@ int TheoraVideoClip_Theora::readBlock(int size)
     return n;
 }
 
+bool TheoraVideoClip_Theora::nextPage()
+{
+    // -1 means bytes were skipped to regain sync; the next call goes on from there.
+    int result;
+    while ((result = ogg_sync_pageout(&syncState, &page)) < 0) {
+    }
+    return result > 0;
+}
+
 bool TheoraVideoClip_Theora::isTheoraPage(ogg_page* p)
 {
     return theoraHeaders > 0 && ogg_page_serialno(p) == theoraStream.serialno;
@@ -89,7 +98,7 @@ void TheoraVideoClip_Theora::parseHeaders()
     bool bosDone = false;
     while (!bosDone) {
         if (readBlock() == 0) break;
-        while (ogg_sync_pageout(&syncState, &page) > 0) {
+        while (nextPage()) {
             if (!ogg_page_bos(&page)) {
                 if (theoraHeaders > 0) ogg_stream_pagein(&theoraStream, &page);
                 if (vorbisHeaders > 0) ogg_stream_pagein(&vorbisStream, &page);
@@ -137,7 +146,7 @@ void TheoraVideoClip_Theora::parseHeaders()
             ++vorbisHeaders;
         }
         if (!pending(theoraHeaders) && !pending(vorbisHeaders)) break;
-        if (ogg_sync_pageout(&syncState, &page) > 0) {
+        if (nextPage()) {
             if (theoraHeaders > 0) ogg_stream_pagein(&theoraStream, &page);
             if (vorbisHeaders > 0) ogg_stream_pagein(&vorbisStream, &page);
         } else if (readBlock() == 0) {
@@ -250,7 +259,7 @@ bool TheoraVideoClip_Theora::readData()
             if (!autoRestart) endOfFile = true;
             return false;
         }
-        while (ogg_sync_pageout(&syncState, &page) > 0) {
+        while (nextPage()) {
             if (isTheoraPage(&page)) {
                 ogg_stream_pagein(&theoraStream, &page);
             } else if (audioInterface != nullptr && vorbisHeaders > 0 &&
@@ -373,6 +382,9 @@ void TheoraVideoClip_Theora::restart()
 long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
 {
     std::uint64_t low = 0, high = dataSource->size();
+    // The last probe whose next picture page comes before the target: decoding from there meets the key
+    // frame, which decoding from the middle of the last interval can miss.
+    std::uint64_t before = 0;
     ogg_int64_t granule = 0;
     if (targetFrame == 0) {
         dataSource->seek(0);
@@ -396,6 +408,7 @@ long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
             }
             // No picture page after the probe: the target lies before it.
             long frame = found ? long(th_granule_frame(decoder, granule)) : targetFrame;
+            if (frame < targetFrame) before = mid;
             if (frame < targetFrame && targetFrame - frame < 10) break;
             if (frame < targetFrame - 1) {
                 low = mid;
@@ -407,7 +420,7 @@ long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
     }
     if (returnKeyFrame) return long(granule >> theoraInfo.keyframe_granule_shift);
     ogg_sync_reset(&syncState);
-    if (targetFrame != 0) dataSource->seek((low + high) / 2);
+    if (targetFrame != 0) dataSource->seek(before);
     return -1;
 }
 
@@ -458,7 +471,7 @@ void TheoraVideoClip_Theora::executeSeek()
             }
             ogg_int64_t granule = -1;
             th_decode_packetin(decoder, &packet, &granule);
-            lastDecodedFrameNumber = long(th_granule_frame(decoder, granule));
+            lastDecodedFrameNumber = long(th_granule_frame(decoder, granule)); 
             if (granule >= 0 && lastDecodedFrameNumber >= target - 1) break;
         }
     }

@@ -38,6 +38,8 @@ private:
     // The granule position that makes the decoder number the next frame `frame`.
     ogg_int64_t granuleOfFrame(long frame);
     bool isTheoraPage(ogg_page* page);
+    // The next whole page of the sync layer into `page`; false when it needs more data.
+    bool nextPage();
     void seekAudio(float seekTime);
 
     ogg_sync_state syncState;

@@ -1,0 +1,245 @@
+// The Theora decoder on small videos made by ffmpeg: loading, pictures, looping, seeking and broken files.
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Theora/TheoraVideoClip_Theora.h"
+#include "testmanager.h"
+#include "videoplayer/TheoraException.h"
+#include "videoplayer/TheoraFrameQueue.h"
+#include "videoplayer/TheoraTimer.h"
+#include "videoplayer/TheoraVideoFrame.h"
+#include "yktypes/testing/tempdir.h"
+
+using yktypes::testing::TempDir;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TheoraDataSource* memorySource(const std::string& bytes, const std::string& name = "clip.ogv")
+{
+    unsigned char* data = new unsigned char[bytes.size() + 1];
+    std::copy(bytes.begin(), bytes.end(), data);
+    return new TheoraMemoryFileDataSource(data, int(bytes.size()), name);
+}
+
+// Decodes until a ready frame is at the front (the decoder steps of one worker).
+TheoraVideoFrame* nextDecoded(TheoraVideoClip* clip, int maxSteps = 200)
+{
+    for (int i = 0; i < maxSteps; ++i) {
+        if (TheoraVideoFrame* frame = clip->getFrameQueue()->getFirstAvailableFrame()) return frame;
+        if (clip->seekFrame >= 0) clip->executeSeek();
+        clip->decodeNextFrame();
+    }
+    return clip->getFrameQueue()->getFirstAvailableFrame();
+}
+
+// Takes frames off the front in order and returns their numbers and passes, decoding as needed.
+std::vector<std::pair<unsigned, int>> takeFrames(TheoraVideoClip* clip, int count)
+{
+    std::vector<std::pair<unsigned, int>> taken;
+    for (int i = 0; i < count; ++i) {
+        TheoraVideoFrame* frame = nextDecoded(clip);
+        if (frame == nullptr) break;
+        taken.push_back({frame->frameNumber, frame->iteration});
+        clip->getFrameQueue()->popLocked();
+    }
+    return taken;
+}
+
+}  // namespace
+
+TEST(TheoraDecoder, LoadsSizeRateAndLengthAndDecodesTheFirstPicture)
+{
+    LogCapture log;
+    TestManager manager;
+    for (const char* name : {"av.ogv", "video.ogv"}) {
+        TheoraVideoClip* clip = manager.createVideoClip(fixture(name), TheoraOutputMode::Rgb, 4);
+        EXPECT_EQ(clip->getName(), fixture(name));
+        EXPECT_EQ(clip->getDecoderName(), "Theora");
+        EXPECT_EQ(clip->getWidth(), 64);
+        EXPECT_EQ(clip->getHeight(), 48);
+        EXPECT_EQ(clip->getSubFrameWidth(), 64);
+        EXPECT_FLOAT_EQ(clip->getFPS(), 10.0f);
+        EXPECT_EQ(clip->getNumFrames(), 20);
+        EXPECT_FLOAT_EQ(clip->getDuration(), 2.0f);
+        EXPECT_EQ(clip->getNumPrecachedFrames(), 4);
+        TheoraVideoFrame* first = clip->getFrameQueue()->getFirstAvailableFrame();
+        ASSERT_NE(first, nullptr);  // made by createVideoClip
+        EXPECT_EQ(first->frameNumber, 0u);
+        EXPECT_NEAR(first->timeToDisplay, 0.0f, 1e-6);
+        // testsrc2 is not a flat picture
+        const unsigned char* pixels = first->getBuffer();
+        EXPECT_TRUE(std::any_of(pixels, pixels + 64 * 48 * 3, [&](unsigned char b) { return b != pixels[0]; }));
+        EXPECT_EQ(takeFrames(clip, 20).size(), 20u);
+        EXPECT_FALSE(clip->isDone());
+        clip->decodeNextFrame();  // meets the end of the file
+        EXPECT_TRUE(clip->isDone());
+        manager.destroyVideoClip(clip);
+    }
+    EXPECT_TRUE(LogCapture::contains("Initializing Theora Playback Library (1.1)\n  - libtheora version: "));
+    EXPECT_TRUE(LogCapture::contains("Creating video from data source: " + fixture("av.ogv") + " [4 precached frames]."));
+    EXPECT_TRUE(LogCapture::contains("Destroying video clip: " + fixture("video.ogv")));
+}
+
+TEST(TheoraDecoder, PlaysFromMemoryWithPowerOfTwoStrides)
+{
+    TestManager manager;
+    TheoraVideoClip* clip =
+        manager.createVideoClip(memorySource(readFile(fixture("video.ogv"))), TheoraOutputMode::Bgrx, 0, true);
+    EXPECT_EQ(clip->getName(), "MEM:clip.ogv");
+    EXPECT_EQ(clip->getStride(), 64);
+    EXPECT_EQ(clip->getNumPrecachedFrames(), manager.getDefaultNumPrecachedFrames());
+    EXPECT_EQ(takeFrames(clip, 30).size(), 20u);
+}
+
+TEST(TheoraDecoder, AlphaVideosShowTheLeftHalfWithTheRightHalfAsAlpha)
+{
+    TestManager manager;
+    TheoraVideoClip* clip = manager.createVideoClip(fixture("alpha.ogv"), TheoraOutputMode::Rgba, 2);
+    EXPECT_EQ(clip->getWidth(), 64);
+    EXPECT_EQ(clip->getHeight(), 48);
+    TheoraVideoFrame* frame = nextDecoded(clip);
+    ASSERT_NE(frame, nullptr);
+    const unsigned char* top = frame->getBuffer() + (4 * 64 + 10) * 4;
+    const unsigned char* bottom = frame->getBuffer() + (40 * 64 + 10) * 4;
+    EXPECT_GT(top[0], 200);  // red
+    EXPECT_LT(top[1], 40);
+    EXPECT_GE(top[3], 250);  // white on the right
+    EXPECT_LE(bottom[3], 5);  // black on the right
+}
+
+TEST(TheoraDecoder, ChromaLayoutsKeepTheirColour)
+{
+    TestManager manager;
+    for (const char* name : {"yuv422.ogv", "yuv444.ogv"}) {
+        TheoraVideoClip* clip = manager.createVideoClip(fixture(name), TheoraOutputMode::Rgb, 2);
+        TheoraVideoFrame* frame = nextDecoded(clip);
+        ASSERT_NE(frame, nullptr) << name;
+        const unsigned char* pixel = frame->getBuffer() + (16 * 32 + 16) * 3;
+        EXPECT_LT(pixel[0], 30) << name;  // ffmpeg's green is 0 128 0
+        EXPECT_NEAR(pixel[1], 128, 12) << name;
+        EXPECT_LT(pixel[2], 30) << name;
+    }
+}
+
+TEST(TheoraDecoder, SmallFilesAreCountedInOneWindow)
+{
+    TestManager manager;
+    ASSERT_LT(readFile(fixture("one.ogv")).size(), 4096u);
+    TheoraVideoClip* clip = manager.createVideoClip(fixture("one.ogv"), TheoraOutputMode::Rgb, 2);
+    EXPECT_EQ(clip->getNumFrames(), 1);
+    EXPECT_FLOAT_EQ(clip->getDuration(), 0.2f);
+    EXPECT_EQ(takeFrames(clip, 5).size(), 1u);
+}
+
+TEST(TheoraDecoder, SoundOnlyFilesLoadWithoutAPicture)
+{
+    LogCapture log;
+    TestManager manager;
+    TheoraVideoClip* clip = manager.createVideoClip(fixture("sound.ogv"), TheoraOutputMode::Rgb, 2);
+    EXPECT_EQ(clip->getWidth(), 0);
+    EXPECT_EQ(clip->getHeight(), 0);
+    EXPECT_EQ(clip->getNumFrames(), -1);
+    EXPECT_FLOAT_EQ(clip->getDuration(), -1.0f);
+    EXPECT_TRUE(LogCapture::contains("unable to determine file duration!"));
+    EXPECT_FALSE(clip->decodeNextFrame());
+}
+
+TEST(TheoraDecoder, BrokenFilesGiveTheirError)
+{
+    std::string good = readFile(fixture("av.ogv"));
+    struct Case {
+        std::string bytes;
+        const char* error;
+        int line;
+    } cases[] = {
+        {good.substr(0, 300), "End of file found prematurely", 432},
+        {"", "End of file found prematurely", 432},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        TestManager manager;
+        try {
+            manager.createVideoClip(memorySource(c.bytes), TheoraOutputMode::Rgb, 2);
+            // An empty file has no stream at all, so it loads with no picture.
+            EXPECT_TRUE(c.bytes.empty());
+        } catch (const _TheoraGenericException& e) {
+            EXPECT_EQ(e.getErrorText(), c.error);
+            EXPECT_EQ(e.getFullErrorString(),
+                      "[Theora/TheoraVideoClip_Theora.cpp:" + std::to_string(c.line) + "] - " + c.error);
+            EXPECT_TRUE(LogCapture::contains("A mutex has been scope-unlocked automatically!"));
+        }
+    }
+}
+
+TEST(TheoraDecoder, DamagedPicturesNeverStopPlayback)
+{
+    TestManager manager;
+    std::string bytes = readFile(fixture("long.ogv"));
+    // Scribble over the picture data after the headers, and cut the last part off.
+    for (std::size_t i = 5000; i < bytes.size(); i += 97) bytes[i] = char(bytes[i] ^ 0x5A);
+    bytes.resize(bytes.size() - 1500);
+    TheoraVideoClip* clip = manager.createVideoClip(memorySource(bytes), TheoraOutputMode::Bgra, 4);
+    takeFrames(clip, 100);
+    EXPECT_TRUE(clip->endOfFile);
+    clip->seek(3.0f);
+    clip->executeSeek();
+    EXPECT_EQ(clip->seekFrame, -1);
+    takeFrames(clip, 100);
+}
+
+TEST(TheoraDecoder, EveryPassNumbersItsFramesLikeTheFirst)
+{
+    TestManager manager;
+    TheoraVideoClip* clip = manager.createVideoClip(fixture("video.ogv"), TheoraOutputMode::Rgb, 4);
+    clip->setAutoRestart(true);
+    std::vector<std::pair<unsigned, int>> frames = takeFrames(clip, 45);
+    ASSERT_EQ(frames.size(), 45u);
+    for (int i = 0; i < 45; ++i) {
+        EXPECT_EQ(frames[i].first, unsigned(i % 20)) << i;
+        EXPECT_EQ(frames[i].second, i / 20) << i;
+    }
+    EXPECT_TRUE(clip->restarted);
+    EXPECT_FALSE(clip->endOfFile);
+}
+
+TEST(TheoraDecoder, SeeksToTheRequestedFrame)
+{
+    LogCapture log;
+    TestManager manager;
+    TheoraVideoClip* clip = manager.createVideoClip(fixture("long.ogv"), TheoraOutputMode::Rgb, 4);
+    const int frames = clip->getNumFrames();  // a key frame every 8
+    ASSERT_GT(frames, 50);
+    struct Case {
+        float time;
+        int frame;
+    } cases[] = {{3.0f, 30}, {0.0f, 0}, {5.35f, 53}, {0.1f, 1}, {4.0f, 40}, {1.65f, 16}, {9.0f, frames}};
+    for (const Case& c : cases) {
+        clip->seek(c.time);
+        clip->executeSeek();
+        EXPECT_EQ(clip->seekFrame, -1);
+        EXPECT_FALSE(LogCapture::contains("fineseeking failed")) << c.time;
+        EXPECT_NEAR(clip->getTimer()->getTime(), float(c.frame) / 10.0f, 1e-4);
+        EXPECT_FALSE(clip->getTimer()->isPaused());
+        TheoraVideoFrame* frame = nextDecoded(clip);
+        if (c.frame == frames) {
+            // A seek to the end leaves nothing more to show.
+            EXPECT_EQ(frame, nullptr);
+            EXPECT_TRUE(clip->isDone());
+            continue;
+        }
+        ASSERT_NE(frame, nullptr) << c.time;
+        EXPECT_EQ(frame->frameNumber, unsigned(c.frame)) << c.time;
+        EXPECT_EQ(takeFrames(clip, 3).back().first, unsigned(c.frame + 2)) << c.time;
+    }
+    EXPECT_FALSE(LogCapture::contains("fineseeking failed"));
+}
