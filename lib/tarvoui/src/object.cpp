@@ -543,7 +543,8 @@ bool Object::isCursorInside() {
 }
 
 Object* Object::getChildUnderPoint(float x, float y) {
-    if (!visible || color.a == 0 || hitTest == HIT_TEST_DISABLED_RECURSIVE)
+    // Like drawing, hit testing skips the whole subtree of an object that cannot be seen.
+    if (!visible || color.a == 0 || hitTest == HIT_TEST_DISABLED_RECURSIVE || zeroScale(scaleFactors))
         return nullptr;
     // A clipping child and everything under it only answer inside this object's bounding rectangle:
     // outside it their hit tests all fail, so the whole subtree is skipped.
