@@ -27,6 +27,8 @@ constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 // Turns p by the angle in degrees (counter-clockwise with y up, clockwise on the screen).
 vtypes::Vector2 turned(const vtypes::Vector2& p, float degrees) {
+    if (degrees == 0)
+        return p;
     const double a = degrees * kDegreesToRadians;
     const double c = std::cos(a), s = std::sin(a);
     return vtypes::Vector2(static_cast<float>(p.x * c - p.y * s), static_cast<float>(p.y * c + p.x * s));
@@ -528,13 +530,17 @@ void Object::clearChildUnderCursor() {
 bool Object::isPointInside(float x, float y) {
     if (zeroScale(scaleFactors))
         return false;
+    // Both the own rectangle and every clip must hold; the rectangle is the cheaper test, so it runs
+    // first unless a callback stands in for it.
+    if (!pointInsideCallback) {
+        const vtypes::Vector2 p = transformToLocalSpace(vtypes::Vector2(x, y), nullptr);
+        if (!(0 <= p.x && p.x < rect.w && 0 <= p.y && p.y < rect.h))
+            return false;
+    }
     for (const Object* o = this; o->parent; o = o->parent)
         if (o->clip && !inside(o->parent->getBoundingRect(nullptr), x, y))
             return false;
-    if (pointInsideCallback)
-        return pointInsideCallback(this, x, y);
-    const vtypes::Vector2 p = transformToLocalSpace(vtypes::Vector2(x, y), nullptr);
-    return 0 <= p.x && p.x < rect.w && 0 <= p.y && p.y < rect.h;
+    return !pointInsideCallback || pointInsideCallback(this, x, y);
 }
 
 bool Object::isCursorInside() {
