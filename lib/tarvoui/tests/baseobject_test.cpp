@@ -25,6 +25,8 @@ class StepAnimator : public Animator {
 public:
     using Animator::Animator;
     void update(float dt) override { steps.push_back(dt); }
+    float getObjectValue() override { return 0.0f; }
+    void setObjectValue(float) override {}
     std::vector<float> steps;
 };
 
