@@ -1,7 +1,9 @@
 #include "builtintypes.h"
 
 #include "tarvoui/animators.h"
+#include "tarvoui/coloredquad.h"
 #include "tarvoui/imagebox.h"
+#include "tarvoui/label.h"
 
 namespace tarvoui {
 
@@ -11,7 +13,10 @@ namespace tarvoui {
 // "ScrollBarButtonSlider", "ScrollBarH", "ScrollBarV", "TextImageButton", "ToggleButton".
 const std::vector<BuiltinObjectType>& builtinObjectTypes() {
     static const std::vector<BuiltinObjectType> types = {
+        {"CallbackObject", &CallbackObject::create},
+        {"ColoredQuad", &ColoredQuad::create},
         {"ImageBox", &ImageBox::create},
+        {"Label", &Label::create},
     };
     return types;
 }

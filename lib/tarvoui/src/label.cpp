@@ -1,0 +1,59 @@
+#include "tarvoui/label.h"
+
+namespace tarvoui {
+
+Label::Label(const ystr& name, vtypes::Rectangle rect) : Object(name, rect) {
+    text = "Label: " + name;
+    debugColor = tarvo::Color(0, 127, 255, 32);
+}
+
+Label::~Label() = default;
+
+void Label::notifyEvent(const ystr& type, EventInfo* args) { LabelBase::notifyEvent(type, args); }
+
+bool Label::triggerEvent(const ystr& type, void* userData) { return Object::triggerEvent(type, userData); }
+bool Label::triggerEvent(const ystr& type, const ystr& string, void* userData) {
+    return Object::triggerEvent(type, string, userData);
+}
+bool Label::triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
+    return Object::triggerEvent(type, buttonCode, string, userData);
+}
+bool Label::triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
+                         void* userData) {
+    return Object::triggerEvent(type, keyCode, position, string, userData);
+}
+bool Label::triggerEvent(const ystr& type, int keyCode, const ystr& string) {
+    return Object::triggerEvent(type, keyCode, string);
+}
+bool Label::triggerEvent(const ystr& type, int keyCode) { return Object::triggerEvent(type, keyCode); }
+
+Dataset* Label::getDataset() const { return Object::getDataset(); }
+
+ystr Label::getClassName() const { return "Label"; }
+
+PropertyDescriptions Label::getPropertyDescriptions() const {
+    return chainPropertyDescriptions(Object::propertyDescriptions(), LabelBase::propertyDescriptions());
+}
+
+ystr Label::getProperty(const ystr& name) const {
+    const ystr value = Object::getProperty(name);
+    return value.empty() ? LabelBase::getProperty(name) : value;
+}
+
+bool Label::setProperty(const ystr& name, const ystr& value) {
+    return Object::setProperty(name, value) || LabelBase::setProperty(name, value);
+}
+
+void Label::drawContent() {
+    const bool dimmed = useDisabledAlpha && (!enabled || (parent && !parent->isDerivedEnabled()));
+    const double factor = dimmed ? 0.5 : 1.0;
+    tarvo::Color drawColor = getDerivedColor();
+    drawColor.a = static_cast<unsigned char>(static_cast<int>(drawColor.a * factor));
+    tarvo::Color background = backgroundColor;
+    background.a = static_cast<unsigned char>(static_cast<int>(background.a * factor));
+    const vtypes::Rectangle area = getDrawRect();
+    drawBackground(area, drawColor, background);
+    drawText(drawColor, area);
+}
+
+}  // namespace tarvoui
