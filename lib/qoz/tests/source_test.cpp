@@ -2,6 +2,7 @@
 
 #include "qozfixture.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 using namespace qoz;
@@ -177,6 +178,38 @@ TEST_F(SourceTest, OggRefusesWhatItCannotPlay)
     EXPECT_FALSE(missing.load(out));
     EXPECT_EQ(missing.loadChunk(out, 10), 0);
     EXPECT_TRUE(log.has("File not open: missing.ogg"));
+}
+
+namespace {
+
+// The file with the granule position of its last page replaced (and the page's checksum made again).
+std::string withLastGranule(std::string file, int64_t granule)
+{
+    const size_t at = file.rfind("OggS");
+    ogg_page page;
+    page.header = reinterpret_cast<unsigned char*>(&file[at]);
+    page.header_len = 27 + static_cast<unsigned char>(file[at + 26]);
+    page.body = page.header + page.header_len;
+    page.body_len = long(file.size() - at) - page.header_len;
+    for (int i = 0; i < 8; ++i)
+        page.header[6 + i] = static_cast<unsigned char>(uint64_t(granule) >> (8 * i));
+    ogg_page_checksum_set(&page);
+    return file;
+}
+
+} // namespace
+
+// A length read from the file is computed in 64 bits and capped, never wrapped or trusted for memory.
+TEST_F(SourceTest, OggLengthFromTheFileIsCapped)
+{
+    write("huge.ogg", withLastGranule(oggFile(2, 44100, 44100 * 5), int64_t(1) << 34)); // several pages
+    OGG_Source source("huge.ogg", Disk, LoadNow);
+    ASSERT_TRUE(source.open());
+    EXPECT_EQ(source.getSize(), OGG_Source::maxDecodedSize);
+    EXPECT_GT(source.getDuration(), 1e5f);
+    EXPECT_TRUE(log.has("capped"));
+    yktypes::Stream out;
+    EXPECT_EQ(source.loadChunk(out, 32768), 32768);
 }
 
 TEST_F(SourceTest, FlacOpensButDecodesNothing)

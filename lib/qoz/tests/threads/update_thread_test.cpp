@@ -4,6 +4,8 @@
 
 #include "qozfixture.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <thread>
 
@@ -116,4 +118,46 @@ TEST_F(ThreadTest, PlayingAQueuedSoundWaitsForItAndDestroyingOneLeavesTheQueue)
         manager->_destroySoundsByPrefix("q1");
     }
     destroy();
+}
+
+namespace {
+
+// Records the name of the thread that post-processes decoded data: for LoadAsync, a decoder.
+class NamingManager : public DirectSound_AudioManager {
+public:
+    NamingManager()
+        : DirectSound_AudioManager(nullptr, 0.01f, "",
+                                   [] { return std::unique_ptr<SoundDevice>(std::make_unique<FakeDevice>()); })
+    {
+    }
+    int _convertSamples(Source*, yktypes::Stream&, int byteCount) override
+    {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        std::lock_guard<std::mutex> lock(guard);
+        names.push_back(name);
+        return byteCount;
+    }
+    std::mutex guard;
+    std::vector<std::string> names;
+};
+
+} // namespace
+
+TEST_F(ThreadTest, DecoderThreadNamesAreCutToWhatTheSystemAllows)
+{
+    auto* naming = new NamingManager;
+    manager = naming;
+    manager->init();
+    manager->createCategory("async", LoadAsync, Disk);
+    write("a.ogg", slurpOgg());
+    Sound* sound = manager->createSound("a.ogg", "async");
+    Player* player = manager->createPlayer("a");
+    player->play();
+    EXPECT_TRUE(sound->getBuffer()->isLoaded());
+    {
+        std::lock_guard<std::mutex> lock(naming->guard);
+        EXPECT_EQ(naming->names, std::vector<std::string>{"QOZ async decod"});
+    }
+    manager->destroyPlayer(player);
 }
