@@ -2,61 +2,21 @@
 // with a screenshot.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <array>
 #include <memory>
 #include <vector>
 
-#include "tarvo/image.h"
-#include "tarvo/rendersystem.h"
-#include "tarvo/tarvo.h"
-#include "tarvo/window.h"
-#include "tarvoui/object.h"
-#include "yktypes/exceptions.h"
+#include "gltesting.h"
+#include "tarvoui/coloredquad.h"
 
 namespace {
 
+using tarvoui::testing::Rgb;
 using vtypes::Rectangle;
-using Rgb = std::array<int, 3>;
 
-constexpr int W = 128;
-constexpr int H = 96;
+using Quad = tarvoui::ColoredQuad;
 
-// An object that fills its rectangle with its colour.
-class Quad : public tarvoui::Object {
-public:
-    using Object::Object;
-    void drawContent() override { tarvo::renderSystem->drawFilledRect(getDrawRect(), getDerivedColor()); }
-};
-
-class ObjectGlDrawing : public ::testing::Test {
+class ObjectGlDrawing : public tarvoui::testing::GlTest {
 protected:
-    static void SetUpTestSuite() {
-        // Mesa's driver stays loaded so that its allocations stay nameable for the leak checker.
-        for (const char* library : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libEGL.so.1"})
-            dlopen(library, RTLD_NOW | RTLD_NODELETE);
-        try {
-            tarvo::createRenderSystem();
-            tarvo::renderSystem->create(tarvo::RenderSystem::Options());
-            tarvo::createWindow();
-            ASSERT_TRUE(tarvo::window->create(W, H, false, "tarvoui gl test", tarvo::Window::Options()));
-            tarvo::renderSystem->attachWindow(tarvo::window);
-        } catch (const yktypes::exception& error) {
-            FAIL() << error.getMessage();
-        }
-    }
-    static void TearDownTestSuite() { tarvo::destroy(); }
-
-    void SetUp() override {
-        ASSERT_NE(tarvo::renderSystem, nullptr);
-        tarvo::renderSystem->setViewport(Rectangle(0, 0, W, H));
-        tarvo::renderSystem->setOrthoProjection(Rectangle(0, 0, W, H));
-        tarvo::renderSystem->modelviewMatrix.setIdentity();
-        tarvo::renderSystem->applyModelviewMatrix(tarvo::renderSystem->modelviewMatrix);
-        tarvo::renderSystem->clear(true, false);
-    }
-
     Quad* add(Rectangle rect, tarvo::Color color, tarvoui::Object* parent) {
         quads.push_back(std::make_unique<Quad>("quad", rect));
         Quad* quad = quads.back().get();
@@ -64,26 +24,6 @@ protected:
         if (parent)
             parent->attachChild(quad);
         return quad;
-    }
-
-    struct Shot {
-        int width = 0;
-        std::vector<uint8_t> rgba;
-        Rgb at(int x, int y) const {
-            const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
-            return {p[0], p[1], p[2]};
-        }
-    };
-
-    static Shot shoot() {
-        tarvo::Image* image = tarvo::renderSystem->takeScreenshot(tarvo::Image::RGBA);
-        Shot shot;
-        if (!image)
-            return shot;
-        shot.width = image->width;
-        shot.rgba.assign(image->data, image->data + size_t(image->width) * image->height * 4);
-        tarvo::Image::destroy(image);
-        return shot;
     }
 
     std::vector<std::unique_ptr<Quad>> quads;
