@@ -42,7 +42,7 @@ void Source::close()
 {
     if (!opened)
         return;
-    if (sourceMode == Disk && bufferMode != LoadAsync)
+    if (sourceMode == Disk) // in Ram mode the copy of the file is kept for the next opening
         stream.reset();
     opened = false;
 }

@@ -239,3 +239,22 @@ TEST_F(PlayerTest, ShortStreamedSoundIsFollowedBySilenceAndStops)
     q->stop();
     EXPECT_TRUE(p->isPlaying());
 }
+
+// An update step that comes after the cursor has gone once round the ring cannot tell: the ring's
+// chunks play again and the file goes on from where its decoding was.
+TEST_F(PlayerTest, LateRefillReplaysTheRing)
+{
+    write("long.ogg", oggFile(2, 44100, 44100 * 4));
+    const std::string whole = decodedWhole("long.ogg");
+    Player* p = player("long.ogg", "music");
+    p->play();
+    FakeDeviceBuffer* device = deviceBuffer(p);
+    std::string heard;
+    device->advance(262144 + 32768 + 100, &heard);
+    manager->update(0.01f); // sees one chunk played
+    heard += playThrough(device, 262144);
+    EXPECT_EQ(heard.substr(0, 262144), whole.substr(0, 262144));
+    EXPECT_EQ(heard.substr(262144, 32768), whole.substr(0, 32768));
+    EXPECT_EQ(heard.substr(262144 + 32768, 262144 - 32768), whole.substr(32768, 262144 - 32768));
+    EXPECT_EQ(heard.substr(2 * 262144, 32768), whole.substr(262144, 32768));
+}
