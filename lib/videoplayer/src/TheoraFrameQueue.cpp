@@ -1,5 +1,6 @@
 #include "videoplayer/TheoraFrameQueue.h"
 
+#include <iterator>
 #include <string>
 
 #include "videoplayer/TheoraVideoFrame.h"
@@ -50,14 +51,20 @@ TheoraVideoFrame* TheoraFrameQueue::getFirstAvailableFrame()
 TheoraVideoFrame* TheoraFrameQueue::requestEmptyFrame()
 {
     TheoraMutex::ScopeLock lock(&mutex);
-    for (TheoraVideoFrame* frame : frames) {
-        if (!frame->inUse) {
-            frame->inUse = true;
-            frame->ready = false;
-            return frame;
-        }
+    // Frames in use always lead the list; the free ones follow in the order they were freed.
+    auto firstFree = frames.begin();
+    while (firstFree != frames.end() && (*firstFree)->inUse) ++firstFree;
+    if (firstFree == frames.end()) return nullptr;
+    // The frame freed last is still in the cache: it takes the place of the first free one.
+    auto last = std::prev(frames.end());
+    if (last != firstFree) {
+        frames.splice(firstFree, frames, last);
+        firstFree = std::prev(firstFree);
     }
-    return nullptr;
+    TheoraVideoFrame* frame = *firstFree;
+    frame->inUse = true;
+    frame->ready = false;
+    return frame;
 }
 
 int TheoraFrameQueue::getReadyCount()
@@ -77,6 +84,12 @@ void TheoraFrameQueue::pop(int count)
         frame->inUse = false;
         frames.splice(frames.end(), frames, frames.begin());
     }
+    wakeWorkers();
+}
+
+void TheoraFrameQueue::wakeWorkers()
+{
+    if (TheoraVideoManager* manager = TheoraVideoManager::getSingletonPtr()) manager->notifyWork();
 }
 
 void TheoraFrameQueue::popLocked()
@@ -92,4 +105,5 @@ void TheoraFrameQueue::clear()
         frame->ready = false;
         frame->inUse = false;
     }
+    wakeWorkers();
 }

@@ -10,6 +10,7 @@
 #include "videoplayer/TheoraFrameQueue.h"
 #include "videoplayer/TheoraTimer.h"
 #include "videoplayer/TheoraVideoFrame.h"
+#include "videoplayer/TheoraVideoManager.h"
 
 TheoraVideoClip::TheoraVideoClip(TheoraDataSource* dataSource, TheoraOutputMode outputMode, int numPrecachedFrames,
                                  bool usePower2Stride)
@@ -176,6 +177,7 @@ void TheoraVideoClip::seek(float time)
     seekFrame = target;
     firstFrameDisplayed = false;
     endOfFile = false;
+    if (TheoraVideoManager* manager = TheoraVideoManager::getSingletonPtr()) manager->notifyWork();
 }
 
 bool TheoraVideoClip::isDone()

@@ -205,6 +205,23 @@ TheoraVideoClip* TheoraVideoManager::requestWork(TheoraWorkerThread* thread)
     return chosen;
 }
 
+void TheoraVideoManager::waitForWork(TheoraWorkerThread* thread, int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(workSignalMutex);
+    unsigned long long seen = workSignalCount;
+    workSignal.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                        [&] { return workSignalCount != seen || !thread->isRunning(); });
+}
+
+void TheoraVideoManager::notifyWork()
+{
+    {
+        std::lock_guard<std::mutex> lock(workSignalMutex);
+        ++workSignalCount;
+    }
+    workSignal.notify_all();
+}
+
 void TheoraVideoManager::createWorkerThreads(int n)
 {
     for (int i = 0; i < n; ++i) {
@@ -216,6 +233,8 @@ void TheoraVideoManager::createWorkerThreads(int n)
 
 void TheoraVideoManager::destroyWorkerThreads()
 {
+    for (TheoraWorkerThread* thread : workerThreads) thread->stop();
+    notifyWork();
     for (TheoraWorkerThread* thread : workerThreads) {
         thread->join();
         delete thread;

@@ -21,13 +21,18 @@ void TheoraThread::start()
     handle = std::thread([this] { execute(); });
 }
 
-void TheoraThread::join()
+void TheoraThread::stop()
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
         running = false;
     }
     wake.notify_all();
+}
+
+void TheoraThread::join()
+{
+    stop();
     if (handle.joinable()) handle.join();
 }
 
@@ -58,7 +63,7 @@ void TheoraWorkerThread::execute()
     while (isRunning()) {
         clip = manager->requestWork(this);
         if (clip == nullptr) {
-            sleep(100);
+            manager->waitForWork(this, 100);
             continue;
         }
         bool idle = false;

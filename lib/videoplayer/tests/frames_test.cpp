@@ -206,33 +206,37 @@ TEST(TheoraVideoFrame, RefusesPicturesBeyondTheLargestSide)
     EXPECT_EQ(clip.getNextFrame(), nullptr);
 }
 
-TEST(TheoraFrameQueue, ReservesFramesFrontToBackAndPopsToTheBack)
+TEST(TheoraFrameQueue, ReservesFramesInPresentationOrderAndPopsToTheBack)
 {
     FakeClip clip(TheoraOutputMode::Rgb, 4);
     clip.load(nullptr);
     TheoraFrameQueue* queue = clip.getFrameQueue();
     ASSERT_EQ(queue->getSize(), 4);
-    std::vector<TheoraVideoFrame*> order(queue->getFrames().begin(), queue->getFrames().end());
+    auto list = [&] { return std::vector<TheoraVideoFrame*>(queue->getFrames().begin(), queue->getFrames().end()); };
 
-    TheoraVideoFrame* first = queue->requestEmptyFrame();
-    EXPECT_EQ(first, order[0]);
-    EXPECT_TRUE(first->inUse);
+    std::vector<TheoraVideoFrame*> reserved;
+    reserved.push_back(queue->requestEmptyFrame());
+    EXPECT_EQ(list().front(), reserved[0]);
+    EXPECT_TRUE(reserved[0]->inUse);
     EXPECT_EQ(queue->getFirstAvailableFrame(), nullptr);  // only reserved
-    first->ready = true;
-    EXPECT_EQ(queue->getFirstAvailableFrame(), first);
+    reserved[0]->ready = true;
+    EXPECT_EQ(queue->getFirstAvailableFrame(), reserved[0]);
     EXPECT_EQ(queue->getReadyCount(), 1);
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(queue->requestEmptyFrame(), order[i]);
+    // Each reserved frame is shown after those reserved before it.
+    for (int i = 1; i < 4; ++i) reserved.push_back(queue->requestEmptyFrame());
+    EXPECT_EQ(list(), reserved);
     EXPECT_EQ(queue->requestEmptyFrame(), nullptr);
 
     {
         TheoraMutex::ScopeLock lock(queue->getMutex());
         queue->pop(3);
     }
-    std::vector<TheoraVideoFrame*> after(queue->getFrames().begin(), queue->getFrames().end());
-    EXPECT_EQ(after, (std::vector<TheoraVideoFrame*>{order[3], order[0], order[1], order[2]}));
-    EXPECT_FALSE(first->inUse);
-    EXPECT_FALSE(first->ready);
+    EXPECT_EQ(list(), (std::vector<TheoraVideoFrame*>{reserved[3], reserved[0], reserved[1], reserved[2]}));
+    EXPECT_FALSE(reserved[0]->inUse);
+    EXPECT_FALSE(reserved[0]->ready);
+    // The frame freed last is used again first, placed behind the frames still in use.
+    EXPECT_EQ(queue->requestEmptyFrame(), reserved[2]);
+    EXPECT_EQ(list(), (std::vector<TheoraVideoFrame*>{reserved[3], reserved[2], reserved[0], reserved[1]}));
     queue->popLocked();
-    EXPECT_EQ(queue->getFrames().back(), order[3]);
-    EXPECT_EQ(queue->requestEmptyFrame(), order[0]);
+    EXPECT_EQ(list().back(), reserved[3]);
 }

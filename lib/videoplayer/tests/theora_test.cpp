@@ -1,5 +1,7 @@
 // The Theora decoder on small videos made by ffmpeg: loading, pictures, looping, seeking and broken files.
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -8,6 +10,7 @@
 
 #include "Theora/TheoraVideoClip_Theora.h"
 #include "testmanager.h"
+#include "videoplayer/TheoraAudioInterface.h"
 #include "videoplayer/TheoraException.h"
 #include "videoplayer/TheoraFrameQueue.h"
 #include "videoplayer/TheoraTimer.h"
@@ -53,6 +56,22 @@ std::vector<std::pair<unsigned, int>> takeFrames(TheoraVideoClip* clip, int coun
         clip->getFrameQueue()->popLocked();
     }
     return taken;
+}
+
+// The file with the frame rate in its first Theora header replaced (page checksum made good again).
+std::string withFrameRate(std::string bytes, unsigned numerator, unsigned denominator)
+{
+    unsigned char* page = reinterpret_cast<unsigned char*>(&bytes[0]);
+    int segments = page[26];
+    int headerBytes = 27 + segments, bodyBytes = 0;
+    for (int i = 0; i < segments; ++i) bodyBytes += page[27 + i];
+    unsigned char* packet = page + headerBytes;
+    unsigned values[] = {numerator, denominator};
+    for (int v = 0; v < 2; ++v)
+        for (int b = 0; b < 4; ++b) packet[22 + v * 4 + b] = (unsigned char)(values[v] >> (24 - 8 * b));
+    ogg_page og{page, headerBytes, packet, bodyBytes};
+    ogg_page_checksum_set(&og);
+    return bytes;
 }
 
 }  // namespace
@@ -163,6 +182,8 @@ TEST(TheoraDecoder, BrokenFilesGiveTheirError)
         int line;
     } cases[] = {
         {good.substr(0, 300), "End of file found prematurely", 432},
+        {withFrameRate(good, 0, 1), "Error parsing Theora stream headers.", 400},
+        {withFrameRate(good, 25, 0), "Error parsing Theora stream headers.", 400},
         {"", "End of file found prematurely", 432},
     };
     for (const Case& c : cases) {
@@ -242,4 +263,60 @@ TEST(TheoraDecoder, SeeksToTheRequestedFrame)
         EXPECT_EQ(takeFrames(clip, 3).back().first, unsigned(c.frame + 2)) << c.time;
     }
     EXPECT_FALSE(LogCapture::contains("fineseeking failed"));
+}
+
+namespace {
+
+struct Sink : TheoraAudioInterface {
+    explicit Sink(std::vector<float>& samples) : samples(samples) {}
+    void insertData(float* data, int count) override { samples.insert(samples.end(), data, data + count); }
+    std::vector<float>& samples;
+};
+
+struct SinkFactory : TheoraAudioInterfaceFactory {
+    TheoraAudioInterface* createInstance(TheoraVideoClip*, int numChannels, int frequency) override
+    {
+        channels = numChannels;
+        rate = frequency;
+        return new Sink(samples);
+    }
+    int channels = 0, rate = 0;
+    std::vector<float> samples;
+};
+
+}  // namespace
+
+TEST(TheoraDecoder, HandsTheSoundTrackToAnAudioInterface)
+{
+    TestManager manager;
+    SinkFactory factory;
+    manager.setAudioInterfaceFactory(&factory);
+    TheoraVideoClip* clip = manager.createVideoClip(fixture("av.ogv"), TheoraOutputMode::Rgb, 4);
+    ASSERT_NE(clip->getAudioInterface(), nullptr);
+    EXPECT_EQ(factory.channels, 1);
+    EXPECT_EQ(factory.rate, 22050);
+    takeFrames(clip, 5);
+    clip->checkDecodedAudio();
+    // Sound is decoded ahead of the pictures: at least the queue's length and a second.
+    EXPECT_GE(factory.samples.size(), std::size_t(22050));
+    float loudest = 0;
+    for (float s : factory.samples) loudest = std::max(loudest, std::abs(s));
+    EXPECT_GT(loudest, 0.1f);
+    EXPECT_LE(loudest, 1.01f);
+
+    // After a seek the queued sound starts at the seek time.
+    factory.samples.clear();
+    clip->seek(1.0f);
+    clip->executeSeek();
+    auto* packets = dynamic_cast<TheoraAudioPacketQueue*>(clip);
+    ASSERT_NE(packets, nullptr);
+    EXPECT_GT(packets->getAudioPacketQueueLength(), 0.0f);
+    clip->checkDecodedAudio();
+    EXPECT_FALSE(factory.samples.empty());
+    // A paused clip keeps its sound.
+    clip->getTimer()->pause();
+    takeFrames(clip, 3);
+    std::size_t before = factory.samples.size();
+    clip->checkDecodedAudio();
+    EXPECT_EQ(factory.samples.size(), before);
 }

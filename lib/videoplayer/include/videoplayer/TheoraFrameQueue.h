@@ -34,6 +34,8 @@ public:
 
 private:
     void destroyFrames();
+    // Freed frames are new work for an idle worker.
+    static void wakeWorkers();
 
     std::list<TheoraVideoFrame*> frames;
     TheoraVideoClip* clip;

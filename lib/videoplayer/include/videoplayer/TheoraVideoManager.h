@@ -1,7 +1,9 @@
 #pragma once
 // Owns every clip and a pool of decoding workers; hands each worker the clip that most needs frames.
 
+#include <condition_variable>
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,12 @@ public:
     // Workers only: the clip to decode next (assigned to the thread), or null.
     TheoraVideoClip* requestWork(TheoraWorkerThread* thread);
 
+    // Workers: waits up to the given milliseconds for new work (a frame freed in some queue) or for the
+    // thread to be stopped.
+    void waitForWork(TheoraWorkerThread* thread, int milliseconds);
+    // Frame queues call this when they free a frame, so idle workers look for work again.
+    void notifyWork();
+
     int getNumWorkerThreads() const { return int(workerThreads.size()); }
     int getDefaultNumPrecachedFrames() const { return defaultNumPrecachedFrames; }
     void setDefaultNumPrecachedFrames(int n) { defaultNumPrecachedFrames = n; }
@@ -67,4 +75,8 @@ protected:
 
 private:
     void init(int numWorkerThreads, bool startWorkers);
+
+    std::mutex workSignalMutex;
+    std::condition_variable workSignal;
+    unsigned long long workSignalCount = 0;
 };

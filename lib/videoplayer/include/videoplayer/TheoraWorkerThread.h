@@ -18,6 +18,8 @@ public:
 
     virtual void execute() = 0;
     void start();
+    // Clears the running flag; the thread leaves its loop at its next check.
+    void stop();
     // Clears the running flag and waits for the thread without a time limit.
     void join();
     bool isRunning();

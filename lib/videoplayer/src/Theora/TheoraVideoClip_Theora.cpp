@@ -110,10 +110,17 @@ void TheoraVideoClip_Theora::parseHeaders()
             ogg_stream_pagein(&trial, &page);
             ogg_packet packet;
             bool gotPacket = ogg_stream_packetout(&trial, &packet) == 1;
-            if (gotPacket && theoraHeaders == 0 &&
-                th_decode_headerin(&theoraInfo, &theoraComment, &theoraSetup, &packet) >= 1) {
+            int theoraResult = gotPacket && theoraHeaders == 0
+                                   ? th_decode_headerin(&theoraInfo, &theoraComment, &theoraSetup, &packet)
+                                   : TH_ENOTFORMAT;
+            if (theoraResult >= 1) {
                 std::memcpy(&theoraStream, &trial, sizeof(trial));
                 theoraHeaders = 1;
+            } else if (theoraResult == TH_EBADHEADER) {
+                // A Theora stream whose first header is broken (a frame rate of 0, for one) is a broken
+                // video, not a file without one.
+                ogg_stream_clear(&trial);
+                fail("Error parsing Theora stream headers.", 400);
             } else if (gotPacket && sound && vorbisHeaders == 0 &&
                        vorbis_synthesis_headerin(&vorbisInfo, &vorbisComment, &packet) >= 0) {
                 std::memcpy(&vorbisStream, &trial, sizeof(trial));
@@ -487,17 +494,20 @@ void TheoraVideoClip_Theora::executeSeek()
 
 void TheoraVideoClip_Theora::seekAudio(float seekTime)
 {
+    readAudioSamples = (long long)(float(audioFrequency) * seekTime);
     float time = -1.0f;
     while (time < 0) {
         time = decodeAudio();
         if (time < 0 && !readData()) break;
     }
-    float queued = getAudioPacketQueueLength();
     float rate = float(audioFrequency * numAudioChannels);
     if (time >= 0 && rate > 0) {
-        if (time - queued >= seekTime) {
+        // The first time stamp ends the sound queued up to it: the queue starts that much earlier.
+        float start = time - queuedAtTimeStamp;
+        if (start >= seekTime) {
             // The sound starts after the seek time: silence in front of it.
-            int silence = int((time - queued - seekTime) * rate);
+            int silence = int((start - seekTime) * rate);
+            silence -= silence % std::max(numAudioChannels, 1);
             if (silence > 0 && theAudioPackets != nullptr) {
                 TheoraAudioPacket* first = theAudioPackets;
                 float* pcm = new float[std::size_t(silence) + std::size_t(first->numSamples)];
@@ -509,7 +519,7 @@ void TheoraVideoClip_Theora::seekAudio(float seekTime)
             }
         } else {
             // Drop sound from the front until the queue starts at the seek time.
-            int excess = int((seekTime - (time - queued)) * rate);
+            int excess = int((seekTime - start) * rate);
             excess -= excess % std::max(numAudioChannels, 1);
             while (excess > 0 && theAudioPackets != nullptr) {
                 TheoraAudioPacket* first = theAudioPackets;
@@ -519,7 +529,8 @@ void TheoraVideoClip_Theora::seekAudio(float seekTime)
                     delete[] first->pcm;
                     delete first;
                 } else {
-                    std::memmove(first->pcm, first->pcm + excess, sizeof(float) * std::size_t(first->numSamples - excess));
+                    std::memmove(first->pcm, first->pcm + excess,
+                                 sizeof(float) * std::size_t(first->numSamples - excess));
                     first->numSamples -= excess;
                     excess = 0;
                 }
@@ -534,6 +545,7 @@ float TheoraVideoClip_Theora::decodeAudio()
 {
     if (restarted || !vorbisSynthesis) return -1.0f;
     float timeStamp = -1.0f;
+    bool stampPending = false;
     float videoTime = fps > 0 ? float(lastDecodedFrameNumber) / fps : 0.0f;
     float ahead = (fps > 0 ? float(getNumPrecachedFrames()) / fps : 0.0f) + 1.0f;
     for (;;) {
@@ -545,11 +557,18 @@ float TheoraVideoClip_Theora::decodeAudio()
             vorbis_synthesis_read(&vorbisDsp, samples);
             continue;
         }
+        if (stampPending) {
+            // Every sample up to the time stamp is queued now.
+            queuedAtTimeStamp = getAudioPacketQueueLength();
+            stampPending = false;
+        }
         ogg_packet packet;
         if (ogg_stream_packetout(&vorbisStream, &packet) > 0) {
             if (vorbis_synthesis(&vorbisBlock, &packet) == 0) {
-                if (timeStamp < 0 && packet.granulepos >= 0)
+                if (timeStamp < 0 && packet.granulepos >= 0) {
                     timeStamp = float(vorbis_granule_time(&vorbisDsp, packet.granulepos));
+                    stampPending = true;
+                }
                 vorbis_synthesis_blockin(&vorbisDsp, &vorbisBlock);
             }
             continue;

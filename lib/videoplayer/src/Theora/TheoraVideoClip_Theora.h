@@ -61,5 +61,7 @@ private:
     bool initialised = false;
     bool vorbisSynthesis = false;
     float lastAudioPageTime = -1.0f;
+    // Seconds of sound queued when the last time stamp that decodeAudio returned was reached.
+    float queuedAtTimeStamp = 0.0f;
     bool audioStreamEnded = false;
 };
