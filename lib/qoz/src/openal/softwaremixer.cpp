@@ -5,7 +5,15 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace qoz {
 
@@ -70,6 +78,121 @@ struct Frames {
     }
 };
 
+// Adds `run` frames from `frame` on, at the buffer's own rate, scaled by `gain`.
+template <int Bits, int Channels>
+void addDirect(const Frames<Bits, Channels>& in, uint32_t frame, float* out, int run, float gain) {
+    using Sample = std::conditional_t<Bits == 16, int16_t, uint8_t>;
+    const Sample* src = static_cast<const Sample*>(in.data) + size_t(frame) * Channels;
+    const float bias = Bits == 16 ? 0.0f : -128.0f;
+    const float scale = Bits == 16 ? gain : gain * 256.0f;
+    if constexpr (Channels == 2) {
+        for (int k = 0; k < run * 2; ++k)
+            out[k] += (float(src[k]) + bias) * scale;
+    } else {
+        for (int i = 0; i < run; ++i) {
+            const float v = (float(src[i]) + bias) * scale;
+            out[i * 2] += v;
+            out[i * 2 + 1] += v;
+        }
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QOZ_MIXER_AVX2 1
+// The four-frame SSE2 step below, eight frames wide. The fractions run in the order 0 1 4 5 | 2 3 6 7
+// so that duplicating them within each 128-bit lane lines the weights up with frames 0-3 and 4-7.
+// Returns the frames done; `at` moves past them.
+__attribute__((target("avx2,fma"))) int interpolateStereo16Avx2(const int16_t* samples, uint64_t& at,
+                                                                 uint64_t step, float* out, int run, float gain) {
+    const __m256 scale = _mm256_set1_ps(gain / 16384.0f);
+    const __m256i half = _mm256_set1_epi32(16384);
+    const __m256i fractionStep = _mm256_set1_epi32(int(uint32_t(step * 8)));
+    auto fraction = [&](int k) { return int(uint32_t(at + step * uint64_t(k))); };
+    __m256i fractions = _mm256_setr_epi32(fraction(0), fraction(1), fraction(4), fraction(5), fraction(2),
+                                          fraction(3), fraction(6), fraction(7));
+    auto pairAt = [&](uint64_t position) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + size_t(position >> 32) * 2));
+    };
+    auto twoFrames = [&](uint64_t position) { return _mm_unpacklo_epi64(pairAt(position), pairAt(position + step)); };
+    int i = 0;
+    for (; i + 7 < run; i += 8) {
+        __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(twoFrames(at)), twoFrames(at + step * 2), 1);
+        __m256i high =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(twoFrames(at + step * 4)), twoFrames(at + step * 6), 1);
+        at += step * 8;
+        low = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(low, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+        high = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(high, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i t = _mm256_srli_epi32(fractions, 18);
+        const __m256i weights = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(t, 16), t), half);
+        fractions = _mm256_add_epi32(fractions, fractionStep);
+        const __m256 v0 = _mm256_cvtepi32_ps(_mm256_madd_epi16(low, _mm256_shuffle_epi32(weights, _MM_SHUFFLE(1, 1, 0, 0))));
+        const __m256 v1 = _mm256_cvtepi32_ps(_mm256_madd_epi16(high, _mm256_shuffle_epi32(weights, _MM_SHUFFLE(3, 3, 2, 2))));
+        float* o = out + i * 2;
+        _mm256_storeu_ps(o, _mm256_fmadd_ps(v0, scale, _mm256_loadu_ps(o)));
+        _mm256_storeu_ps(o + 8, _mm256_fmadd_ps(v1, scale, _mm256_loadu_ps(o + 8)));
+    }
+    return i;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+#endif
+
+// Adds `run` frames interpolated linearly between the frames around each position, starting at `at`
+// and moving by `step`; every position's next frame is inside the buffer. Returns the position after.
+template <int Bits, int Channels>
+uint64_t addInterpolated(const Frames<Bits, Channels>& in, uint64_t at, uint64_t step, float* out, int run,
+                         float gain) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (Bits == 16 && Channels == 2) {
+        // Four output frames at a time. Each reads its frame and the next one as a single 8-byte load,
+        // pairs the two frames' samples per channel and weighs them with one multiply-add on 14-bit
+        // fractions: (16384 - t) for the frame, t for the next.
+        const auto* samples = static_cast<const int16_t*>(in.data);
+#if defined(QOZ_MIXER_AVX2)
+        if (hasAvx2())
+            i = interpolateStereo16Avx2(samples, at, step, out, run, gain);
+#endif
+        const __m128 scale = _mm_set1_ps(gain / 16384.0f);
+        const __m128i half = _mm_set1_epi32(16384);
+        const __m128i fractionStep = _mm_set1_epi32(int(uint32_t(step * 4)));
+        __m128i fractions = _mm_set_epi32(int(uint32_t(at + step * 3)), int(uint32_t(at + step * 2)),
+                                          int(uint32_t(at + step)), int(uint32_t(at)));
+        auto pairAt = [&](uint64_t position) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + size_t(position >> 32) * 2));
+        };
+        for (; i + 3 < run; i += 4) {
+            __m128i first = _mm_unpacklo_epi64(pairAt(at), pairAt(at + step));
+            __m128i second = _mm_unpacklo_epi64(pairAt(at + step * 2), pairAt(at + step * 3));
+            at += step * 4;
+            // l r l' r' -> l l' r r'
+            first = _mm_shufflehi_epi16(_mm_shufflelo_epi16(first, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+            second = _mm_shufflehi_epi16(_mm_shufflelo_epi16(second, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i t = _mm_srli_epi32(fractions, 18);
+            const __m128i weights = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(t, 16), t), half);
+            fractions = _mm_add_epi32(fractions, fractionStep);
+            const __m128 v01 = _mm_cvtepi32_ps(_mm_madd_epi16(first, _mm_shuffle_epi32(weights, _MM_SHUFFLE(1, 1, 0, 0))));
+            const __m128 v23 = _mm_cvtepi32_ps(_mm_madd_epi16(second, _mm_shuffle_epi32(weights, _MM_SHUFFLE(3, 3, 2, 2))));
+            float* o = out + i * 2;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(v01, scale)));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_mul_ps(v23, scale)));
+        }
+    }
+#endif
+    for (; i < run; ++i) {
+        const uint32_t f = uint32_t(at >> 32);
+        const float t = float(uint32_t(at)) * kFractionScale;
+        const float l0 = in.left(f), r0 = in.right(f);
+        out[i * 2] += (l0 + (in.left(f + 1) - l0) * t) * gain;
+        out[i * 2 + 1] += (r0 + (in.right(f + 1) - r0) * t) * gain;
+        at += step;
+    }
+    return at;
+}
+
 // Adds `count` output frames of one voice into `acc` (interleaved stereo floats) and moves its cursor.
 // Stops the voice at the end of a buffer that does not loop; the cursor then goes back to 0.
 template <int Bits, int Channels>
@@ -88,25 +211,13 @@ void mixVoice(MixerVoice& voice, float* acc, int count) {
         if (step == kOne && uint32_t(cursor) == 0) {
             // Played at its own rate from a whole frame: no interpolation.
             run = int(std::min<uint64_t>(uint64_t(count - done), frames - frame));
-            for (int i = 0; i < run; ++i) {
-                out[i * 2] += in.left(frame + i) * gain;
-                out[i * 2 + 1] += in.right(frame + i) * gain;
-            }
+            addDirect(in, frame, out, run, gain);
             cursor += uint64_t(run) << 32;
         } else if (frame + 1 < frames) {
             // Every position below the last frame has its successor inside the buffer.
             const uint64_t lastPair = uint64_t(frames - 1) << 32;
             run = int(std::min<uint64_t>(uint64_t(count - done), (lastPair - 1 - cursor) / step + 1));
-            uint64_t at = cursor;
-            for (int i = 0; i < run; ++i) {
-                const uint32_t f = uint32_t(at >> 32);
-                const float t = float(uint32_t(at)) * kFractionScale;
-                const float l0 = in.left(f), r0 = in.right(f);
-                out[i * 2] += (l0 + (in.left(f + 1) - l0) * t) * gain;
-                out[i * 2 + 1] += (r0 + (in.right(f + 1) - r0) * t) * gain;
-                at += step;
-            }
-            cursor = at;
+            cursor = addInterpolated(in, cursor, step, out, run, gain);
         } else {
             // The last frame leans toward the first one of a looping buffer, else holds.
             const uint32_t next = voice.looping ? 0 : frame;
@@ -294,6 +405,19 @@ std::unique_ptr<DeviceBuffer> SoftwareMixer::createBuffer(const PcmFormat& forma
     return buffer;
 }
 
+void SoftwareMixer::toSixteenBits(const float* acc, int16_t* out, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128i low = _mm_cvtps_epi32(_mm_loadu_ps(acc + i));
+        const __m128i high = _mm_cvtps_epi32(_mm_loadu_ps(acc + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = int16_t(std::lrint(std::clamp(acc[i], -32768.0f, 32767.0f)));
+}
+
 void SoftwareMixer::mix(int16_t* out, int frames) {
     float acc[kBlockFrames * 2];
     std::lock_guard<std::mutex> guard(core->mutex);
@@ -308,11 +432,7 @@ void SoftwareMixer::mix(int16_t* out, int frames) {
             else
                 mixVoiceAny(*voice, acc, count);
         }
-        int16_t* block = out + done * 2;
-        for (int i = 0; i < count * 2; ++i) {
-            const float v = std::clamp(acc[i], -32768.0f, 32767.0f);
-            block[i] = int16_t(v >= 0.0f ? v + 0.5f : v - 0.5f);
-        }
+        toSixteenBits(acc, out + done * 2, count * 2);
         done += count;
     }
 }

@@ -90,6 +90,8 @@ public:
 
     // The amplitude factor of a volume in hundredths of a decibel: 10^(volume / 2000), 0 at -10000.
     static float amplitudeOf(int volume);
+    // Rounds mixed samples to the nearest integer and clips them to 16 bits.
+    static void toSixteenBits(const float* mixed, int16_t* out, int count);
 
 private:
     int rate;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -186,6 +187,53 @@ TEST(SoftwareMixer_Frequency, InterpolatesLinearlyAtTheRateRatio) {
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(out[size_t(i) * 2], 10 * (56 + 2 * i)) << i;
     EXPECT_EQ(buffer->getCurrentPosition(), 76u * 4);
+}
+
+TEST(SoftwareMixer_Frequency, EveryFormatFollowsTheInterpolatedSignal) {
+    // Pitch 1.37 over a few thousand frames of noise: every path of the resampler, long runs and short,
+    // against linear interpolation done here in double precision.
+    const PcmFormat formats[] = {{1, kRate, 8}, {2, kRate, 8}, {1, kRate, 16}, {2, kRate, 16}};
+    const unsigned frequency = 60417;
+    for (const PcmFormat& format : formats) {
+        const int frames = 3001;
+        std::vector<uint8_t> bytes(size_t(frames) * size_t(format.blockAlign()));
+        uint32_t state = 99;
+        for (uint8_t& b : bytes) {
+            state = state * 1664525u + 1013904223u;
+            b = uint8_t(state >> 24);
+        }
+        auto sample = [&](int frame, int channel) {
+            const int index = frame * format.channels + std::min(channel, format.channels - 1);
+            if (format.bitsPerSample == 8)
+                return (int(bytes[size_t(index)]) - 128) * 256.0;
+            int16_t s;
+            std::memcpy(&s, &bytes[size_t(index) * 2], 2);
+            return double(s);
+        };
+        SoftwareMixer mixer;
+        auto buffer = makeBuffer(mixer, format, bytes.data(), unsigned(bytes.size()));
+        ASSERT_TRUE(buffer->setVolume(-300));
+        ASSERT_TRUE(buffer->setFrequency(frequency));
+        buffer->play(true);
+        // Uneven pulls, so runs start at every phase.
+        std::vector<int16_t> out;
+        for (int n : {1, 7, 3, 501, 9, 2000, 33, 1500}) {
+            std::vector<int16_t> part = pull(mixer, n);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        const double gain = std::pow(10.0, -300 / 2000.0);
+        const double ratio = double(frequency) / kRate;
+        for (size_t k = 0; k < out.size() / 2; ++k) {
+            const double at = std::fmod(double(k) * ratio, frames);
+            const int f = int(at);
+            const double t = at - f;
+            for (int ch = 0; ch < 2; ++ch) {
+                const double a = sample(f, ch), b = sample((f + 1) % frames, ch);
+                ASSERT_NEAR(out[k * 2 + size_t(ch)], (a + (b - a) * t) * gain, 4.0)
+                    << format.channels << " ch " << format.bitsPerSample << " bit, frame " << k << " channel " << ch;
+            }
+        }
+    }
 }
 
 TEST(SoftwareMixer_Frequency, AcceptsOneHertzToTheMaximum) {
