@@ -34,72 +34,77 @@ yarray<RenderSequence> mergeSequences(yarray<RenderSequence> sequences)
 
 namespace {
 
-// Draws one sequence; `alphaAtlas` tells whether its texture holds alpha only.
-void drawSequence(const RenderSequence& sequence, const tarvo::Color& color, bool alphaAtlas)
-{
-    tarvo::RenderSystem* system = tarvo::renderSystem;
-    system->bindTexture(sequence.texture);
-    system->setTextureColorMode(alphaAtlas ? tarvo::ColorMode::AlphaMap : tarvo::ColorMode::Default, 1.0f);
-    const int count = static_cast<int>(sequence.vertices.size());
-    if (color == tarvo::Color(255, 255, 255, 255))
-        system->renderTextured(tarvo::RenderOperation::TriangleList, sequence.vertices.data(), count);
-    else
-        system->renderTexturedTinted(tarvo::RenderOperation::TriangleList, sequence.vertices.data(), count, color);
-    system->setTextureColorMode(tarvo::ColorMode::Default, 1.0f);
-}
-
 bool drawable(const RenderSequence& sequence, const tarvo::Color& color)
 {
     return !sequence.vertices.empty() && sequence.texture && color.a != 0;
 }
 
-// The sequences of one text nearly always share one atlas: its format is asked once.
-class AtlasFormats {
+// Draws sequences in turn, each with the colour mode its atlas needs, and sets the mode back to 0
+// once at the end. A mode is set only when it differs from the one this drawing set last, so a
+// text whose sequences share an atlas sets it once.
+class SequenceDrawer {
 public:
-    bool isAlpha(tarvo::Texture* texture)
+    ~SequenceDrawer()
     {
-        if (texture != last) {
-            last = texture;
-            lastIsAlpha = texture->getFormat() == tarvo::Image::Alpha;
+        if (modeSet && mode != tarvo::ColorMode::Default)
+            tarvo::renderSystem->setTextureColorMode(tarvo::ColorMode::Default, 1.0f);
+    }
+
+    void draw(const RenderSequence& sequence, const tarvo::Color& color)
+    {
+        if (!drawable(sequence, color))
+            return;
+        tarvo::RenderSystem* system = tarvo::renderSystem;
+        system->bindTexture(sequence.texture);
+        // The sequences of one text nearly always share one atlas: its format is asked once.
+        if (sequence.texture != atlas) {
+            atlas = sequence.texture;
+            atlasMode = atlas->getFormat() == tarvo::Image::Alpha ? tarvo::ColorMode::AlphaMap : tarvo::ColorMode::Default;
         }
-        return lastIsAlpha;
+        if (!modeSet || atlasMode != mode) {
+            system->setTextureColorMode(atlasMode, 1.0f);
+            mode = atlasMode;
+            modeSet = true;
+        }
+        const int count = static_cast<int>(sequence.vertices.size());
+        if (color == tarvo::Color(255, 255, 255, 255))
+            system->renderTextured(tarvo::RenderOperation::TriangleList, sequence.vertices.data(), count);
+        else
+            system->renderTexturedTinted(tarvo::RenderOperation::TriangleList, sequence.vertices.data(), count, color);
     }
 
 private:
-    tarvo::Texture* last = nullptr;
-    bool lastIsAlpha = false;
+    tarvo::Texture* atlas = nullptr;
+    tarvo::ColorMode atlasMode = tarvo::ColorMode::Default;
+    tarvo::ColorMode mode = tarvo::ColorMode::Default;
+    bool modeSet = false;
 };
 
 } // namespace
 
 void drawRenderSequence(const RenderSequence& sequence, const tarvo::Color& color)
 {
-    if (drawable(sequence, color))
-        drawSequence(sequence, color, sequence.texture->getFormat() == tarvo::Image::Alpha);
+    SequenceDrawer().draw(sequence, color);
 }
 
 void drawRenderText(const RenderText& text, const tarvo::Color& color)
 {
-    AtlasFormats formats;
-    const auto draw = [&formats](const RenderSequence& sequence, const tarvo::Color& tint) {
-        if (drawable(sequence, tint))
-            drawSequence(sequence, tint, formats.isAlpha(sequence.texture));
-    };
+    SequenceDrawer drawer;
     const unsigned alpha = color.a;
     for (const RenderSequence& sequence : text.shadow) {
         tarvo::Color tint = sequence.color;
         tint.a = static_cast<unsigned char>(alpha * sequence.color.a / 255);
-        draw(sequence, tint);
+        drawer.draw(sequence, tint);
     }
     for (const RenderSequence& sequence : text.border) {
         tarvo::Color tint = sequence.color;
         tint.a = static_cast<unsigned char>(alpha * alpha * sequence.color.a / (255u * 255u));
-        draw(sequence, tint);
+        drawer.draw(sequence, tint);
     }
     for (const RenderSequence& sequence : text.text) {
         tarvo::Color tint = sequence.color;
         tint.a = color.a;
-        draw(sequence, tint);
+        drawer.draw(sequence, tint);
     }
 }
 

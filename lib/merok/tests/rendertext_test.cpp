@@ -185,11 +185,13 @@ TEST_F(RenderTextTest, OpaqueWhiteDrawsUntintedAndAlphaAtlasesUseTheAlphaMap)
     EXPECT_EQ(system.calls[1].op, int(tarvo::ColorMode::AlphaMap));
     EXPECT_EQ(system.calls[2].name, "renderTextured");
     EXPECT_EQ(system.calls[2].op, int(tarvo::RenderOperation::TriangleList));
+    EXPECT_EQ(system.calls[3].name, "setTextureColorMode");
     EXPECT_EQ(system.calls[3].op, int(tarvo::ColorMode::Default));
 
+    // A colour atlas draws in mode 0, which is also the mode left behind: it is set once.
     system.calls.clear();
     merok::drawRenderSequence(b, Color(255, 255, 255, 254));
-    ASSERT_EQ(system.calls.size(), 4u);
+    ASSERT_EQ(system.calls.size(), 3u);
     EXPECT_EQ(system.calls[1].op, int(tarvo::ColorMode::Default));
     EXPECT_EQ(system.calls[2].name, "renderTexturedTinted");
 
@@ -201,4 +203,43 @@ TEST_F(RenderTextTest, OpaqueWhiteDrawsUntintedAndAlphaAtlasesUseTheAlphaMap)
     noTexture.texture = nullptr;
     merok::drawRenderSequence(noTexture, white);
     EXPECT_TRUE(system.calls.empty());
+}
+
+// A text sets each colour mode when it changes and mode 0 once at its end, not around every
+// sequence.
+TEST_F(RenderTextTest, TextSetsColourModesOnlyWhenTheyChangeAndResetsOnce)
+{
+    auto alpha = atlas(tarvo::Image::Alpha);
+    auto rgba = atlas(tarvo::Image::RGBA);
+    const auto modes = [this] {
+        std::vector<int> set;
+        for (const auto& call : system.calls)
+            if (call.name == "setTextureColorMode")
+                set.push_back(call.op);
+        return set;
+    };
+    const int alphaMap = int(tarvo::ColorMode::AlphaMap), plain = int(tarvo::ColorMode::Default);
+
+    RenderText text;
+    text.shadow.push_back(sequence(alpha.get(), black, 1));
+    text.border.push_back(sequence(alpha.get(), red, 2));
+    text.text.push_back(sequence(alpha.get(), white, 3));
+    text.text.push_back(sequence(alpha.get(), red, 4));
+    merok::drawRenderText(text, white);
+    EXPECT_EQ(system.texturedDraws().size(), 4u);
+    EXPECT_EQ(modes(), (std::vector<int>{alphaMap, plain}));
+    EXPECT_EQ(system.calls.back().name, "setTextureColorMode");
+
+    system.calls.clear();
+    text.text.push_back(sequence(rgba.get(), white, 5));
+    text.text.push_back(sequence(alpha.get(), white, 6));
+    merok::drawRenderText(text, white);
+    EXPECT_EQ(modes(), (std::vector<int>{alphaMap, plain, alphaMap, plain}));
+
+    system.calls.clear();
+    RenderText colourOnly;
+    colourOnly.text.push_back(sequence(rgba.get(), white, 1));
+    colourOnly.text.push_back(sequence(rgba.get(), red, 2));
+    merok::drawRenderText(colourOnly, white);
+    EXPECT_EQ(modes(), (std::vector<int>{plain}));
 }

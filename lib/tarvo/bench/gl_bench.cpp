@@ -1,10 +1,15 @@
 // The OpenGL render system against direct OpenGL on Mesa's software rasteriser: 10,000 textured
-// quads one call each (and against one batched call, the limit), and a 2048 x 2048 texture upload
-// against glTexImage2D. Every run ends with glFinish, so the rasterising is measured too.
+// quads one call each (and against one batched call, the limit), a game-like loop of 500 frames of
+// 10,000 moving sprites with present (mean frame, and the slowest 1 % against the median), and a
+// 2048 x 2048 texture upload against glTexImage2D. Runs of single draws end with glFinish, so the
+// rasterising is measured too.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include "platformservices.h"
@@ -17,6 +22,10 @@ namespace {
 
 constexpr int kQuads = 10000;
 constexpr int kSide = 256;
+constexpr int kWidth = 800, kHeight = 600;  // the window; the single-draw runs use its top-left corner
+constexpr int kFrames = 500;
+constexpr int kStride = 32;                   // the render system's stream vertex
+constexpr uint32_t kSampled = 1u << 16;       // its state word for "default colour mode, textured"
 
 // One OpenGL render system and window for all benchmarks, made on first use; the library's globals
 // point at them only while a benchmark runs (other benchmarks of this binary install their own).
@@ -36,7 +45,7 @@ struct Device {
         system->create(tarvo::RenderSystem::Options());
         system->setVSync(false);
         tarvo::window = window = tarvo::detail::newPlatformWindow();
-        if (!window->create(kSide, kSide, false, "bench", tarvo::Window::Options())) return false;
+        if (!window->create(kWidth, kHeight, false, "bench", tarvo::Window::Options())) return false;
         system->attachWindow(window);
         std::vector<uint8_t> pixels(32 * 32 * 4, 200);
         texture = system->newTexture(false);
@@ -80,17 +89,24 @@ vtypes::Rectangle quadRect(int i) {
 bool drawQuads(benchmark::State& state) {
     if (!start(state)) return false;
     const vtypes::Rectangle uv(0, 0, 1, 1);
+    const long long calls = device.system->getDrawCallCount();
     for (auto _ : state) {
         for (int i = 0; i < kQuads; ++i) device.system->drawTexturedRect(quadRect(i), uv);
         device.system->flush();
         tarvo::gl::Finish();
     }
+    state.counters["calls"] = double(device.system->getDrawCallCount() - calls) / double(state.iterations());
     device.leave();
     return true;
 }
 
 void BM_Quads_Ours(benchmark::State& state) {
     if (drawQuads(state)) state.counters["limit"] = 1.3;
+}
+
+// A sprite of the frame loop: 8 x 8 pixels, moving with the frame number.
+vtypes::Rectangle spriteRect(int i, int frame) {
+    return vtypes::Rectangle(float((i * 7 + frame * 3) % (kWidth - 8)), float((i * 13 + frame) % (kHeight - 8)), 8, 8);
 }
 
 // Direct OpenGL with the render system's shaders and texture: the quads' clip-space vertices are
@@ -106,11 +122,13 @@ struct RawQuads {
         tarvo::gl::GenBuffers(1, &buffer);
         tarvo::gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
         tarvo::gl::EnableVertexAttribArray(0);
-        tarvo::gl::VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 28, nullptr);
+        tarvo::gl::VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kStride, nullptr);
         tarvo::gl::EnableVertexAttribArray(1);
-        tarvo::gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 28, reinterpret_cast<void*>(16));
+        tarvo::gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, reinterpret_cast<void*>(16));
         tarvo::gl::EnableVertexAttribArray(2);
-        tarvo::gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 28, reinterpret_cast<void*>(20));
+        tarvo::gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(20));
+        tarvo::gl::EnableVertexAttribArray(3);
+        tarvo::gl::VertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, kStride, reinterpret_cast<void*>(28));
         std::vector<uint16_t> list;
         for (int q = 0; q < 10000 && q * 4 + 3 < 65536; ++q)
             for (int k : {0, 1, 2, 1, 2, 3}) list.push_back(uint16_t(q * 4 + k));
@@ -125,41 +143,54 @@ struct RawQuads {
         tarvo::gl::DeleteBuffers(1, &indices);
     }
 
-    static void write(float* out, int i) {
-        const vtypes::Rectangle r = quadRect(i);
+    // The four corners of a quad as clip-space stream vertices, for the render system's projection
+    // of the whole window (the window is `kWidth` x `kHeight`; the single-draw runs draw into its
+    // top-left `kSide` square through a viewport of that size).
+    static void write(char* out, const vtypes::Rectangle& r, float width, float height) {
         const float corners[4][4] = {{r.x, r.y, 0, 0}, {r.x + r.w, r.y, 1, 0}, {r.x, r.y + r.h, 0, 1},
                                      {r.x + r.w, r.y + r.h, 1, 1}};
         for (const auto& c : corners) {
-            out[0] = 2 * c[0] / kSide - 1;
-            out[1] = 1 - 2 * c[1] / kSide;
-            out[2] = 0;
-            out[3] = 1;
+            const float position[4] = {2 * c[0] / width - 1, 1 - 2 * c[1] / height, 0, 1};
             const uint32_t white = 0xFFFFFFFFu;
-            std::memcpy(out + 4, &white, 4);
-            out[5] = c[2];
-            out[6] = c[3];
-            out += 7;
+            std::memcpy(out, position, 16);
+            std::memcpy(out + 16, &white, 4);
+            std::memcpy(out + 20, &c[2], 8);
+            std::memcpy(out + 28, &kSampled, 4);
+            out += kStride;
         }
     }
 
+    static constexpr GLsizeiptr quadBytes = 4 * kStride;
+
     void frame(bool batched) {
-        const GLsizeiptr quadBytes = 4 * 28;
         tarvo::gl::BufferData(GL_ARRAY_BUFFER, quadBytes * kQuads, nullptr, GL_STREAM_DRAW);
         const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
         if (batched) {
-            auto* out = static_cast<float*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, 0, quadBytes * kQuads, access));
-            for (int i = 0; i < kQuads; ++i) write(out + i * 28, i);
+            auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, 0, quadBytes * kQuads, access));
+            for (int i = 0; i < kQuads; ++i) write(out + i * quadBytes, quadRect(i), kSide, kSide);
             tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
             tarvo::gl::DrawElements(GL_TRIANGLES, kQuads * 6, GL_UNSIGNED_SHORT, nullptr);
         } else {
             for (int i = 0; i < kQuads; ++i) {
-                auto* out = static_cast<float*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, quadBytes * i, quadBytes, access));
-                write(out, i);
+                auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, quadBytes * i, quadBytes, access));
+                write(out, quadRect(i), kSide, kSide);
                 tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
                 tarvo::gl::DrawArrays(GL_TRIANGLE_STRIP, i * 4, 4);
             }
         }
         tarvo::gl::Finish();
+    }
+
+    // One frame of the loop as a program would write it by hand: the moving sprites into one buffer
+    // of the right size (specified once), one draw call, present.
+    void sprites(int frame) {
+        tarvo::gl::Clear(GL_COLOR_BUFFER_BIT);
+        auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, 0, quadBytes * kQuads,
+                                                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+        for (int i = 0; i < kQuads; ++i) write(out + i * quadBytes, spriteRect(i, frame), kWidth, kHeight);
+        tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
+        tarvo::gl::DrawElements(GL_TRIANGLES, kQuads * 6, GL_UNSIGNED_SHORT, nullptr);
+        device.window->flushFrame();
     }
 };
 
@@ -176,7 +207,88 @@ void rawQuads(benchmark::State& state, bool batched) {
 void BM_Quads_Ref(benchmark::State& state) { rawQuads(state, false); }
 void BM_QuadsBatched_Ref(benchmark::State& state) { rawQuads(state, true); }
 
-void BM_QuadsBatched_Ours(benchmark::State& state) { drawQuads(state); }
+void BM_QuadsBatched_Ours(benchmark::State& state) {
+    if (drawQuads(state)) state.counters["limit"] = 1.2;
+}
+
+// The frame loop: `kFrames` frames after a few to warm up, each timed on its own (clear, the
+// sprites, present). Presenting an offscreen surface waits for nothing, where a window's present
+// waits for the picture on the software rasteriser; each frame ends with glFinish so that its time
+// is that of its own picture. Returns the frame times in milliseconds.
+template <typename Frame>
+std::vector<double> traceFrames(Frame frame) {
+    device.system->setViewport(vtypes::Rectangle(0, 0, kWidth, kHeight));
+    device.system->setOrthoProjection(vtypes::Rectangle(0, 0, kWidth, kHeight));
+    device.system->bindTexture(device.texture);
+    device.system->presentFrame();
+    for (int f = 0; f < 10; ++f) frame(f);
+    tarvo::gl::Finish();
+    std::vector<double> times;
+    times.reserve(kFrames);
+    for (int f = 0; f < kFrames; ++f) {
+        const auto begin = std::chrono::steady_clock::now();
+        frame(f);
+        tarvo::gl::Finish();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - begin;
+        times.push_back(took.count());
+    }
+    return times;
+}
+
+struct FrameStats {
+    double mean, median, slowestPercent, slowest;
+};
+
+FrameStats frameStats(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    return {std::accumulate(times.begin(), times.end(), 0.0) / double(n), times[n / 2], times[n - 1 - n / 100],
+            times[n - 1]};
+}
+
+void oursSprites(int frame) {
+    tarvo::OpenGL_RenderSystem& system = *device.system;
+    system.clear(true, false);
+    const vtypes::Rectangle uv(0, 0, 1, 1);
+    for (int i = 0; i < kQuads; ++i) system.drawTexturedRect(spriteRect(i, frame), uv);
+    system.presentFrame();
+}
+
+std::vector<double> traceOurs() { return traceFrames(oursSprites); }
+
+std::vector<double> traceRef() {
+    device.system->flush();
+    RawQuads raw;
+    tarvo::gl::BufferData(GL_ARRAY_BUFFER, RawQuads::quadBytes * kQuads, nullptr, GL_STREAM_DRAW);
+    return traceFrames([&raw](int frame) { raw.sprites(frame); });
+}
+
+// Runs one trace per iteration and reports the statistic `pick` chooses as the iteration's time;
+// the counters show the whole distribution of the last trace.
+void runTrace(benchmark::State& state, std::vector<double> (*trace)(), double FrameStats::*pick, double limit) {
+    if (!start(state)) return;
+    FrameStats stats{};
+    for (auto _ : state) {
+        stats = frameStats(trace());
+        state.SetIterationTime(stats.*pick / 1000.0);
+    }
+    device.leave();
+    state.counters["mean_ms"] = stats.mean;
+    state.counters["median_ms"] = stats.median;
+    state.counters["p99_ms"] = stats.slowestPercent;
+    state.counters["max_ms"] = stats.slowest;
+    if (limit > 0) state.counters["limit"] = limit;
+}
+
+// The mean frame against direct OpenGL's.
+void BM_Frames_Ours(benchmark::State& state) { runTrace(state, traceOurs, &FrameStats::mean, 1.2); }
+void BM_Frames_Ref(benchmark::State& state) { runTrace(state, traceRef, &FrameStats::mean, 0); }
+
+// The slowest 1 % of the render system's frames against its median frame.
+void BM_SlowestFrames_Ours(benchmark::State& state) {
+    runTrace(state, traceOurs, &FrameStats::slowestPercent, 2.0);
+}
+void BM_SlowestFrames_Ref(benchmark::State& state) { runTrace(state, traceOurs, &FrameStats::median, 0); }
 
 std::vector<uint8_t>& uploadPixels() {
     static std::vector<uint8_t> pixels(size_t(2048) * 2048 * 4, 0x5A);
@@ -218,5 +330,9 @@ BENCHMARK(BM_Quads_Ours)->Name("GL/Quads10kOneCallEach/ours")->Unit(benchmark::k
 BENCHMARK(BM_Quads_Ref)->Name("GL/Quads10kOneCallEach/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadsBatched_Ours)->Name("GL/Quads10kAgainstOneCall/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadsBatched_Ref)->Name("GL/Quads10kAgainstOneCall/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frames_Ours)->Name("GL/Frames500x10kSpritesMean/ours")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frames_Ref)->Name("GL/Frames500x10kSpritesMean/ref")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlowestFrames_Ours)->Name("GL/Frames500x10kSpritesSlowest1PercentAgainstMedian/ours")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlowestFrames_Ref)->Name("GL/Frames500x10kSpritesSlowest1PercentAgainstMedian/ref")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload2048_Ours)->Name("GL/Upload2048/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload2048_Ref)->Name("GL/Upload2048/ref")->Unit(benchmark::kMillisecond);

@@ -302,6 +302,55 @@ TEST_F(GlRenderSystemTest, ColorModesFollowTheirEquations) {
         EXPECT_TRUE(near(shot.at(i * 10 + 4, 4), blendOverBlack(cases[i].rgb, alpha), 3)) << "colour mode " << i;
 }
 
+// Colour modes, lerp factors and untextured draws travel with the vertices: one batch, one draw
+// call, and every quad still shows its own equation.
+TEST_F(GlRenderSystemTest, MixedColourModesDrawAsOneCallWithTheirOwnEquations) {
+    Texture* texture = solid(Color(200, 100, 50, 160));
+    const Color tint(100, 200, 250, 200);
+    const double alpha = (160 / 255.0) * (200 / 255.0);
+    const auto lerp = [](float factor) {
+        const double f = int(factor * 255.0f) / 255.0;
+        return Rgb{clamp255(f * 100 + (1 - f) * 200), clamp255(f * 200 + (1 - f) * 100), clamp255(f * 250 + (1 - f) * 50)};
+    };
+    const Rgb modulated = {clamp255(200 * 100 / 255.0), clamp255(100 * 200 / 255.0), clamp255(50 * 250 / 255.0)};
+    struct Case {
+        ColorMode mode;
+        float factor;
+        bool textured;
+        Rgb shown;  // over black
+    };
+    const Case cases[] = {
+        {ColorMode::AlphaMap, 1.0f, true, blendOverBlack({100, 200, 250}, alpha)},
+        {ColorMode::Default, 1.0f, true, blendOverBlack(modulated, alpha)},
+        {ColorMode::Lerp, 0.25f, true, blendOverBlack(lerp(0.25f), alpha)},
+        {ColorMode::Lerp, 0.75f, true, blendOverBlack(lerp(0.75f), alpha)},
+        {ColorMode::AlphaMap, 1.0f, false, blendOverBlack({100, 200, 250}, 200 / 255.0)},
+        {ColorMode::Multiply, 1.0f, true, blendOverBlack(modulated, alpha)},
+        {ColorMode::AlphaMap, 1.0f, true, blendOverBlack({100, 200, 250}, alpha)},
+    };
+    tarvo::renderSystem->bindTexture(texture);
+    gl()->flush();
+    const long long callsBefore = gl()->getDrawCallCount();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        tarvo::renderSystem->setTextureColorMode(c.mode, c.factor);
+        const Rectangle rect(float(i * 10), 0, 8, 8);
+        if (c.textured) {
+            tarvo::renderSystem->bindTexture(texture);
+            const tarvo::TexturedVertex quad[4] = {{rect.x, 0, 0, 0, 0}, {rect.x + 8, 0, 0, 1, 0},
+                                                   {rect.x, 8, 0, 0, 1}, {rect.x + 8, 8, 0, 1, 1}};
+            tarvo::renderSystem->renderTexturedTinted(RenderOperation::TriangleStrip, quad, 4, tint);
+        } else {
+            tarvo::renderSystem->drawFilledRect(rect, tint);
+        }
+    }
+    tarvo::renderSystem->setTextureColorMode(ColorMode::Default, 1.0f);
+    const Shot shot = shoot();
+    EXPECT_EQ(gl()->getDrawCallCount() - callsBefore, 1);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_TRUE(near(shot.at(i * 10 + 4, 4), cases[i].shown, 3)) << "quad " << i;
+}
+
 TEST_F(GlRenderSystemTest, UnsupportedModesWarnAndChangeNothing) {
     LogCapture log;
     tarvo::renderSystem->setTextureBlendMode(BlendMode::Overwrite);
@@ -463,6 +512,24 @@ TEST_P(GlTintBoundaryTest, DrawsEveryVertex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, GlTintBoundaryTest, ::testing::Values(65535, 65536, 65537, 200000));
+
+// The stream buffers are reused from their start once full: batches drawn after several laps
+// still draw their own vertices.
+TEST_F(GlRenderSystemTest, StreamedBatchesStayRightAcrossManyLaps) {
+    const int count = 40000;  // four batches fill the stream more than once
+    for (int round = 0; round < 8; ++round) {
+        const float x = float(round * 3) + 0.5f;
+        std::vector<tarvo::ColoredVertex> points(count, tarvo::ColoredVertex{x, 0.5f, 0, 0xFF000000u | uint32_t(round * 20)});
+        points.back().y = 5.5f;
+        tarvo::renderSystem->renderColored(RenderOperation::PointList, points.data(), count);
+        gl()->flush();
+    }
+    const Shot shot = shoot();
+    for (int round = 0; round < 8; ++round) {
+        EXPECT_TRUE(near(shot.at(round * 3, 0), {0, 0, round * 20}, 0)) << round;
+        EXPECT_TRUE(near(shot.at(round * 3, 5), {0, 0, round * 20}, 0)) << round;
+    }
+}
 
 TEST_F(GlRenderSystemTest, InvalidOperationsDrawNothing) {
     const tarvo::PlainVertex quad[4] = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}, {8, 8, 0}};

@@ -44,11 +44,15 @@ namespace gl {
     X(PFNGLBUFFERDATAPROC, BufferData)                                 \
     X(PFNGLMAPBUFFERRANGEPROC, MapBufferRange)                         \
     X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                               \
+    X(PFNGLFENCESYNCPROC, FenceSync)                                   \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                         \
+    X(PFNGLDELETESYNCPROC, DeleteSync)                                 \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                       \
     X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                 \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                       \
     X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)       \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)               \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)             \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                 \
     X(PFNGLDRAWELEMENTSPROC, DrawElements)                             \
     X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)         \

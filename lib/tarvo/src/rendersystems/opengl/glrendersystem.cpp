@@ -1,6 +1,9 @@
 #include "rendersystems/opengl/glrendersystem.h"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <climits>
 #include <cstdlib>
@@ -20,24 +23,33 @@ namespace {
 
 const char* const SOURCE = "glrendersystem.cpp";
 
-// Stream buffers hold several batches before they are orphaned and start over.
-constexpr int streamVertexCapacity = 4 * OpenGL_RenderSystem::maxStreamVertices;
+// The stream rings hold two of the largest batches; an ordinary frame of sprites or text fills a
+// few of their segments.
 constexpr int batchIndexCapacity = 3 * OpenGL_RenderSystem::maxStreamVertices;
-constexpr int streamIndexCapacity = 4 * batchIndexCapacity;
 constexpr uint32_t white = 0xFFFFFFFFu;
+constexpr uint32_t texturedBit = 1u << 16;
 
 // Positions arrive in clip space (the matrices are applied while streaming). The colour is the
-// native colour word, whose bytes in memory are blue, green, red, alpha.
+// native colour word, whose bytes in memory are blue, green, red, alpha. The state bytes are the
+// colour mode, the lerp factor (0-255) and whether the texture is sampled; every vertex of a
+// primitive carries the same.
 const char* const vertexShaderSource = R"(#version 330 core
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 nativeColor;
 layout(location = 2) in vec2 texCoord;
+layout(location = 3) in uvec4 drawState;
 out vec4 color;
 out vec2 uv;
+flat out int colorMode;
+flat out float lerpFactor;
+flat out int textured;
 void main() {
     gl_Position = position;
     color = nativeColor.zyxw;
     uv = texCoord;
+    colorMode = int(drawState.x);
+    lerpFactor = float(drawState.y) / 255.0;
+    textured = int(drawState.z);
 }
 )";
 
@@ -47,13 +59,14 @@ void main() {
 const char* const fragmentShaderSource = R"(#version 330 core
 in vec4 color;
 in vec2 uv;
+flat in int colorMode;
+flat in float lerpFactor;
+flat in int textured;
 out vec4 fragColor;
 uniform sampler2D sampler;
-uniform int colorMode;
-uniform float lerpFactor;
-uniform bool textured;
 void main() {
-    vec4 texel = textured ? texture(sampler, uv) : vec4(1.0);
+    vec4 sampled = texture(sampler, uv);
+    vec4 texel = textured != 0 ? sampled : vec4(1.0);
     vec3 rgb;
     if (colorMode == 2)
         rgb = mix(texel.rgb, color.rgb, lerpFactor);
@@ -100,6 +113,21 @@ GLuint linkProgram() {
     return program;
 }
 
+// A software rasteriser allocates its per-frame working memory (binned commands, shaded vertices)
+// on the heap and frees it when the frame is done. By default the C library hands the freed top of
+// the heap back to the system at once, so every frame faults the same megabytes in again, and those
+// page faults cost more than the drawing. Keeping freed memory for reuse makes frames steady.
+void keepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 GLenum primitiveMode(RenderOperation op) {
     switch (op) {
         case RenderOperation::TriangleList: return GL_TRIANGLES;
@@ -113,13 +141,15 @@ GLenum primitiveMode(RenderOperation op) {
 }
 
 void setVertexLayout() {
-    const GLsizei stride = 28;
+    const GLsizei stride = 32;
     gl::EnableVertexAttribArray(0);
     gl::VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
     gl::EnableVertexAttribArray(1);
     gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(16));
     gl::EnableVertexAttribArray(2);
     gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(20));
+    gl::EnableVertexAttribArray(3);
+    gl::VertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(28));
 }
 
 }  // namespace
@@ -186,6 +216,7 @@ void OpenGL_RenderSystem::attachWindow(Window* newWindow) {
         throw yktypes::exception("Unable to create OpenGL context!", SOURCE, __LINE__);
     }
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    keepFreedMemoryForReuse();
     createObjects();
     caps = Caps();
 
@@ -210,9 +241,6 @@ void OpenGL_RenderSystem::createObjects() {
     program = linkProgram();
     gl::UseProgram(program);
     gl::Uniform1i(gl::GetUniformLocation(program, "sampler"), 0);
-    colorModeLocation = gl::GetUniformLocation(program, "colorMode");
-    lerpFactorLocation = gl::GetUniformLocation(program, "lerpFactor");
-    texturedLocation = gl::GetUniformLocation(program, "textured");
 
     gl::GenVertexArrays(1, &largeArray);
     gl::BindVertexArray(largeArray);
@@ -222,16 +250,9 @@ void OpenGL_RenderSystem::createObjects() {
 
     gl::GenVertexArrays(1, &streamArray);
     gl::BindVertexArray(streamArray);
-    gl::GenBuffers(1, &streamVertexBuffer);
-    gl::BindBuffer(GL_ARRAY_BUFFER, streamVertexBuffer);
-    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamVertexCapacity) * sizeof(StreamVertex), nullptr, GL_STREAM_DRAW);
+    streamVertices.create(GL_ARRAY_BUFFER, size_t(2) * maxStreamVertices * sizeof(StreamVertex));
     setVertexLayout();
-    gl::GenBuffers(1, &streamIndexBuffer);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndexBuffer);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(streamIndexCapacity) * sizeof(uint16_t), nullptr,
-                   GL_STREAM_DRAW);
-    streamVertexOffset = 0;
-    streamIndexOffset = 0;
+    streamIndices.create(GL_ELEMENT_ARRAY_BUFFER, size_t(2) * batchIndexCapacity * sizeof(uint16_t));
 
     // The sampler of the texture stage starts as Direct3D's did: point filtering, wrapping.
     gl::GenSamplers(1, &sampler);
@@ -260,12 +281,13 @@ void OpenGL_RenderSystem::destroyObjects() {
     gl::BindVertexArray(0);
     gl::DeleteVertexArrays(1, &streamArray);
     gl::DeleteVertexArrays(1, &largeArray);
-    const GLuint buffers[3] = {streamVertexBuffer, streamIndexBuffer, largeVertexBuffer};
-    gl::DeleteBuffers(3, buffers);
+    streamVertices.destroy();
+    streamIndices.destroy();
+    gl::DeleteBuffers(1, &largeVertexBuffer);
     gl::DeleteSamplers(1, &sampler);
     gl::DeleteFramebuffers(1, &framebuffer);
     gl::DeleteProgram(program);
-    streamArray = largeArray = streamVertexBuffer = streamIndexBuffer = largeVertexBuffer = 0;
+    streamArray = largeArray = largeVertexBuffer = 0;
     sampler = framebuffer = program = 0;
     appliedTextureName = 0;
 }
@@ -281,15 +303,14 @@ void OpenGL_RenderSystem::applyDefaultStates() {
         gl::Disable(GL_DEPTH_TEST);
     }
     appliedBlendMode = -1;
-    appliedColorMode = -1;
-    appliedFactorByte = -1;
     setTextureBlendMode(BlendMode::Default);
     setTextureColorMode(ColorMode::Default, 1.0f);
     currentFilter = INT_MAX;
     currentAddressMode = INT_MAX;
     boundTexture = nullptr;
-    appliedTextureName = 1;  // forces the unbind below
-    bindDeviceTexture(0);
+    appliedTextureName = 0;
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    updateDrawState(false);
     uvScaleX = uvScaleY = 1.0f;
 }
 
@@ -431,21 +452,22 @@ void OpenGL_RenderSystem::setTextureBlendMode(BlendMode mode) {
 }
 
 void OpenGL_RenderSystem::setTextureColorMode(ColorMode mode, float factor) {
-    const int factorByte = static_cast<int>(factor * 255.0f);
     int value = static_cast<int>(mode);
     if (value < 0 || value > 3) {
         yktypes::Log::warn(kLogTag, "Trying to set unsupported texture color mode!");
         return;
     }
     if (mode == ColorMode::Multiply) value = static_cast<int>(ColorMode::Default);
-    if (!context) return;
-    const bool factorChanges = mode == ColorMode::Lerp && factorByte != appliedFactorByte;
-    if (value == appliedColorMode && !factorChanges) return;
-    flush();
-    if (value != appliedColorMode) gl::Uniform1i(colorModeLocation, value);
-    if (factorChanges) gl::Uniform1f(lerpFactorLocation, static_cast<float>(factorByte & 0xFF) / 255.0f);
-    appliedColorMode = value;
-    if (mode == ColorMode::Lerp) appliedFactorByte = factorByte;
+    // The mode travels with the vertices: changing it ends no batch.
+    colorMode = value;
+    if (mode == ColorMode::Lerp) lerpFactorByte = static_cast<int>(factor * 255.0f) & 0xFF;
+    updateDrawState((drawState & texturedBit) != 0);
+}
+
+void OpenGL_RenderSystem::updateDrawState(bool textured) {
+    // Only Lerp reads the factor; the other modes leave it 0 so that their words compare equal.
+    const uint32_t factor = colorMode == static_cast<int>(ColorMode::Lerp) ? uint32_t(lerpFactorByte) : 0u;
+    drawState = uint32_t(colorMode) | (factor << 8) | (textured ? texturedBit : 0u);
 }
 
 void OpenGL_RenderSystem::setTextureFilter(Texture::Filter filter) {
@@ -477,12 +499,12 @@ void OpenGL_RenderSystem::setTextureAddressMode(Texture::AddressMode mode) {
 }
 
 void OpenGL_RenderSystem::bindDeviceTexture(unsigned int textureName) {
-    if (textureName == appliedTextureName) return;
+    // Drawing without a texture only stops sampling: the texture stays bound, so that going back to
+    // it does not end the batch.
+    updateDrawState(textureName != 0);
+    if (textureName == 0 || textureName == appliedTextureName) return;
     flush();
     gl::BindTexture(GL_TEXTURE_2D, textureName);
-    const int textured = textureName != 0 ? 1 : 0;
-    if (textured != appliedTextured) gl::Uniform1i(texturedLocation, textured);
-    appliedTextured = textured;
     appliedTextureName = textureName;
 }
 
@@ -593,7 +615,8 @@ void OpenGL_RenderSystem::draw(RenderOperation op, int count, Fill fill) {
     if (primitives <= 0 || !context) return;
     if (transformDirty) updateTransform();
     const float* t = transform;
-    auto put = [t](StreamVertex& out, float x, float y, float z, uint32_t color, float u, float v) {
+    const uint32_t state = drawState;
+    auto put = [t, state](StreamVertex& out, float x, float y, float z, uint32_t color, float u, float v) {
         out.x = t[0] * x + t[4] * y + t[8] * z + t[12];
         out.y = t[1] * x + t[5] * y + t[9] * z + t[13];
         out.z = t[2] * x + t[6] * y + t[10] * z + t[14];
@@ -601,6 +624,7 @@ void OpenGL_RenderSystem::draw(RenderOperation op, int count, Fill fill) {
         out.color = color;
         out.u = u;
         out.v = v;
+        out.state = state;
     };
 
     if (count > maxStreamVertices) {
@@ -665,6 +689,7 @@ void OpenGL_RenderSystem::drawLarge(RenderOperation op, const std::vector<Stream
     gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(StreamVertex)), vertices.data(),
                    GL_STREAM_DRAW);
     gl::DrawArrays(primitiveMode(op), 0, static_cast<GLsizei>(vertices.size()));
+    ++drawCalls;
     gl::BindVertexArray(streamArray);
 }
 
@@ -674,43 +699,29 @@ void OpenGL_RenderSystem::flush() {
         batchPrimitive = Primitive::None;
         return;
     }
-    gl::BindBuffer(GL_ARRAY_BUFFER, streamVertexBuffer);
-    if (streamVertexOffset + batchVertexCount > streamVertexCapacity ||
-        streamIndexOffset + batchIndexCount > streamIndexCapacity) {
-        // Fresh storage: the batches drawn from the old one may still be in flight.
-        gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamVertexCapacity) * sizeof(StreamVertex), nullptr,
-                       GL_STREAM_DRAW);
-        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(streamIndexCapacity) * sizeof(uint16_t), nullptr,
-                       GL_STREAM_DRAW);
-        streamVertexOffset = 0;
-        streamIndexOffset = 0;
-    }
-    // Written ranges are never reused before the storage is orphaned, so no wait is needed.
-    const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-    const GLsizeiptr vertexBytes = GLsizeiptr(batchVertexCount) * sizeof(StreamVertex);
-    void* target = gl::MapBufferRange(GL_ARRAY_BUFFER, GLintptr(streamVertexOffset) * sizeof(StreamVertex),
-                                      vertexBytes, access);
+    size_t vertexOffset = 0, indexOffset = 0;
+    const size_t vertexBytes = size_t(batchVertexCount) * sizeof(StreamVertex);
+    void* target = streamVertices.map(vertexBytes, sizeof(StreamVertex), &vertexOffset);
     if (target) {
-        std::memcpy(target, batchVertices.data(), size_t(vertexBytes));
-        gl::UnmapBuffer(GL_ARRAY_BUFFER);
+        std::memcpy(target, batchVertices.data(), vertexBytes);
+        streamVertices.unmap();
     }
-    const GLsizeiptr indexBytes = GLsizeiptr(batchIndexCount) * sizeof(uint16_t);
-    void* indices =
-        gl::MapBufferRange(GL_ELEMENT_ARRAY_BUFFER, GLintptr(streamIndexOffset) * sizeof(uint16_t), indexBytes, access);
+    const size_t indexBytes = size_t(batchIndexCount) * sizeof(uint16_t);
+    void* indices = streamIndices.map(indexBytes, sizeof(uint16_t), &indexOffset);
     if (indices) {
-        std::memcpy(indices, batchIndices.data(), size_t(indexBytes));
-        gl::UnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+        std::memcpy(indices, batchIndices.data(), indexBytes);
+        streamIndices.unmap();
     }
     if (target && indices) {
         const GLenum mode = batchPrimitive == Primitive::Triangles ? GL_TRIANGLES
                             : batchPrimitive == Primitive::Lines   ? GL_LINES
                                                                    : GL_POINTS;
-        gl::DrawElementsBaseVertex(mode, batchIndexCount, GL_UNSIGNED_SHORT,
-                                   reinterpret_cast<const void*>(GLintptr(streamIndexOffset) * sizeof(uint16_t)),
-                                   streamVertexOffset);
+        gl::DrawElementsBaseVertex(mode, batchIndexCount, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffset),
+                                   GLint(vertexOffset / sizeof(StreamVertex)));
+        ++drawCalls;
     }
-    streamVertexOffset += batchVertexCount;
-    streamIndexOffset += batchIndexCount;
+    streamVertices.fencePassedSegments();
+    streamIndices.fencePassedSegments();
     batchVertexCount = 0;
     batchIndexCount = 0;
     batchPrimitive = Primitive::None;
@@ -728,7 +739,7 @@ void OpenGL_RenderSystem::renderColoredTextured(RenderOperation op, const Colore
 }
 
 void OpenGL_RenderSystem::renderColored(RenderOperation op, const ColoredVertex* vertices, int count) {
-    if (boundTexture || appliedTextureName) bindTexture(nullptr);
+    if (boundTexture || (drawState & texturedBit)) bindTexture(nullptr);
     draw(op, count, [&](StreamVertex* out, auto& put) {
         for (int i = 0; i < count; ++i) put(out[i], vertices[i].x, vertices[i].y, vertices[i].z, vertices[i].color, 0, 0);
     });
@@ -758,7 +769,7 @@ void OpenGL_RenderSystem::renderTextured(RenderOperation op, const TexturedVerte
 
 void OpenGL_RenderSystem::renderPlainTinted(RenderOperation op, const PlainVertex* vertices, int count,
                                             const Color& color) {
-    if (boundTexture || appliedTextureName) bindTexture(nullptr);
+    if (boundTexture || (drawState & texturedBit)) bindTexture(nullptr);
     const uint32_t native = getNativeColorUInt(color);
     draw(op, count, [&](StreamVertex* out, auto& put) {
         for (int i = 0; i < count; ++i) put(out[i], vertices[i].x, vertices[i].y, vertices[i].z, native, 0, 0);
@@ -766,7 +777,7 @@ void OpenGL_RenderSystem::renderPlainTinted(RenderOperation op, const PlainVerte
 }
 
 void OpenGL_RenderSystem::renderPlain(RenderOperation op, const PlainVertex* vertices, int count) {
-    if (boundTexture || appliedTextureName) bindTexture(nullptr);
+    if (boundTexture || (drawState & texturedBit)) bindTexture(nullptr);
     draw(op, count, [&](StreamVertex* out, auto& put) {
         for (int i = 0; i < count; ++i) put(out[i], vertices[i].x, vertices[i].y, vertices[i].z, white, 0, 0);
     });
@@ -887,8 +898,7 @@ void OpenGL_RenderSystem::forgetDeviceTexture(unsigned int textureName) {
     if (appliedTextureName == textureName) {
         appliedTextureName = 0;
         gl::BindTexture(GL_TEXTURE_2D, 0);
-        if (appliedTextured != 0) gl::Uniform1i(texturedLocation, 0);
-        appliedTextured = 0;
+        updateDrawState(false);
     }
     auto* target = dynamic_cast<OpenGL_Texture*>(renderTarget);
     if (target && target->getDeviceTexture() == textureName) setRenderTarget(nullptr);

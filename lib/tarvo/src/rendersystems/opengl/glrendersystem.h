@@ -1,8 +1,10 @@
 // The OpenGL render system: an OpenGL 3.3 core context on the SDL window, one small shader pair in
-// place of the fixed-function texture stage, and drawing from the vertex records through a streaming
-// vertex buffer. Consecutive draws whose state is the same are merged into one draw call; every
-// state change, clear, texture write, screenshot and present sends what was merged first, so the
-// picture is the one the calls describe one by one.
+// place of the fixed-function texture stage, and drawing from the vertex records through streaming
+// buffers. Consecutive draws are merged into one draw call while nothing but what the vertices carry
+// changes between them: the colour mode, its factor and whether a texture is sampled travel with
+// each vertex, so text that switches to the alpha map and back between labels stays one call. Every
+// other state change, clear, texture write, screenshot and present sends what was merged first, so
+// the picture is the one the calls describe one by one.
 //
 // Internal to the library; tests and benchmarks reach the switches below through it.
 #pragma once
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rendersystems/opengl/glstreamring.h"
 #include "tarvo/rendersystem.h"
 
 struct SDL_Window;
@@ -86,12 +89,15 @@ public:
     bool hasContext() const { return context != nullptr; }
     // Consumes one simulated out-of-memory failure; true when there was one.
     bool takeSimulatedOutOfMemory();
+    // The draw calls sent so far (merged batches count once).
+    long long getDrawCallCount() const { return drawCalls; }
 
 private:
     struct StreamVertex {
         float x, y, z, w;
         uint32_t color;
         float u, v;
+        uint32_t state;  // the draw's state word (see drawState)
     };
     enum class Primitive { None, Triangles, Lines, Points };
     // A rectangle of the current target in whole pixels, top-left origin.
@@ -104,6 +110,7 @@ private:
     void applyDefaultStates();
     void restoreDevice();
     void applyBlendMode(BlendMode mode);
+    void updateDrawState(bool textured);
     void bindDeviceTexture(unsigned int name);
     void updateTransform();
     int targetHeight() const;
@@ -127,21 +134,25 @@ private:
 
     // OpenGL objects.
     unsigned int program = 0;
-    unsigned int streamArray = 0, streamVertexBuffer = 0, streamIndexBuffer = 0;
+    unsigned int streamArray = 0;
+    GlStreamRing streamVertices, streamIndices;
     unsigned int largeArray = 0, largeVertexBuffer = 0;
     unsigned int sampler = 0;
     unsigned int framebuffer = 0;
     DeviceRect deviceViewport{0, 0, 0, 0};
-    int colorModeLocation = -1, lerpFactorLocation = -1, texturedLocation = -1;
+
+    // What each vertex of the next draws carries: the colour mode in the low byte, the lerp factor
+    // (0-255) in the next, 1 in the third when the bound texture is sampled.
+    uint32_t drawState = 0;
+    int colorMode = 0;       // as set (Multiply stored as Default)
+    int lerpFactorByte = 0;  // the factor of the last Lerp
 
     // State as last sent to OpenGL (-1: not sent yet).
     int appliedBlendMode = -1;
-    int appliedColorMode = -1;
-    int appliedFactorByte = -1;
     int appliedFilter = -1;
     int appliedAddressMode = -1;
-    int appliedTextured = -1;
     unsigned int appliedTextureName = 0;
+    long long drawCalls = 0;
 
     // The model-view and projection matrices as applied, and their product (vertices are
     // transformed while they are streamed, so that matrix changes do not end a batch).
@@ -157,9 +168,6 @@ private:
     int batchVertexCount = 0;
     int batchIndexCount = 0;
     Primitive batchPrimitive = Primitive::None;
-    // Write positions in the stream buffers (in vertices and indices).
-    int streamVertexOffset = 0;
-    int streamIndexOffset = 0;
 };
 
 }  // namespace tarvo
