@@ -7,6 +7,9 @@
 #include "yktypes/log.h"
 #include "yktypes/stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 using yktypes::Log;
 using yktypes::Mutex;
 
@@ -189,7 +192,7 @@ int Buffer::load(bool looping, int count)
                 source->rewind();
                 const int d = source->loadChunk(stream, remaining);
                 if (d <= 0) {
-                    stream.fill(0, remaining);
+                    padWithSilence(remaining);
                     break;
                 }
                 dataSize += d;
@@ -197,12 +200,22 @@ int Buffer::load(bool looping, int count)
                 stream.seek(d, yktypes::StreamBase::CURRENT);
             }
         } else {
-            stream.fill(0, remaining);
+            padWithSilence(remaining);
         }
         stream.seek(0, yktypes::StreamBase::START);
     }
     dataSize = manager->_convertSamples(source, stream, dataSize);
     return dataSize;
+}
+
+// With the buffer lock held: count bytes of silence at the stream's position (8-bit samples are
+// unsigned, so their silence is 0x80).
+void Buffer::padWithSilence(int count)
+{
+    const int at = stream.getPosition();
+    stream.fill(0, count);
+    if (source->getBitsPerSample() == 8 && stream.getSize() > at)
+        memset(stream.getBuffer() + at, 0x80, size_t(std::min(count, stream.getSize() - at)));
 }
 
 // With the buffer lock held.

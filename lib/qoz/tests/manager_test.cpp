@@ -261,7 +261,7 @@ TEST_F(ManagerTest, StreamedReadsPadOrLoopAcrossTheEnd)
     EXPECT_EQ(buffer->load(true, 600), 600); // 400 from the end, 200 from the beginning
     EXPECT_EQ(held(600), data.substr(600) + data.substr(0, 200));
     EXPECT_EQ(buffer->load(false, 1000), 800);
-    EXPECT_EQ(held(1000), data.substr(200) + std::string(200, '\0'));
+    EXPECT_EQ(held(1000), data.substr(200) + std::string(200, '\x80')); // 8-bit silence
 
     // A looping read on a source that gives nothing fills silence instead of trying forever.
     Player* empty = manager->createPlayer("empty");

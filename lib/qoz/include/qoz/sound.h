@@ -81,6 +81,7 @@ private:
 
     void decodeWhole();
     void dropData();
+    void padWithSilence(int count);
 
     ystr filename;
     int fileSize = 0;
