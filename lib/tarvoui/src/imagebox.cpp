@@ -105,7 +105,7 @@ tarvo::Color ImageBox::getDrawColor() const {
 
 void ImageBox::drawContent() {
     if (!image && dataset)
-        image = dataset->getNullImage();
+        image = dataset->getImage("null");
     if (!image)
         return;
     image->draw(getDrawRect(), getDrawColor());
