@@ -1,8 +1,10 @@
 #include "builtintypes.h"
 
 #include "tarvoui/animators.h"
+#include "tarvoui/buttonbase.h"
 #include "tarvoui/coloredquad.h"
 #include "tarvoui/imagebox.h"
+#include "tarvoui/imagebutton.h"
 #include "tarvoui/label.h"
 
 namespace tarvoui {
@@ -16,6 +18,7 @@ const std::vector<BuiltinObjectType>& builtinObjectTypes() {
         {"CallbackObject", &CallbackObject::create},
         {"ColoredQuad", &ColoredQuad::create},
         {"ImageBox", &ImageBox::create},
+        {"ImageButton", &ImageButton::create},
         {"Label", &Label::create},
     };
     return types;
@@ -39,7 +42,8 @@ const std::vector<BuiltinAnimatorType>& builtinAnimatorTypes() {
 }
 
 void initBuiltinDefaults() {
-    // The button part's accepted mouse keys {1} and controller buttons {11} are reset here.
+    ButtonBase::setAllowedKeys(yarray<int>{1});
+    ButtonBase::setAllowedButtons(yarray<int>{11});
 }
 
 }  // namespace tarvoui

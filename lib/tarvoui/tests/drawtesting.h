@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "recordingrendersystem.h"
+#include "tarvoui/dataset.h"
+#include "tarvoui/exceptions.h"
+#include "tarvoui/image.h"
 #include "tarvoui/texture.h"
 
 namespace drawtesting {
@@ -46,5 +50,29 @@ inline void expectRect(const vtypes::Rectangle& actual, const vtypes::Rectangle&
     EXPECT_NEAR(actual.w, expected.w, tolerance);
     EXPECT_NEAR(actual.h, expected.h, tolerance);
 }
+
+// A dataset whose images are made by the test (tarvoui::destroy deletes it with them).
+class ImageDataset : public tarvoui::Dataset {
+public:
+    explicit ImageDataset(const ystr& name) : Dataset("", name) { nullImage.setDataset(this); }
+    tarvoui::Image* add(const ystr& imageName, vtypes::Rectangle src, tarvoui::Texture* texture) {
+        auto image = std::make_unique<tarvoui::Image>(texture, imageName, src);
+        image->setDataset(this);
+        tarvoui::Image* raw = image.get();
+        made[imageName] = std::move(image);
+        return raw;
+    }
+    tarvoui::Image* getImage(const ystr& imageName) override {
+        if (imageName == "null")
+            return &nullImage;
+        auto it = made.find(imageName);
+        if (it == made.end())
+            throw tarvoui::_ResourceNotExistsException(imageName, "Image", getName(), __FILE__, __LINE__);
+        return it->second.get();
+    }
+
+    tarvoui::NullImage nullImage;
+    std::map<ystr, std::unique_ptr<tarvoui::Image>> made;
+};
 
 }  // namespace drawtesting

@@ -17,29 +17,7 @@ using tarvoui::Image;
 using tarvoui::ImageBox;
 using vtypes::Rectangle;
 
-// A dataset whose images are made by the test.
-class ImageDataset : public tarvoui::Dataset {
-public:
-    explicit ImageDataset(const ystr& name) : Dataset("", name) { nullImage.setDataset(this); }
-    Image* add(const ystr& imageName, Rectangle src, tarvoui::Texture* texture) {
-        auto image = std::make_unique<Image>(texture, imageName, src);
-        image->setDataset(this);
-        Image* raw = image.get();
-        made[imageName] = std::move(image);
-        return raw;
-    }
-    Image* getImage(const ystr& imageName) override {
-        if (imageName == "null")
-            return &nullImage;
-        auto it = made.find(imageName);
-        if (it == made.end())
-            throw tarvoui::_ResourceNotExistsException(imageName, "Image", getName(), __FILE__, __LINE__);
-        return it->second.get();
-    }
-
-    tarvoui::NullImage nullImage;
-    std::map<ystr, std::unique_ptr<Image>> made;
-};
+using drawtesting::ImageDataset;
 
 class ImageBoxTest : public tarvoui::testing::UiTest {
 protected:
