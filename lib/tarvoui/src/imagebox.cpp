@@ -60,7 +60,7 @@ void ImageBox::setImage(Image* img) {
         rect.h = s.h;
         center.y = s.h * 0.5f;
     }
-    imageName = img->getFullName();
+    imageName = dynamic_cast<NullImage*>(img) ? ystr("null") : img->getFullName();
 }
 
 Image* ImageBox::findImage(const ystr& name) const {

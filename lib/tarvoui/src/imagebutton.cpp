@@ -9,6 +9,9 @@ namespace tarvoui {
 
 namespace {
 
+// The dataset's image "null" clears a state image: the button then falls back to its normal image.
+Image* stateImage(Image* image) { return dynamic_cast<NullImage*>(image) ? nullptr : image; }
+
 ystr nameOf(const Image* image) { return image ? image->getFullName() : ystr("null"); }
 
 }  // namespace
@@ -52,18 +55,18 @@ void ImageButton::setImage(Image* img) {
 }
 
 void ImageButton::setHoverImage(Image* img) {
-    hoverImage = img;
-    hoverImageName = nameOf(img);
+    hoverImage = stateImage(img);
+    hoverImageName = nameOf(hoverImage);
 }
 
 void ImageButton::setPushedImage(Image* img) {
-    pushedImage = img;
-    pushedImageName = nameOf(img);
+    pushedImage = stateImage(img);
+    pushedImageName = nameOf(pushedImage);
 }
 
 void ImageButton::setDisabledImage(Image* img) {
-    disabledImage = img;
-    disabledImageName = nameOf(img);
+    disabledImage = stateImage(img);
+    disabledImageName = nameOf(disabledImage);
 }
 
 bool ImageButton::trySetHoverImageByName(const ystr& imageName) {
