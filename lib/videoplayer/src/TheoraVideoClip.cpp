@@ -17,7 +17,8 @@ TheoraVideoClip::TheoraVideoClip(TheoraDataSource* dataSource, TheoraOutputMode 
     : threadAccessMutex(new TheoraMutex), dataSource(dataSource), numPrecachedFrames(numPrecachedFrames),
       name(dataSource != nullptr ? dataSource->repr() : ""), stride(usePower2Stride ? 1 : 0)
 {
-    defaultTimer = timer = new TheoraTimer;
+    defaultTimer = new TheoraTimer;
+    timer = defaultTimer;
     try {
         setOutputMode(outputMode);
     } catch (...) {
@@ -82,7 +83,7 @@ void TheoraVideoClip::setTimer(TheoraTimer* timer)
 
 bool TheoraVideoClip::isTimerStopped()
 {
-    return timer->isPaused() || timer->getSpeed() == 0.0f;
+    return getTimer()->isPaused() || getTimer()->getSpeed() == 0.0f;
 }
 
 void TheoraVideoClip::createFrameQueue()
@@ -107,14 +108,14 @@ void TheoraVideoClip::update(float timeDelta)
 {
     // A paused timer, or one at speed 0, holds the clip where it is.
     if (isTimerStopped()) {
-        timer->update(0);
+        getTimer()->update(0);
         return;
     }
-    float t = timer->getTime(), s = timer->getSpeed(), next = t + s * timeDelta;
+    float t = getTimer()->getTime(), s = getTimer()->getSpeed(), next = t + s * timeDelta;
     float length = duration;
     // Without a known, positive length there is no end to reach.
     if (!(length > 0.0f) || !std::isfinite(length) || next < length) {
-        timer->update(timeDelta);
+        getTimer()->update(timeDelta);
         return;
     }
     if (autoRestart && restarted) {
@@ -123,9 +124,9 @@ void TheoraVideoClip::update(float timeDelta)
         while (next >= length) next -= length, passes += 1;
         while (next < 0) next += length, passes -= 1;
         playbackIteration += int(passes);
-        timer->seek(next);
+        getTimer()->seek(next);
     } else if (t != length) {
-        timer->update((length - t) / s);
+        getTimer()->update((length - t) / s);
     }
 }
 
@@ -151,7 +152,7 @@ TheoraVideoFrame* TheoraVideoClip::getNextFrame()
 {
     if (seekFrame != -1 || frameQueue == nullptr) return nullptr;
     TheoraMutex::ScopeLock lock(frameQueue->getMutex());
-    float time = timer->getTime() + float(playbackIteration) * duration;
+    float time = getTimer()->getTime() + float(playbackIteration) * duration;
     dropOutdatedFrames(time);
     std::list<TheoraVideoFrame*>& frames = frameQueue->getFrames();
     if (frames.empty()) return nullptr;
@@ -190,8 +191,8 @@ bool TheoraVideoClip::isDone()
 void TheoraVideoClip::waitForCache(float desiredCacheFactor, float maxWaitTime)
 {
     waitingForCache = true;
-    bool wasPaused = timer->isPaused();
-    if (!wasPaused) timer->pause();
+    bool wasPaused = getTimer()->isPaused();
+    if (!wasPaused) getTimer()->pause();
     int target = int(float(getNumPrecachedFrames()) * desiredCacheFactor);
     float waited = 0;
     while (getReadyFrameCount() < target) {
@@ -199,7 +200,7 @@ void TheoraVideoClip::waitForCache(float desiredCacheFactor, float maxWaitTime)
         waited += 10;
         if (waited >= maxWaitTime * 1000) break;
     }
-    if (!wasPaused) timer->play();
+    if (!wasPaused) getTimer()->play();
     waitingForCache = false;
 }
 

@@ -1,7 +1,10 @@
 #include "videoplayer/TheoraWorkerThread.h"
 
 #include <chrono>
+#include <exception>
+#include <string>
 
+#include "videoplayer/TheoraException.h"
 #include "videoplayer/TheoraMutex.h"
 #include "videoplayer/TheoraVideoClip.h"
 #include "videoplayer/TheoraVideoManager.h"
@@ -58,6 +61,15 @@ TheoraWorkerThread::~TheoraWorkerThread()
     join();
 }
 
+void TheoraWorkerThread::stopDecoding(const std::string& error)
+{
+    // The clip stays, without further pictures: its owner sees it end.
+    TheoraVideoManager::logMessage("Error decoding video " + clip->getName() + ": " + error);
+    clip->setAutoRestart(false);
+    clip->endOfFile = true;
+    clip->seekFrame = -1;
+}
+
 void TheoraWorkerThread::execute()
 {
     while (isRunning()) {
@@ -69,8 +81,14 @@ void TheoraWorkerThread::execute()
         bool idle = false;
         {
             TheoraMutex::ScopeLock lock(clip->threadAccessMutex);
-            if (clip->seekFrame >= 0) clip->executeSeek();
-            idle = !clip->decodeNextFrame();
+            try {
+                if (clip->seekFrame >= 0) clip->executeSeek();
+                idle = !clip->decodeNextFrame();
+            } catch (const _TheoraGenericException& e) {
+                stopDecoding(e.getErrorText());
+            } catch (const std::exception& e) {
+                stopDecoding(e.what());
+            }
             clip->assignedWorkerThread = nullptr;
         }
         clip = nullptr;

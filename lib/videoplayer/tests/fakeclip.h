@@ -45,7 +45,7 @@ public:
     void executeSeek() override
     {
         nextFrame = seekFrame;
-        timer->seek(float(nextFrame) / fps);
+        getTimer()->seek(float(nextFrame) / fps);
         resetFrameQueue();
         seekFrame = -1;
         ++seeks;

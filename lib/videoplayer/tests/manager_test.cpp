@@ -138,10 +138,12 @@ TEST(TheoraVideoManager, TheWorkLogIsBoundedByTheClipCount)
 
 TEST(TheoraVideoManagerThreads, WorkersFillEveryQueueAndPlayToTheEnd)
 {
+    TheoraTimer ownTimer;  // installed while the workers run, as an owner does
     TestManager manager(2);
     std::vector<TheoraVideoClip*> clips;
     for (const char* name : {"video.ogv", "av.ogv", "long.ogv"})
         clips.push_back(manager.createVideoClip(fixture(name), TheoraOutputMode::Bgra, 4));
+    clips[0]->setTimer(&ownTimer);
     for (TheoraVideoClip* clip : clips) {
         clip->getTimer()->pause();
         ASSERT_TRUE(waitFor([&] { return clip->getReadyFrameCount() == 4; })) << clip->getName();
@@ -221,4 +223,28 @@ TEST(TheoraVideoManagerThreads, ClipsComeAndGoWhileWorkersDecode)
     }
     // The manager deletes what is left.
     manager.createVideoClip(fixture("video.ogv"), TheoraOutputMode::Rgb, 4);
+}
+
+TEST(TheoraVideoManagerThreads, AnErrorWhileDecodingEndsOnlyThatClip)
+{
+    LogCapture log;
+    TestManager manager(1);
+    struct BrokenClip : FakeClip {
+        bool decodeNextFrame() override
+        {
+            if (steps > 0) throw _TheoraGenericException("read failed", 1, "");
+            return FakeClip::decodeNextFrame();
+        }
+    };
+    manager.makeClip = [&](TheoraDataSource* source, TheoraOutputMode, int) -> TheoraVideoClip* {
+        delete source;
+        return new BrokenClip;
+    };
+    TheoraVideoClip* broken = manager.createVideoClip(new FakeSource("broken"), TheoraOutputMode::Rgb, 4);
+    broken->setAutoRestart(true);
+    ASSERT_TRUE(waitFor([&] { return broken->endOfFile.load(); }));
+    EXPECT_TRUE(LogCapture::contains("Error decoding video fake: read failed"));
+    manager.makeClip = nullptr;
+    TheoraVideoClip* good = manager.createVideoClip(fixture("video.ogv"), TheoraOutputMode::Rgb, 4);
+    EXPECT_TRUE(waitFor([&] { return good->getReadyFrameCount() == 4; }));
 }

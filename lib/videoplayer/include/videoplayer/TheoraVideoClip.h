@@ -68,7 +68,7 @@ public:
     int getSubFrameHeight() const { return subFrameHeight; }
     int getSubFrameOffsetX() const { return subFrameOffsetX; }
     int getSubFrameOffsetY() const { return subFrameOffsetY; }
-    TheoraTimer* getTimer() { return timer; }
+    TheoraTimer* getTimer() { return timer.load(); }
     // Null restores the clip's own timer. An installed timer must outlive its use by the clip.
     void setTimer(TheoraTimer* timer);
     bool getAutoRestart() const { return autoRestart; }
@@ -108,7 +108,7 @@ protected:
     TheoraFrameQueue* frameQueue = nullptr;
     TheoraAudioInterface* audioInterface = nullptr;
     TheoraDataSource* dataSource;
-    TheoraTimer* timer;
+    std::atomic<TheoraTimer*> timer;  // installed by the owner while workers read it
     TheoraTimer* defaultTimer;
     std::atomic<bool> useAlpha{false};
     std::atomic<int> numDroppedFrames{0};

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class TheoraVideoClip;
@@ -45,6 +46,9 @@ public:
     TheoraVideoClip* getAssignedClip() { return clip; }
 
 private:
+    // An error out of a decoding step ends the clip's decoding (logged) instead of the thread.
+    void stopDecoding(const std::string& error);
+
     TheoraVideoManager* manager;
     TheoraVideoClip* clip = nullptr;
 };

@@ -260,7 +260,7 @@ void TheoraVideoClip_Theora::load(TheoraDataSource* source)
 
 bool TheoraVideoClip_Theora::readData()
 {
-    float referenceTime = restarted ? 0.0f : timer->getTime();
+    float referenceTime = restarted ? 0.0f : getTimer()->getTime();
     for (;;) {
         if (readBlock() == 0) {
             if (!autoRestart) endOfFile = true;
@@ -319,7 +319,7 @@ bool TheoraVideoClip_Theora::decodeNextFrame()
             if (result != 0 && result != TH_DUPFRAME) continue;
             float time = granule >= 0 ? float(th_granule_time(decoder, granule)) : -1.0f;
             long number = long(th_granule_frame(decoder, granule));
-            float now = timer->getTime();
+            float now = getTimer()->getTime();
             // A late frame is skipped before its conversion; every 16th is kept so the picture moves on.
             if (!(now <= time) && !restarted && number % 16 != 0) {
                 ++numDroppedFrames;
@@ -363,8 +363,8 @@ bool TheoraVideoClip_Theora::decodeNextFrame()
 
 void TheoraVideoClip_Theora::restart()
 {
-    bool wasPaused = timer->isPaused();
-    if (!wasPaused) timer->pause();
+    bool wasPaused = getTimer()->isPaused();
+    if (!wasPaused) getTimer()->pause();
     recreateDecoder();
     ogg_stream_reset(&theoraStream);
     if (audioInterface != nullptr) {
@@ -383,7 +383,7 @@ void TheoraVideoClip_Theora::restart()
     if (decoder != nullptr) th_decode_ctl(decoder, TH_DECCTL_SET_GRANPOS, &granule, sizeof(granule));
     endOfFile = false;
     restarted = true;
-    if (!wasPaused) timer->play();
+    if (!wasPaused) getTimer()->play();
 }
 
 long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
@@ -435,9 +435,9 @@ void TheoraVideoClip_Theora::executeSeek()
 {
     int target = seekFrame;
     if (target < 0) return;
-    timer->seek(float(target) / fps);
-    bool wasPaused = timer->isPaused();
-    if (!wasPaused) timer->pause();
+    getTimer()->seek(float(target) / fps);
+    bool wasPaused = getTimer()->isPaused();
+    if (!wasPaused) getTimer()->pause();
     endOfFile = false;
     restarted = false;
     resetFrameQueue();
@@ -487,7 +487,7 @@ void TheoraVideoClip_Theora::executeSeek()
         seekAudio(float(target) / fps);
     }
     // A seek that ran out of data gives up rather than being tried again on every step.
-    if (!wasPaused) timer->play();
+    if (!wasPaused) getTimer()->play();
     int expected = target;
     seekFrame.compare_exchange_strong(expected, -1);
 }
@@ -582,7 +582,7 @@ float TheoraVideoClip_Theora::decodeAudio()
 
 void TheoraVideoClip_Theora::checkDecodedAudio()
 {
-    if (audioInterface == nullptr || timer->isPaused()) return;
+    if (audioInterface == nullptr || getTimer()->isPaused()) return;
     TheoraMutex::ScopeLock lock(audioMutex);
     flushAudioPackets(audioInterface);
 }
