@@ -64,9 +64,9 @@ TEST(OpenALDevice_Thread, PlaysInRealTimeIntoTheWaveWriter) {
     const char* wavePath = std::getenv("QOZ_WAVE_FILE");
     ASSERT_NE(wavePath, nullptr);
 
-    // A quarter second with no silent frame, so gaps and repeats show.
+    // A second with no silent frame, so gaps and repeats show.
     std::vector<int16_t> pattern;
-    for (int i = 0; i < kRate / 4; ++i) {
+    for (int i = 0; i < kRate; ++i) {
         pattern.push_back(int16_t(1000 + i % 777));
         pattern.push_back(int16_t(-2000 - i % 555));
     }
@@ -82,9 +82,10 @@ TEST(OpenALDevice_Thread, PlaysInRealTimeIntoTheWaveWriter) {
         std::unique_ptr<DeviceBuffer> sound = filled(*device, pattern);
         sound->play(false);
 
-        // Stopped halfway, the cursor holds while the thread goes on mixing.
-        ASSERT_TRUE(waitFor([&] { return sound->getCurrentPosition() >= unsigned(pattern.size()); }));
+        // Stopped once it has begun, the cursor holds while the thread goes on mixing.
+        ASSERT_TRUE(waitFor([&] { return sound->getCurrentPosition() > 0; }));
         sound->stop();
+        ASSERT_GT(sound->getCurrentPosition(), 0u);
         const unsigned held = sound->getCurrentPosition();
         const unsigned since = mixedFrames();
         ASSERT_TRUE(waitFor([&] { return (mixedFrames() + kRate - since) % kRate > 3 * OpenALDevice::kChunkFrames; }));
