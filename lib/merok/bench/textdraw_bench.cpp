@@ -1,15 +1,25 @@
 // Drawing 200 cached labels a frame: drawText (key, hash, cache lookup, atlas check, the draw calls)
-// against handing the same prebuilt vertex arrays straight to the render system.
+// against handing the same prebuilt vertex arrays straight to a render system that draws nothing;
+// and the same labels drawn through the OpenGL render system on Mesa's software rasteriser against
+// their glyph quads drawn by direct OpenGL in one call. The OpenGL runs end with glFinish, so the
+// rasterising is measured too.
 #include "merok/renderer.h"
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
 
 #include "recordingrendersystem.h"
+#include "rendersystems/opengl/glfunctions.h"
+#include "rendersystems/opengl/glrendersystem.h"
+#include "rendersystems/opengl/gltexture.h"
+#include "tarvo/tarvo.h"
+#include "tarvo/window.h"
 #include "yktypes/exceptions.h"
 #include "yktypes/testing/silencedstdout.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -65,18 +75,17 @@ private:
     tarvo::RenderSystem* previous;
 };
 
-// A renderer of its own with DejaVu Sans and the labels, drawn through the null render system.
-struct DrawSetup {
-    NullRenderSystem renderSystem;
+// A renderer of its own with DejaVu Sans and the labels; the render system is current while it
+// builds them (the font atlases are its textures). Every label's glyph quads are prebuilt, and drawn
+// once through drawText, which fills the text cache.
+struct Labels {
     std::unique_ptr<merok::Renderer> renderer;
     std::vector<Label> labels;
 
-    DrawSetup()
+    Labels()
     {
-        CurrentRenderSystem current(renderSystem);
         {
             SilencedStdout quiet;
-            renderSystem.create(tarvo::RenderSystem::Options{});
             try {
                 merokttf::getLibrary();
             } catch (const yktypes::exception&) {
@@ -94,25 +103,51 @@ struct DrawSetup {
             labels.push_back(label);
         }
         merok::Renderer& r = *renderer;
+        SilencedStdout quiet;
+        for (Label& label : labels) {
+            ystr stripped = label.text;
+            const yarray<merok::FormatTag> tags = r.prepareFormatting("DejaVu", stripped, label.color);
+            const yarray<merok::RenderLine> lines = r.buildRenderLines(
+                stripped, tags, merok::Alignment::Left, merok::Alignment::Center, label.rect, vtypes::Vector2());
+            label.prebuilt = r.buildRenderSequences(lines, tags, label.rect);
+        }
+        drawAll();
+    }
+
+    void drawAll()
+    {
+        for (const Label& label : labels)
+            renderer->drawText("DejaVu", label.text, merok::Alignment::Left, merok::Alignment::Center, label.color,
+                               label.rect, vtypes::Vector2());
+    }
+
+    ~Labels()
+    {
+        SilencedStdout quiet;
+        renderer.reset();
+    }
+};
+
+// The labels drawn through the null render system.
+struct DrawSetup {
+    NullRenderSystem renderSystem;
+    std::unique_ptr<Labels> labels;
+
+    DrawSetup()
+    {
+        CurrentRenderSystem current(renderSystem);
         {
             SilencedStdout quiet;
-            for (Label& label : labels) {
-                ystr stripped = label.text;
-                const yarray<merok::FormatTag> tags = r.prepareFormatting("DejaVu", stripped, label.color);
-                const yarray<merok::RenderLine> lines = r.buildRenderLines(
-                    stripped, tags, merok::Alignment::Left, merok::Alignment::Center, label.rect, vtypes::Vector2());
-                label.prebuilt = r.buildRenderSequences(lines, tags, label.rect);
-                r.drawText("DejaVu", label.text, merok::Alignment::Left, merok::Alignment::Center, label.color,
-                           label.rect, vtypes::Vector2()); // fills the text cache
-            }
+            renderSystem.create(tarvo::RenderSystem::Options{});
         }
+        labels = std::make_unique<Labels>();
     }
 
     ~DrawSetup()
     {
         CurrentRenderSystem current(renderSystem);
+        labels.reset();
         SilencedStdout quiet;
-        renderer.reset();
         renderSystem.destroy();
     }
 };
@@ -137,12 +172,8 @@ void BM_DrawCachedLabels_ours(benchmark::State& state)
 {
     DrawSetup& setup = drawSetup();
     CurrentRenderSystem current(setup.renderSystem);
-    merok::Renderer& r = *setup.renderer;
-    for (auto _ : state) {
-        for (const Label& label : setup.labels)
-            r.drawText("DejaVu", label.text, merok::Alignment::Left, merok::Alignment::Center, label.color,
-                       label.rect, vtypes::Vector2());
-    }
+    for (auto _ : state)
+        setup.labels->drawAll();
     state.counters["limit"] = 1.5;
     state.SetItemsProcessed(state.iterations() * labelCount);
 }
@@ -153,7 +184,7 @@ void BM_DrawCachedLabels_ref(benchmark::State& state)
     DrawSetup& setup = drawSetup();
     CurrentRenderSystem current(setup.renderSystem);
     for (auto _ : state) {
-        for (const Label& label : setup.labels) {
+        for (const Label& label : setup.labels->labels) {
             for (const merok::RenderSequence& sequence : label.prebuilt.shadow)
                 drawDirect(sequence, sequence.color);
             for (const merok::RenderSequence& sequence : label.prebuilt.border)
@@ -165,5 +196,193 @@ void BM_DrawCachedLabels_ref(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * labelCount);
 }
 BENCHMARK(BM_DrawCachedLabels_ref)->Name("DrawCachedLabels/ref");
+
+constexpr int glWidth = 820, glHeight = 620;
+
+// The OpenGL render system on an offscreen window, and the labels built with it. The library's
+// globals point at it only while its benchmarks run.
+struct GlSetup {
+    tarvo::OpenGL_RenderSystem* system = nullptr;
+    tarvo::Window* window = nullptr;
+    std::unique_ptr<Labels> labels;
+
+    GlSetup()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("LP_NUM_THREADS", "2", 0);
+        tarvo::RenderSystem* previousSystem = tarvo::renderSystem;
+        tarvo::Window* previousWindow = tarvo::window;
+        tarvo::renderSystem = nullptr;
+        tarvo::window = nullptr;
+        try {
+            SilencedStdout quiet;
+            tarvo::createRenderSystem();
+            tarvo::createWindow();
+            system = dynamic_cast<tarvo::OpenGL_RenderSystem*>(tarvo::renderSystem);
+            window = tarvo::window;
+            if (system && system->create(tarvo::RenderSystem::Options{}) &&
+                window->create(glWidth, glHeight, false, "labels", tarvo::Window::Options())) {
+                system->setVSync(false);
+                system->attachWindow(window);
+                system->setOrthoProjection(vtypes::Rectangle(0, 0, glWidth, glHeight));
+            } else {
+                system = nullptr;
+            }
+        } catch (const yktypes::exception&) {
+            system = nullptr;
+        }
+        if (system)
+            labels = std::make_unique<Labels>();
+        tarvo::renderSystem = previousSystem;
+        tarvo::window = previousWindow;
+    }
+};
+
+GlSetup& glSetup()
+{
+    static GlSetup instance;
+    return instance;
+}
+
+// Makes the OpenGL render system and its window current for a scope; false without a context.
+class CurrentGl {
+public:
+    explicit CurrentGl(benchmark::State& state)
+        : setup(glSetup()), previousSystem(tarvo::renderSystem), previousWindow(tarvo::window)
+    {
+        if (!setup.system) {
+            state.SkipWithError("no OpenGL context");
+            return;
+        }
+        tarvo::renderSystem = setup.system;
+        tarvo::window = setup.window;
+    }
+    ~CurrentGl()
+    {
+        tarvo::renderSystem = previousSystem;
+        tarvo::window = previousWindow;
+    }
+    explicit operator bool() const { return setup.system != nullptr; }
+
+    GlSetup& setup;
+
+private:
+    tarvo::RenderSystem* previousSystem;
+    tarvo::Window* previousWindow;
+};
+
+void BM_DrawCachedLabelsGl_ours(benchmark::State& state)
+{
+    CurrentGl current(state);
+    if (!current)
+        return;
+    tarvo::OpenGL_RenderSystem& system = *current.setup.system;
+    const long long calls = system.getDrawCallCount();
+    for (auto _ : state) {
+        current.setup.labels->drawAll();
+        system.flush();
+        tarvo::gl::Finish();
+    }
+    state.counters["calls"] = double(system.getDrawCallCount() - calls) / double(state.iterations());
+    state.counters["limit"] = 1.5;
+    state.SetItemsProcessed(state.iterations() * labelCount);
+}
+BENCHMARK(BM_DrawCachedLabelsGl_ours)->Name("DrawCachedLabelsOpenGL/ours")->Unit(benchmark::kMicrosecond);
+
+// The glyph quads of every label, as drawText draws them (shadow, border, text; the effects' alpha
+// scaled by the label's), in the render system's stream vertex layout: clip-space position, native
+// colour, texture coordinates, the state word (colour mode, factor, sampled).
+struct RawLabels {
+    struct Vertex {
+        float x, y, z, w;
+        uint32_t color;
+        float u, v;
+        uint32_t state;
+    };
+    std::vector<Vertex> vertices;
+    tarvo::Texture* atlas = nullptr;
+    bool oneAtlas = true;
+
+    explicit RawLabels(const std::vector<Label>& labels)
+    {
+        for (const Label& label : labels) {
+            const unsigned alpha = label.color.a;
+            for (const merok::RenderSequence& sequence : label.prebuilt.shadow) {
+                tarvo::Color tint = sequence.color;
+                tint.a = static_cast<unsigned char>(alpha * sequence.color.a / 255);
+                add(sequence, tint);
+            }
+            for (const merok::RenderSequence& sequence : label.prebuilt.border) {
+                tarvo::Color tint = sequence.color;
+                tint.a = static_cast<unsigned char>(alpha * alpha * sequence.color.a / (255u * 255u));
+                add(sequence, tint);
+            }
+            for (const merok::RenderSequence& sequence : label.prebuilt.text) {
+                tarvo::Color tint = sequence.color;
+                tint.a = label.color.a;
+                add(sequence, tint);
+            }
+        }
+    }
+
+    void add(const merok::RenderSequence& sequence, const tarvo::Color& tint)
+    {
+        if (sequence.vertices.empty() || !sequence.texture || tint.a == 0)
+            return;
+        if (atlas && sequence.texture != atlas)
+            oneAtlas = false;
+        atlas = sequence.texture;
+        const uint32_t color = (uint32_t(tint.a) << 24) | (uint32_t(tint.r) << 16) | (uint32_t(tint.g) << 8) | tint.b;
+        const uint32_t state = (sequence.texture->getFormat() == tarvo::Image::Alpha ? 3u : 0u) | (1u << 16);
+        for (const tarvo::TexturedVertex& in : sequence.vertices)
+            vertices.push_back({2 * in.x / glWidth - 1, 1 - 2 * in.y / glHeight, 0, 1, color, in.u, in.v, state});
+    }
+};
+
+void BM_DrawCachedLabelsGl_ref(benchmark::State& state)
+{
+    CurrentGl current(state);
+    if (!current)
+        return;
+    const RawLabels raw(current.setup.labels->labels);
+    if (!raw.oneAtlas) {
+        state.SkipWithError("the labels use more than one atlas");
+        return;
+    }
+    tarvo::OpenGL_RenderSystem& system = *current.setup.system;
+    system.bindTexture(raw.atlas); // the sampler and texture the render system would use
+    system.flush();
+    namespace gl = tarvo::gl;
+    GLint savedArray = 0;
+    gl::GetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedArray);
+    GLuint array = 0, buffer = 0;
+    gl::GenVertexArrays(1, &array);
+    gl::BindVertexArray(array);
+    gl::GenBuffers(1, &buffer);
+    gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+    const GLsizeiptr bytes = GLsizeiptr(raw.vertices.size() * sizeof(RawLabels::Vertex));
+    gl::BufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(RawLabels::Vertex);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(20));
+    gl::EnableVertexAttribArray(3);
+    gl::VertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<void*>(28));
+    for (auto _ : state) {
+        void* out = gl::MapBufferRange(GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        std::memcpy(out, raw.vertices.data(), size_t(bytes));
+        gl::UnmapBuffer(GL_ARRAY_BUFFER);
+        gl::DrawArrays(GL_TRIANGLES, 0, GLsizei(raw.vertices.size()));
+        gl::Finish();
+    }
+    gl::BindVertexArray(GLuint(savedArray));
+    gl::DeleteVertexArrays(1, &array);
+    gl::DeleteBuffers(1, &buffer);
+    state.SetItemsProcessed(state.iterations() * labelCount);
+}
+BENCHMARK(BM_DrawCachedLabelsGl_ref)->Name("DrawCachedLabelsOpenGL/ref")->Unit(benchmark::kMicrosecond);
 
 } // namespace

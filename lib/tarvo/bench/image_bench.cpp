@@ -152,9 +152,10 @@ void decodeOurs(benchmark::State& state, const Bytes& file, Image* (*load)(yktyp
 
 void PngRgba_ours(benchmark::State& state) { decodeOurs(state, rgbaPng(), Image::loadPng, 1.10); }
 void PngRgba_ref(benchmark::State& state) {
+    const Bytes& file = rgbaPng();
     for (auto _ : state) {
         int channels = 0;
-        std::uint8_t* pixels = rawPng(rgbaPng(), channels);
+        std::uint8_t* pixels = rawPng(file, channels);
         benchmark::DoNotOptimize(pixels);
         std::free(pixels);
     }
@@ -162,9 +163,10 @@ void PngRgba_ref(benchmark::State& state) {
 
 void PngPalette_ours(benchmark::State& state) { decodeOurs(state, palettePng(), Image::loadPng, 1.10); }
 void PngPalette_ref(benchmark::State& state) {
+    const Bytes& file = palettePng();
     for (auto _ : state) {
         int channels = 0;
-        std::uint8_t* pixels = rawPng(palettePng(), channels);
+        std::uint8_t* pixels = rawPng(file, channels);
         benchmark::DoNotOptimize(pixels);
         std::free(pixels);
     }
@@ -172,8 +174,9 @@ void PngPalette_ref(benchmark::State& state) {
 
 void Jpeg_ours(benchmark::State& state) { decodeOurs(state, colourJpeg(), Image::loadJpg, 1.10); }
 void Jpeg_ref(benchmark::State& state) {
+    const Bytes& file = colourJpeg();
     for (auto _ : state) {
-        std::uint8_t* pixels = rawJpeg(colourJpeg().data(), colourJpeg().size());
+        std::uint8_t* pixels = rawJpeg(file.data(), file.size());
         benchmark::DoNotOptimize(pixels);
         std::free(pixels);
     }
@@ -197,10 +200,11 @@ void Jpt_ours(benchmark::State& state) {
 
 void Jpt_ref(benchmark::State& state) {
     const Bytes& jpeg = colourJpeg();
+    const Bytes& mask = greyPng();
     for (auto _ : state) {
         std::uint8_t* rgb = rawJpeg(jpeg.data(), jpeg.size());
         int channels = 0;
-        std::uint8_t* alpha = rawPng(greyPng(), channels);
+        std::uint8_t* alpha = rawPng(mask, channels);
         std::uint8_t* rgba = static_cast<std::uint8_t*>(std::malloc(std::size_t(side) * side * 4));
         for (std::size_t i = 0; i < std::size_t(side) * side; ++i) {
             rgba[4 * i + 0] = rgb[3 * i + 0];

@@ -1,14 +1,16 @@
-// 64 textures (PNG and JPEG alternating) through the background loader, against the single-thread
-// decode of 64 / min(cores, 64) of them: the single-thread time divided by the number of decoder
-// threads, the best the loader could do.
+// 64 textures (PNG and JPEG alternating) through the background loader, against the same 64 files
+// decoded by as many plain threads as the loader has decoders, each taking the next file: the best
+// the loader could do on the cores the machine has free while the benchmark runs.
 #include <benchmark/benchmark.h>
 
 #include <ext/stdio_filebuf.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "../tests/texturetesting.h"
 #include "tarvo/systeminfo.h"
@@ -57,15 +59,23 @@ int parallelism() { return std::min(std::max(1, tarvo::getSystemInfo().cpuCores)
 
 void BM_BackgroundLoad64_ref(benchmark::State& state) {
     const std::vector<std::string>& paths = files().paths;
-    const int share = std::max(1, (kTextures + parallelism() / 2) / parallelism());
+    const int threads = parallelism();
     for (auto _ : state) {
-        for (int i = 0; i < share; ++i) {
-            tarvo::Image* image = tarvo::Image::createFromFile(paths[i]);
-            benchmark::DoNotOptimize(image);
-            tarvo::Image::destroy(image);
+        std::atomic<int> next{0};
+        std::vector<std::thread> decoders;
+        for (int t = 0; t < threads; ++t) {
+            decoders.emplace_back([&paths, &next] {
+                for (int i = next++; i < kTextures; i = next++) {
+                    tarvo::Image* image = tarvo::Image::createFromFile(paths[size_t(i)]);
+                    benchmark::DoNotOptimize(image);
+                    tarvo::Image::destroy(image);
+                }
+            });
         }
+        for (std::thread& decoder : decoders)
+            decoder.join();
     }
-    state.counters["files"] = share;
+    state.counters["threads"] = threads;
 }
 
 void BM_BackgroundLoad64_ours(benchmark::State& state) {

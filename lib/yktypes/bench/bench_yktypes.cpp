@@ -9,7 +9,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cuchar>
 #include <cwchar>
 #include <locale.h>
 #include <string>
@@ -165,30 +164,28 @@ void Utf16_ours(benchmark::State& state) {
         benchmark::DoNotOptimize(text.toUtf16());
     state.counters["limit"] = kLimit;
 }
+// A plain decode loop: the length from the lead byte, the code point from the continuation bytes,
+// one unit per character (its low 16 bits, as toUtf16 gives), no checks beyond the end of the text.
 void Utf16_ref(benchmark::State& state) {
-    std::string text = mixedText();
-    locale_t previous = uselocale(utf8Locale());
+    const std::string text = mixedText();
     for (auto _ : state) {
         std::u16string result;
         result.reserve(text.size());
-        std::mbstate_t mb{};
-        const char* p = text.c_str();
-        const char* end = p + text.size();
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* end = p + text.size();
         while (p < end) {
-            char16_t unit;
-            std::size_t n = std::mbrtoc16(&unit, p, static_cast<std::size_t>(end - p), &mb);
-            if (n == static_cast<std::size_t>(-3)) {
-                result.push_back(unit);
-                continue;
-            }
-            if (n == 0 || n > static_cast<std::size_t>(end - p))
+            const unsigned lead = *p;
+            const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            if (end - p < length)
                 break;
-            result.push_back(unit);
-            p += n;
+            unsigned code = length == 1 ? lead : lead & (0x7Fu >> length);
+            for (int k = 1; k < length; ++k)
+                code = (code << 6) | (p[k] & 0x3Fu);
+            result.push_back(static_cast<char16_t>(code));
+            p += length;
         }
         benchmark::DoNotOptimize(result);
     }
-    uselocale(previous);
 }
 BENCHMARK(Utf16_ours)->Name("Utf8ToUtf16/ours");
 BENCHMARK(Utf16_ref)->Name("Utf8ToUtf16/ref");
@@ -204,6 +201,7 @@ void Crc32_ours(benchmark::State& state) {
     auto data = checksumData();
     for (auto _ : state)
         benchmark::DoNotOptimize(yktypes::crc32(data.data(), data.size()));
+    state.counters["limit"] = kLimit;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 void Crc32_ref(benchmark::State& state) {
