@@ -1,6 +1,7 @@
 #include "tarvoui/dataset.h"
 
 #include "tarvoui/animator.h"
+#include "tarvoui/image.h"
 #include "tarvoui/object.h"
 #include "tarvoui/tarvoui.h"
 
@@ -44,10 +45,15 @@ Dataset::Dataset(const ystr& filename, const ystr& name) {
     folder = yktypes::Dir::normalize(yktypes::Dir::baseDir(this->filename));
     this->name = name.empty() ? yktypes::Dir::baseName(yktypes::FileBase::withoutExtension(this->filename)) : name;
     dataset = this;
+    std::unique_ptr<NullImage> null(new NullImage());
     registerDataset(this->name, this);
+    nullImage = null.release();
+    nullImage->setDataset(this);
 }
 
 Dataset::~Dataset() {
+    delete nullImage;
+    nullImage = nullptr;
     if (!shuttingDown)
         unregisterDataset(name, this);
     if (loaded) {

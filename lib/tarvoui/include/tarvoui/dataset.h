@@ -29,6 +29,12 @@ class NullImage;
 class Object;
 class Texture;
 
+class DatasetReader;
+
+// The rectangle of a dataset file element: "rect", else "position" or "x" and "y", then "size" or "w"
+// and "h" (with allowNoSize a missing "w" or "h" is -1; otherwise both are required).
+vtypes::Rectangle readElementRect(ykxml::Node* node, bool allowNoSize);
+
 class Dataset : public EventReceiver {
 public:
     using EventReceiver::triggerEvent;
@@ -72,8 +78,10 @@ public:
     void registerObjects(BaseObject* root);
     void unregisterObjects(BaseObject* root);
     void destroyObjects(BaseObject* root);
+    // By the image's name; a taken name throws _ResourceExistsException ("Image").
     void registerImage(Image* image);
     void unregisterImage(Image* image);
+    // By the texture's file name; a taken one throws _ResourceExistsException ("Texture").
     void registerTexture(Texture* texture);
     void unregisterTexture(Texture* texture);
 
@@ -122,6 +130,8 @@ public:
     ystr textsFolder;
 
 protected:
+    friend class DatasetReader;
+
     ystr name;
     ystr filename;
     ystr folder;
@@ -153,6 +163,9 @@ private:
     // The object itself (not only its name) is in this dataset's objects or animators.
     bool isRegisteredHere(BaseObject* object) const;
     void eraseRegistration(BaseObject* object);
+    // Registration under a key the dataset file decides (kind names the resource in the exception).
+    void registerImage(const ystr& key, Image* image, const char* kind);
+    void registerTexture(const ystr& key, Texture* texture);
     // Deletes the images and textures whose names are not in the keep sets (all for null).
     void freeImagesAndTextures(const std::set<ystr>* keepImages, const std::set<ystr>* keepTextures);
     void clearQueue();
