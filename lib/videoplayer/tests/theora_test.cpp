@@ -58,20 +58,24 @@ std::vector<std::pair<unsigned, int>> takeFrames(TheoraVideoClip* clip, int coun
     return taken;
 }
 
-// The file with the frame rate in its first Theora header replaced (page checksum made good again).
-std::string withFrameRate(std::string bytes, unsigned numerator, unsigned denominator)
+// The file with big-endian fields of its first Theora header replaced (page checksum made good again): the
+// frame width in 16-pixel blocks at byte 10, the frame rate at bytes 22 and 26.
+std::string withHeaderField(std::string bytes, int offset, int size, unsigned value)
 {
     unsigned char* page = reinterpret_cast<unsigned char*>(&bytes[0]);
     int segments = page[26];
     int headerBytes = 27 + segments, bodyBytes = 0;
     for (int i = 0; i < segments; ++i) bodyBytes += page[27 + i];
     unsigned char* packet = page + headerBytes;
-    unsigned values[] = {numerator, denominator};
-    for (int v = 0; v < 2; ++v)
-        for (int b = 0; b < 4; ++b) packet[22 + v * 4 + b] = (unsigned char)(values[v] >> (24 - 8 * b));
+    for (int b = 0; b < size; ++b) packet[offset + b] = (unsigned char)(value >> (8 * (size - 1 - b)));
     ogg_page og{page, headerBytes, packet, bodyBytes};
     ogg_page_checksum_set(&og);
     return bytes;
+}
+
+std::string withFrameRate(const std::string& bytes, unsigned numerator, unsigned denominator)
+{
+    return withHeaderField(withHeaderField(bytes, 22, 4, numerator), 26, 4, denominator);
 }
 
 }  // namespace
@@ -184,6 +188,7 @@ TEST(TheoraDecoder, BrokenFilesGiveTheirError)
         {good.substr(0, 300), "End of file found prematurely", 432},
         {withFrameRate(good, 0, 1), "Error parsing Theora stream headers.", 400},
         {withFrameRate(good, 25, 0), "Error parsing Theora stream headers.", 400},
+        {withHeaderField(good, 10, 2, 1100), "Unsupported video size 17600x48: MEM:clip.ogv", 400},
         {"", "End of file found prematurely", 432},
     };
     for (const Case& c : cases) {
