@@ -238,10 +238,10 @@ bool theoraIsAlphaMode(TheoraOutputMode mode)
     return infoOf(mode).alphaByte >= 0;
 }
 
-void theoraConvertPicture(TheoraOutputMode mode, const TheoraPixelTransform& t)
+namespace {
+
+void convertLayout(TheoraOutputMode mode, const TheoraPixelTransform& t, int bpp)
 {
-    const ModeInfo& info = infoOf(mode);
-    if (info.bytesPerPixel == 0 || t.w <= 0 || t.h <= 0 || t.out == nullptr) return;
     switch (mode) {
     case TheoraOutputMode::Grey:
         libyuv::CopyPlane(t.y, t.yStride, t.out, t.w, t.w, t.h);
@@ -249,27 +249,52 @@ void theoraConvertPicture(TheoraOutputMode mode, const TheoraPixelTransform& t)
     case TheoraOutputMode::Grey3:
     case TheoraOutputMode::Grey3a:
     case TheoraOutputMode::Grey3x:
-        convertMerged(t, info.bytesPerPixel, true, false);
+        convertMerged(t, bpp, true, false);
         break;
     case TheoraOutputMode::Agrey3:
     case TheoraOutputMode::Xgrey3:
-        convertMerged(t, info.bytesPerPixel, true, true);
+        convertMerged(t, bpp, true, true);
         break;
     case TheoraOutputMode::Yuv:
     case TheoraOutputMode::Yuva:
     case TheoraOutputMode::Yuvx:
-        convertMerged(t, info.bytesPerPixel, false, false);
+        convertMerged(t, bpp, false, false);
         break;
     case TheoraOutputMode::Ayuv:
     case TheoraOutputMode::Xyuv:
-        convertMerged(t, info.bytesPerPixel, false, true);
+        convertMerged(t, bpp, false, true);
         break;
     default:
-        convertColour(mode, t, info.bytesPerPixel);
+        convertColour(mode, t, bpp);
         break;
     }
-    if (info.alphaByte < 0) return;
+}
+
+// Alpha layouts go in bands of rows, so the alpha pass finds the band's pixels still in the cache.
+constexpr int alphaBandRows = 16;
+
+}  // namespace
+
+void theoraConvertPicture(TheoraOutputMode mode, const TheoraPixelTransform& t)
+{
+    const ModeInfo& info = infoOf(mode);
+    if (info.bytesPerPixel == 0 || t.w <= 0 || t.h <= 0 || t.out == nullptr) return;
+    if (info.alphaByte < 0) {
+        convertLayout(mode, t, info.bytesPerPixel);
+        return;
+    }
+    ChromaShift shift = chromaShiftOf(t.chroma);
     std::size_t pitch = std::size_t(t.w) * 4;
-    for (int r = 0; r < t.h; ++r)
-        alphaRow(t.y + std::ptrdiff_t(r) * t.yStride + t.w, t.out + std::size_t(r) * pitch, t.w, info.alphaByte);
+    for (int top = 0; top < t.h; top += alphaBandRows) {
+        TheoraPixelTransform band = t;
+        band.h = t.h - top < alphaBandRows ? t.h - top : alphaBandRows;
+        band.y = t.y + std::ptrdiff_t(top) * t.yStride;
+        band.u = t.u + std::ptrdiff_t(top >> shift.y) * t.uStride;
+        band.v = t.v + std::ptrdiff_t(top >> shift.y) * t.vStride;
+        band.out = t.out + std::size_t(top) * pitch;
+        convertLayout(mode, band, info.bytesPerPixel);
+        for (int r = 0; r < band.h; ++r)
+            alphaRow(band.y + std::ptrdiff_t(r) * t.yStride + t.w, band.out + std::size_t(r) * pitch, t.w,
+                     info.alphaByte);
+    }
 }

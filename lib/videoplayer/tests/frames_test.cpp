@@ -87,9 +87,8 @@ const ModeCase modeCases[] = {
 }  // namespace
 
 // Converts the synthetic picture in one layout and checks every byte.
-static void checkOutputMode(const ModeCase& mode, TheoraChromaLayout layout, int w)
+static void checkOutputMode(const ModeCase& mode, TheoraChromaLayout layout, int w, int h)
 {
-    const int h = 7;
     Planes planes(w, h, layout);
     int bpp = int(std::string(mode.bytes).size());
     ASSERT_EQ(theoraBytesPerPixel(mode.mode), bpp);
@@ -134,8 +133,9 @@ TEST(TheoraOutputModes, MatchTheirDefinitionInEveryChromaLayout)
         for (TheoraChromaLayout layout :
              {TheoraChromaLayout::Yuv420, TheoraChromaLayout::Yuv422, TheoraChromaLayout::Yuv444})
             for (int w : {6, 45}) {
+                int h = w == 6 ? 7 : 37;  // the taller picture spans several bands of rows
                 SCOPED_TRACE(std::string(mode.bytes) + " " + layoutNames[int(layout)] + " width " + std::to_string(w));
-                checkOutputMode(mode, layout, w);
+                checkOutputMode(mode, layout, w, h);
             }
 }
 
