@@ -148,15 +148,6 @@ std::string playThrough(FakeDeviceBuffer* device, int bytes, int slice = 6000)
     return heard;
 }
 
-std::string decodedWhole(const std::string& file)
-{
-    OGG_Source source(file, Disk, LoadNow);
-    source.open();
-    yktypes::Stream out;
-    source.load(out);
-    return std::string(reinterpret_cast<const char*>(out.getBuffer()), size_t(out.getSize()));
-}
-
 } // namespace
 
 TEST_F(PlayerTest, StreamedOggPlaysToItsEndThenStops)

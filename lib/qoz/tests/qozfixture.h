@@ -50,6 +50,16 @@ public:
     std::vector<std::string> lines;
 };
 
+// The PCM bytes of a whole Ogg file, decoded in one piece.
+inline std::string decodedWhole(const std::string& file)
+{
+    OGG_Source source(file, Disk, LoadNow);
+    source.open();
+    yktypes::Stream out;
+    source.load(out);
+    return std::string(reinterpret_cast<const char*>(out.getBuffer()), size_t(out.getSize()));
+}
+
 class QozTest : public ::testing::Test {
 protected:
     QozTest() : cwd(dir.path) {}

@@ -36,15 +36,6 @@ protected:
         return out;
     }
 
-    static std::string decodedWhole(const std::string& file)
-    {
-        OGG_Source source(file, Disk, LoadNow);
-        source.open();
-        yktypes::Stream out;
-        source.load(out);
-        return std::string(reinterpret_cast<const char*>(out.getBuffer()), size_t(out.getSize()));
-    }
-
     SoftwareMixer* mixer = nullptr;
 };
 
