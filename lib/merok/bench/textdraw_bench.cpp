@@ -52,12 +52,14 @@ public:
 
     // The vertices are read, as a device upload reads them.
     float sum = 0.0f;
+    long long vertices = 0;
 
 private:
     void consume(const tarvo::TexturedVertex* v, int n)
     {
         for (int i = 0; i < n; ++i)
             sum += v[i].x + v[i].u;
+        vertices += n;
         benchmark::DoNotOptimize(sum);
     }
 };
@@ -172,8 +174,10 @@ void BM_DrawCachedLabels_ours(benchmark::State& state)
 {
     DrawSetup& setup = drawSetup();
     CurrentRenderSystem current(setup.renderSystem);
+    const long long vertices = setup.renderSystem.vertices;
     for (auto _ : state)
         setup.labels->drawAll();
+    state.counters["vertices"] = double(setup.renderSystem.vertices - vertices) / double(state.iterations());
     state.counters["limit"] = 1.5;
     state.SetItemsProcessed(state.iterations() * labelCount);
 }
@@ -183,6 +187,7 @@ void BM_DrawCachedLabels_ref(benchmark::State& state)
 {
     DrawSetup& setup = drawSetup();
     CurrentRenderSystem current(setup.renderSystem);
+    const long long vertices = setup.renderSystem.vertices;
     for (auto _ : state) {
         for (const Label& label : setup.labels->labels) {
             for (const merok::RenderSequence& sequence : label.prebuilt.shadow)
@@ -193,6 +198,7 @@ void BM_DrawCachedLabels_ref(benchmark::State& state)
                 drawDirect(sequence, label.color);
         }
     }
+    state.counters["vertices"] = double(setup.renderSystem.vertices - vertices) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * labelCount);
 }
 BENCHMARK(BM_DrawCachedLabels_ref)->Name("DrawCachedLabels/ref");
