@@ -101,10 +101,34 @@ void convertColour(TheoraOutputMode mode, const TheoraPixelTransform& t, int bpp
     }
 }
 
-// Writes n four-byte pixels {y, u, v, 255} (or {255, y, u, v} with fillFirst). Chroma sample i serves
-// pixel i << shiftX.
+struct AlphaTable {
+    uint8_t value[256];
+    AlphaTable()
+    {
+        for (int a = 0; a < 256; ++a) value[a] = uint8_t(a <= 16 ? 0 : a >= 235 ? 255 : (a - 16) * 255 / 219);
+    }
+};
+const AlphaTable alphaTable;
+
+#ifdef __SSE2__
+// The alpha of 16 luma values: t = clamp(a - 16, 0, 219); t * 255 / 219 = t + t * 12 / 73, the division by 73
+// exact through the multiplier 57457 / 2^22 for every value of t * 12 up to 2628.
+inline __m128i alphaOf16(__m128i a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i t = _mm_min_epu8(_mm_subs_epu8(a, _mm_set1_epi8(16)), _mm_set1_epi8(char(219)));
+    __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
+    const __m128i twelve = _mm_set1_epi16(12), magic = _mm_set1_epi16(short(57457));
+    lo = _mm_add_epi16(lo, _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(lo, twelve), magic), 6));
+    hi = _mm_add_epi16(hi, _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(hi, twelve), magic), 6));
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+// Writes n four-byte pixels {y, u, v, 255} (or {255, y, u, v} with fillFirst); with alphaLuma the 255 is the
+// alpha of that luma row instead. Chroma sample i serves pixel i << shiftX.
 void mergeRow4(const uint8_t* y, const uint8_t* u, const uint8_t* v, int shiftX, bool fillFirst, uint8_t* out,
-               int n)
+               int n, const uint8_t* alphaLuma = nullptr)
 {
     int c = 0;
 #ifdef __SSE2__
@@ -121,17 +145,18 @@ void mergeRow4(const uint8_t* y, const uint8_t* u, const uint8_t* v, int shiftX,
             uu = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + c));
             vv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + c));
         }
+        __m128i fill = alphaLuma ? alphaOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alphaLuma + c))) : ff;
         __m128i lowLo, lowHi, highLo, highHi;  // 16-bit halves of each pixel
         if (fillFirst) {
-            lowLo = _mm_unpacklo_epi8(ff, yy);
-            lowHi = _mm_unpackhi_epi8(ff, yy);
+            lowLo = _mm_unpacklo_epi8(fill, yy);
+            lowHi = _mm_unpackhi_epi8(fill, yy);
             highLo = _mm_unpacklo_epi8(uu, vv);
             highHi = _mm_unpackhi_epi8(uu, vv);
         } else {
             lowLo = _mm_unpacklo_epi8(yy, uu);
             lowHi = _mm_unpackhi_epi8(yy, uu);
-            highLo = _mm_unpacklo_epi8(vv, ff);
-            highHi = _mm_unpackhi_epi8(vv, ff);
+            highLo = _mm_unpacklo_epi8(vv, fill);
+            highHi = _mm_unpackhi_epi8(vv, fill);
         }
         __m128i* dst = reinterpret_cast<__m128i*>(out + c * 4);
         _mm_storeu_si128(dst + 0, _mm_unpacklo_epi16(lowLo, highLo));
@@ -143,16 +168,17 @@ void mergeRow4(const uint8_t* y, const uint8_t* u, const uint8_t* v, int shiftX,
     for (; c < n; ++c) {
         uint8_t* p = out + c * 4;
         uint8_t cb = u[c >> shiftX], cr = v[c >> shiftX];
+        uint8_t fill = alphaLuma ? alphaTable.value[alphaLuma[c]] : 255;
         if (fillFirst) {
-            p[0] = 255, p[1] = y[c], p[2] = cb, p[3] = cr;
+            p[0] = fill, p[1] = y[c], p[2] = cb, p[3] = cr;
         } else {
-            p[0] = y[c], p[1] = cb, p[2] = cr, p[3] = 255;
+            p[0] = y[c], p[1] = cb, p[2] = cr, p[3] = fill;
         }
     }
 }
 
 // Grey and Y'CbCr layouts: grey is the Y'CbCr merge with the luma plane in place of both chroma planes.
-void convertMerged(const TheoraPixelTransform& t, int bpp, bool grey, bool fillFirst)
+void convertMerged(const TheoraPixelTransform& t, int bpp, bool grey, bool fillFirst, bool alpha)
 {
     ChromaShift shift = grey ? ChromaShift{0, 0} : chromaShiftOf(t.chroma);
     std::size_t pitch = std::size_t(t.w) * std::size_t(bpp);
@@ -163,7 +189,7 @@ void convertMerged(const TheoraPixelTransform& t, int bpp, bool grey, bool fillF
         const uint8_t* v = grey ? y : t.v + std::ptrdiff_t(r >> shift.y) * t.vStride;
         uint8_t* row = t.out + std::size_t(r) * pitch;
         if (bpp == 4) {
-            mergeRow4(y, u, v, shift.x, fillFirst, row, t.w);
+            mergeRow4(y, u, v, shift.x, fillFirst, row, t.w, alpha ? y + t.w : nullptr);
             continue;
         }
         // Three bytes: four-byte pixels in a small buffer, then libyuv drops the fourth byte.
@@ -175,32 +201,31 @@ void convertMerged(const TheoraPixelTransform& t, int bpp, bool grey, bool fillF
     }
 }
 
-struct AlphaTable {
-    uint8_t value[256];
-    AlphaTable()
-    {
-        for (int a = 0; a < 256; ++a) value[a] = uint8_t(a <= 16 ? 0 : a >= 235 ? 255 : (a - 16) * 255 / 219);
-    }
-};
-const AlphaTable alphaTable;
-
 // Alpha byte of each of n four-byte pixels from the luma row src.
 void alphaRow(const uint8_t* src, uint8_t* out, int n, int alphaByte)
 {
+    if (alphaByte == 3) {
+        // The alpha values in a small buffer, then libyuv puts them into the fourth bytes.
+        uint8_t values[chunkPixels];
+        for (int start = 0; start < n; start += chunkPixels) {
+            int count = n - start < chunkPixels ? n - start : chunkPixels;
+            int c = 0;
+#ifdef __SSE2__
+            for (; c + 16 <= count; c += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(values + c),
+                                 alphaOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + start + c))));
+#endif
+            for (; c < count; ++c) values[c] = alphaTable.value[src[start + c]];
+            libyuv::ARGBCopyYToAlpha(values, 0, out + std::size_t(start) * 4, 0, count, 1);
+        }
+        return;
+    }
     int c = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     const __m128i keep = _mm_set1_epi32(alphaByte == 3 ? 0x00FFFFFF : int(0xFFFFFF00));
     for (; c + 16 <= n; c += 16) {
-        // t = clamp(a - 16, 0, 219); alpha = t * 255 / 219 = t + t * 12 / 73, the division by 73 exact
-        // through the multiplier 57457 / 2^22 for every value of t * 12 up to 2628.
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
-        __m128i t = _mm_min_epu8(_mm_subs_epu8(a, _mm_set1_epi8(16)), _mm_set1_epi8(char(219)));
-        __m128i lo = _mm_unpacklo_epi8(t, zero), hi = _mm_unpackhi_epi8(t, zero);
-        const __m128i twelve = _mm_set1_epi16(12), magic = _mm_set1_epi16(short(57457));
-        lo = _mm_add_epi16(lo, _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(lo, twelve), magic), 6));
-        hi = _mm_add_epi16(hi, _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(hi, twelve), magic), 6));
-        __m128i alpha = _mm_packus_epi16(lo, hi);
+        __m128i alpha = alphaOf16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c)));
         __m128i words[2];
         __m128i pixels[4];
         if (alphaByte == 3) {
@@ -247,22 +272,30 @@ void convertLayout(TheoraOutputMode mode, const TheoraPixelTransform& t, int bpp
         libyuv::CopyPlane(t.y, t.yStride, t.out, t.w, t.w, t.h);
         break;
     case TheoraOutputMode::Grey3:
-    case TheoraOutputMode::Grey3a:
     case TheoraOutputMode::Grey3x:
-        convertMerged(t, bpp, true, false);
+        convertMerged(t, bpp, true, false, false);
+        break;
+    case TheoraOutputMode::Grey3a:
+        convertMerged(t, bpp, true, false, true);
+        break;
+    case TheoraOutputMode::Xgrey3:
+        convertMerged(t, bpp, true, true, false);
         break;
     case TheoraOutputMode::Agrey3:
-    case TheoraOutputMode::Xgrey3:
-        convertMerged(t, bpp, true, true);
+        convertMerged(t, bpp, true, true, true);
         break;
     case TheoraOutputMode::Yuv:
-    case TheoraOutputMode::Yuva:
     case TheoraOutputMode::Yuvx:
-        convertMerged(t, bpp, false, false);
+        convertMerged(t, bpp, false, false, false);
+        break;
+    case TheoraOutputMode::Yuva:
+        convertMerged(t, bpp, false, false, true);
+        break;
+    case TheoraOutputMode::Xyuv:
+        convertMerged(t, bpp, false, true, false);
         break;
     case TheoraOutputMode::Ayuv:
-    case TheoraOutputMode::Xyuv:
-        convertMerged(t, bpp, false, true);
+        convertMerged(t, bpp, false, true, true);
         break;
     default:
         convertColour(mode, t, bpp);
@@ -270,7 +303,7 @@ void convertLayout(TheoraOutputMode mode, const TheoraPixelTransform& t, int bpp
     }
 }
 
-// Alpha layouts go in bands of rows, so the alpha pass finds the band's pixels still in the cache.
+// Colour layouts with alpha go in bands of rows, so the alpha pass finds the band's pixels still in the cache.
 constexpr int alphaBandRows = 16;
 
 }  // namespace
@@ -279,7 +312,9 @@ void theoraConvertPicture(TheoraOutputMode mode, const TheoraPixelTransform& t)
 {
     const ModeInfo& info = infoOf(mode);
     if (info.bytesPerPixel == 0 || t.w <= 0 || t.h <= 0 || t.out == nullptr) return;
-    if (info.alphaByte < 0) {
+    // The grey and Y'CbCr layouts write their alpha as they go; the colour layouts get it afterwards.
+    bool merged = int(mode) >= int(TheoraOutputMode::Grey);
+    if (info.alphaByte < 0 || merged) {
         convertLayout(mode, t, info.bytesPerPixel);
         return;
     }

@@ -19,6 +19,7 @@ constexpr int blockSize = 4096;
 constexpr std::uint64_t frameCountWindowLimit = 50 * blockSize;
 constexpr int maxSeekProbes = 100;
 constexpr int maxHoleRetries = 100;
+constexpr std::uint64_t maxPageBytes = 65307;
 
 [[noreturn]] void fail(const std::string& text, int line)
 {
@@ -404,7 +405,8 @@ long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
             for (;;) {
                 long result = ogg_sync_pageseek(&syncState, &page);
                 if (result == 0) {
-                    if (readBlock() == 0) break;
+                    // Beyond the upper bound (and a whole page past it) nothing new can turn up.
+                    if (dataSource->tell() > high + maxPageBytes || readBlock() == 0) break;
                     continue;
                 }
                 if (result > 0 && isTheoraPage(&page) && ogg_page_granulepos(&page) >= 0) {
