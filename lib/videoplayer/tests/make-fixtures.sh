@@ -5,8 +5,8 @@ out=$1
 mkdir -p "$out"
 cd "$out"
 ff() { ffmpeg -nostdin -v error -y "$@"; }
-# 20 frames at 10 fps, 64x48, with and without a Vorbis track.
-ff -f lavfi -i testsrc2=size=64x48:rate=10:duration=2 -f lavfi -i sine=frequency=440:duration=2 \
+# 20 frames at 10 fps, 64x48, with and without a Vorbis track (a rising tone: no two moments sound alike).
+ff -f lavfi -i testsrc2=size=64x48:rate=10:duration=2 -f lavfi -i "aevalsrc=0.5*sin(2*PI*(200+300*t)*t):s=22050:d=2" \
    -c:v libtheora -q:v 5 -pix_fmt yuv420p -c:a libvorbis -ac 1 -ar 22050 av.ogv
 ff -f lavfi -i testsrc2=size=64x48:rate=10:duration=2 -c:v libtheora -q:v 5 -pix_fmt yuv420p video.ogv
 # 60 frames with a key frame every 8, for seeking.

@@ -325,3 +325,31 @@ TEST(TheoraDecoder, HandsTheSoundTrackToAnAudioInterface)
     clip->checkDecodedAudio();
     EXPECT_EQ(factory.samples.size(), before);
 }
+
+TEST(TheoraDecoder, SoundAfterASeekStartsAtTheSeekTime)
+{
+    TestManager manager;
+    SinkFactory whole;
+    manager.setAudioInterfaceFactory(&whole);
+    TheoraVideoClip* clip = manager.createVideoClip(fixture("av.ogv"), TheoraOutputMode::Rgb, 4);
+    takeFrames(clip, 25);
+    clip->checkDecodedAudio();
+    ASSERT_GT(whole.samples.size(), std::size_t(22050 + 3000));
+
+    SinkFactory seeked;
+    manager.setAudioInterfaceFactory(&seeked);
+    TheoraVideoClip* other = manager.createVideoClip(fixture("av.ogv"), TheoraOutputMode::Rgb, 4);
+    other->seek(1.0f);
+    other->executeSeek();
+    other->checkDecodedAudio();
+    ASSERT_GT(seeked.samples.size(), std::size_t(2000));
+    // The 440 Hz tone after the seek lines up with the tone one second into the whole track.
+    int bestShift = 0;
+    double bestError = 1e30;
+    for (int shift = -300; shift <= 300; ++shift) {
+        double error = 0;
+        for (int i = 500; i < 1500; ++i) error += std::abs(seeked.samples[i] - whole.samples[22050 + shift + i]);
+        if (error < bestError) bestError = error, bestShift = shift;
+    }
+    EXPECT_LE(std::abs(bestShift), 2);
+}
