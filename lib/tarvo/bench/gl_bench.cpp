@@ -12,11 +12,7 @@
 #include <numeric>
 #include <vector>
 
-#include "platformservices.h"
-#include "rendersystems/opengl/glfunctions.h"
-#include "rendersystems/opengl/glrendersystem.h"
-#include "tarvo/tarvo.h"
-#include "tarvo/window.h"
+#include "glbench.h"
 
 namespace {
 
@@ -24,51 +20,14 @@ constexpr int kQuads = 10000;
 constexpr int kSide = 256;
 constexpr int kWidth = 800, kHeight = 600;  // the window; the single-draw runs use its top-left corner
 constexpr int kFrames = 500;
-constexpr int kStride = 32;                   // the render system's stream vertex
-constexpr uint32_t kSampled = 1u << 16;       // its state word for "default colour mode, textured"
 
-// One OpenGL render system and window for all benchmarks, made on first use; the library's globals
-// point at them only while a benchmark runs (other benchmarks of this binary install their own).
-struct Device {
-    tarvo::OpenGL_RenderSystem* system = nullptr;
-    tarvo::Window* window = nullptr;
-    tarvo::Texture* texture = nullptr;
-    tarvo::RenderSystem* savedSystem = nullptr;
-    tarvo::Window* savedWindow = nullptr;
+glbench::Device& device = glbench::device();
+using glbench::RawQuads;
 
-    bool open() {
-        if (system) return true;
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("LP_NUM_THREADS", "2", 0);
-        enter();
-        tarvo::renderSystem = system = new tarvo::OpenGL_RenderSystem();
-        system->create(tarvo::RenderSystem::Options());
-        system->setVSync(false);
-        tarvo::window = window = tarvo::detail::newPlatformWindow();
-        if (!window->create(kWidth, kHeight, false, "bench", tarvo::Window::Options())) return false;
-        system->attachWindow(window);
-        std::vector<uint8_t> pixels(32 * 32 * 4, 200);
-        texture = system->newTexture(false);
-        texture->createFromData(32, 32, pixels.data(), tarvo::Image::RGBA, tarvo::Texture::Managed);
-        return true;
-    }
-    void enter() {
-        savedSystem = tarvo::renderSystem;
-        savedWindow = tarvo::window;
-        tarvo::renderSystem = system;
-        tarvo::window = window;
-    }
-    void leave() {
-        tarvo::renderSystem = savedSystem;
-        tarvo::window = savedWindow;
-    }
-};
-
-Device device;
 
 bool start(benchmark::State& state) {
     const bool opened = device.system != nullptr;
-    if (!device.open()) {
+    if (!device.open(kWidth, kHeight)) {
         state.SkipWithError("no OpenGL context");
         return false;
     }
@@ -109,97 +68,26 @@ vtypes::Rectangle spriteRect(int i, int frame) {
     return vtypes::Rectangle(float((i * 7 + frame * 3) % (kWidth - 8)), float((i * 13 + frame) % (kHeight - 8)), 8, 8);
 }
 
-// Direct OpenGL with the render system's shaders and texture: the quads' clip-space vertices are
-// written into an unsynchronised stream buffer, one draw call per quad (or one for all).
-struct RawQuads {
-    GLuint array = 0, buffer = 0, indices = 0;
-    GLint savedArray = 0;
-
-    RawQuads() {
-        tarvo::gl::GetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedArray);
-        tarvo::gl::GenVertexArrays(1, &array);
-        tarvo::gl::BindVertexArray(array);
-        tarvo::gl::GenBuffers(1, &buffer);
-        tarvo::gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
-        tarvo::gl::EnableVertexAttribArray(0);
-        tarvo::gl::VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kStride, nullptr);
-        tarvo::gl::EnableVertexAttribArray(1);
-        tarvo::gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, reinterpret_cast<void*>(16));
-        tarvo::gl::EnableVertexAttribArray(2);
-        tarvo::gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(20));
-        tarvo::gl::EnableVertexAttribArray(3);
-        tarvo::gl::VertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, kStride, reinterpret_cast<void*>(28));
-        std::vector<uint16_t> list;
-        for (int q = 0; q < 10000 && q * 4 + 3 < 65536; ++q)
-            for (int k : {0, 1, 2, 1, 2, 3}) list.push_back(uint16_t(q * 4 + k));
-        tarvo::gl::GenBuffers(1, &indices);
-        tarvo::gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
-        tarvo::gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.size() * 2), list.data(), GL_STATIC_DRAW);
-    }
-    ~RawQuads() {
-        tarvo::gl::BindVertexArray(GLuint(savedArray));
-        tarvo::gl::DeleteVertexArrays(1, &array);
-        tarvo::gl::DeleteBuffers(1, &buffer);
-        tarvo::gl::DeleteBuffers(1, &indices);
-    }
-
-    // The four corners of a quad as clip-space stream vertices, for the render system's projection
-    // of the whole window (the window is `kWidth` x `kHeight`; the single-draw runs draw into its
-    // top-left `kSide` square through a viewport of that size).
-    static void write(char* out, const vtypes::Rectangle& r, float width, float height) {
-        const float corners[4][4] = {{r.x, r.y, 0, 0}, {r.x + r.w, r.y, 1, 0}, {r.x, r.y + r.h, 0, 1},
-                                     {r.x + r.w, r.y + r.h, 1, 1}};
-        for (const auto& c : corners) {
-            const float position[4] = {2 * c[0] / width - 1, 1 - 2 * c[1] / height, 0, 1};
-            const uint32_t white = 0xFFFFFFFFu;
-            std::memcpy(out, position, 16);
-            std::memcpy(out + 16, &white, 4);
-            std::memcpy(out + 20, &c[2], 8);
-            std::memcpy(out + 28, &kSampled, 4);
-            out += kStride;
-        }
-    }
-
-    static constexpr GLsizeiptr quadBytes = 4 * kStride;
-
-    void frame(bool batched) {
-        tarvo::gl::BufferData(GL_ARRAY_BUFFER, quadBytes * kQuads, nullptr, GL_STREAM_DRAW);
-        const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-        if (batched) {
-            auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, 0, quadBytes * kQuads, access));
-            for (int i = 0; i < kQuads; ++i) write(out + i * quadBytes, quadRect(i), kSide, kSide);
-            tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
-            tarvo::gl::DrawElements(GL_TRIANGLES, kQuads * 6, GL_UNSIGNED_SHORT, nullptr);
-        } else {
-            for (int i = 0; i < kQuads; ++i) {
-                auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, quadBytes * i, quadBytes, access));
-                write(out, quadRect(i), kSide, kSide);
-                tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
-                tarvo::gl::DrawArrays(GL_TRIANGLE_STRIP, i * 4, 4);
-            }
-        }
-        tarvo::gl::Finish();
-    }
-
-    // One frame of the loop as a program would write it by hand: the moving sprites into one buffer
-    // of the right size (specified once), one draw call, present.
-    void sprites(int frame) {
-        tarvo::gl::Clear(GL_COLOR_BUFFER_BIT);
-        auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, 0, quadBytes * kQuads,
-                                                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
-        for (int i = 0; i < kQuads; ++i) write(out + i * quadBytes, spriteRect(i, frame), kWidth, kHeight);
-        tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
-        tarvo::gl::DrawElements(GL_TRIANGLES, kQuads * 6, GL_UNSIGNED_SHORT, nullptr);
-        device.window->flushFrame();
-    }
-};
+// One frame of the loop as a program would write it by hand: the moving sprites into one buffer of the
+// right size (specified once), one draw call, present.
+void rawSprites(int frame) {
+    tarvo::gl::Clear(GL_COLOR_BUFFER_BIT);
+    auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, 0, RawQuads::quadBytes * kQuads,
+                                                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    for (int i = 0; i < kQuads; ++i) RawQuads::write(out + i * RawQuads::quadBytes, spriteRect(i, frame), kWidth, kHeight);
+    tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
+    tarvo::gl::DrawElements(GL_TRIANGLES, kQuads * 6, GL_UNSIGNED_SHORT, nullptr);
+    device.window->flushFrame();
+}
 
 void rawQuads(benchmark::State& state, bool batched) {
     if (!start(state)) return;
     device.system->flush();
     {
         RawQuads raw;
-        for (auto _ : state) raw.frame(batched);
+        const vtypes::Rectangle uv(0, 0, 1, 1);
+        for (auto _ : state)
+            raw.frame(kQuads, quadRect, [&uv](int) { return uv; }, kSide, kSide, batched);
     }
     device.leave();
 }
@@ -260,7 +148,7 @@ std::vector<double> traceRef() {
     device.system->flush();
     RawQuads raw;
     tarvo::gl::BufferData(GL_ARRAY_BUFFER, RawQuads::quadBytes * kQuads, nullptr, GL_STREAM_DRAW);
-    return traceFrames([&raw](int frame) { raw.sprites(frame); });
+    return traceFrames(rawSprites);
 }
 
 // Runs one trace, untimed, then reports the statistic `pick` chooses as the time of every

@@ -1,0 +1,145 @@
+#pragma once
+// What the OpenGL benchmarks share: one OpenGL render system and window on SDL's offscreen driver,
+// and quads drawn by direct OpenGL with the render system's own shaders, stream format and texture
+// (the reference the render system and the libraries drawing through it are measured against).
+// Benchmarks that include this see the library's internal headers (its src folder).
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platformservices.h"
+#include "rendersystems/opengl/glfunctions.h"
+#include "rendersystems/opengl/glrendersystem.h"
+#include "tarvo/tarvo.h"
+#include "tarvo/window.h"
+
+namespace glbench {
+
+constexpr int kStride = 32;              // the render system's stream vertex
+constexpr uint32_t kSampled = 1u << 16;  // its state word for "default colour mode, textured"
+
+// One OpenGL render system and window for all benchmarks of a binary, made on first use; the
+// library's globals point at them only while a benchmark runs (other benchmarks of the binary install
+// their own). `texture` is a 32 x 32 managed texture.
+struct Device {
+    tarvo::OpenGL_RenderSystem* system = nullptr;
+    tarvo::Window* window = nullptr;
+    tarvo::Texture* texture = nullptr;
+    tarvo::RenderSystem* savedSystem = nullptr;
+    tarvo::Window* savedWindow = nullptr;
+
+    bool open(int width, int height) {
+        if (system) return true;
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("LP_NUM_THREADS", "2", 0);
+        enter();
+        tarvo::renderSystem = system = new tarvo::OpenGL_RenderSystem();
+        system->create(tarvo::RenderSystem::Options());
+        system->setVSync(false);
+        tarvo::window = window = tarvo::detail::newPlatformWindow();
+        if (!window->create(width, height, false, "bench", tarvo::Window::Options())) return false;
+        system->attachWindow(window);
+        std::vector<uint8_t> pixels(32 * 32 * 4, 200);
+        texture = system->newTexture(false);
+        texture->createFromData(32, 32, pixels.data(), tarvo::Image::RGBA, tarvo::Texture::Managed);
+        return true;
+    }
+    void enter() {
+        savedSystem = tarvo::renderSystem;
+        savedWindow = tarvo::window;
+        tarvo::renderSystem = system;
+        tarvo::window = window;
+    }
+    void leave() {
+        tarvo::renderSystem = savedSystem;
+        tarvo::window = savedWindow;
+    }
+};
+
+inline Device& device() {
+    static Device instance;
+    return instance;
+}
+
+// Direct OpenGL: the quads' clip-space vertices are written into an unsynchronised stream buffer, one
+// draw call per quad (or one for all), with whatever texture is bound.
+struct RawQuads {
+    static constexpr int kMaxQuads = 10000;
+    static constexpr GLsizeiptr quadBytes = 4 * kStride;
+
+    GLuint array = 0, buffer = 0, indices = 0;
+    GLint savedArray = 0;
+
+    RawQuads() {
+        tarvo::gl::GetIntegerv(GL_VERTEX_ARRAY_BINDING, &savedArray);
+        tarvo::gl::GenVertexArrays(1, &array);
+        tarvo::gl::BindVertexArray(array);
+        tarvo::gl::GenBuffers(1, &buffer);
+        tarvo::gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+        tarvo::gl::EnableVertexAttribArray(0);
+        tarvo::gl::VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, kStride, nullptr);
+        tarvo::gl::EnableVertexAttribArray(1);
+        tarvo::gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, reinterpret_cast<void*>(16));
+        tarvo::gl::EnableVertexAttribArray(2);
+        tarvo::gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(20));
+        tarvo::gl::EnableVertexAttribArray(3);
+        tarvo::gl::VertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, kStride, reinterpret_cast<void*>(28));
+        std::vector<uint16_t> list;
+        for (int q = 0; q < kMaxQuads && q * 4 + 3 < 65536; ++q)
+            for (int k : {0, 1, 2, 1, 2, 3}) list.push_back(uint16_t(q * 4 + k));
+        tarvo::gl::GenBuffers(1, &indices);
+        tarvo::gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        tarvo::gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.size() * 2), list.data(), GL_STATIC_DRAW);
+    }
+    ~RawQuads() {
+        tarvo::gl::BindVertexArray(GLuint(savedArray));
+        tarvo::gl::DeleteVertexArrays(1, &array);
+        tarvo::gl::DeleteBuffers(1, &buffer);
+        tarvo::gl::DeleteBuffers(1, &indices);
+    }
+
+    // The four corners of a quad as clip-space stream vertices for a projection of width x height
+    // units from the top-left corner, with texture coordinates from uv.
+    static void write(char* out, const vtypes::Rectangle& r, float width, float height,
+                      const vtypes::Rectangle& uv = vtypes::Rectangle(0, 0, 1, 1)) {
+        const float corners[4][4] = {{r.x, r.y, uv.x, uv.y},
+                                     {r.x + r.w, r.y, uv.x + uv.w, uv.y},
+                                     {r.x, r.y + r.h, uv.x, uv.y + uv.h},
+                                     {r.x + r.w, r.y + r.h, uv.x + uv.w, uv.y + uv.h}};
+        for (const auto& c : corners) {
+            const float position[4] = {2 * c[0] / width - 1, 1 - 2 * c[1] / height, 0, 1};
+            const uint32_t white = 0xFFFFFFFFu;
+            std::memcpy(out, position, 16);
+            std::memcpy(out + 16, &white, 4);
+            std::memcpy(out + 20, &c[2], 8);
+            std::memcpy(out + 28, &kSampled, 4);
+            out += kStride;
+        }
+    }
+
+    // `count` quads, quad i at rect(i) with texture coordinates uv(i), one draw call each or one for
+    // all, then glFinish.
+    template <typename RectOf, typename UvOf>
+    void frame(int count, RectOf rect, UvOf uv, float width, float height, bool batched) {
+        tarvo::gl::BufferData(GL_ARRAY_BUFFER, quadBytes * count, nullptr, GL_STREAM_DRAW);
+        const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        if (batched) {
+            auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, 0, quadBytes * count, access));
+            for (int i = 0; i < count; ++i) write(out + i * quadBytes, rect(i), width, height, uv(i));
+            tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
+            tarvo::gl::DrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                auto* out = static_cast<char*>(tarvo::gl::MapBufferRange(GL_ARRAY_BUFFER, quadBytes * i, quadBytes, access));
+                write(out, rect(i), width, height, uv(i));
+                tarvo::gl::UnmapBuffer(GL_ARRAY_BUFFER);
+                tarvo::gl::DrawArrays(GL_TRIANGLE_STRIP, i * 4, 4);
+            }
+        }
+        tarvo::gl::Finish();
+    }
+};
+
+}  // namespace glbench
