@@ -78,8 +78,8 @@ private:
 };
 
 // A renderer of its own with DejaVu Sans and the labels; the render system is current while it
-// builds them (the font atlases are its textures). Every label's glyph quads are prebuilt, and drawn
-// once through drawText, which fills the text cache.
+// builds them (the font atlases are its textures). Each label's glyph quads are prebuilt, then the
+// label is drawn once through drawText, which fills the text cache.
 struct Labels {
     std::unique_ptr<merok::Renderer> renderer;
     std::vector<Label> labels;
@@ -112,8 +112,9 @@ struct Labels {
             const yarray<merok::RenderLine> lines = r.buildRenderLines(
                 stripped, tags, merok::Alignment::Left, merok::Alignment::Center, label.rect, vtypes::Vector2());
             label.prebuilt = r.buildRenderSequences(lines, tags, label.rect);
+            r.drawText("DejaVu", label.text, merok::Alignment::Left, merok::Alignment::Center, label.color,
+                       label.rect, vtypes::Vector2()); // fills the text cache
         }
-        drawAll();
     }
 
     void drawAll()
