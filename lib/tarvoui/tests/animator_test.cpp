@@ -93,6 +93,29 @@ TEST(Animator, RandomCustomAndTheEnd) {
     EXPECT_EQ(gauge.calculateValue(0.1f), 50);  // waiting: the offset
 }
 
+TEST(Animator, HoverMovesTowardsItsEndWhileTheCursorIsOverTheParent) {
+    Object parent("p", Rectangle(0, 0, 10, 10));
+    Gauge gauge("g");
+    gauge.parent = &parent;
+    gauge.function = Animator::Hover;
+    gauge.amplitude = 10;
+    gauge.offset = 100;
+    const vtypes::Vector2 saved = tarvoui::getCursorPosition();
+    struct Case {
+        vtypes::Vector2 cursor;
+        float amplitude, value, expected;
+    } const cases[] = {{{5, 5}, 10, 100, 100.5f},  {{5, 5}, 10, 109.8f, 110},   {{50, 5}, 10, 110, 109.5f},
+                       {{50, 5}, 10, 90.2f, 90},   {{5, 5}, -10, 100, 99.5f},   {{50, 5}, -10, 100, 100.5f}};
+    for (const Case& c : cases) {
+        tarvoui::setCursorPosition(c.cursor);
+        gauge.amplitude = c.amplitude;
+        gauge.value = c.value;
+        EXPECT_NEAR(gauge.calculateValue(0.5f), c.expected, 1e-4) << c.cursor.x << " " << c.amplitude << " " << c.value;
+    }
+    tarvoui::setCursorPosition(saved);
+    gauge.parent = nullptr;
+}
+
 TEST(Animator, DiscreteStepsRoundTowardsMinusInfinity) {
     Gauge gauge("g");
     gauge.discreteStep = 10;
