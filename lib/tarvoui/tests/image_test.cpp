@@ -235,6 +235,16 @@ TEST_F(TiledImageTest, NegativeTileValuesAreSizesInUnits) {
     drawtesting::expectUVs(draws()[3], {{0, 0}, {1, 0}, {0, .25f}, {1, .25f}});
 }
 
+TEST_F(TiledImageTest, ATileWiderThanTheTargetIsCutOnBothSidesWithoutStretching) {
+    TiledImage tiled = makeTiled(-100, -100, false);
+    tiled.setScroll(vtypes::Vector2(-30, 0));
+    tiled.draw(Rectangle(0, 0, 40, 40), tarvo::Color());
+    ASSERT_EQ(draws().size(), 1u);
+    drawtesting::expectRect(drawnRects()[0], Rectangle(0, 0, 40, 40));
+    // 40 of the tile's 100 units from unit 30 on: the texture's columns 30 to 70, one texel per unit.
+    drawtesting::expectUVs(draws()[0], {{.3f, 0}, {.7f, 0}, {.3f, .4f}, {.7f, .4f}});
+}
+
 TEST_F(TiledImageTest, WrappingWholeTextureDrawsInnerTilesAsOneQuad) {
     TiledImage tiled = makeTiled(-10, -10, true);
     tiled.setScroll(vtypes::Vector2(5, 5));
