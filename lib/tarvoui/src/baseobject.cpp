@@ -130,8 +130,11 @@ void BaseObject::appendDescendants(yarray<BaseObject*>& list) const {
 void BaseObject::sortChildren() {
     if (childObjects.size() < 2)
         return;
-    std::stable_sort(childObjects.begin(), childObjects.end(),
-                     [](const Object* a, const Object* b) { return a->zOrder < b->zOrder; });
+    const auto before = [](const Object* a, const Object* b) { return a->zOrder < b->zOrder; };
+    // Children are mostly appended in order: a sorted list is left as it is, without the sort's buffer.
+    if (std::is_sorted(childObjects.begin(), childObjects.end(), before))
+        return;
+    std::stable_sort(childObjects.begin(), childObjects.end(), before);
 }
 
 }  // namespace tarvoui

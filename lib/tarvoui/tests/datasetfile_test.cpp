@@ -2,6 +2,7 @@
 #include "tarvoui/testing/datasettesting.h"
 #include "tarvoui/testing/uitesting.h"
 #include "tarvoui/texture.h"
+#include "texturetesting.h"
 #include "yktypes/testing/logcapture.h"
 #include "yktypes/testing/tempdir.h"
 
@@ -301,6 +302,36 @@ TEST_F(DatasetFileTest, FailedLoadRollsBackSoThatRetryUnloadAndDeleteWork) {
     delete kept;
     d->unload();
     EXPECT_TRUE(d->getObjects().empty() && d->getImages().empty() && d->getTextures().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DatasetFileTest, TexturesFollowTheLocalization) {
+    yktypes::testing::TempDir dir;
+    dir.write("loc/pic.png", texturetesting::pngRgba(4, 4));
+    dir.write("loc/de/pic.png", texturetesting::pngRgba(8, 2));
+    dir.write("loc/loc.dts", "<Dataset><Texture filename=\"pic\"/></Dataset>");
+    yktypes::testing::WorkingDir inside(dir.path);
+    Dataset* d = new Dataset("loc/loc.dts", "");
+    EXPECT_EQ(std::string(d->localizeFilename("loc/pic.png")), "loc/pic.png");
+    d->load();
+    Texture* pic = d->getTexture("pic");
+    EXPECT_EQ(std::string(pic->getFilename()), "loc/pic.png");
+
+    setLocalization("de");
+    EXPECT_EQ(std::string(d->localizeFilename("loc/pic.png")), "loc/de/pic.png");
+    EXPECT_EQ(std::string(pic->getFilename()), "loc/de/pic.png");
+    EXPECT_EQ(pic->getWidth(), 8);
+    setLocalization("fr");  // no French picture: back to the plain file
+    EXPECT_EQ(std::string(pic->getFilename()), "loc/pic.png");
+
+    // A dataset loaded while a language is set takes its picture at once.
+    setLocalization("de");
+    Dataset* late = new Dataset("loc/loc.dts", "late");
+    late->load();
+    EXPECT_EQ(std::string(late->getTexture("pic")->getFilename()), "loc/de/pic.png");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // system, and tarvoui started and ended around each test.
 
 #include "recordingrendersystem.h"
+#include "tarvoui/testing/headlesswindow.h"
 #include "tarvoui/event.h"
 #include "tarvoui/tarvoui.h"
 
@@ -17,20 +18,6 @@
 #include <vector>
 
 namespace tarvoui::testing {
-
-// A window that has a size and counts the virtual-keyboard requests.
-class HeadlessWindow : public tarvo::Window {
-public:
-    int width = 800;
-    int height = 600;
-    int keyboardHides = 0;
-
-    int getWidth() override { return width; }
-    int getHeight() override { return height; }
-    void* getNativeHandle() override { return nullptr; }
-    void flushFrame() override {}
-    void hideVirtualKeyboard() override { ++keyboardHides; }
-};
 
 // The window and render system installed as tarvo's singletons, tarvoui started with tarvo's texture
 // extensions; everything torn down after the test.
