@@ -3,6 +3,7 @@
 #include "tarvoui/dataset.h"
 #include "tarvoui/object.h"
 #include "tarvoui/testing/uitesting.h"
+#include "yktypes/testing/silencedstdout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,10 @@ public:
 };
 
 void TriggerAndProcess_ours(benchmark::State& state) {
+    {
+        yktypes::testing::SilencedStdout quiet;
+        tarvoui::init();
+    }
     auto* dataset = new tarvoui::Dataset("", "bench");
     dataset->load();
     auto* object = new tarvoui::Object("button", vtypes::Rectangle(0, 0, 10, 10));
@@ -38,7 +43,8 @@ void TriggerAndProcess_ours(benchmark::State& state) {
         round();
     benchmark::DoNotOptimize(counter->count);
     state.counters["limit"] = 3.0;
-    delete dataset;
+    yktypes::testing::SilencedStdout quiet;
+    tarvoui::destroy();
 }
 
 void TriggerAndProcess_ref(benchmark::State& state) {
