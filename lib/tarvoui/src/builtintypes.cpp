@@ -6,6 +6,7 @@
 #include "tarvoui/imagebox.h"
 #include "tarvoui/imagebutton.h"
 #include "tarvoui/label.h"
+#include "tarvoui/togglebutton.h"
 
 namespace tarvoui {
 
@@ -20,6 +21,8 @@ const std::vector<BuiltinObjectType>& builtinObjectTypes() {
         {"ImageBox", &ImageBox::create},
         {"ImageButton", &ImageButton::create},
         {"Label", &Label::create},
+        {"TextImageButton", &TextImageButton::create},
+        {"ToggleButton", &ToggleButton::create},
     };
     return types;
 }
