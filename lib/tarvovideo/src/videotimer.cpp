@@ -1,0 +1,110 @@
+#include "tarvovideo/videotimer.h"
+
+#include <qoz/audiomanager.h>
+#include <qoz/player.h>
+#include <qoz/qoz.h>
+#include <qoz/sound.h>
+
+#include <yktypes/mutex.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace tarvovideo {
+
+VideoTimer::VideoTimer(VideoObject* videoObject) : videoObject(videoObject) {}
+
+bool VideoTimer::isPaused()
+{
+    return paused.load() || objectPaused.load();
+}
+
+unsigned AudioVideoTimer::systemTickCount()
+{
+    using namespace std::chrono;
+    return unsigned(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+unsigned (*AudioVideoTimer::tickCount)() = &AudioVideoTimer::systemTickCount;
+
+AudioVideoTimer::AudioVideoTimer(VideoObject* videoObject, qoz::Player* player, float syncOffset)
+    : VideoTimer(videoObject), syncOffset(syncOffset), player(player)
+{
+    audioDisabled = qoz::manager == nullptr || qoz::getSystemName() == "Disabled" || !qoz::manager->isEnabled();
+}
+
+void AudioVideoTimer::update(float timeDelta)
+{
+    VideoTimer::update(timeDelta);
+    if (audioDisabled) {
+        freeTime += speed * timeDelta;
+        time = freeTime - syncOffset;
+        return;
+    }
+
+    const bool videoPaused = isPaused();
+    bool playerHeld = false;
+    bool fadingOut = false;
+    {
+        // The update thread changes the player's state under the manager lock.
+        yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
+        playerHeld = player->isPaused() && player->getFadeSpeed() == 0.0f;
+        fadingOut = player->getFadeSpeed() < 0.0f;
+    }
+
+    const unsigned now = tickCount();
+    if (lastTick == 0)
+        lastTick = now;
+    float delta = float(now - lastTick) / 1000.0f;
+    if (videoPaused) {
+        delta = 0.0f;
+        if (!playerHeld && started && !fadingOut)
+            player->pause(0.0f);
+    } else if (!started) {
+        started = true;
+        player->play(0.0f, false);
+    } else if (playerHeld) {
+        player->play(0.0f, false);
+    } else if (delta > 0.1f) {
+        delta = 0.1f;
+    }
+    lastTick = now;
+
+    if (!player->isPlaying())
+        return;  // the video's own step (above) keeps it going until its sound plays
+    const int rate = player->getBuffer()->getSampleRate();
+    const float position = rate > 0 ? float(player->getSamplePosition()) / float(rate) : 0.0f;
+    if (position == lastAudioPosition) {
+        syncedTime += delta;
+    } else if (position > lastAudioPosition + 0.1f) {
+        pendingCorrection = position - syncedTime;
+        correctionRate = std::fabs(pendingCorrection);
+        lastAudioPosition = position;
+    } else {
+        lastAudioPosition = position;
+        syncedTime = position;
+    }
+    if (pendingCorrection != 0.0f) {
+        const float step = correctionRate * delta;
+        if (pendingCorrection > 0.0f) {
+            if (pendingCorrection - step < 0.0f) {
+                syncedTime += pendingCorrection;
+                pendingCorrection = 0.0f;
+            } else {
+                syncedTime += step;
+                pendingCorrection -= step;
+            }
+        } else {
+            if (pendingCorrection + step > 0.0f) {
+                syncedTime += pendingCorrection;
+                pendingCorrection = 0.0f;
+            } else {
+                syncedTime -= step;
+                pendingCorrection += step;
+            }
+        }
+    }
+    time = syncedTime - syncOffset;
+}
+
+}  // namespace tarvovideo

@@ -1,0 +1,336 @@
+// Video objects of a dataset playing their clips frame by frame while the decoding threads work: the
+// clock with and without sound (silent back end and a scripted sound device), "PlaybackDone", speed,
+// pausing and looping.
+
+#include "videotesting.h"
+
+#include <qoz/audiomanager.h>
+#include <qoz/directsound.h>
+#include <qoz/player.h>
+#include <qoz/sound.h>
+#include <qoz/testing/fakedevice.h>
+#include <qoz/testing/soundfiles.h>
+#include <tarvoui/texture.h>
+#include <videoplayer/TheoraFrameQueue.h>
+#include <videoplayer/TheoraVideoClip.h>
+#include <yktypes/testing/logcapture.h>
+
+#include <memory>
+
+using tarvovideo::AudioVideoTimer;
+using tarvovideo::VideoObject;
+using tarvovideo::VideoTimer;
+
+namespace {
+
+unsigned ticks = 0;
+unsigned testTicks() { return ticks; }
+
+constexpr int kRate = 44100;  // the scripted device's sounds: mono 16-bit
+
+class PlaybackTest : public tarvovideo::testing::VideoTest {
+protected:
+    void SetUp() override
+    {
+        VideoTest::SetUp();
+        ticks = 1000;
+        AudioVideoTimer::tickCount = &testTicks;
+        addVideo("clip.ogv", "clip.ogv");
+    }
+    void TearDown() override
+    {
+        VideoTest::TearDown();
+        AudioVideoTimer::tickCount = &AudioVideoTimer::systemTickCount;
+    }
+
+    // The audio manager over a sound device whose play cursor the test moves; no update thread.
+    void scriptedAudio()
+    {
+        qoz::destroy();
+        qoz::manager = new qoz::DirectSound_AudioManager(nullptr, 0.01f, "", [] {
+            return std::unique_ptr<qoz::SoundDevice>(new qoz::testing::FakeDevice());
+        });
+    }
+    void writeSound(const std::string& name, float seconds)
+    {
+        dir.write("video/" + name, qoz::testing::wavFile(1, kRate, 16, std::string(size_t(seconds * kRate) * 2, '\0')));
+    }
+    static qoz::testing::FakeDeviceBuffer* device(qoz::Player* player)
+    {
+        auto* devicePlayer = dynamic_cast<qoz::DirectSound_Player*>(player);
+        return devicePlayer ? static_cast<qoz::testing::FakeDeviceBuffer*>(devicePlayer->getDeviceBuffer()) : nullptr;
+    }
+
+    // Waits (briefly) until the workers have the clip's next picture or its end.
+    static void waitForDecoding(VideoObject* object)
+    {
+        TheoraVideoClip* clip = object->getClip();
+        for (int i = 0; clip && i < 500; ++i) {
+            if (clip->getReadyFrameCount() > 0 || clip->endOfFile)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // A frame of dt seconds of game and wall-clock time, the sound device playing on by as much.
+    void play(VideoObject* object, float dt)
+    {
+        waitForDecoding(object);
+        ticks += unsigned(dt * 1000.0f + 0.5f);
+        frame(dt, [&] {
+            if (qoz::Player* player = object->getPlayer()) {
+                if (qoz::testing::FakeDeviceBuffer* buffer = device(player))
+                    buffer->advance(unsigned(dt * kRate) * 2);
+                qoz::manager->update(dt);
+            }
+        });
+    }
+    static float soundPosition(qoz::Player* player)
+    {
+        return float(player->getSamplePosition()) / float(kRate);
+    }
+    static int uploads(VideoObject* object)
+    {
+        return static_cast<recording::RecordingTexture*>(object->getVideoTexture()->getTexture())->regionWrites;
+    }
+};
+
+TEST_F(PlaybackTest, OnTheSilentBackEndAVideoWithSoundRunsOnItsOwnClockAndEndsOnce)
+{
+    qoz::initWithDevice(qoz::Disabled, nullptr, 0.01f, "", nullptr);
+    writeSound("clip.wav", 2.5f);
+    tarvoui::Dataset* scene = loadScene(
+        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav" loop="0"/>)");
+    VideoObject* object = video(scene);
+    int done = 0;
+    count(object, "PlaybackDone", done);
+
+    play(object, 0.0f);
+    ASSERT_NE(object->getClip(), nullptr);
+    auto* timer = dynamic_cast<AudioVideoTimer*>(object->getTimer());
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isAudioDisabled());
+    EXPECT_EQ(object->getSound()->getCategory()->getName(), "video");
+    for (int i = 1; i <= 15; ++i) {
+        play(object, 0.1f);
+        EXPECT_NEAR(timer->getTime(), i * 0.1f, 1e-4f);
+        EXPECT_EQ(object->getProperty("state"), "playing");
+    }
+    for (int i = 0; i < 15; ++i)
+        play(object, 0.1f);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(object->getProperty("state"), "stopped");
+    EXPECT_TRUE(object->isClipDone());
+    EXPECT_GE(uploads(object), 10);
+}
+
+TEST_F(PlaybackTest, FollowsItsSoundAndEndsOnlyOnceTheSoundHasEnded)
+{
+    scriptedAudio();
+    writeSound("clip.wav", 3.0f);
+    tarvoui::Dataset* scene = loadScene(
+        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav" loop="0"/>)");
+    VideoObject* object = video(scene);
+    int done = 0;
+    count(object, "PlaybackDone", done);
+    play(object, 0.0f);
+    ASSERT_NE(dynamic_cast<AudioVideoTimer*>(object->getTimer()), nullptr);
+    qoz::Player* player = object->getPlayer();
+    ASSERT_TRUE(player->isPlaying());
+    EXPECT_EQ(object->getSound()->getCategory()->getName(), "video");
+    EXPECT_EQ(object->getSound()->getCategory()->getBufferMode(), qoz::Streamed);
+    EXPECT_EQ(object->getSound()->getCategory()->getSourceMode(), qoz::Ram);
+
+    for (int i = 0; i < 15; ++i) {
+        play(object, 0.1f);
+        EXPECT_NEAR(object->getClip()->getTimer()->getTime(), soundPosition(player), 0.01f) << i;
+    }
+    // The picture ends at 2 s, its sound at 3 s.
+    for (int i = 0; i < 12; ++i)
+        play(object, 0.1f);
+    EXPECT_TRUE(object->getClip()->isDone());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(done, 0);
+    for (int i = 0; i < 20 && player->isPlaying(); ++i) {
+        EXPECT_EQ(done, 0);
+        play(object, 0.1f);
+    }
+    EXPECT_FALSE(player->isPlaying());
+    play(object, 0.1f);
+    EXPECT_EQ(done, 1);
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(PlaybackTest, SoundFollowsSpeedAndPausesWithTheObject)
+{
+    scriptedAudio();
+    writeSound("clip.wav", 3.0f);
+    tarvoui::Dataset* scene = loadScene(
+        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav" speed="2"/>)");
+    VideoObject* object = video(scene);
+    play(object, 0.0f);
+    qoz::Player* player = object->getPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->getPitch(), 2.0f);
+    EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getSpeed(), 2.0f);
+    object->setProperty("speed", "0.5");
+    play(object, 0.1f);
+    EXPECT_FLOAT_EQ(player->getPitch(), 0.5f);
+
+    // A transparent object counts as paused: its sound pauses without a fade and its time stands still.
+    object->setAlpha(0);
+    play(object, 0.1f);
+    EXPECT_TRUE(object->isPaused());
+    EXPECT_TRUE(player->isPaused());
+    EXPECT_EQ(player->getFadeSpeed(), 0.0f);
+    const float held = object->getClip()->getTimer()->getTime();
+    for (int i = 0; i < 3; ++i)
+        play(object, 0.1f);
+    EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getTime(), held);
+    object->setAlpha(255);
+    play(object, 0.1f);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_FALSE(object->isPaused());
+}
+
+TEST_F(PlaybackTest, WithoutSoundSpeedScalesTheClock)
+{
+    tarvoui::Dataset* scene =
+        loadScene(R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" speed="0.5" loop="0"/>)");
+    VideoObject* object = video(scene);
+    play(object, 0.0f);
+    ASSERT_NE(object->getTimer(), nullptr);
+    EXPECT_EQ(dynamic_cast<AudioVideoTimer*>(object->getTimer()), nullptr);
+    for (int i = 0; i < 10; ++i)
+        play(object, 0.1f);
+    EXPECT_NEAR(object->getClip()->getTimer()->getTime(), 0.5f, 1e-4f);
+    object->setProperty("speed", "2");
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    EXPECT_NEAR(object->getClip()->getTimer()->getTime(), 1.5f, 1e-4f);
+}
+
+TEST_F(PlaybackTest, LoopingRaisesPlaybackDoneAtEachWrapButNotForASeek)
+{
+    tarvoui::Dataset* scene = loadScene(R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip"/>)");
+    VideoObject* object = video(scene);
+    int done = 0;
+    count(object, "PlaybackDone", done);
+    play(object, 0.0f);
+    for (int i = 0; i < 25; ++i)
+        play(object, 0.1f);
+    EXPECT_EQ(done, 1);  // wrapped at 2 s
+    object->setProperty("time", "0.2");
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    EXPECT_EQ(done, 1);
+    for (int i = 0; i < 20; ++i)
+        play(object, 0.1f);
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(object->isClipDone());
+}
+
+TEST_F(PlaybackTest, PauseFollowsVisibilityAlphaAndTheThreshold)
+{
+    tarvoui::Dataset* scene = loadScene(R"(
+        <Object type="ColoredQuad" name="parent" rect="0,0,64,64">
+          <Object type="VideoObject" name="video" rect="0,0,32,24" video="clip"/>
+        </Object>)");
+    VideoObject* object = video(scene);
+    tarvoui::Object* parent = scene->getObject("parent");
+    object->createClip(false);
+    struct Case {
+        int threshold;
+        bool visible;
+        int alpha;
+        bool parentVisible;
+        bool paused;
+    } const cases[] = {
+        {0, true, 255, true, false},  {0, true, 1, true, false},    {0, false, 255, true, true},
+        {0, true, 0, true, true},     {0, true, 255, false, true},  {-1, false, 0, false, false},
+        {100, true, 99, true, true},  {100, true, 100, true, false}, {100, false, 255, true, true},
+    };
+    for (const Case& c : cases) {
+        object->setProperty("alpha_pause_treshold", ystr(c.threshold));
+        object->setVisible(c.visible);
+        object->setAlpha((unsigned char)c.alpha);
+        parent->setVisible(c.parentVisible);
+        EXPECT_EQ(object->isPaused(), c.paused)
+            << c.threshold << " " << c.visible << " " << c.alpha << " " << c.parentVisible;
+    }
+}
+
+TEST_F(PlaybackTest, HiddenObjectsPauseUnlessTheThresholdIsNegative)
+{
+    tarvoui::Dataset* scene =
+        loadScene(R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" loop="0"/>)");
+    VideoObject* object = video(scene);
+    play(object, 0.0f);
+    object->setVisible(false);
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getTime(), 0.0f);
+    EXPECT_TRUE(object->getTimer()->isPaused());
+
+    // Never paused: it runs and takes its frames in the update, as nothing draws it.
+    object->setProperty("alpha_pause_treshold", "-1");
+    const int before = uploads(object);
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    EXPECT_NEAR(object->getClip()->getTimer()->getTime(), 0.5f, 1e-4f);
+    EXPECT_GT(uploads(object), before);
+}
+
+TEST_F(PlaybackTest, StopRewindsAndHolds)
+{
+    tarvoui::Dataset* scene =
+        loadScene(R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" loop="0"/>)");
+    VideoObject* object = video(scene);
+    play(object, 0.0f);
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    object->stop();
+    EXPECT_EQ(object->getProperty("state"), "paused");
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getTime(), 0.0f);
+    object->setProperty("state", "playing");
+    for (int i = 0; i < 3; ++i)
+        play(object, 0.1f);
+    EXPECT_NEAR(object->getClip()->getTimer()->getTime(), 0.3f, 1e-4f);
+}
+
+TEST_F(PlaybackTest, SoundCategoryComesFromItsFolderWhenTheManagerHasOne)
+{
+    scriptedAudio();
+    qoz::manager->createCategory("music", qoz::LoadNow, qoz::Disk);
+    writeSound("music/a.wav", 1.0f);
+    writeSound("sfx/b.wav", 1.0f);
+    tarvoui::Dataset* scene = loadScene(R"(
+        <Object type="VideoObject" name="a" rect="0,0,32,24" video="clip" audio="music/a.wav"/>
+        <Object type="VideoObject" name="b" rect="0,0,32,24" video="clip" audio="sfx/b.wav"/>)");
+    video(scene, "a")->createClip(false);
+    video(scene, "b")->createClip(false);
+    EXPECT_EQ(video(scene, "a")->getSound()->getCategory()->getName(), "music");
+    EXPECT_EQ(video(scene, "b")->getSound()->getCategory()->getName(), "video");
+}
+
+TEST_F(PlaybackTest, AVideoWhoseSoundCannotBeMadeRunsOnThePlainTimer)
+{
+    scriptedAudio();
+    yktypes::testing::LogCapture log("tarvovideo");
+    tarvoui::Dataset* scene = loadScene(
+        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="missing.wav" loop="0"/>)");
+    VideoObject* object = video(scene);
+    play(object, 0.0f);
+    ASSERT_NE(object->getTimer(), nullptr);
+    EXPECT_EQ(dynamic_cast<AudioVideoTimer*>(object->getTimer()), nullptr);
+    EXPECT_EQ(object->getPlayer(), nullptr);
+    EXPECT_TRUE(log.contains("the video runs on its own clock"));
+    for (int i = 0; i < 3; ++i)
+        play(object, 0.1f);
+    EXPECT_NEAR(object->getClip()->getTimer()->getTime(), 0.3f, 1e-4f);
+}
+
+}  // namespace
