@@ -249,8 +249,12 @@ bool VideoObject::isPaused()
         const int alpha = isDerivedVisible() ? int(getDerivedAlpha(nullptr)) : 0;
         return alpha < alphaPauseThreshold;
     }
-    const bool shown = visible && color.a > 0 && (!parent || parent->isDerivedVisible());
-    return !shown;
+    return !isShown();
+}
+
+bool VideoObject::isShown() const
+{
+    return visible && color.a > 0 && (!parent || parent->isDerivedVisible());
 }
 
 bool VideoObject::isPlaying()
@@ -499,8 +503,8 @@ void VideoObject::update(float timeDelta)
         playbackDone = done;
     }
     clip->update(timeDelta);
-    const bool shown = visible && color.a > 0 && (!parent || parent->isDerivedVisible());
-    if (alphaPauseThreshold < 0 && !shown && !isPaused())
+    // Nothing draws a hidden object: a video that never pauses takes its frames here.
+    if (alphaPauseThreshold < 0 && !isShown() && !isPaused())
         updateFrame();
 }
 

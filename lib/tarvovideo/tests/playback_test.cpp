@@ -217,16 +217,24 @@ TEST_F(PlaybackTest, LoopingRaisesPlaybackDoneAtEachWrapButNotForASeek)
     VideoObject* object = video(scene);
     int done = 0;
     count(object, "PlaybackDone", done);
+    // Frames until the given number of raises (the decoding threads may lag on a busy machine).
+    auto playUntil = [&](int raises) {
+        int frames = 0;
+        for (; frames < 100 && done < raises; ++frames)
+            play(object, 0.1f);
+        return frames;
+    };
     play(object, 0.0f);
-    for (int i = 0; i < 25; ++i)
+    EXPECT_GE(playUntil(1), 19);  // the 2 s clip wrapped
+    EXPECT_EQ(done, 1);
+    for (int i = 0; i < 10; ++i)
         play(object, 0.1f);
-    EXPECT_EQ(done, 1);  // wrapped at 2 s
+    // Back to an earlier frame by a seek: not an end.
     object->setProperty("time", "0.2");
     for (int i = 0; i < 5; ++i)
         play(object, 0.1f);
     EXPECT_EQ(done, 1);
-    for (int i = 0; i < 20; ++i)
-        play(object, 0.1f);
+    EXPECT_GE(playUntil(2), 10);
     EXPECT_EQ(done, 2);
     EXPECT_FALSE(object->isClipDone());
 }

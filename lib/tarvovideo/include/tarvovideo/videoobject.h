@@ -103,6 +103,8 @@ private:
     bool createSoundTimer();
     // The image goes; the shown image becomes the dataset's "null" unless the object is going too.
     void releaseClip(bool showNull);
+    // Visible with some alpha, under a parent that is visible with all its ancestors.
+    bool isShown() const;
     // Tells the timer whether the object counts as paused, for the decoding threads.
     void publishPause();
 };
