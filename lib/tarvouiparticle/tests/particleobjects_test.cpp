@@ -190,6 +190,22 @@ TEST_F(ParticleUiTest, ParticleRunsAndDrawsItsSystemAtItsCentre) {
     EXPECT_EQ(renderSystem.calls.back().name, "setTextureBlendMode");
     EXPECT_EQ(renderSystem.calls.back().op, 0);
 
+    // The parent's alpha tints the particles while the object inherits it.
+    const auto drawnAlpha = [&]() -> int {
+        renderSystem.calls.clear();
+        root->draw();
+        for (const recording::Call& call : renderSystem.calls)
+            if (call.name == "renderColoredTextured" && !call.coloredTextured.empty())
+                return int(call.coloredTextured[0].color >> 24);
+        return -1;
+    };
+    EXPECT_EQ(drawnAlpha(), 255);
+    root->setAlpha(128);
+    EXPECT_EQ(drawnAlpha(), 128);
+    p->setProperty("inherit_alpha", "0");
+    EXPECT_EQ(drawnAlpha(), 255);
+    root->setAlpha(255);
+
     // Transparent: still running, nothing drawn.
     p->setAlpha(0);
     root->update(0.05f);
