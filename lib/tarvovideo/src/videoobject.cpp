@@ -485,7 +485,7 @@ void VideoObject::update(float timeDelta)
     if (!clip)
         return;
     publishPause();
-    if (player) {
+    if (player && qoz::manager) {
         float pitch = 1.0f;
         {
             yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
@@ -496,7 +496,7 @@ void VideoObject::update(float timeDelta)
     }
     if (!loop) {
         bool done = clip->isDone();
-        if (done && player && player->isPlaying())
+        if (done && player && qoz::manager && player->isPlaying())
             done = false;
         if (done && !playbackDone)
             triggerEvent("PlaybackDone", static_cast<void*>(nullptr));

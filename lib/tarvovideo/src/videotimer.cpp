@@ -36,7 +36,8 @@ AudioVideoTimer::AudioVideoTimer(VideoObject* videoObject, qoz::Player* player, 
 void AudioVideoTimer::update(float timeDelta)
 {
     VideoTimer::update(timeDelta);
-    if (audioDisabled) {
+    // Audio that went away before the video leaves it on its own clock too.
+    if (audioDisabled || !qoz::manager) {
         freeTime += speed * timeDelta;
         time = freeTime - syncOffset;
         return;
