@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <tarvo/valuetext.h>
 #include <tarvoparticle/space.h>
@@ -44,7 +45,7 @@ float cosOf(float radians) { return static_cast<float>(std::cos(static_cast<doub
 
 }  // namespace
 
-Emitter::Emitter(const ystr& name) : SpaceObject(name, "Emitter") { setLimit(10); }
+Emitter::Emitter(const ystr& name) : SpaceObject(name, "Emitter") {}
 
 Emitter::Emitter(const Emitter& other)
     : SpaceObject(other),
@@ -70,9 +71,8 @@ Emitter::Emitter(const Emitter& other)
       running(other.running),
       loopsDone(other.loopsDone),
       liveCount(other.liveCount),
-      inLoopDelay(other.inLoopDelay) {
-    setLimit(other.limit);
-}
+      inLoopDelay(other.inLoopDelay),
+      limit(other.limit) {}
 
 Emitter::~Emitter() = default;
 
@@ -142,19 +142,26 @@ void Emitter::setLimit(int value) {
     const int clamped = std::clamp(value, 0, kMaxLimit);
     if (clamped != value)
         yktypes::Log::warnf(kLogTag, "Emitter '%s': limit %d clamped to %d.", name.c_str(), value, clamped);
-    if (clamped == limit && vertices.size() == static_cast<std::size_t>(limit) * 6)
+    if (clamped == limit)
         return;
     limit = clamped;
-    // Texture coordinates are written once; drawing only rewrites positions and colours.
-    static const float kU[6] = {0, 1, 0, 1, 0, 1};
-    static const float kV[6] = {0, 0, 1, 0, 1, 1};
-    std::vector<tarvo::ColoredTexturedVertex> buffer(static_cast<std::size_t>(limit) * 6);
-    for (std::size_t i = 0; i < buffer.size(); ++i) {
-        buffer[i].color = 0xFFFFFFFFu;
-        buffer[i].u = kU[i % 6];
-        buffer[i].v = kV[i % 6];
+    std::vector<tarvo::ColoredTexturedVertex>().swap(vertices);  // made again for the new limit when drawn
+}
+
+const tarvo::ColoredTexturedVertex* Emitter::getVertices() {
+    const std::size_t size = static_cast<std::size_t>(limit) * 6;
+    if (vertices.size() != size) {
+        // Texture coordinates are written once; drawing only rewrites positions and colours.
+        static const float kU[6] = {0, 1, 0, 1, 0, 1};
+        static const float kV[6] = {0, 0, 1, 0, 1, 1};
+        vertices.resize(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            vertices[i].color = 0xFFFFFFFFu;
+            vertices[i].u = kU[i % 6];
+            vertices[i].v = kV[i % 6];
+        }
     }
-    vertices.swap(buffer);
+    return vertices.data();
 }
 
 void Emitter::dropDeadParticles() {
@@ -297,6 +304,69 @@ void Emitter::draw(const vtypes::Vector2& offset, const tarvo::Color& colour) {
     drawParticles(offset, &colour);
 }
 
+namespace {
+
+// Writes two triangles per drawable particle from `first` to `last` into `out` (at most up to `end`);
+// returns the end of what was written. Everything the loop reads is copied into locals first, so the
+// vertex stores cannot make the compiler read it again.
+template <class Iterator>
+tarvo::ColoredTexturedVertex* writeQuads(Iterator first, Iterator last, tarvo::ColoredTexturedVertex* out,
+                                         const tarvo::ColoredTexturedVertex* end, const vtypes::Vector2& offset,
+                                         float width, float height, const tarvo::Color* tint,
+                                         tarvo::RenderSystem& renderSystem) {
+    const float ox = offset.x;
+    const float oy = offset.y;
+    // Neighbouring particles mostly share a colour: the device colour is converted once per change.
+    std::uint32_t lastKey = 0;
+    std::uint32_t native = renderSystem.getNativeColorUInt(tarvo::Color(0, 0, 0, 0));
+    for (; first != last && out != end; ++first) {
+        const Particle& particle = **first;
+        if (!particle.isAlive() || particle.colour.a == 0)
+            continue;
+        const float hw = particle.size.x * width * particle.scale * 0.5f;
+        const float hh = particle.size.y * height * particle.scale * 0.5f;
+        const float cx = particle.position.x + ox;
+        const float cy = particle.position.y + oy;
+        const float angle = particle.angle;
+        const tarvo::Color colour = tint ? particle.colour * *tint : particle.colour;
+        // Corners c0 (-hw, -hh), c1 (hw, -hh), c2 (-hw, hh), c3 (hw, hh), turned about (0, 0, -1):
+        // x' = x cos + y sin, y' = y cos - x sin.
+        float x0 = -hw, y0 = -hh, x1 = hw, y1 = -hh, x2 = -hw, y2 = hh, x3 = hw, y3 = hh;
+        if (angle != 0.0f) {
+            const double radians = static_cast<double>(angle) * 0.017453292519943295;
+            const float s = static_cast<float>(std::sin(radians));
+            const float c = static_cast<float>(std::cos(radians));
+            x0 = c * -hw + s * -hh;
+            y0 = -s * -hw + c * -hh;
+            x1 = c * hw + s * -hh;
+            y1 = -s * hw + c * -hh;
+            x2 = c * -hw + s * hh;
+            y2 = -s * -hw + c * hh;
+            x3 = c * hw + s * hh;
+            y3 = -s * hw + c * hh;
+        }
+        std::uint32_t key;
+        static_assert(sizeof(key) == sizeof(colour), "a colour is four bytes");
+        std::memcpy(&key, &colour, sizeof(key));
+        if (key != lastKey) {
+            lastKey = key;
+            native = renderSystem.getNativeColorUInt(colour);
+        }
+        const float xs[6] = {x0 + cx, x1 + cx, x2 + cx, x1 + cx, x2 + cx, x3 + cx};
+        const float ys[6] = {y0 + cy, y1 + cy, y2 + cy, y1 + cy, y2 + cy, y3 + cy};
+        for (int i = 0; i < 6; ++i) {
+            out[i].x = xs[i];
+            out[i].y = ys[i];
+            out[i].z = 0.0f;
+            out[i].color = native;
+        }
+        out += 6;
+    }
+    return out;
+}
+
+}  // namespace
+
 void Emitter::drawParticles(const vtypes::Vector2& offset, const tarvo::Color* tint) {
     tarvo::RenderSystem* renderSystem = tarvo::renderSystem;
     if (!renderSystem || !texture)
@@ -304,51 +374,20 @@ void Emitter::drawParticles(const vtypes::Vector2& offset, const tarvo::Color* t
     texture->load();
     const float width = static_cast<float>(texture->getWidth());
     const float height = static_cast<float>(texture->getHeight());
-    tarvo::ColoredTexturedVertex* out = vertices.data();
-    const tarvo::ColoredTexturedVertex* const end = out + vertices.size();
-    const auto emit = [&](const Particle* particle) {
-        if (!particle->isAlive() || particle->colour.a == 0 || out == end)
-            return;
-        const float hw = particle->size.x * width * particle->scale * 0.5f;
-        const float hh = particle->size.y * height * particle->scale * 0.5f;
-        const float cx = particle->position.x + offset.x;
-        const float cy = particle->position.y + offset.y;
-        float x[4] = {-hw, hw, -hw, hw};
-        float y[4] = {-hh, -hh, hh, hh};
-        if (particle->angle != 0.0f) {
-            // The rotation about (0, 0, -1): x' = x cos + y sin, y' = y cos - x sin.
-            const double radians = static_cast<double>(particle->angle) * 0.017453292519943295;
-            const float s = static_cast<float>(std::sin(radians));
-            const float c = static_cast<float>(std::cos(radians));
-            for (int i = 0; i < 4; ++i) {
-                const float rx = c * x[i] + s * y[i];
-                const float ry = -s * x[i] + c * y[i];
-                x[i] = rx;
-                y[i] = ry;
-            }
-        }
-        const std::uint32_t colour =
-            renderSystem->getNativeColorUInt(tint ? particle->colour * *tint : particle->colour);
-        static const int kCorner[6] = {0, 1, 2, 1, 2, 3};
-        for (int corner : kCorner) {
-            out->x = x[corner] + cx;
-            out->y = y[corner] + cy;
-            out->z = 0.0f;
-            out->color = colour;
-            ++out;
-        }
-    };
-    if (reverseRendering)
-        std::for_each(particles.rbegin(), particles.rend(), emit);
-    else
-        std::for_each(particles.begin(), particles.end(), emit);
-    const int count = static_cast<int>(out - vertices.data());
+    getVertices();
+    tarvo::ColoredTexturedVertex* const begin = vertices.data();
+    const tarvo::ColoredTexturedVertex* const end = begin + vertices.size();
+    tarvo::ColoredTexturedVertex* const out =
+        reverseRendering
+            ? writeQuads(particles.rbegin(), particles.rend(), begin, end, offset, width, height, tint, *renderSystem)
+            : writeQuads(particles.begin(), particles.end(), begin, end, offset, width, height, tint, *renderSystem);
+    const int count = static_cast<int>(out - begin);
     if (count == 0)
         return;
     renderSystem->bindTexture(texture);
     renderSystem->setTextureBlendMode(blendMode);
     renderSystem->setTextureColorMode(colorMode, colorModeFactor);
-    renderSystem->renderColoredTextured(tarvo::RenderOperation::TriangleList, vertices.data(), count);
+    renderSystem->renderColoredTextured(tarvo::RenderOperation::TriangleList, begin, count);
 }
 
 }  // namespace tarvoparticle

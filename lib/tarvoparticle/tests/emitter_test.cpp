@@ -156,7 +156,6 @@ TEST(EmitterProperties, LimitEnumsAndWarnings) {
     emitter.setProperty("limit", "10");
     EXPECT_EQ(emitter.getVertices(), buffer);
     emitter.setProperty("limit", "3");
-    EXPECT_NE(emitter.getVertices(), buffer);
     EXPECT_EQ(emitter.getVertices()[4].u, 0.0f);
     EXPECT_EQ(emitter.getVertices()[5].v, 1.0f);
     EXPECT_EQ(emitter.getVertices()[17].u, 1.0f);

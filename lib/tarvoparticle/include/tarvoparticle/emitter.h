@@ -23,7 +23,7 @@ public:
 
     // An empty name is replaced by "Emitter" and the next number.
     explicit Emitter(const ystr& name);
-    // Properties and emission state; no texture, space or particles, and a vertex buffer of its own.
+    // Properties and emission state; no texture, space, particles or vertices.
     Emitter(const Emitter& other);
     Emitter& operator=(const Emitter&) = delete;
     ~Emitter() override;
@@ -63,7 +63,9 @@ public:
     tarvo::BlendMode getBlendMode() const { return blendMode; }
     tarvo::ColorMode getColorMode() const { return colorMode; }
     const std::deque<Particle*>& getParticles() const { return particles; }
-    const tarvo::ColoredTexturedVertex* getVertices() const { return vertices.data(); }
+    // The vertex buffer of limit x 6 vertices. It is made on first use (the first draw) and kept
+    // while the limit stays, so prototypes that are never drawn hold none.
+    const tarvo::ColoredTexturedVertex* getVertices();
 
     tarvo::Texture* getTexture() const { return texture; }
     void setTexture(tarvo::Texture* value) { texture = value; }
@@ -89,7 +91,6 @@ private:
     float delay = 0.0f;
     float loopDelay = 0.0f;
     int loops = -1;
-    int limit = 0;
     bool reverseRendering = false;
     RangeFloat life{1.0f, 1.0f};
     RangeVector3 direction;
@@ -104,6 +105,7 @@ private:
     int loopsDone = 0;
     int liveCount = 0;
     bool inLoopDelay = false;
+    int limit = 10;
 
     tarvo::Texture* texture = nullptr;
     Space* space = nullptr;

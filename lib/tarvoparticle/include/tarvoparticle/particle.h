@@ -1,6 +1,8 @@
 #pragma once
 // One live particle. It belongs to the space that updates it.
 
+#include <cstddef>
+
 #include <tarvo/color.h>
 #include <vtypes/vector2.h>
 #include <vtypes/vector3.h>
@@ -10,6 +12,11 @@ namespace tarvoparticle {
 class Particle {
 public:
     virtual ~Particle() = default;
+
+    // Particles come from a pool of whole blocks, so those of a space lie close together in memory.
+    // Main thread only, like everything that creates or deletes particles.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
 
     bool isAlive() const { return timer < life; }
 
