@@ -19,12 +19,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-unsigned char clampChannel(float value) {
-    if (!(value > 0.0f)) return 0;  // negative products (and NaN) give 0
-    if (value >= 255.0f) return 255;
-    return static_cast<unsigned char>(value);
-}
-
 }  // namespace
 
 Color::Color(const char* text) {
@@ -70,19 +64,9 @@ std::uint32_t Color::toUInt() const {
            static_cast<std::uint32_t>(b) << 8 | static_cast<std::uint32_t>(a);
 }
 
-Color Color::operator+(const Color& other) const {
-    const auto sum = [](int c1, int c2) { return static_cast<unsigned char>(std::min(c1 + c2, 255)); };
-    return Color(sum(r, other.r), sum(g, other.g), sum(b, other.b), sum(a, other.a));
-}
-
 Color Color::operator*(const Color& other) const {
     const auto product = [](int c1, int c2) { return static_cast<unsigned char>(c1 * c2 / 255); };
     return Color(product(r, other.r), product(g, other.g), product(b, other.b), product(a, other.a));
-}
-
-Color Color::operator*(float factor) const {
-    return Color(clampChannel(r * factor), clampChannel(g * factor), clampChannel(b * factor),
-                 clampChannel(a * factor));
 }
 
 }  // namespace tarvo

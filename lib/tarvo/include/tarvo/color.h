@@ -30,17 +30,31 @@ struct Color {
     // r << 24 | g << 16 | b << 8 | a.
     std::uint32_t toUInt() const;
 
-    // Channel sums, saturating at 255.
-    Color operator+(const Color& other) const;
+    // Channel sums, saturating at 255. Inline with the factor product: particle colours run through
+    // both for every particle and frame.
+    Color operator+(const Color& other) const {
+        return Color(sum(r, other.r), sum(g, other.g), sum(b, other.b), sum(a, other.a));
+    }
     // Channel products scaled to 0..255 (c1 * c2 / 255, rounded down).
     Color operator*(const Color& other) const;
     // Every channel times the factor, truncated and clamped to 0..255.
-    Color operator*(float factor) const;
+    Color operator*(float factor) const {
+        return Color(clampChannel(r * factor), clampChannel(g * factor), clampChannel(b * factor),
+                     clampChannel(a * factor));
+    }
 
     bool operator==(const Color& other) const {
         return r == other.r && g == other.g && b == other.b && a == other.a;
     }
     bool operator!=(const Color& other) const { return !(*this == other); }
+
+private:
+    static unsigned char sum(int c1, int c2) { return static_cast<unsigned char>(c1 + c2 < 255 ? c1 + c2 : 255); }
+    static unsigned char clampChannel(float value) {
+        if (!(value > 0.0f)) return 0;  // negative products (and NaN) give 0
+        if (value >= 255.0f) return 255;
+        return static_cast<unsigned char>(value);
+    }
 };
 
 }  // namespace tarvo
