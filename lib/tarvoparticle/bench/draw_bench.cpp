@@ -1,5 +1,5 @@
 // Building the vertices of 50,000 particles of one emitter, with and without rotation, against a raw
-// loop writing the same vertices from plain structs.
+// loop writing the same vertices from the same particles copied into plain structs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "yktypes/testing/silencedstdout.h"
 #include "tarvoparticle/emitter.h"
 #include "tarvoparticle/space.h"
+#include "yktypes/random.h"
 
 namespace {
 
@@ -24,6 +25,20 @@ public:
     long vertices = 0;
 };
 
+// The emitter both sides draw: 50,000 particles spread over a box, scaled and, with an angle, turned.
+void fill(tarvoparticle::Space& space, tarvoparticle::Emitter* emitter, const char* angle) {
+    yktypes::seedRandom(1);
+    space.addEmitter(emitter);
+    emitter->setProperty("limit", ystr(kParticles));
+    emitter->setProperty("emission_rate", "10000000");
+    emitter->setProperty("life", "1000000");
+    emitter->setProperty("type", "Box");
+    emitter->setProperty("dimensions", "800,600,0");
+    emitter->setProperty("angle", angle);
+    emitter->setProperty("scale", "0.5;2");
+    space.update(0.1f);
+}
+
 void drawOurs(benchmark::State& state, const char* angle) {
     yktypes::testing::SilencedStdout quiet;  // the log writes every line to standard output
     CountingRenderSystem system;
@@ -34,16 +49,8 @@ void drawOurs(benchmark::State& state, const char* angle) {
         texture->createFilled(16, 8, tarvo::Color(), tarvo::Image::RGBA, tarvo::Texture::Managed);
         tarvoparticle::Space space("bench");
         tarvoparticle::Emitter* emitter = new tarvoparticle::Emitter("e");
-        space.addEmitter(emitter);
+        fill(space, emitter, angle);
         emitter->setTexture(texture);
-        emitter->setProperty("limit", ystr(kParticles));
-        emitter->setProperty("emission_rate", "10000000");
-        emitter->setProperty("life", "1000000");
-        emitter->setProperty("type", "Box");
-        emitter->setProperty("dimensions", "800,600,0");
-        emitter->setProperty("angle", angle);
-        emitter->setProperty("scale", "0.5;2");
-        space.update(0.1f);
         for (auto _ : state)
             emitter->draw(vtypes::Vector2(400, 300));
         if (system.vertices / std::max<long>(1, state.iterations()) != kParticles * 6)
@@ -63,13 +70,24 @@ struct Plain {
     unsigned char r, g, b, a;
 };
 
-void drawRef(benchmark::State& state, bool rotated) {
-    std::vector<Plain> particles(kParticles);
-    for (int i = 0; i < kParticles; ++i)
-        particles[i] = Plain{0, 1000000, float(i % 800), float(i % 600), 0, 0, 0, 0, 1, 1, 0.5f + (i % 7) * 0.2f,
-                             rotated ? 10.0f + float(i * 7919 % 34000) / 100.0f : 0.0f, 255, 255, 255, 255};
+void drawRef(benchmark::State& state, const char* angle) {
+    std::vector<Plain> particles;
+    {
+        yktypes::testing::SilencedStdout quiet;
+        tarvoparticle::Space space("bench");
+        fill(space, new tarvoparticle::Emitter("e"), angle);
+        for (const tarvoparticle::Particle* p : space.getParticles())
+            particles.push_back(Plain{p->timer, p->life, p->position.x, p->position.y, p->position.z, p->direction.x,
+                                      p->direction.y, p->direction.z, p->size.x, p->size.y, p->scale, p->angle,
+                                      p->colour.r, p->colour.g, p->colour.b, p->colour.a});
+    }
     std::vector<tarvo::ColoredTexturedVertex> vertices(kParticles * 6);
-    const float width = 16, height = 8, ox = 400, oy = 300;
+    // Read at run time, as the emitter reads the texture size and the offset.
+    float width = 16, height = 8, ox = 400, oy = 300;
+    benchmark::DoNotOptimize(width);
+    benchmark::DoNotOptimize(height);
+    benchmark::DoNotOptimize(ox);
+    benchmark::DoNotOptimize(oy);
     benchmark::DoNotOptimize(particles.data());
     for (auto _ : state) {
         tarvo::ColoredTexturedVertex* out = vertices.data();
@@ -102,9 +120,9 @@ void drawRef(benchmark::State& state, bool rotated) {
 }
 
 void BM_Vertices_ours(benchmark::State& state) { drawOurs(state, "0"); }
-void BM_Vertices_ref(benchmark::State& state) { drawRef(state, false); }
+void BM_Vertices_ref(benchmark::State& state) { drawRef(state, "0"); }
 void BM_RotatedVertices_ours(benchmark::State& state) { drawOurs(state, "10;350"); }
-void BM_RotatedVertices_ref(benchmark::State& state) { drawRef(state, true); }
+void BM_RotatedVertices_ref(benchmark::State& state) { drawRef(state, "10;350"); }
 
 }  // namespace
 

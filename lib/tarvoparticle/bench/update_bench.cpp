@@ -67,7 +67,12 @@ void BM_SpaceUpdate_ref(benchmark::State& state) {
         particles[i].py = p.y;
     }
     // Read at run time, as the affectors read their properties: no constant folding of pow(f, 2).
-    float radius = 1000.0f, force = 0.0f, exponent = 2.0f, gravity = 0.0f;
+    float radius = 1000.0f, force = 0.0f, exponent = 2.0f, gravity = 0.0f, startScale = 1.0f, endScale = 0.0f;
+    unsigned char start[4] = {255, 255, 255, 255}, end[4] = {255, 255, 255, 0};
+    benchmark::DoNotOptimize(start);
+    benchmark::DoNotOptimize(end);
+    benchmark::DoNotOptimize(startScale);
+    benchmark::DoNotOptimize(endScale);
     benchmark::DoNotOptimize(radius);
     benchmark::DoNotOptimize(force);
     benchmark::DoNotOptimize(exponent);
@@ -79,18 +84,20 @@ void BM_SpaceUpdate_ref(benchmark::State& state) {
                 continue;
             float ratio = p.life <= 0 ? 1.0f : std::clamp(p.timer / p.life, 0.0f, 1.0f);
             const float keep = 1.0f - ratio;
-            p.r = static_cast<unsigned char>(std::min(channel(255 * keep) + channel(255 * ratio), 255));
-            p.g = static_cast<unsigned char>(std::min(channel(255 * keep) + channel(255 * ratio), 255));
-            p.b = static_cast<unsigned char>(std::min(channel(255 * keep) + channel(255 * ratio), 255));
-            p.a = static_cast<unsigned char>(std::min(channel(255 * keep) + channel(0 * ratio), 255));
-            p.scale = 1.0f * keep + 0.0f * ratio;
+            p.r = static_cast<unsigned char>(std::min(channel(start[0] * keep) + channel(end[0] * ratio), 255));
+            p.g = static_cast<unsigned char>(std::min(channel(start[1] * keep) + channel(end[1] * ratio), 255));
+            p.b = static_cast<unsigned char>(std::min(channel(start[2] * keep) + channel(end[2] * ratio), 255));
+            p.a = static_cast<unsigned char>(std::min(channel(start[3] * keep) + channel(end[3] * ratio), 255));
+            p.scale = startScale * keep + endScale * ratio;
             p.dy += gravity * (1.0f * kStep);
             float mx = 0, my = 0, mz = 0;
             const float ex = -p.px, ey = -p.py, ez = -p.pz;
             const float q = ex * ex + ey * ey + ez * ez;
             if (q > 0.02f && q <= radius * radius) {
                 float f = (radius - std::sqrt(q)) / radius;
-                if (exponent != 1.0f)
+                if (exponent == 2.0f)
+                    f = f * f;
+                else if (exponent != 1.0f)
                     f = std::pow(f, exponent);
                 const float inv = 1.0f / std::sqrt(q);
                 const float k = force * 1.0f * f * kStep;

@@ -45,9 +45,7 @@ bool Affector::setProperty(const ystr& property, const ystr& value) {
     return false;
 }
 
-float Affector::randomFactor() const {
-    if (randomness.min == randomness.max)
-        return randomness.min;
+float Affector::randomInRange() const {
     return randomness.min + (randomness.max - randomness.min) * static_cast<float>(yktypes::randomInt()) / 32768.0f;
 }
 

@@ -258,10 +258,14 @@ void Attractor::update(Particle& particle, float timeDelta, vtypes::Vector3& mov
     const float q = lengthSquared(d);
     if (q <= 0.02f || q > radius * radius)
         return;
-    float f = (radius - std::sqrt(q)) / radius;
-    if (exponent != 1.0f)
+    const float length = std::sqrt(q);
+    float f = (radius - length) / radius;
+    if (exponent == 2.0f)
+        f = f * f;  // the common case, exact, without a call into the maths library
+    else if (exponent != 1.0f)
         f = std::pow(f, exponent);
-    movement += d.normalized() * (force * randomFactor() * f * timeDelta);
+    const float inverse = 1.0f / length;  // d normalised, as Vector3::normalized computes it
+    movement += vtypes::Vector3(d.x * inverse, d.y * inverse, d.z * inverse) * (force * randomFactor() * f * timeDelta);
 }
 
 ystr Attractor::getProperty(const ystr& property) const {

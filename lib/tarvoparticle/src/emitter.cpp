@@ -319,7 +319,16 @@ tarvo::ColoredTexturedVertex* writeQuads(Iterator first, Iterator last, tarvo::C
     // Neighbouring particles mostly share a colour: the device colour is converted once per change.
     std::uint32_t lastKey = 0;
     std::uint32_t native = renderSystem.getNativeColorUInt(tarvo::Color(0, 0, 0, 0));
+    // The particles are separate objects: the next ones are fetched while this one is written.
+    constexpr int kAhead = 6;
+    Iterator ahead = first;
+    for (int i = 0; i < kAhead && ahead != last; ++i)
+        ++ahead;
     for (; first != last && out != end; ++first) {
+        if (ahead != last) {
+            __builtin_prefetch(*ahead);
+            ++ahead;
+        }
         const Particle& particle = **first;
         if (!particle.isAlive() || particle.colour.a == 0)
             continue;

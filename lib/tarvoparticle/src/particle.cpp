@@ -28,6 +28,8 @@ union Slot {
 };
 
 constexpr std::size_t kSlotsPerBlock = 1024;
+// Blocks start on a cache line, so a particle of 64 bytes takes exactly one.
+constexpr std::align_val_t kBlockAlignment{64};
 
 // Blocks are never given back: the free list keeps them for the next particles. The list outlives
 // every static object, so particles deleted during exit still find it.
@@ -37,7 +39,7 @@ Slot*& freeList() {
 }
 
 Slot* newBlock() {
-    Slot* block = static_cast<Slot*>(::operator new(sizeof(Slot) * kSlotsPerBlock));
+    Slot* block = static_cast<Slot*>(::operator new(sizeof(Slot) * kSlotsPerBlock, kBlockAlignment));
     for (std::size_t i = 0; i + 1 < kSlotsPerBlock; ++i)
         block[i].next = &block[i + 1];
     block[kSlotsPerBlock - 1].next = nullptr;

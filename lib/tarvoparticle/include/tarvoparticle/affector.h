@@ -28,13 +28,15 @@ public:
     ystr getName() const { return name; }
     // The factor one update applies: the minimum of "randomness" when both ends are equal, else a
     // random value in [min, max).
-    float randomFactor() const;
+    float randomFactor() const { return randomness.min == randomness.max ? randomness.min : randomInRange(); }
 
     // The space the affector is being applied in, set by the space before every update.
     Space* getSpace() const { return space; }
     void setSpace(Space* value) { space = value; }
 
 protected:
+    // min + (max - min) * a random value in [0, 1).
+    float randomInRange() const;
     // Logs that the property does not exist.
     void warnUnknown(const ystr& property) const;
 
