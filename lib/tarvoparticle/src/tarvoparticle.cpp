@@ -21,9 +21,11 @@ struct Module {
     bool caching = true;
 };
 
+// Never destroyed: systems deleted during exit still find the caches, and what destroy did not free
+// stays reachable.
 Module& module() {
-    static Module instance;
-    return instance;
+    static Module* instance = new Module;
+    return *instance;
 }
 
 void deletePrototypes() {
