@@ -34,6 +34,10 @@ if(VORN_BENCH AND NOT VORN_FUZZ)
   find_package(benchmark REQUIRED)
 endif()
 
+# Every test binary and every fuzz target joins one of these, so a tree can build just what it runs.
+add_custom_target(vorn_tests)
+add_custom_target(vorn_fuzzers)
+
 # vorn_add_test(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [LABELS ...] [TIMEOUT s]
 #               [ENVIRONMENT ...] [RESOURCE_LOCK name...])
 # One GoogleTest binary; each test case becomes a CTest test carrying the library's label.
@@ -51,6 +55,7 @@ function(vorn_add_test name)
     set(T_TIMEOUT ${VORN_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
+  add_dependencies(vorn_tests ${name})
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_compile_definitions(${name} PRIVATE VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
@@ -89,6 +94,7 @@ function(vorn_add_fuzzer name)
     return()
   endif()
   add_executable(${name} ${F_SOURCES})
+  add_dependencies(vorn_fuzzers ${name})
   target_link_libraries(${name} PRIVATE ${F_LINK} Threads::Threads)
   target_include_directories(${name} PRIVATE ${F_INCLUDES})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
