@@ -143,7 +143,10 @@ bool FileBase::close()
 {
     if (!handle)
         return true;
-    bool closed = fclose(handle) == 0;
+    // A write that failed earlier (a flush inside a seek, say) leaves the error flag set; it counts as
+    // a failed close even when the final flush has nothing left to write.
+    bool closed = !ferror(handle);
+    closed = fclose(handle) == 0 && closed;
     handle = nullptr;
     dataSize = 0;
     return closed;
@@ -265,6 +268,12 @@ bool File::copy(const ystr& source, const ystr& destination)
         return false;
     Dir::create(Dir::baseDir(Dir::normalize(destination)));
     File in(source, READ);
+    // Opening the destination for writing empties it: when it is the source itself (another spelling,
+    // a link), that would destroy what is to be copied.
+    struct stat from, to;
+    if (fstat(fileno(in.handle), &from) == 0 && stat(Dir::normalize(destination).c_str(), &to) == 0 &&
+        from.st_dev == to.st_dev && from.st_ino == to.st_ino)
+        return false;
     File out(destination, WRITE);
     char block[4096];
     bool complete = true;

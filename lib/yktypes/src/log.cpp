@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 namespace yktypes {
 
@@ -28,6 +30,11 @@ struct LogState {
     int segmentIndex = 0;
     bool debugEnabled = false;
     Log::Callback callback;
+    // The thread running the callback (it holds the lock), and a change of callback it asked for: a
+    // callback may remove or replace itself, which takes effect when it returns.
+    std::atomic<std::thread::id> callbackThread{};
+    bool callbackChanged = false;
+    Log::Callback nextCallback;
     // The segment folder was seen or made since the log file was set.
     bool folderReady = false;
     // A segment write failed: reported once, file output stopped until the next setFilename.
@@ -178,10 +185,12 @@ bool Log::write(const ystr& tag, const ystr& message, int level)
     LogState& s = state();
     if (level == DEBUG && !s.debugEnabled)
         return false;
+    bool written = false;
     try {
         Mutex::ScopeLock lock(&s.mutex);
         ystr line = makeLine(tag, message);
         writeLineToConsole(line, level);
+        written = true;
         if (!s.filename.empty() && !s.fileFailed) {
             try {
                 appendToSegment(s, line);
@@ -194,6 +203,7 @@ bool Log::write(const ystr& tag, const ystr& message, int level)
             }
         }
         if (s.callback) {
+            s.callbackThread.store(std::this_thread::get_id());
             try {
                 s.callback(tag, message);
             } catch (const exception& failure) {
@@ -203,12 +213,19 @@ bool Log::write(const ystr& tag, const ystr& message, int level)
             } catch (...) {
                 reportFailure("unknown exception in the log callback");
             }
+            s.callbackThread.store(std::thread::id());
+            if (s.callbackChanged) {
+                s.callback = std::move(s.nextCallback);
+                s.nextCallback = nullptr;
+                s.callbackChanged = false;
+            }
         }
     } catch (const exception&) {
-        // The log's lock could not be taken: the mutex has reported why on the console.
+        // The log's lock could not be taken (the mutex has reported why on the console): nothing was
+        // written.
     } catch (...) {
     }
-    return true;
+    return written;
 }
 
 bool Log::error(const ystr& tag, const ystr& message)
@@ -371,6 +388,13 @@ void Log::setConsoleColor(int level)
 void Log::setCallback(Callback callback)
 {
     LogState& s = state();
+    if (s.callbackThread.load() == std::this_thread::get_id()) {
+        // From inside the callback, which runs under the log's lock: the callback cannot be replaced
+        // while it runs, so the change waits until it returns.
+        s.nextCallback = std::move(callback);
+        s.callbackChanged = true;
+        return;
+    }
     Mutex::ScopeLock lock(&s.mutex);
     s.callback = std::move(callback);
 }

@@ -104,12 +104,12 @@ ystr StreamBase::readUntil(const ystr& delimiter)
     std::string result;
     char chunk[TEXT_CHUNK + 1];
     size_t searchFrom = 0;
-    int position = getPosition();
-    while (position < dataSize) {
+    // Read until the stream gives nothing more: the recorded data size may lag behind writes made
+    // through writeData alone.
+    for (;;) {
         int n = readData(chunk, 1, TEXT_CHUNK);
         if (n <= 0)
             break;
-        position += n;
         // A NUL byte ends the chunk's text.
         size_t before = result.size();
         result.append(chunk, strnlen(chunk, size_t(n)));
@@ -171,10 +171,9 @@ int StreamBase::loadInt32()
 ystr StreamBase::loadString()
 {
     checkOpen();
-    int length = loadInt32();
-    // A length read from the data is never trusted beyond what the stream still holds.
-    int remaining = std::max(0, dataSize - getPosition());
-    length = std::clamp(length, 0, remaining);
+    // A length read from the data is never trusted: the text is read chunk by chunk and ends where
+    // the stream does, so nothing is allocated beyond what the stream really holds.
+    int length = std::max(0, loadInt32());
     std::string result;
     char chunk[TEXT_CHUNK + 1];
     while (length > 0) {

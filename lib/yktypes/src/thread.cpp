@@ -28,26 +28,47 @@ Thread::~Thread()
     join();
 }
 
-void Thread::start()
+bool Thread::start()
 {
-    if (hasHandle) {
-        if (running.load())
-            return;
-        join();
+    {
+        std::lock_guard<std::mutex> guard(lifecycle);
+        running.store(true);
+        if (workerAlive) {
+            // The worker may be in its function or just leaving it: either way it runs the function
+            // again before it ends, so this start is never lost.
+            runAgain = true;
+            return true;
+        }
     }
-    running.store(true);
+    if (hasHandle) {
+        pthread_join(handle, nullptr);
+        hasHandle = false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lifecycle);
+        workerAlive = true;
+    }
     int result = pthread_create(&handle, nullptr, &Thread::threadEntry, this);
     if (result != 0) {
-        running.store(false);
+        {
+            std::lock_guard<std::mutex> guard(lifecycle);
+            workerAlive = false;
+            running.store(false);
+        }
         Log::errorf("yktypes", "Thread '%s' could not be started: %s", name.c_str(), strerror(result));
-        return;
+        return false;
     }
     hasHandle = true;
+    return true;
 }
 
 void Thread::join()
 {
-    running.store(false);
+    {
+        std::lock_guard<std::mutex> guard(lifecycle);
+        running.store(false);
+        runAgain = false;
+    }
     if (!hasHandle)
         return;
     if (pthread_equal(handle, pthread_self()))
@@ -73,7 +94,14 @@ void Thread::execute()
 {
     if (function)
         function(this);
-    running.store(false);
+    endRun();
+}
+
+void Thread::endRun()
+{
+    std::lock_guard<std::mutex> guard(lifecycle);
+    if (!runAgain)
+        running.store(false);
 }
 
 void* Thread::threadEntry(void* argument)
@@ -81,8 +109,20 @@ void* Thread::threadEntry(void* argument)
     Thread* thread = static_cast<Thread*>(argument);
     if (!thread->name.empty())
         setOsThreadName(thread->name);
-    thread->execute();
-    return nullptr;
+    for (;;) {
+        thread->execute();
+        std::lock_guard<std::mutex> guard(thread->lifecycle);
+        if (thread->runAgain) {
+            thread->runAgain = false;
+            thread->running.store(true);
+            continue;
+        }
+        // Deciding to end and clearing running happen together, so a start after this point makes a
+        // new system thread.
+        thread->running.store(false);
+        thread->workerAlive = false;
+        return nullptr;
+    }
 }
 
 } // namespace yktypes

@@ -177,12 +177,13 @@ TEST_F(LogTest, AFailedSegmentWriteIsReportedOnceAndNeverThrown)
 TEST_F(LogTest, TheCallbackCanNeitherThrowNorLogItself)
 {
     int calls = 0;
+    bool innerWritten = true;
     Log::setCallback([&](const ystr&, const ystr& message) {
         ++calls;
         if (message == "throw")
             throw yktypes::exception("callback failed", "panel.cpp", 3);
         if (message == "recurse")
-            Log::writef("inner", "must not deadlock");
+            innerWritten = Log::writef("inner", "must not deadlock");
     });
     CaptureStdout();
     EXPECT_TRUE(Log::writef("t", "throw"));
@@ -193,7 +194,49 @@ TEST_F(LogTest, TheCallbackCanNeitherThrowNorLogItself)
     EXPECT_NE(out.find("[FATAL] [panel.cpp:3] callback failed\n"), std::string::npos) << out;
     EXPECT_TRUE(isUnnamedDeadlockReport(out.substr(out.find("[ymutex]")))) << out;
     EXPECT_EQ(out.find("must not deadlock"), std::string::npos) << out;
+    EXPECT_FALSE(innerWritten) << "a line that was not written is not reported as written";
     EXPECT_NE(out.find("[t] fine\n"), std::string::npos);
+}
+
+TEST_F(LogTest, ACallbackCanRemoveOrReplaceItself)
+{
+    std::vector<std::string> first, second;
+    Log::Callback replacement = [&](const ystr&, const ystr& message) {
+        second.push_back(message);
+        if (message == "stop")
+            Log::setCallback(nullptr);
+    };
+    Log::setCallback([&](const ystr&, const ystr& message) {
+        first.push_back(message);
+        Log::setCallback(replacement);
+    });
+    CaptureStdout();
+    EXPECT_TRUE(Log::writef("t", "one"));
+    EXPECT_TRUE(Log::writef("t", "two"));
+    EXPECT_TRUE(Log::writef("t", "stop"));
+    EXPECT_TRUE(Log::writef("t", "after"));
+    std::string out = GetCapturedStdout();
+    EXPECT_EQ(first, std::vector<std::string>{"one"});
+    EXPECT_EQ(second, (std::vector<std::string>{"two", "stop"}));
+    EXPECT_EQ(out, "[t] one\n[t] two\n[t] stop\n[t] after\n") << "no deadlock report";
+}
+
+TEST_F(LogTest, AFailedJoinAtFinalizeKeepsTheSegments)
+{
+    if (!File::exists("/dev/full"))
+        GTEST_SKIP() << "needs /dev/full";
+    std::string logFile = tmp / "game.log";
+    Log::setFilename(logFile);
+    CaptureStdout();
+    Log::writef("t", "kept");
+    // The log file now leads to a full disk: the joined text cannot be written.
+    ASSERT_TRUE(File::remove(logFile));
+    ASSERT_EQ(symlink("/dev/full", logFile.c_str()), 0);
+    Log::finalize();
+    std::string out = GetCapturedStdout();
+    EXPECT_NE(out.find("[FATAL] "), std::string::npos) << out;
+    EXPECT_NE(out.find("game.log' could not be written!"), std::string::npos) << out;
+    EXPECT_EQ(slurp(logFile + ".ylog/0.log"), "[t] kept\n");
 }
 
 TEST_F(LogTest, LinesOfManyThreadsNeverInterleave)

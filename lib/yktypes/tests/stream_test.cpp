@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <ctime>
@@ -127,6 +128,24 @@ TEST_P(TextHelpers, LoadIntAndStringAreLittleEndianAndBounded)
 
 INSTANTIATE_TEST_SUITE_P(AllStreams, TextHelpers, testing::ValuesIn(KINDS),
                          [](const testing::TestParamInfo<StreamKind>& info) { return std::string(info.param.name); });
+
+TEST(FileStream, TextReadersSeeWhatWriteDataAddedBehindTheRecordedSize)
+{
+    // writeData alone leaves the recorded size behind; the readers must still see the bytes.
+    TempDir tmp;
+    File file(tmp / "rw.bin", File::READ_WRITE_CREATE);
+    Stream memory;
+    for (StreamBase* s : {static_cast<StreamBase*>(&file), static_cast<StreamBase*>(&memory)}) {
+        SCOPED_TRACE(s->getName());
+        const ystr text = bytes({3, 0, 0, 0, 'a', 'b', 'c', 'x', '\n', 'y'});
+        ASSERT_EQ(s->writeData(text.data(), 1, int(text.size())), int(text.size()));
+        EXPECT_EQ(s->getDataSize(), 0);
+        s->seek(0, StreamBase::START);
+        EXPECT_EQ(std::string(s->loadString()), "abc");
+        EXPECT_EQ(std::string(s->readLine()), "x");
+        EXPECT_EQ(std::string(s->readLine()), "y");
+    }
+}
 
 TEST(FileStream, WriteHelpersUpdateTheDataSize)
 {
@@ -296,6 +315,18 @@ TEST(FileStatics, CopyCopiesEveryByteAndReportsShortWrites)
     EXPECT_FALSE(File::exists(tmp / "never.bin"));
     if (File::exists("/dev/full")) {
         EXPECT_FALSE(File::copy(source, "/dev/full")) << "a full disk must not count as a copy";
+    }
+}
+
+TEST(FileStatics, CopyOntoItselfIsRefusedAndLeavesTheFile)
+{
+    TempDir tmp;
+    std::string source = tmp.write("dir/same.txt", "precious");
+    ASSERT_EQ(symlink(source.c_str(), (tmp / "link.txt").c_str()), 0);
+    ASSERT_EQ(link(source.c_str(), (tmp / "hard.txt").c_str()), 0);
+    for (const std::string& destination : {source, tmp / "dir/../dir/./same.txt", tmp / "link.txt", tmp / "hard.txt"}) {
+        EXPECT_FALSE(File::copy(source, destination)) << destination;
+        EXPECT_EQ(slurp(source), "precious") << destination;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 
 using testing::internal::CaptureStdout;
@@ -122,6 +124,34 @@ TEST(ThreadTest, AFinishedFunctionClearsRunningAndJoinReturns)
         again.join();
     }
     EXPECT_EQ(runs.load(), 3);
+}
+
+TEST(ThreadTest, AStartJustAfterTheFunctionSignalledItsEndRunsItAgain)
+{
+    // A worker that drains a queue and then returns is restarted by whoever queues the next item,
+    // often while the previous run is just returning. No start may be lost.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int runs = 0;
+    Thread worker([&](Thread*) {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            ++runs;
+            changed.notify_all();
+        }
+        // The window between "done" and the end of the run, where the next start comes.
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    });
+    const int starts = 200;
+    for (int i = 1; i <= starts; ++i) {
+        ASSERT_TRUE(worker.start());
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return runs >= i; }))
+            << "start " << i << " did not run the function";
+    }
+    worker.join();
+    EXPECT_EQ(runs, starts);
+    EXPECT_FALSE(worker.isRunning());
 }
 
 TEST(ThreadTest, AJoinBeforeTheWorkerRunsStillStopsIt)

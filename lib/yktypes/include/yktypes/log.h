@@ -23,8 +23,9 @@ public:
     // Called with (tag, message) for every accepted message while the log's lock is held: it must not log.
     using Callback = std::function<void(const ystr& tag, const ystr& message)>;
 
-    // False when the message is dropped (level DEBUG), true when it was written. Any other level than
-    // the four is written like INFO.
+    // False when the message is dropped (level DEBUG) or nothing was written because the log's lock
+    // could not be taken (a callback that logs); true when it was written. Any other level than the
+    // four is written like INFO.
     static bool write(const ystr& tag, const ystr& message, int level);
     static bool error(const ystr& tag, const ystr& message);
     static bool warn(const ystr& tag, const ystr& message);
@@ -66,7 +67,8 @@ public:
     static void writeToConsole(const ystr& tag, const ystr& message, int level);
     static void setConsoleColor(int level);
 
-    // Null removes the callback.
+    // Null removes the callback. A callback may call this to remove or replace itself; the change
+    // takes effect when it returns.
     static void setCallback(Callback callback);
 };
 

@@ -46,7 +46,8 @@ public:
     virtual int getPosition() const = 0;
     virtual int seek(int offset, int mode) = 0;
 
-    // The size as last measured: at open and after every write helper.
+    // The size as last measured: at open and after every write helper. The text readers do not rely on
+    // it; they read until the stream ends.
     int getDataSize() const { return dataSize; }
 
     // Text from the position up to the delimiter, which is skipped; every "\r" is removed. An empty
@@ -126,7 +127,8 @@ public:
     static bool truncate(const ystr& filename);
     static bool createOrTruncate(const ystr& filename);
     static bool remove(const ystr& filename);
-    // False when the source is missing or any read, write or close fails short; creates the
+    // False when the source is missing, when the destination is the source itself (same device and
+    // inode: nothing is touched), or when any read, write or close fails short; creates the
     // destination's folders. Throws when the source or the destination cannot be opened.
     static bool copy(const ystr& source, const ystr& destination);
     static int getSize(const ystr& filename);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace yktypes {
 
@@ -25,10 +26,12 @@ public:
     // Warns, stops and waits for a thread that is still running.
     virtual ~Thread();
 
-    // Sets running and starts the system thread. Does nothing while the thread runs; a thread that has
-    // ended but was not joined is joined first.
-    void start();
-    // Clears running and waits for the system thread to end.
+    // Sets running and makes sure the function runs from now on: starts the system thread, or, while
+    // the system thread is still alive (even when its function is just returning), has it run the
+    // function once more after the current run. A thread that has ended but was not joined is joined
+    // first. False, with an error logged, when the system thread could not be created.
+    bool start();
+    // Clears running, cancels a run asked for by start, and waits for the system thread to end.
     void join();
     bool isRunning() const { return running.load(); }
     const ystr& getName() const { return name; }
@@ -37,17 +40,24 @@ public:
     static void setOsThreadName(const ystr& name);
 
 protected:
-    // Runs the function with this Thread, then clears running.
+    // Runs the function with this Thread, then clears running unless start asked for another run.
     virtual void execute();
 
 private:
     static void* threadEntry(void* thread);
+    // Clears running at the end of a run, unless start asked for another one meanwhile.
+    void endRun();
 
     Function function;
     ystr name;
     pthread_t handle{};
     bool hasHandle = false;
     std::atomic<bool> running{false};
+    // Shared by the owner and the worker: the system thread has not yet decided to end, and start
+    // asked it for another run.
+    std::mutex lifecycle;
+    bool workerAlive = false;
+    bool runAgain = false;
 };
 
 } // namespace yktypes
