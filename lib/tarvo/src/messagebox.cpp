@@ -64,16 +64,9 @@ MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter next) {
     return std::exchange(presenter(), std::move(next));
 }
 
-void messageBox(const ystr& title, const ystr& text, int buttons, int style, MessageBoxCallback callback,
-                const ymap<int, ystr>& /*customCaptions: the box shows the standard captions*/) {
-    const bool terminate = style & MessageBoxStyle::TERMINATE;
-    if (terminate) {
-        if (window) {
-            window->stopMainLoop();
-            window->destroy();
-        }
-        style |= MessageBoxStyle::MODAL;
-    }
+void showPlatformMessageBox(int buttons, int style, MessageBoxCallback callback,
+                            const ymap<int, ystr>& /*customCaptions: the box shows the standard captions*/,
+                            const ystr& title, const ystr& text) {
     messageBoxCallback = callback;
 
     MessageBoxRequest request;
@@ -81,8 +74,7 @@ void messageBox(const ystr& title, const ystr& text, int buttons, int style, Mes
     request.text = text;
     request.buttons = chooseButtons(buttons);
     request.icon = chooseIcon(style);
-    // A destroyed window has no handle, so a TERMINATE box has no owner.
-    if (window && (style & MessageBoxStyle::MODAL) && !terminate) {
+    if (window && (style & MessageBoxStyle::MODAL)) {
         request.owner = window->getNativeHandle();
     }
 
@@ -94,6 +86,20 @@ void messageBox(const ystr& title, const ystr& text, int buttons, int style, Mes
     } else {
         yktypes::Log::error(kLogTag, "Unknown message box callback: " + ystr(answer));
     }
+}
+
+void messageBox(const ystr& title, const ystr& text, int buttons, int style, MessageBoxCallback callback,
+                const ymap<int, ystr>& customCaptions) {
+    const bool terminate = style & MessageBoxStyle::TERMINATE;
+    if (terminate) {
+        if (window) {
+            window->stopMainLoop();
+            window->destroy();
+        }
+        // A destroyed window has no handle, so a TERMINATE box has no owner.
+        style &= ~MessageBoxStyle::MODAL;
+    }
+    showPlatformMessageBox(buttons, style, callback, customCaptions, title, text);
 
     if (terminate) {
         // A fatal error: end with a failure status so that launchers and scripts see it.

@@ -3,8 +3,6 @@
 #include <yktypes/containers.h>
 #include <yktypes/exceptions.h>
 
-#include <cstdio>
-
 namespace tarvo {
 
 namespace {
@@ -17,9 +15,8 @@ bool readNumbers(const ystr& text, float* out, int count) {
     const yarray<ystr> parts = text.split(",");
     if (static_cast<int>(parts.size()) != count) return false;
     for (int i = 0; i < count; ++i) {
-        float value = 0.0f;
-        if (std::sscanf(parts[i].trim(' ').c_str(), "%f", &value) != 1) value = 0.0f;
-        out[i] = value;
+        // The same reading in every process locale (a script may change it): "1.5" is one and a half.
+        out[i] = parts[i].toFloat();
     }
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <yktypes/exceptions.h>
 
+#include <yktypes/testing/commalocale.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,6 +68,14 @@ TEST(Color, TextAndIntegerForms) {
     EXPECT_EQ(Color(), Color(255, 255, 255, 255));
 }
 
+TEST(Color, NamedColours) {
+    EXPECT_EQ(Color::grey.hex(), "7F7F7FFF");
+    EXPECT_EQ(Color::green.hex(), "00FF00FF");
+    EXPECT_EQ(Color::cyan.hex(), "00FFFFFF");
+    EXPECT_EQ(Color::yellow.hex(), "FFFF00FF");
+    EXPECT_EQ(Color::white.hex(), "FFFFFFFF");
+}
+
 TEST(Color, Arithmetic_Saturates) {
     EXPECT_EQ(Color(200, 100, 0, 255) + Color(100, 100, 100, 0), Color(255, 200, 100, 255));
     EXPECT_EQ(Color(255, 128, 0, 255) * Color(128, 128, 128, 128), Color(128, 64, 0, 128));
@@ -109,6 +119,17 @@ TEST(ValueText, Vector2_ReadsCommaSeparatedNumbers) {
     EXPECT_EQ(tarvo::stringToRectangle("1,2,3,4"), vtypes::Rectangle(1, 2, 3, 4));
     const vtypes::Rectangle r(-3.5f, 0.25f, 100, 7);
     EXPECT_EQ(tarvo::stringToRectangle(tarvo::rectangleToString(r)), r);
+}
+
+TEST(ValueText, NumbersReadAndPrintAlikeInACommaDecimalLocale) {
+    yktypes::testing::CommaDecimalLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma could be built";
+    EXPECT_EQ(tarvo::stringToVector2("1.5,2"), vtypes::Vector2(1.5f, 2));
+    EXPECT_EQ(tarvo::stringToRectangle("0.25, -1.5, 3.75, 1e1"), vtypes::Rectangle(0.25f, -1.5f, 3.75f, 10));
+    const vtypes::Vector3 v3 = tarvo::stringToVector3(tarvo::vector3ToString(vtypes::Vector3(1.5f, -2.25f, 0.5f)));
+    EXPECT_EQ(v3.x, 1.5f);
+    EXPECT_EQ(v3.y, -2.25f);
+    EXPECT_EQ(v3.z, 0.5f);
 }
 
 TEST(ValueText, WrongPartCountsThrow) {

@@ -223,6 +223,24 @@ TEST_F(Tarvo, MessageBoxReportsTheAnswerOrLogsAnUnknownOne) {
     EXPECT_EQ(log.messages().size(), 1u);
 }
 
+TEST_F(Tarvo, PlatformBoxAnswersThroughTheCallbackBeforeItReturns) {
+    FakeWindow* w = new FakeWindow();
+    w->markCreated();
+    tarvo::window = w;
+    const int YES = tarvo::MessageBoxButton::YES, NO = tarvo::MessageBoxButton::NO;
+    answer = NO;
+    lastCallbackButton = 0;
+    tarvo::showPlatformMessageBox(YES | NO, 0, &rememberButton, {{YES, "Sure"}, {NO, "Never"}}, "Title", "Quit?");
+    EXPECT_EQ(lastCallbackButton, NO);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].buttons, tarvo::MessageBoxRequest::Buttons::YesNo);
+    EXPECT_EQ(requests[0].icon, tarvo::MessageBoxRequest::Icon::None);
+    EXPECT_EQ(requests[0].title, "Title");
+    EXPECT_EQ(requests[0].text, "Quit?");
+    EXPECT_EQ(requests[0].owner, nullptr);  // no style flags: no owner
+    EXPECT_TRUE(events.empty()) << "the window keeps running";
+}
+
 TEST_F(Tarvo, TerminateBoxStopsTheWindowAnswersAndExitsWithFailure) {
     auto fatalBox = [this] {
         FakeWindow* w = new FakeWindow();

@@ -1,5 +1,7 @@
 #include "yktypes/ystr.h"
 
+#include "yktypes/testing/commalocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -31,17 +33,9 @@ TEST(Ystr, NumbersConvertWithPrintfForms) {
 }
 
 TEST(Ystr, NumberTextsIgnoreTheProcessLocale) {
-    // Build a German locale (decimal comma) into a temporary folder and make it the process's.
-    char folder[] = "/tmp/vorn-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string command = std::string("localedef -i de_DE -f UTF-8 ") + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
-    int built = std::system(command.c_str());
-    setenv("LOCPATH", folder, 1);
-    const char* active = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (built != 0 || !active) {
-        unsetenv("LOCPATH");
+    yktypes::testing::CommaDecimalLocale locale;
+    if (!locale.active())
         GTEST_SKIP() << "no locale with a decimal comma could be built";
-    }
     char probe[32];
     std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
     EXPECT_STREQ(probe, "1,5"); // the C library itself now writes a comma
@@ -51,10 +45,6 @@ TEST(Ystr, NumberTextsIgnoreTheProcessLocale) {
     EXPECT_EQ(ystr(0.25), "0.250000");
     EXPECT_FLOAT_EQ(ystr("3.25").toFloat(), 3.25f);
     EXPECT_FLOAT_EQ(ystr("0x1.8p1").toFloat(), 3.0f);
-
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-    std::system((std::string("rm -rf ") + folder).c_str());
 }
 
 TEST(Ystr, NulCharacterRules) {

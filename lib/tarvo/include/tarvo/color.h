@@ -15,7 +15,7 @@ struct Color {
 
     // Opaque white.
     Color() = default;
-    Color(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha)
+    constexpr Color(unsigned char red, unsigned char green, unsigned char blue, unsigned char alpha)
         : r(red), g(green), b(blue), a(alpha) {}
     // Parses the text as set(const ystr&) does; throws yktypes::exception on a bad form.
     explicit Color(const char* text);
@@ -48,6 +48,13 @@ struct Color {
     }
     bool operator!=(const Color& other) const { return !(*this == other); }
 
+    // Named colours, opaque.
+    static const Color grey;    // 7F7F7F
+    static const Color green;   // 00FF00
+    static const Color cyan;    // 00FFFF
+    static const Color yellow;  // FFFF00
+    static const Color white;   // FFFFFF
+
 private:
     static unsigned char sum(int c1, int c2) { return static_cast<unsigned char>(c1 + c2 < 255 ? c1 + c2 : 255); }
     static unsigned char clampChannel(float value) {
@@ -56,5 +63,12 @@ private:
         return static_cast<unsigned char>(value);
     }
 };
+
+// Constant-initialized, so they are ready for any static constructor.
+inline constexpr Color Color::grey{0x7F, 0x7F, 0x7F, 0xFF};
+inline constexpr Color Color::green{0x00, 0xFF, 0x00, 0xFF};
+inline constexpr Color Color::cyan{0x00, 0xFF, 0xFF, 0xFF};
+inline constexpr Color Color::yellow{0xFF, 0xFF, 0x00, 0xFF};
+inline constexpr Color Color::white{0xFF, 0xFF, 0xFF, 0xFF};
 
 }  // namespace tarvo

@@ -30,6 +30,13 @@ using MessageBoxCallback = void (*)(int button);
 void messageBox(const ystr& title, const ystr& text, int buttons, int style, MessageBoxCallback callback,
                 const ymap<int, ystr>& customCaptions);
 
+// The platform's modal box behind messageBox, without its TERMINATE handling: chooses the buttons and
+// icon as messageBox does, shows the box (owned by the window when the style has MODAL) and calls
+// `callback` (when not null) with the chosen MessageBoxButton before it returns. An answer that is no
+// button is logged. The custom captions are accepted and not used.
+void showPlatformMessageBox(int buttons, int style, MessageBoxCallback callback,
+                            const ymap<int, ystr>& customCaptions, const ystr& title, const ystr& text);
+
 // What the platform is asked to show, after the buttons and icon were chosen.
 struct MessageBoxRequest {
     enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };

@@ -14,8 +14,8 @@ ystr vector2ToString(const vtypes::Vector2& value);
 ystr vector3ToString(const vtypes::Vector3& value);
 ystr rectangleToString(const vtypes::Rectangle& value);  // x, y, w, h
 
-// Exactly 2, 3 or 4 comma-separated numbers (blanks around each allowed; a part that is not a
-// number reads as 0). Another count of parts throws yktypes::exception.
+// Exactly 2, 3 or 4 comma-separated numbers with a decimal point whatever the process locale (blanks
+// around each allowed; a part that is not a number reads as 0). Another count of parts throws yktypes::exception.
 vtypes::Vector2 stringToVector2(const ystr& text);
 vtypes::Vector3 stringToVector3(const ystr& text);
 vtypes::Rectangle stringToRectangle(const ystr& text);
