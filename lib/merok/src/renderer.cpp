@@ -77,7 +77,8 @@ void Renderer::unregisterFont(Font* font)
         }
     }
     if (!found)
-        throw yktypes::_resource_not_exists("font", font->getName(), logTag, __FILE__, __LINE__);
+        throw yktypes::_resource_not_exists("font", font ? font->getName() : ystr("(null)"), logTag, __FILE__,
+                                            __LINE__);
     if (defaultFont == font)
         defaultFont = fonts.empty() ? nullptr : fonts.begin()->second;
     clearCache();

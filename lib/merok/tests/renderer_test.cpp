@@ -69,6 +69,7 @@ TEST_F(RendererTest, UnregisteringTheDefaultPassesItToTheFirstRemainingName)
     EXPECT_EQ(merok::renderer->getDefaultFontName(), "");
     EXPECT_FALSE(merok::renderer->hasFont(""));
     EXPECT_THROW(merok::renderer->unregisterFont(b.get()), yktypes::_resource_not_exists);
+    EXPECT_THROW(merok::renderer->unregisterFont(nullptr), yktypes::_resource_not_exists);
     // The fonts were only unregistered; the unique_ptrs delete them.
 }
 

@@ -64,6 +64,13 @@ FontTtf::FontTtf(yktypes::StreamBase& data, const ystr& name, float height, floa
 
 void FontTtf::setMetrics(float fontHeight, float fontScale, float fontLineHeight)
 {
+    // A glyph taller than an atlas cannot be kept whole, and FreeType renders huge sizes slowly, one
+    // atlas per glyph: such heights are cut to the atlas at once.
+    if (fontHeight > float(atlasSize)) {
+        yktypes::Log::warn(logTag, ystr::format("Font '%s': height %g is more than an atlas holds; using %d.",
+                                                name.c_str(), double(fontHeight), atlasSize));
+        fontHeight = float(atlasSize);
+    }
     height = fontHeight;
     lineHeight = fontLineHeight;
     scale = baseScale = fontScale;
@@ -78,6 +85,11 @@ void FontTtf::setCustomDescender(float value)
 FontTtf::~FontTtf()
 {
     removeFace(this);
+}
+
+bool FontTtf::isFaceLoaded() const
+{
+    return getFace(this) != nullptr;
 }
 
 void FontTtf::load()

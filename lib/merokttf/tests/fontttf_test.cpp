@@ -203,6 +203,7 @@ TEST_F(FontTtfTest, BadFontFilesGiveAFontWithoutGlyphs)
         FontTtf font(c.path, "bad", 16.0f, 1.0f, 0.0f);
         EXPECT_TRUE(logged(c.message)) << c.path << ": " << (log->empty() ? "" : log->messages().front());
         EXPECT_EQ(merokttf::getFace(&font), nullptr);
+        EXPECT_FALSE(font.isFaceLoaded());
         EXPECT_FALSE(font.hasCharacter('A'));
         EXPECT_EQ(font.getTexture('A'), nullptr);
         EXPECT_TRUE(font.getTextures().empty());
@@ -261,6 +262,73 @@ TEST_F(FontTtfTest, CjkGlyphsOverflowIntoNewAtlasesWithoutOverlap)
     EXPECT_EQ(cells[1][0].y, 0.0f);
     EXPECT_EQ(font.getTexture(code - 1), font.getTextures()[1]);
     EXPECT_EQ(font.getTexture(0x4E00), font.getTextures()[0]);
+}
+
+TEST_F(FontTtfTest, WithoutAnAlphaFormatAtlasesHoldWhiteGlyphsWithCoverageAsAlpha)
+{
+    renderSystem.alphaTextures = false;
+    FontTtf font(dejaVuSans, "sans", 20.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(font.isFaceLoaded());
+    EXPECT_TRUE(logged("WARNING: Trying a RGBA format."));
+    ASSERT_EQ(font.getTextures().size(), 1u);
+    tarvo::Texture* atlas = font.getTextures()[0];
+    ASSERT_EQ(atlas->getFormat(), tarvo::Image::BGRA);
+
+    const ReferenceGlyph reference = renderReference(dejaVuSans, 20.0f, 'g');
+    const merok::CharacterDefinition& d = *font.getCharacter('g');
+    const int x = int(d.rect.x) + 2;
+    const int y = int(d.rect.y + d.rect.h) - 2 - reference.rows;
+    tarvo::Texture::Lock lock = atlas->lockAll();
+    std::vector<unsigned char> alpha;
+    bool white = true;
+    for (int row = 0; row < reference.rows; ++row) {
+        for (int col = 0; col < reference.width; ++col) {
+            const unsigned char* p = lock.data + ((y + row) * lock.dataWidth + x + col) * 4;
+            white = white && p[0] == 255 && p[1] == 255 && p[2] == 255;
+            alpha.push_back(p[3]);
+        }
+    }
+    const unsigned char* outside = lock.data + ((y - 1) * lock.dataWidth + x) * 4;
+    EXPECT_EQ(outside[3], 0) << "the atlas starts transparent";
+    atlas->unlock(lock, false);
+    EXPECT_TRUE(white);
+    EXPECT_EQ(alpha, reference.pixels);
+}
+
+TEST_F(FontTtfTest, HugeHeightsAreCutToTheAtlasAtOnce)
+{
+    // Glyphs as large as an atlas: each gets an atlas of its own, cut at its edge, and no atlas is ever
+    // left empty.
+    FontTtf font(dejaVuSans, "huge", 1e9f, 1.0f, 0.0f);
+    EXPECT_TRUE(logged("WARNING: Font 'huge': height 1e+09 is more than an atlas holds; using 1024."));
+    EXPECT_EQ(font.getHeight(), 1024.0f);
+    ASSERT_TRUE(font.hasCharacter('W'));
+    const yarray<tarvo::Texture*> atlases = font.getTextures();
+    EXPECT_GT(atlases.size(), 1u);
+    EXPECT_GT(font.getCharacter('|')->rect.h, 1024.0f) << "a glyph larger than an atlas";
+    std::vector<int> glyphsPerAtlas(atlases.size(), 0);
+    for (const auto& entry : font.getCharacters()) {
+        EXPECT_EQ(entry.second.rect.y, 0.0f) << "one row per atlas: " << entry.first;
+        tarvo::Texture* atlas = font.getTexture(entry.first);
+        for (size_t i = 0; i < atlases.size(); ++i)
+            if (atlases[i] == atlas)
+                ++glyphsPerAtlas[i];
+    }
+    for (size_t i = 0; i < atlases.size(); ++i)
+        EXPECT_GT(glyphsPerAtlas[i], 0) << "atlas " << i;
+}
+
+TEST_F(FontTtfTest, WithoutAtlasTexturesLookupsKeepTheGlyphs)
+{
+    // No render system: the font knows its glyphs but has no atlas to put them in. That is no lost
+    // atlas: lookups must not start over every time.
+    tarvo::renderSystem = nullptr;
+    FontTtf font(dejaVuSans, "sans", 20.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(font.hasCharacter(0x416));
+    EXPECT_EQ(font.getTexture('A'), nullptr);
+    EXPECT_EQ(font.getTexture(0x416), nullptr);
+    EXPECT_NE(font.getCharacter(0x416), nullptr) << "a rebuild would have forgotten it";
+    EXPECT_EQ(font.getTextures().size(), 1u);
 }
 
 TEST_F(FontTtfTest, LostAtlasesAreRebuiltOnTheNextLookup)

@@ -59,19 +59,11 @@ Texture::~Texture() {
         Log::error(kLogTag,
                    "Texture implementation does not call unload() in destructor! This cause problems and memory leaks!");
     }
-    bool queued;
-    {
-        ScopeLock guard(&mutex);
-        queued = asyncQueued;
-        if (queued)
-            asyncDiscarded = true;
-    }
     // Leave the render system's list before waiting, so that the loader's per-frame step cannot pick
     // this half-destroyed texture for an upload.
     if (renderSystem)
         renderSystem->textures.removeAll(this);
-    if (queued)
-        waitForAsyncLoad(0);
+    dropAsyncLoad();
     freePixels(cpuData);
     cpuData = nullptr;
     ScopeLock guard(&mutex);
@@ -79,6 +71,18 @@ Texture::~Texture() {
     asyncDiscarded = false;
     freePixels(asyncData);
     asyncData = nullptr;
+}
+
+void Texture::dropAsyncLoad() {
+    {
+        ScopeLock guard(&mutex);
+        if (!asyncQueued)
+            return;
+        asyncDiscarded = true;
+    }
+    // The reader and decoder threads read the file name and format of a queued texture: wait until the
+    // loader has let go of it.
+    waitForAsyncLoad(0);
 }
 
 Image::Format Texture::nativeFormat() const {
@@ -209,6 +213,7 @@ bool Texture::createFromData(int w, int h, const std::uint8_t* data, Image::Form
 }
 
 bool Texture::createImmediate(int w, int h, Image::Format f, Type t, const std::uint8_t* data) {
+    dropAsyncLoad();
     filename.clear();
     width = w;
     height = h;
@@ -248,6 +253,7 @@ bool Texture::registerFileWithFormat(const ystr& name, Image::Format f, Type t, 
 }
 
 bool Texture::registerFile(const ystr& name, Type t, LoadMode mode) {
+    dropAsyncLoad();
     filename = name;
     type = t;
     loadMode = mode;
@@ -348,11 +354,25 @@ bool Texture::load() {
     }
 
     if (pixels) {
+        bool uploaded = true;
         if (uploadPending) {
             const Type saved = type;
             type = Volatile;  // pixels already in the native format go straight to the device
-            write(0, 0, width, height, 0, 0, pixels, width, height, format);
+            uploaded = write(0, 0, width, height, 0, 0, pixels, width, height, format);
             type = saved;
+        }
+        if (!uploaded) {
+            // A device texture without its pixels is not a loaded texture; the next load tries again.
+            Log::error(kLogTag, "Failed to load texture: " + getDescription());
+            destroyDeviceTexture();
+            {
+                ScopeLock guard(&mutex);
+                loaded = false;
+                uploadPending = true;
+            }
+            if (pixels != cpuData)
+                freePixels(pixels);
+            return false;
         }
         if (type == Volatile || type == RenderTarget || (type == Immutable && !filename.empty())) {
             if (pixels == cpuData)

@@ -116,7 +116,9 @@ bool AsyncTextureLoader::step() {
     }
     if (!renderSystem)
         return didWork;
-    for (Texture* texture : renderSystem->getTextures()) {
+    // The live list, not a copy: nothing is added or removed while it is walked, and the walk ends at
+    // the one upload.
+    for (Texture* texture : renderSystem->textures) {
         if (texture->getLoadMode() == Texture::Async && texture->isAsyncDataReady()) {
             texture->load();
             return true;

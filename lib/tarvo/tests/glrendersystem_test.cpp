@@ -728,4 +728,31 @@ TEST_F(GlRenderSystemTest, FramebufferLetsGoOfLeftRenderTargets) {
     }
 }
 
+// The texture's device half, open to the test.
+struct ExposedGlTexture : tarvo::OpenGL_Texture {
+    using tarvo::OpenGL_Texture::OpenGL_Texture;
+    using tarvo::OpenGL_Texture::writeDeviceRegion;
+};
+
+TEST_F(GlRenderSystemTest, AFrameShownThroughTheWindowHoldsItsMergedDraws) {
+    // The loading screen draws and then asks the window to show the frame.
+    tarvo::renderSystem->drawFilledRect(Rectangle(8, 8, 16, 16), Color(255, 0, 0, 255));
+    tarvo::window->flushFrame();
+    // Straight from OpenGL: a screenshot would send the merged draws itself. The offscreen surface keeps
+    // its pixels across the swap.
+    std::uint8_t pixel[4] = {};
+    tarvo::gl::ReadPixels(12, H - 1 - 12, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_TRUE(near({pixel[0], pixel[1], pixel[2]}, {255, 0, 0}, 0));
+}
+
+TEST_F(GlRenderSystemTest, AFailedConversionIsAFailedDeviceWrite) {
+    auto* texture = new ExposedGlTexture(false);
+    made.push_back(texture);
+    ASSERT_TRUE(texture->createFilled(4, 4, Color(0, 0, 0, 255), Image::RGBA, Texture::Volatile));
+    const std::vector<uint8_t> bytes(4 * 4 * 4, 200);
+    // No upload format and no conversion for pixels without a format.
+    EXPECT_FALSE(texture->writeDeviceRegion(0, 0, 4, 4, 0, 0, bytes.data(), 4, 4, Image::NoFormat));
+    EXPECT_TRUE(texture->writeDeviceRegion(0, 0, 4, 4, 0, 0, bytes.data(), 4, 4, Image::RGBA));
+}
+
 }  // namespace

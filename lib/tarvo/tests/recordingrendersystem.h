@@ -76,6 +76,8 @@ public:
 
     bool npot = true;               // the device takes any texture size
     bool failCreate = false;        // device texture creation fails
+    bool failWrites = false;        // device textures refuse writes (locks fail)
+    bool alphaTextures = true;      // the device has a one-channel alpha format
     std::vector<Call> calls;
     tarvo::Texture* bound = nullptr;
     vtypes::Matrix4 appliedProjection;
@@ -168,7 +170,7 @@ public:
 inline bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 inline bool RecordingTexture::createDeviceTexture(const std::uint8_t* data, int, Type) {
-    if (system.failCreate)
+    if (system.failCreate || (format == Image::Alpha && !system.alphaTextures))
         return false;
     int w = width;
     int h = height;
@@ -191,7 +193,7 @@ inline void RecordingTexture::assignDeviceFormat() { deviceFormat = system.getNa
 
 inline Texture::Lock RecordingTexture::lockDevice(int x, int y, int w, int h) {
     Lock lock;
-    if (!device || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > deviceWidth || y + h > deviceHeight)
+    if (system.failWrites || !device || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > deviceWidth || y + h > deviceHeight)
         return lock;
     const int bpp = Image::getFormatBpp(deviceFormat);
     lock.dataWidth = w + kPitchSlack;

@@ -122,11 +122,21 @@ TEST(RenderSystem, MissingBackEndFeaturesWarnAndReturnNothing) {
         EXPECT_TRUE(log.hasLine(line)) << line;
 }
 
-TEST(RenderSystem, WaitForAsyncTexturesReturnsAtOnceWhenIdle) {
+TEST(RenderSystem, TheTextureListIsACopyThatSurvivesNewTextures) {
     ScopedRenderSystem scope;
-    ASSERT_FALSE(tarvo::AsyncTextureLoader::isRunning());
-    scope.system.waitForAsyncTextures(0);
-    scope.system.waitForAsyncTextures(0.001f);
+    for (int i = 0; i < 4; ++i)
+        scope.system.make();
+    // Walking the list while making textures (a debug panel listing them does) must not walk a
+    // reallocated array.
+    int walked = 0;
+    for (tarvo::Texture* texture : scope.system.getTextures()) {
+        EXPECT_NE(texture, nullptr);
+        for (int i = 0; i < 8; ++i)
+            scope.system.make();
+        ++walked;
+    }
+    EXPECT_EQ(walked, 4);
+    EXPECT_EQ(scope.system.getTextures().size(), 36u);
 }
 
 }  // namespace

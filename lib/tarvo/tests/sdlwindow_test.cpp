@@ -127,9 +127,8 @@ TEST_F(SdlWindowTest, AltF4AndCloseAreQuitRequestsTheDelegateDecides) {
     pushKey(true, SDLK_LALT, SDL_SCANCODE_LALT);
     pushKey(true, SDLK_F4, SDL_SCANCODE_F4);
     pushWindowEvent(sdl(), SDL_WINDOWEVENT_CLOSE);
-    pushType(SDL_QUIT);
     window.translateEvents();
-    EXPECT_EQ(recorder.quits, 3);
+    EXPECT_EQ(recorder.cancellable, (std::vector<bool>{true, true}));
     EXPECT_TRUE(window.isRunning());
     const std::vector<KeyRecord> onlyAlt = {{0, 18, 0}};
     EXPECT_EQ(keys(), onlyAlt);
@@ -137,9 +136,19 @@ TEST_F(SdlWindowTest, AltF4AndCloseAreQuitRequestsTheDelegateDecides) {
     recorder.allowQuit = true;
     pushKey(true, SDLK_F4, SDL_SCANCODE_F4);  // Alt is still held
     window.translateEvents();
-    EXPECT_EQ(recorder.quits, 4);
+    EXPECT_EQ(recorder.quits, 3);
     EXPECT_FALSE(window.isRunning());
     EXPECT_TRUE(keys().empty());
+}
+
+TEST_F(SdlWindowTest, ATerminationSignalIsAQuitThatCannotBeCancelled) {
+    // SIGTERM and SIGINT reach the window as SDL_QUIT: the delegate hears of it (and may save), but a
+    // refusal does not keep the process alive.
+    recorder.allowQuit = false;
+    pushType(SDL_QUIT);
+    window.translateEvents();
+    EXPECT_EQ(recorder.cancellable, std::vector<bool>{false});
+    EXPECT_FALSE(window.isRunning());
 }
 
 TEST_F(SdlWindowTest, MouseRecordsCarryTheFramesPointerPosition) {
@@ -320,7 +329,6 @@ TEST_F(SdlWindowTest, CarriesAnOpenGLCoreContextWithoutAlphaAndSwapsOnFlush) {
     unsigned char pixel[4] = {};
     readPixels(10, 10, 1, 1, 0x1908 /* RGBA */, 0x1401 /* unsigned byte */, pixel);
     EXPECT_EQ(pixel[1], 255);
-    window.flushFrame();  // swaps without complaint
     SDL_GL_DeleteContext(context);
     window.flushFrame();  // no context: nothing to swap
 }

@@ -68,12 +68,14 @@ protected:
 struct Recorder : tarvo::SystemDelegate {
     bool allowQuit = true;
     int quits = 0;
+    std::vector<bool> cancellable;  // canCancel of each quit request
     std::vector<std::tuple<int, int, bool>> sizes;
     std::vector<bool> focus;
     std::vector<int> modes;
 
-    bool onQuit(bool) override {
+    bool onQuit(bool canCancel) override {
         ++quits;
+        cancellable.push_back(canCancel);
         return allowQuit;
     }
     void onWindowSizeChanged(int w, int h, bool fullscreen) override { sizes.emplace_back(w, h, fullscreen); }

@@ -99,6 +99,32 @@ TEST_F(TextureTest, AsyncModesUploadInTheFrameStepOrOnFirstBind) {
     EXPECT_TRUE(log.hasLine("Uploading async texture: '" + (folder / "b.jpg") + "' (immutable)"));
 }
 
+TEST_F(TextureTest, AFailedUploadIsAFailedLoadAndTheNextLoadTriesAgain) {
+    const std::string path = folder.write("a.png", pngRgba(2, 2));
+    RecordingTexture* file = create(path, Texture::OnDemand);
+    ASSERT_NE(file, nullptr);
+    RecordingTexture* managed = scope.system.make();
+    const std::uint8_t pixels[4 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_TRUE(managed->createFromData(2, 2, pixels, Image::RGBA, Texture::Managed));
+    managed->unload();
+
+    scope.system.failWrites = true;
+    for (RecordingTexture* texture : {file, managed}) {
+        EXPECT_FALSE(texture->load());
+        EXPECT_FALSE(texture->isLoaded());
+    }
+    EXPECT_TRUE(log.hasLine("ERROR: Failed to load texture: '" + path + "' (immutable)"));
+    EXPECT_TRUE(managed->hasCpuCopy()) << "the pixels to upload are kept";
+
+    scope.system.failWrites = false;
+    for (RecordingTexture* texture : {file, managed}) {
+        EXPECT_TRUE(texture->load());
+        EXPECT_TRUE(texture->isLoaded());
+    }
+    EXPECT_EQ(std::vector<int>(file->devicePixel(1, 1), file->devicePixel(1, 1) + 4), (std::vector<int>{7, 1, 1, 200}));
+    EXPECT_EQ(std::vector<int>(managed->devicePixel(1, 0), managed->devicePixel(1, 0) + 4), (std::vector<int>{7, 6, 5, 8}));
+}
+
 TEST_F(TextureTest, BrokenFileGivesNoTextureAndLogsTheFailure) {
     const std::string path = folder.write("bad.png", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9});
     EXPECT_EQ(create(path, Texture::Immediate), nullptr);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include "tarvo/textureloader.h"
@@ -260,6 +261,63 @@ TEST_F(TextureLoaderTest, WaitsWithATimeoutReturnWhileTheLoaderIsBusy) {
     texture->waitForAsyncLoad(0.001f);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_TRUE(texture->isAsyncLoadQueued());
+}
+
+TEST_F(TextureLoaderTest, ReusingAQueuedTextureWaitsForTheLoaderToLetGo) {
+    // One decoder, held on the first texture: the second one is read and waits in the queue while it
+    // is given new contents and then deleted. The decoder must never reach it.
+    struct Case {
+        const char* what;
+        std::function<void(Texture*, const std::string&)> reuse;
+    };
+    const Case cases[] = {
+        {"registerFile", [](Texture* t, const std::string& other) { t->registerFile(other, Texture::Immutable, Texture::OnDemand); }},
+        {"createFilled", [](Texture* t, const std::string&) { t->createFilled(2, 2, tarvo::Color(1, 2, 3, 4), Image::RGBA, Texture::Managed); }},
+        {"createFromData", [](Texture* t, const std::string&) {
+             const std::uint8_t pixel[4] = {1, 2, 3, 4};
+             t->createFromData(1, 1, pixel, Image::RGBA, Texture::Managed);
+         }},
+    };
+    AsyncTextureLoader::setDecoderLimit(1);
+    int id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gate::instance().reset(false, 0);
+        RecordingTexture* held = gated(id++);
+        RecordingTexture* waiting = gated(id++);
+        const std::string other = folder.write("other.gate", Bytes{99});
+        ASSERT_TRUE(held->loadAsync());
+        ASSERT_TRUE(waiting->loadAsync());
+        ASSERT_TRUE(Gate::instance().waitInside(1));
+        std::thread opener([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Gate::instance().release();
+        });
+        c.reuse(waiting, other);
+        opener.join();
+        EXPECT_FALSE(waiting->isAsyncLoadQueued());
+        delete waiting;
+        scope.system.waitForAsyncTextures(0);
+        EXPECT_EQ(Gate::instance().order, std::vector<int>{id - 2}) << "only the held texture was decoded";
+        EXPECT_TRUE(held->isAsyncDataReady() || held->isLoaded());
+    }
+}
+
+TEST_F(TextureLoaderTest, WaitForAsyncTexturesReturnsOnceTheLoaderIsIdle) {
+    AsyncTextureLoader::setDecoderLimit(2);
+    Gate::instance().reset(false, 0, 20);  // every decode takes a while
+    std::vector<RecordingTexture*> textures;
+    for (int i = 0; i < 4; ++i) {
+        textures.push_back(gated(40 + i, i % 2 ? Texture::Async : Texture::AsyncOnDemand));
+        ASSERT_TRUE(textures.back()->loadAsync());
+    }
+    scope.system.waitForAsyncTextures(0);
+    EXPECT_FALSE(AsyncTextureLoader::isRunning());
+    EXPECT_EQ(Gate::instance().order.size(), 4u);
+    for (RecordingTexture* texture : textures) {
+        EXPECT_FALSE(texture->isAsyncLoadQueued());
+        EXPECT_TRUE(texture->isAsyncDataReady() || texture->isLoaded());
+    }
 }
 
 TEST_F(TextureLoaderTest, DestroyingAQueuedTextureWaitsAndDropsIt) {

@@ -27,7 +27,8 @@ public:
     // Stores the font under its name; it becomes the default when there is none yet and allowDefault
     // is set. A name already registered throws yktypes::_resource_not_exists.
     void registerFont(Font* font, bool allowDefault = true);
-    // Removes every name of the font (which is not deleted); throws when the font is not registered.
+    // Removes every name of the font (which is not deleted); throws yktypes::_resource_not_exists when
+    // the font is not registered or null.
     void unregisterFont(Font* font);
     // Deletes every registered font and empties the registry.
     void destroyAllFonts();

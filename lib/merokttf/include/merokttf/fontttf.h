@@ -35,6 +35,9 @@ public:
     bool hasCharacter(unsigned int charCode) override;
 
     const ystr& getFontFilename() const { return fontFilename; }
+    // Whether FreeType read the font's face. A font whose file is missing or broken is kept, without
+    // glyphs; callers that must report the failure ask this.
+    bool isFaceLoaded() const;
 
 private:
     void setMetrics(float fontHeight, float fontScale, float fontLineHeight);

@@ -165,7 +165,8 @@ public:
     Texture* createTexture(bool fromResource, const ystr& filename, Texture::LoadMode loadMode);
     static ystr findTextureResource(const ystr& filename);
     static ystr findTextureFile(const ystr& filename);
-    const yarray<Texture*>& getTextures() const { return textures; }
+    // A copy: a caller may create or delete textures while it walks the list.
+    yarray<Texture*> getTextures() const { return textures; }
     // Runs the loader's per-frame step until it is idle; timeout in seconds (0 or less: no limit),
     // counted as 0.0001 per round.
     void waitForAsyncTextures(float timeout);
@@ -179,8 +180,13 @@ public:
     vtypes::Matrix4 modelviewMatrix;
     vtypes::Matrix4 projectionMatrix;
 
+    // Draws what the render system has queued and not yet drawn (a render system that merges draws);
+    // nothing by default. Every way a frame reaches the screen calls it first.
+    virtual void flush() {}
+
 protected:
     friend class Texture;
+    friend class AsyncTextureLoader;
 
     ystr name;
     bool created = false;

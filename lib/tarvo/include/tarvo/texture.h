@@ -158,6 +158,9 @@ private:
     Image* decodeFile() const;
     void takeImageInfo(const Image& image);
     void endAsyncRead();
+    // Discards a queued background load and waits until the loader has let go of the texture; called
+    // before anything the loader reads changes.
+    void dropAsyncLoad();
 };
 
 }  // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include "platform/sdl/sdlcursor.h"
 #include "platform/sdl/sdlkeys.h"
+#include "tarvo/rendersystem.h"
 #include "tarvo/textureloader.h"
 #include "tarvolog.h"
 #include "yktypes/log.h"
@@ -160,7 +161,10 @@ int SdlWindow::getHeight() {
 void* SdlWindow::getNativeHandle() { return handle; }
 
 void SdlWindow::flushFrame() {
-    if (handle && SDL_GL_GetCurrentWindow() == handle) SDL_GL_SwapWindow(handle);
+    if (!handle || SDL_GL_GetCurrentWindow() != handle) return;
+    // The frame shown holds everything drawn before it, merged draws still waiting included.
+    if (renderSystem) renderSystem->flush();
+    SDL_GL_SwapWindow(handle);
 }
 
 void SdlWindow::setResolution(int width, int height, bool toFullscreen) {
@@ -244,7 +248,10 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     if (!created) return;
     switch (event.type) {
     case SDL_QUIT:
-        requestClose();
+        // A termination signal (SIGTERM, SIGINT): the process ends whatever the game answers. The
+        // delegate still hears of it, so it can save before the end.
+        dispatchQuitRequest(false);
+        stopMainLoop();
         break;
     case SDL_WINDOWEVENT:
         if (handle && event.window.windowID == SDL_GetWindowID(handle)) handleWindowEvent(event.window);

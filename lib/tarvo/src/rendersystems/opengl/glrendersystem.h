@@ -82,7 +82,7 @@ public:
     void simulateOutOfMemory(int count) { outOfMemoryCount = count; }
 
     // Sends the merged draws to OpenGL. Texture uploads and deletions call it first.
-    void flush();
+    void flush() override;
     // Called when a texture's device texture goes away or the texture is deleted.
     void forgetDeviceTexture(unsigned int name);
     void forgetTexture(Texture* texture);

@@ -257,11 +257,11 @@ bool OpenGL_Texture::writeDeviceRegion(int sx, int sy, int sw, int sh, int dx, i
     if (upload(sx, sy, sw, sh, dx, dy, data, dataWidth, dataFormat)) return true;
     Lock target = lockDevice(dx, dy, sw, sh);
     if (target.failed) return false;
-    if (data != target.data)
-        Image::write(sx, sy, sw, sh, target.x, target.y, data, dataWidth, dataHeight, dataFormat, target.data,
-                     target.dataWidth, target.dataHeight, target.format);
-    unlockDevice(target, true);
-    return true;
+    const bool converted = data == target.data ||
+                           Image::write(sx, sy, sw, sh, target.x, target.y, data, dataWidth, dataHeight, dataFormat,
+                                        target.data, target.dataWidth, target.dataHeight, target.format);
+    unlockDevice(target, converted);
+    return converted;
 }
 
 }  // namespace tarvo
