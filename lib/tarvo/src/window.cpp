@@ -201,6 +201,8 @@ void Window::showVirtualKeyboard() {}
 
 void Window::hideVirtualKeyboard() {}
 
+void Window::startTextInput() {}
+
 ystr Window::findCursorFile(const ystr& cursorName) {
     for (const ystr& extension : cursorExtensions) {
         const ystr file = cursorName + extension;

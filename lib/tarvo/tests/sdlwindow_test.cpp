@@ -107,6 +107,23 @@ TEST_F(SdlWindowTest, KeysAndTextBecomeVirtualKeysAndUtf16Characters) {
     EXPECT_EQ(keys(), expected);
 }
 
+TEST_F(SdlWindowTest, TextInputIsOnFromCreationAndStartTextInputTurnsItBackOn) {
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    SDL_StopTextInput();  // as an input method or another library might
+    ASSERT_FALSE(SDL_IsTextInputActive());
+    ASSERT_EQ(SDL_EventState(SDL_TEXTINPUT, SDL_QUERY), SDL_DISABLE);
+    tarvo::Window& base = window;
+    base.startTextInput();
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    EXPECT_EQ(SDL_EventState(SDL_TEXTINPUT, SDL_QUERY), SDL_ENABLE);
+    base.startTextInput();  // already on: stays on
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    pushText("z");
+    window.translateEvents();
+    const std::vector<KeyRecord> expected = {{0, 0, 'z'}};
+    EXPECT_EQ(keys(), expected);
+}
+
 TEST_F(SdlWindowTest, AltReturnTogglesFullscreenAndIsNotQueued) {
     pushKey(true, SDLK_LALT, SDL_SCANCODE_LALT);
     pushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN);

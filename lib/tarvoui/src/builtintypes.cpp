@@ -3,6 +3,7 @@
 #include "tarvoui/animators.h"
 #include "tarvoui/buttonbase.h"
 #include "tarvoui/coloredquad.h"
+#include "tarvoui/editbox.h"
 #include "tarvoui/imagebox.h"
 #include "tarvoui/imagebutton.h"
 #include "tarvoui/label.h"
@@ -18,6 +19,7 @@ const std::vector<BuiltinObjectType>& builtinObjectTypes() {
     static const std::vector<BuiltinObjectType> types = {
         {"CallbackObject", &CallbackObject::create},
         {"ColoredQuad", &ColoredQuad::create},
+        {"EditBox", &EditBox::create},
         {"ImageBox", &ImageBox::create},
         {"ImageButton", &ImageButton::create},
         {"Label", &Label::create},

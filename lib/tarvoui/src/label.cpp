@@ -44,9 +44,13 @@ bool Label::setProperty(const ystr& name, const ystr& value) {
     return Object::setProperty(name, value) || LabelBase::setProperty(name, value);
 }
 
-void Label::drawContent() {
+double Label::disabledFactor() const {
     const bool dimmed = useDisabledAlpha && (!enabled || (parent && !parent->isDerivedEnabled()));
-    const double factor = dimmed ? 0.5 : 1.0;
+    return dimmed ? 0.5 : 1.0;
+}
+
+void Label::drawContent() {
+    const double factor = disabledFactor();
     tarvo::Color drawColor = getDerivedColor();
     drawColor.a = static_cast<unsigned char>(static_cast<int>(drawColor.a * factor));
     tarvo::Color background = backgroundColor;

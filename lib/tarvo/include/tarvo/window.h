@@ -141,6 +141,9 @@ public:
     virtual void stopMainLoop();
     virtual void showVirtualKeyboard();
     virtual void hideVirtualKeyboard();
+    // Makes sure typed text arrives as character events (a text field asks for it when it takes the
+    // focus). Windows that always deliver characters do nothing.
+    virtual void startTextInput();
     // The resource name of the cursor file for name (name + the first extension that exists), or "".
     virtual ystr findCursorFile(const ystr& name);
     virtual ystr getParam(const ystr& key);

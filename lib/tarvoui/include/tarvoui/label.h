@@ -109,6 +109,10 @@ public:
     ystr getProperty(const ystr& name) const override;
     bool setProperty(const ystr& name, const ystr& value) override;
     void drawContent() override;
+
+protected:
+    // 0.5 when "use_disabled_alpha" is set and the label or an ancestor is disabled, else 1.
+    double disabledFactor() const;
 };
 
 }  // namespace tarvoui

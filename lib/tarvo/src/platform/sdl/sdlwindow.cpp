@@ -108,6 +108,10 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
     return true;
 }
 
+void SdlWindow::startTextInput() {
+    if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+}
+
 bool SdlWindow::destroy() {
     const bool wasCreated = Window::destroy();
     if (wasCreated) releaseHandle();

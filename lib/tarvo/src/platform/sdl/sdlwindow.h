@@ -43,6 +43,9 @@ public:
     Cursor* newCursor() override;
     void applyCursor() override;
     void dispatchSizeChange(int width, int height, bool fullscreen) override;
+    // Turns SDL's text input on again when something turned it off; it is on from creation, as
+    // Windows delivers characters always.
+    void startTextInput() override;
 
     SDL_Window* getSdlWindow() const { return handle; }
 
