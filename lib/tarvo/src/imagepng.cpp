@@ -47,6 +47,13 @@ void logError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
+void logWarning(png_structp, png_const_charp message) {
+    try {
+        yktypes::Log::warn(kLogTag, message);
+    } catch (...) {
+    }
+}
+
 struct DecodedPng {
     std::uint8_t* pixels = nullptr;
     png_uint_32 width = 0;
@@ -60,7 +67,7 @@ struct DecodedPng {
 // Only plain data lives in this function, as libpng leaves it with longjmp on errors.
 bool decodePng(yktypes::StreamBase& stream, std::size_t size, DecodedPng& out) {
     PngSource source{&stream, size};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, logError, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, logError, logWarning);
     if (!png) {
         return false;
     }
@@ -80,6 +87,9 @@ bool decodePng(yktypes::StreamBase& stream, std::size_t size, DecodedPng& out) {
 
     png_set_read_fn(png, &source, readFromStream);
     png_set_user_limits(png, Image::maxSide, Image::maxSide);
+    // No chunk can hold more than the whole file: a length field that claims more is refused before
+    // anything is allocated for it.
+    png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<std::size_t>(size, 1)));
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;

@@ -252,6 +252,19 @@ TEST(PngLoader, BrokenFilesFailCleanly) {
     }
 }
 
+TEST(PngLoader, AChunkLongerThanTheFileIsRefusedBeforeItIsAllocated) {
+    // A text chunk right after the header that claims almost 2 GiB in a file of under a hundred bytes.
+    const Bytes png = encodePng8(16, 16, 4, gradient(16, 16, 4));
+    Bytes hostile(png.begin(), png.begin() + 33);
+    for (int b : {0x7F, 0xFF, 0xFF, 0x00, int('t'), int('E'), int('X'), int('t'), int('a'), int('b'), int('c')})
+        hostile.push_back(std::uint8_t(b));
+    hostile.resize(89, 0);
+    LogCapture log;
+    yktypes::Stream stream(hostile.data(), int(hostile.size()));
+    EXPECT_EQ(Image::loadPng(stream, int(hostile.size())), nullptr);
+    EXPECT_TRUE(log.contains("WARNING: tEXt")) << "the chunk was allocated instead of refused";
+}
+
 TEST(JpegLoader, DecodesBaselineProgressiveAndGrey) {
     const Bytes expected = quadrants();
     for (bool progressive : {false, true}) {
