@@ -3,10 +3,13 @@
 #include "tarvoui/animators.h"
 #include "tarvoui/buttonbase.h"
 #include "tarvoui/coloredquad.h"
+#include "tarvoui/container.h"
 #include "tarvoui/editbox.h"
 #include "tarvoui/imagebox.h"
 #include "tarvoui/imagebutton.h"
 #include "tarvoui/label.h"
+#include "tarvoui/scrollarea.h"
+#include "tarvoui/scrollbar.h"
 #include "tarvoui/togglebutton.h"
 
 namespace tarvoui {
@@ -19,10 +22,18 @@ const std::vector<BuiltinObjectType>& builtinObjectTypes() {
     static const std::vector<BuiltinObjectType> types = {
         {"CallbackObject", &CallbackObject::create},
         {"ColoredQuad", &ColoredQuad::create},
+        {"Container", &Container::create},
         {"EditBox", &EditBox::create},
         {"ImageBox", &ImageBox::create},
         {"ImageButton", &ImageButton::create},
         {"Label", &Label::create},
+        {"ScrollArea", &ScrollArea::create},
+        {"ScrollBarButtonBackground", &ScrollBarButtonBackground::create},
+        {"ScrollBarButtonBackward", &ScrollBarButtonBackward::create},
+        {"ScrollBarButtonForward", &ScrollBarButtonForward::create},
+        {"ScrollBarButtonSlider", &ScrollBarButtonSlider::create},
+        {"ScrollBarH", &ScrollBarH::create},
+        {"ScrollBarV", &ScrollBarV::create},
         {"TextImageButton", &TextImageButton::create},
         {"ToggleButton", &ToggleButton::create},
     };
