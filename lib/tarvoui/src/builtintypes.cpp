@@ -8,6 +8,7 @@
 #include "tarvoui/imagebox.h"
 #include "tarvoui/imagebutton.h"
 #include "tarvoui/label.h"
+#include "tarvoui/progress.h"
 #include "tarvoui/scrollarea.h"
 #include "tarvoui/scrollbar.h"
 #include "tarvoui/togglebutton.h"
@@ -27,6 +28,8 @@ const std::vector<BuiltinObjectType>& builtinObjectTypes() {
         {"ImageBox", &ImageBox::create},
         {"ImageButton", &ImageButton::create},
         {"Label", &Label::create},
+        {"ProgressBar", &ProgressBar::create},
+        {"ProgressCircle", &ProgressCircle::create},
         {"ScrollArea", &ScrollArea::create},
         {"ScrollBarButtonBackground", &ScrollBarButtonBackground::create},
         {"ScrollBarButtonBackward", &ScrollBarButtonBackward::create},

@@ -196,4 +196,21 @@ TEST_F(ModuleTest, NewLocalizationReloadsEveryDatasetBeforeAnyIsNotified) {
     delete loose;
 }
 
+
+// Every widget and animator type the framework creates by name is there right after init.
+TEST_F(ModuleTest, InitRegistersEveryBuiltinType) {
+    std::vector<std::string> objects, animators;
+    for (const auto& entry : objectFactories)
+        objects.push_back(entry.first);
+    for (const auto& entry : animatorFactories)
+        animators.push_back(entry.first);
+    EXPECT_EQ(objects, (std::vector<std::string>{"CallbackObject", "ColoredQuad", "ImageBox", "ImageButton", "Label",
+                                                 "ProgressBar", "ProgressCircle", "TextImageButton",
+                                                 "ToggleButton"}));
+    EXPECT_EQ(animators,
+              (std::vector<std::string>{"AlphaChanger", "BlueChanger", "FrameAnimation", "GreenChanger", "MoverX",
+                                        "MoverY", "RedChanger", "ResizerX", "ResizerY", "Rotator", "ScalerX",
+                                        "ScalerY", "TiledScrollerX", "TiledScrollerY"}));
+}
+
 }  // namespace
