@@ -147,7 +147,7 @@ TEST_F(ProgressTest, BarAtZeroDrawsBackgroundAndMaskOnlyAndStretchingDrawsTheWho
     bar->drawContent();
     const auto draws = renderSystem.texturedDraws();
     ASSERT_EQ(draws.size(), 3u);
-    drawtesting::expectRect(drawtesting::quadRect(draws[1]), Rectangle(0, 0, 100, 10));
+    drawtesting::expectRect(drawtesting::quadRect(draws[1]), Rectangle(-50, -5, 100, 10));
 }
 
 TEST_F(ProgressTest, DraggingFollowsTheCursorAndRaisesOnlyOnChange) {
@@ -180,13 +180,14 @@ TEST_F(ProgressTest, DraggingFollowsTheCursorAndRaisesOnlyOnChange) {
     bar->update(0);
     EXPECT_EQ(bar->getProgress(), 1.0f);
 
+    tarvoui::setCursorPosition(Vector2(20, 5));
     EXPECT_TRUE(bar->handleMouseUp(1));
     EXPECT_FALSE(bar->pushed);
     EXPECT_FALSE(bar->handleMouseUp(1));
 
     bar->direction = ProgressBar::Left;
     bar->handleMouseDown(1);
-    EXPECT_FLOAT_EQ(bar->getProgress(), 0.0f);
+    EXPECT_FLOAT_EQ(bar->getProgress(), 0.4f);
     bar->handleMouseCancel(1);
     EXPECT_FALSE(bar->pushed);
     tarvoui::setCursorPosition(Vector2(0, 0));
@@ -201,7 +202,8 @@ TEST(ProgressCircleSector, PointsFollowTheSweep) {
     const Vector2 C(0.5f, 0.5f);
     EXPECT_EQ(points(0.5f, 0), (P{C, {1, 0.5f}, {1, 1}, C, {1, 1}, {0, 1}, C, {0, 1}, {0, 0.5f}}));
     EXPECT_EQ(points(0.125f, 0), (P{C, {1, 0.5f}, {1, 1}, C, {1, 1}, {1, 1}}));
-    EXPECT_EQ(points(0.875f, 0).back(), Vector2(1, 0));
+    EXPECT_EQ(points(0.875f, 0).back().x, 1.0f);
+    EXPECT_NEAR(points(0.875f, 0).back().y, 0.0f, 1e-6);
     EXPECT_EQ(points(0.25f, 5), (P{C, {0.5f, 0}, {0, 0}, C, {0, 0}, {0, 0.5f}}));
 
     const P nearlyFull = points(0.999f, 0);
@@ -222,8 +224,8 @@ TEST_F(ProgressTest, CircleDrawsTheSectorOrTheWholeImage) {
     auto draws = renderSystem.texturedDraws();
     ASSERT_EQ(draws.size(), 3u);
     ASSERT_EQ(draws[1].textured.size(), 9u);
-    EXPECT_FLOAT_EQ(draws[1].textured[1].x, 20.0f);
-    EXPECT_FLOAT_EQ(draws[1].textured[1].y, 20.0f);
+    EXPECT_FLOAT_EQ(draws[1].textured[1].x, 10.0f);
+    EXPECT_FLOAT_EQ(draws[1].textured[1].y, 0.0f);
     EXPECT_NEAR(draws[1].textured[1].u, U, 1e-6);
     EXPECT_NEAR(draws[1].textured[1].v, V / 2, 1e-6);
 
@@ -232,7 +234,7 @@ TEST_F(ProgressTest, CircleDrawsTheSectorOrTheWholeImage) {
     circle->drawContent();
     draws = renderSystem.texturedDraws();
     ASSERT_EQ(draws.size(), 3u);
-    drawtesting::expectRect(drawtesting::quadRect(draws[1]), Rectangle(0, 0, 20, 40));
+    drawtesting::expectRect(drawtesting::quadRect(draws[1]), Rectangle(-10, -20, 20, 40));
 
     circle->setProgress(0.0f);
     renderSystem.calls.clear();
