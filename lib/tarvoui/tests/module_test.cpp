@@ -204,9 +204,12 @@ TEST_F(ModuleTest, InitRegistersEveryBuiltinType) {
         objects.push_back(entry.first);
     for (const auto& entry : animatorFactories)
         animators.push_back(entry.first);
-    EXPECT_EQ(objects, (std::vector<std::string>{"CallbackObject", "ColoredQuad", "EditBox", "ImageBox", "ImageButton",
-                                                 "Label", "ProgressBar", "ProgressCircle", "TextImageButton",
-                                                 "ToggleButton"}));
+    EXPECT_EQ(objects,
+              (std::vector<std::string>{"CallbackObject", "ColoredQuad", "Container", "EditBox", "ImageBox",
+                                        "ImageButton", "Label", "ProgressBar", "ProgressCircle", "ScrollArea",
+                                        "ScrollBarButtonBackground", "ScrollBarButtonBackward",
+                                        "ScrollBarButtonForward", "ScrollBarButtonSlider", "ScrollBarH",
+                                        "ScrollBarV", "TextImageButton", "ToggleButton"}));
     EXPECT_EQ(animators,
               (std::vector<std::string>{"AlphaChanger", "BlueChanger", "FrameAnimation", "GreenChanger", "MoverX",
                                         "MoverY", "RedChanger", "ResizerX", "ResizerY", "Rotator", "ScalerX",
