@@ -94,46 +94,36 @@ bool ToggleButton::handleMouseUp(int keyCode) {
     return true;
 }
 
-void ToggleButton::setToggledImage(Image* img) {
-    toggledImage = img;
-    toggledImageName = imageNameOf(img);
+void ToggleButton::setSlot(Image*& slot, ystr& slotName, Image* img) {
+    slot = img;
+    slotName = imageNameOf(img);
 }
-void ToggleButton::setToggledHoverImage(Image* img) {
-    toggledHoverImage = img;
-    toggledHoverImageName = imageNameOf(img);
+
+bool ToggleButton::trySetSlotByName(Image*& slot, ystr& slotName, const ystr& name) {
+    if (name == slotName)
+        return false;
+    setSlot(slot, slotName, findImage(name));
+    return true;
 }
-void ToggleButton::setToggledPushedImage(Image* img) {
-    toggledPushedImage = img;
-    toggledPushedImageName = imageNameOf(img);
-}
+
+void ToggleButton::setToggledImage(Image* img) { setSlot(toggledImage, toggledImageName, img); }
+void ToggleButton::setToggledHoverImage(Image* img) { setSlot(toggledHoverImage, toggledHoverImageName, img); }
+void ToggleButton::setToggledPushedImage(Image* img) { setSlot(toggledPushedImage, toggledPushedImageName, img); }
 void ToggleButton::setToggledDisabledImage(Image* img) {
-    toggledDisabledImage = img;
-    toggledDisabledImageName = imageNameOf(img);
+    setSlot(toggledDisabledImage, toggledDisabledImageName, img);
 }
 
 bool ToggleButton::trySetToggledImageByName(const ystr& name) {
-    if (name == toggledImageName)
-        return false;
-    setToggledImage(findImage(name));
-    return true;
+    return trySetSlotByName(toggledImage, toggledImageName, name);
 }
 bool ToggleButton::trySetToggledHoverImageByName(const ystr& name) {
-    if (name == toggledHoverImageName)
-        return false;
-    setToggledHoverImage(findImage(name));
-    return true;
+    return trySetSlotByName(toggledHoverImage, toggledHoverImageName, name);
 }
 bool ToggleButton::trySetToggledPushedImageByName(const ystr& name) {
-    if (name == toggledPushedImageName)
-        return false;
-    setToggledPushedImage(findImage(name));
-    return true;
+    return trySetSlotByName(toggledPushedImage, toggledPushedImageName, name);
 }
 bool ToggleButton::trySetToggledDisabledImageByName(const ystr& name) {
-    if (name == toggledDisabledImageName)
-        return false;
-    setToggledDisabledImage(findImage(name));
-    return true;
+    return trySetSlotByName(toggledDisabledImage, toggledDisabledImageName, name);
 }
 
 // ---- TextImageButton ----

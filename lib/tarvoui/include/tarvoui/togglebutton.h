@@ -51,6 +51,9 @@ public:
     ystr toggledDisabledImageName;
 
 private:
+    // One toggled image and its name: set, or set by name unless the name is the stored one.
+    static void setSlot(Image*& slot, ystr& slotName, Image* img);
+    bool trySetSlotByName(Image*& slot, ystr& slotName, const ystr& name);
     // Runs step with the toggled images in the state images' places when toggled.
     template <class Step>
     void withStateImages(Step step);
