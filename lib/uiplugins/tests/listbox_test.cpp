@@ -190,6 +190,30 @@ TEST_F(ListBoxTest, ItemsStackInIndexOrderAndTheAreaFollowsTheirCount) {
     EXPECT_EQ(list->getItemCount(), 10);
 }
 
+// What the developer panel does to refill a list: the records go, the area's children are destroyed,
+// the selection is cleared and the colours refreshed; then new items go in.
+TEST_F(ListBoxTest, ItemsRemovedFromTheAreaCanBeReplacedAndTheListDestroyedWithAllItsObjects) {
+    fill(8);
+    list->setSelectedIndex(3);
+    list->listArea->setY(-120);
+    list->items.clear();
+    list->listArea->destroyChildren();
+    list->selectedIndex = -1;
+    list->updateItemColours();
+    EXPECT_EQ(list->listArea->rect, Rectangle(0, 0, 200, 200));
+    EXPECT_EQ(dataset->getObjects().size(), 4u);  // root, list, area, bar
+
+    list->insertItem("again", 0);
+    EXPECT_EQ(list->items[0].button->getY(), 0.0f);
+    EXPECT_EQ(imageNames(0), "0xFFFFFF1F 0xFFFFFFAF 0xFFFFFFCF");
+    clickItem(0);
+    EXPECT_EQ(events, std::vector<std::string>{"Select 0"});
+
+    dataset->destroyObjects(list);
+    list = nullptr;
+    EXPECT_EQ(dataset->getObjects().size(), 1u);
+}
+
 TEST_F(ListBoxTest, ItemsAreStripedAndTheSelectedOneHighlighted) {
     fill(4);
     list->setSelectedIndex(1);
