@@ -16,7 +16,7 @@ ystr nameOf(const Image* image) { return image ? image->getFullName() : ystr("nu
 
 }  // namespace
 
-ImageButton::ImageButton(const ystr& name, vtypes::Rectangle rect) : ImageBox(name, rect) {}
+ImageButton::ImageButton(const ystr& name, vtypes::Rectangle rect) : ImageBox(name, rect), ButtonBase(this) {}
 
 ystr ImageButton::getClassName() const { return "ImageButton"; }
 
@@ -175,26 +175,5 @@ bool ImageButton::handleButtonUp(int buttonCode) {
     triggerEvent(Event::ButtonTrigger, code, nullptr);
     return true;
 }
-
-bool ImageButton::triggerEvent(const ystr& type, void* userData) { return EventReceiver::triggerEvent(type, userData); }
-
-bool ImageButton::triggerEvent(const ystr& type, const ystr& string, void* userData) {
-    return EventReceiver::triggerEvent(type, string, userData);
-}
-
-bool ImageButton::triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
-    return EventReceiver::triggerEvent(type, buttonCode, string, userData);
-}
-
-bool ImageButton::triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                               void* userData) {
-    return EventReceiver::triggerEvent(type, keyCode, position, string, userData);
-}
-
-bool ImageButton::triggerEvent(const ystr& type, int keyCode, const ystr& string) {
-    return EventReceiver::triggerEvent(type, keyCode, string);
-}
-
-bool ImageButton::triggerEvent(const ystr& type, int keyCode) { return EventReceiver::triggerEvent(type, keyCode); }
 
 }  // namespace tarvoui

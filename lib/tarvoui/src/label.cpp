@@ -2,7 +2,7 @@
 
 namespace tarvoui {
 
-Label::Label(const ystr& name, vtypes::Rectangle rect) : Object(name, rect) {
+Label::Label(const ystr& name, vtypes::Rectangle rect) : Object(name, rect), LabelBase(this) {
     text = "Label: " + name;
     debugColor = tarvo::Color(0, 127, 255, 32);
 }
@@ -10,22 +10,6 @@ Label::Label(const ystr& name, vtypes::Rectangle rect) : Object(name, rect) {
 Label::~Label() = default;
 
 void Label::notifyEvent(const ystr& type, EventInfo* args) { LabelBase::notifyEvent(type, args); }
-
-bool Label::triggerEvent(const ystr& type, void* userData) { return Object::triggerEvent(type, userData); }
-bool Label::triggerEvent(const ystr& type, const ystr& string, void* userData) {
-    return Object::triggerEvent(type, string, userData);
-}
-bool Label::triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
-    return Object::triggerEvent(type, buttonCode, string, userData);
-}
-bool Label::triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                         void* userData) {
-    return Object::triggerEvent(type, keyCode, position, string, userData);
-}
-bool Label::triggerEvent(const ystr& type, int keyCode, const ystr& string) {
-    return Object::triggerEvent(type, keyCode, string);
-}
-bool Label::triggerEvent(const ystr& type, int keyCode) { return Object::triggerEvent(type, keyCode); }
 
 Dataset* Label::getDataset() const { return Object::getDataset(); }
 

@@ -58,7 +58,7 @@ void warnUnsupported(const char* property, const ystr& value) {
 
 }  // namespace
 
-LabelBase::LabelBase() = default;
+LabelBase::LabelBase(EventReceiver* carrier) : EventForwarder(carrier) {}
 LabelBase::~LabelBase() = default;
 
 const PropertyDescriptions& LabelBase::propertyDescriptions() {

@@ -23,7 +23,7 @@ float component(const vtypes::Vector2& v, int axis) { return axis == 0 ? v.x : v
 
 }  // namespace
 
-ScrollArea::ScrollArea(const ystr& name, vtypes::Rectangle rect) : Object(name, rect) {
+ScrollArea::ScrollArea(const ystr& name, vtypes::Rectangle rect) : Object(name, rect), ButtonBase(this) {
     clip = true;
     debugColor = tarvo::Color(255, 255, 0, 32);
 }
@@ -281,26 +281,5 @@ void ScrollArea::update(float timeDelta) {
 }
 
 // ------------------------------------------------------------------------------------ event forms
-
-bool ScrollArea::triggerEvent(const ystr& type, void* userData) { return EventReceiver::triggerEvent(type, userData); }
-
-bool ScrollArea::triggerEvent(const ystr& type, const ystr& string, void* userData) {
-    return EventReceiver::triggerEvent(type, string, userData);
-}
-
-bool ScrollArea::triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
-    return EventReceiver::triggerEvent(type, buttonCode, string, userData);
-}
-
-bool ScrollArea::triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                              void* userData) {
-    return EventReceiver::triggerEvent(type, keyCode, position, string, userData);
-}
-
-bool ScrollArea::triggerEvent(const ystr& type, int keyCode, const ystr& string) {
-    return EventReceiver::triggerEvent(type, keyCode, string);
-}
-
-bool ScrollArea::triggerEvent(const ystr& type, int keyCode) { return EventReceiver::triggerEvent(type, keyCode); }
 
 }  // namespace tarvoui

@@ -128,7 +128,7 @@ bool ToggleButton::trySetToggledDisabledImageByName(const ystr& name) {
 
 // ---- TextImageButton ----
 
-TextImageButton::TextImageButton(const ystr& name, vtypes::Rectangle rect) : ImageButton(name, rect) {
+TextImageButton::TextImageButton(const ystr& name, vtypes::Rectangle rect) : ImageButton(name, rect), LabelBase(this) {
     text = "TextImageButton: " + name;
 }
 
@@ -200,23 +200,5 @@ void TextImageButton::drawContent() {
     textColor = savedTextColor;
     backgroundColor.a = savedBackgroundAlpha;
 }
-
-bool TextImageButton::triggerEvent(const ystr& type, void* userData) {
-    return ImageButton::triggerEvent(type, userData);
-}
-bool TextImageButton::triggerEvent(const ystr& type, const ystr& string, void* userData) {
-    return ImageButton::triggerEvent(type, string, userData);
-}
-bool TextImageButton::triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
-    return ImageButton::triggerEvent(type, buttonCode, string, userData);
-}
-bool TextImageButton::triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                                   void* userData) {
-    return ImageButton::triggerEvent(type, keyCode, position, string, userData);
-}
-bool TextImageButton::triggerEvent(const ystr& type, int keyCode, const ystr& string) {
-    return ImageButton::triggerEvent(type, keyCode, string);
-}
-bool TextImageButton::triggerEvent(const ystr& type, int keyCode) { return ImageButton::triggerEvent(type, keyCode); }
 
 }  // namespace tarvoui

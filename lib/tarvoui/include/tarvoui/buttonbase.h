@@ -1,10 +1,12 @@
 #pragma once
 // The hover-and-press state of anything that behaves like a button. A class derives from Object (or a
-// subclass) and from ButtonBase and supplies ButtonBase's abstract operations from its Object part.
+// subclass) and from ButtonBase, supplies ButtonBase's abstract operations from its Object part and
+// passes itself as the receiver of the button's events.
 // A button is hovered while it is the topmost hit-testable object under the cursor, or while the
 // dataset's focused object has its focus index; it is pushed by an accepted mouse key or controller
 // button pressed while hovered.
 
+#include <tarvoui/eventreceiver.h>
 #include <vtypes/vector2.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
@@ -14,9 +16,10 @@ namespace tarvoui {
 class Dataset;
 class Object;
 
-class ButtonBase {
+class ButtonBase : public EventForwarder {
 public:
-    ButtonBase() = default;
+    // The carrier passes itself: the button raises its events on it.
+    explicit ButtonBase(EventReceiver* carrier) : EventForwarder(carrier) {}
     virtual ~ButtonBase();
 
     // Supplied by the carrier from its Object part.
@@ -27,13 +30,6 @@ public:
     virtual Dataset* getDataset() const = 0;
     virtual ystr getProperty(const ystr& name) const;
     virtual bool setProperty(const ystr& name, const ystr& value);
-    virtual bool triggerEvent(const ystr& type, void* userData) = 0;
-    virtual bool triggerEvent(const ystr& type, const ystr& string, void* userData) = 0;
-    virtual bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) = 0;
-    virtual bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                              void* userData) = 0;
-    virtual bool triggerEvent(const ystr& type, int keyCode, const ystr& string) = 0;
-    virtual bool triggerEvent(const ystr& type, int keyCode) = 0;
 
     // Refreshes the hover state.
     virtual void update(float timeDelta);

@@ -4,6 +4,9 @@
 // notifyEvent is the immediate hook through which the framework reports its own state changes.
 //
 // A class that overrides one triggerEvent form should add `using EventReceiver::triggerEvent;`.
+//
+// EventForwarder gives a part that an object carries (its button part, its text part) the six forms,
+// each raising the event on the carrier's receiver; the carrier's own overrides therefore apply.
 
 #include <tarvoui/event.h>
 #include <vtypes/vector2.h>
@@ -70,6 +73,30 @@ private:
 
     // The handler to queue for type: null when none is bound or there is no dataset.
     Event* boundEventToQueue(const ystr& type) const;
+};
+
+class EventForwarder {
+public:
+    // The carrier is only stored: a carrier passes itself while it is being constructed.
+    explicit EventForwarder(EventReceiver* carrier) : carrier(carrier) {}
+
+    bool triggerEvent(const ystr& type, void* userData) { return carrier->triggerEvent(type, userData); }
+    bool triggerEvent(const ystr& type, const ystr& string, void* userData) {
+        return carrier->triggerEvent(type, string, userData);
+    }
+    bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
+        return carrier->triggerEvent(type, buttonCode, string, userData);
+    }
+    bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string, void* userData) {
+        return carrier->triggerEvent(type, keyCode, position, string, userData);
+    }
+    bool triggerEvent(const ystr& type, int keyCode, const ystr& string) {
+        return carrier->triggerEvent(type, keyCode, string);
+    }
+    bool triggerEvent(const ystr& type, int keyCode) { return carrier->triggerEvent(type, keyCode); }
+
+private:
+    EventReceiver* carrier;
 };
 
 }  // namespace tarvoui

@@ -54,13 +54,6 @@ public:
     int getFocusIndex() const override { return Object::getFocusIndex(); }
     Object* getParent() const override { return parent; }
     Dataset* getDataset() const override { return Object::getDataset(); }
-    bool triggerEvent(const ystr& type, void* userData) override;
-    bool triggerEvent(const ystr& type, const ystr& string, void* userData) override;
-    bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) override;
-    bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                      void* userData) override;
-    bool triggerEvent(const ystr& type, int keyCode, const ystr& string) override;
-    bool triggerEvent(const ystr& type, int keyCode) override;
 
     Image* normalImage = nullptr;
     Image* hoverImage = nullptr;

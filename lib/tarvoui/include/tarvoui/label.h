@@ -2,8 +2,8 @@
 // Text in the object tree. LabelBase is the text part that widgets carry: a text or the key of a localized
 // text, a font name, horizontal and vertical alignment, a text colour, a shadow or border effect with an
 // optional colour of its own, a text offset and a background colour. It is not an object by itself: the
-// class that carries it is also an Object and supplies the dataset and the raising of events. Label is the
-// plain carrier.
+// class that carries it is also an Object, supplies the dataset and passes itself as the receiver of its
+// events. Label is the plain carrier.
 
 #include <tarvo/color.h>
 #include <tarvoui/event.h>
@@ -17,11 +17,12 @@ namespace tarvoui {
 
 class Dataset;
 
-class LabelBase {
+class LabelBase : public EventForwarder {
 public:
     enum Effect { None = 0, Shadow = 1, Border = 2 };
 
-    LabelBase();
+    // The carrier passes itself: the text part raises its events on it.
+    explicit LabelBase(EventReceiver* carrier);
     virtual ~LabelBase();
     LabelBase(const LabelBase&) = delete;
     LabelBase& operator=(const LabelBase&) = delete;
@@ -33,14 +34,6 @@ public:
     virtual PropertyDescriptions getPropertyDescriptions() const;
     // Acts on "LocalizationChanged" only: a keyed text is looked up again.
     virtual void notifyEvent(const ystr& type, EventInfo* args);
-    // The carrier's event forms: a LabelBase raises its events on the object that carries it.
-    virtual bool triggerEvent(const ystr& type, void* userData) = 0;
-    virtual bool triggerEvent(const ystr& type, const ystr& string, void* userData) = 0;
-    virtual bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) = 0;
-    virtual bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                              void* userData) = 0;
-    virtual bool triggerEvent(const ystr& type, int keyCode, const ystr& string) = 0;
-    virtual bool triggerEvent(const ystr& type, int keyCode) = 0;
 
     // "font", "text", "text_key", "horz_formatting", "vert_formatting", "text_color", "effect",
     // "text_offset", "text_offset_x", "text_offset_y", "background_color".
@@ -91,18 +84,13 @@ private:
 
 class Label : public Object, public LabelBase {
 public:
+    using EventReceiver::triggerEvent;
+
     Label(const ystr& name, vtypes::Rectangle rect);
     ~Label() override;
     static Object* create(const ystr& name, vtypes::Rectangle rect) { return new Label(name, rect); }
 
     void notifyEvent(const ystr& type, EventInfo* args) override;
-    bool triggerEvent(const ystr& type, void* userData) override;
-    bool triggerEvent(const ystr& type, const ystr& string, void* userData) override;
-    bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) override;
-    bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                      void* userData) override;
-    bool triggerEvent(const ystr& type, int keyCode, const ystr& string) override;
-    bool triggerEvent(const ystr& type, int keyCode) override;
     Dataset* getDataset() const override;
     ystr getClassName() const override;
     PropertyDescriptions getPropertyDescriptions() const override;

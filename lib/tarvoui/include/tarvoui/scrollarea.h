@@ -59,13 +59,6 @@ public:
     int getFocusIndex() const override { return Object::getFocusIndex(); }
     Object* getParent() const override { return parent; }
     Dataset* getDataset() const override { return Object::getDataset(); }
-    bool triggerEvent(const ystr& type, void* userData) override;
-    bool triggerEvent(const ystr& type, const ystr& string, void* userData) override;
-    bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) override;
-    bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                      void* userData) override;
-    bool triggerEvent(const ystr& type, int keyCode, const ystr& string) override;
-    bool triggerEvent(const ystr& type, int keyCode) override;
     // While the area itself offers a press, it counts as hovered over its own plain children.
     Object* findHoverObject() override;
 

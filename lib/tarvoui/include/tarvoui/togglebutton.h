@@ -61,6 +61,8 @@ private:
 
 class TextImageButton : public ImageButton, public LabelBase {
 public:
+    using EventReceiver::triggerEvent;
+
     TextImageButton(const ystr& name, vtypes::Rectangle rect);
     static Object* create(const ystr& name, vtypes::Rectangle rect) { return new TextImageButton(name, rect); }
 
@@ -73,13 +75,6 @@ public:
 
     // The carrier's side of LabelBase, shared with ImageButton's.
     Dataset* getDataset() const override { return ImageButton::getDataset(); }
-    bool triggerEvent(const ystr& type, void* userData) override;
-    bool triggerEvent(const ystr& type, const ystr& string, void* userData) override;
-    bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) override;
-    bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
-                      void* userData) override;
-    bool triggerEvent(const ystr& type, int keyCode, const ystr& string) override;
-    bool triggerEvent(const ystr& type, int keyCode) override;
 
     tarvo::Color hoverTextColor{127, 127, 127, 255};
     tarvo::Color pushedTextColor{51, 51, 51, 51};
