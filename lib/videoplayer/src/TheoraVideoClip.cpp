@@ -104,8 +104,23 @@ int TheoraVideoClip::getReadyFrameCount()
     return frameQueue->getReadyCount();
 }
 
+TheoraVideoClip::TimeHold::TimeHold(TheoraVideoClip& clip) : clip(clip)
+{
+    std::lock_guard<std::mutex> lock(clip.timeMutex);
+    ++clip.timeHolds;
+}
+
+TheoraVideoClip::TimeHold::~TimeHold()
+{
+    std::lock_guard<std::mutex> lock(clip.timeMutex);
+    --clip.timeHolds;
+}
+
 void TheoraVideoClip::update(float timeDelta)
 {
+    std::lock_guard<std::mutex> lock(timeMutex);
+    // A restart, seek or cache wait in progress keeps the time (and the timer's own step) where it is.
+    if (timeHolds > 0) return;
     // A paused timer, or one at speed 0, holds the clip where it is.
     if (isTimerStopped()) {
         getTimer()->update(0);
@@ -191,8 +206,7 @@ bool TheoraVideoClip::isDone()
 void TheoraVideoClip::waitForCache(float desiredCacheFactor, float maxWaitTime)
 {
     waitingForCache = true;
-    bool wasPaused = getTimer()->isPaused();
-    if (!wasPaused) getTimer()->pause();
+    TimeHold hold(*this);
     int target = int(float(getNumPrecachedFrames()) * desiredCacheFactor);
     float waited = 0;
     while (getReadyFrameCount() < target) {
@@ -200,7 +214,6 @@ void TheoraVideoClip::waitForCache(float desiredCacheFactor, float maxWaitTime)
         waited += 10;
         if (waited >= maxWaitTime * 1000) break;
     }
-    if (!wasPaused) getTimer()->play();
     waitingForCache = false;
 }
 

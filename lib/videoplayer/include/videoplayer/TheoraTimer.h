@@ -1,6 +1,7 @@
 #pragma once
-// The clock that paces a clip. Owners update it on the main thread while workers read it and pause or seek
-// it around seeks and restarts, so its state is atomic.
+// The clock that paces a clip. Owners update, pause and resume it on the main thread while workers read it
+// and seek it when they carry out a clip's seek, so its state is atomic. Only the owner pauses it: a clip
+// holds its time around seeks, restarts and cache waits without touching the pause state.
 
 #include <atomic>
 

@@ -3,6 +3,7 @@
 // thread, paced by a timer. The codec-specific steps are implemented by a decoder subclass.
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "videoplayer/TheoraMutex.h"
@@ -42,7 +43,7 @@ public:
     void setAudioInterface(TheoraAudioInterface* audioInterface);
     TheoraAudioInterface* getAudioInterface() { return audioInterface; }
 
-    // Main thread: advances the clip's time by the owner's frame time.
+    // Main thread: advances the clip's time by the owner's frame time, unless the time is held.
     void update(float timeDelta);
     // The frame to show now, or null.
     TheoraVideoFrame* getNextFrame();
@@ -79,8 +80,10 @@ public:
     float getPriority() const { return priority; }
     void setPriority(float value) { priority = value; }
     bool usesAlpha() const { return useAlpha; }
-    // True while the timer is paused or runs at speed 0: the clip's time does not move.
+    // True while the timer is paused or runs at speed 0: the owner has stopped the clip's time.
     bool isTimerStopped();
+    // True while a restart, a seek or a cache wait holds the clip's time where it is.
+    bool isTimeHeld() const { return timeHolds > 0; }
     // The frames of the queue that are ready, 0 while a seek is pending.
     int getReadyFrameCount();
 
@@ -99,6 +102,19 @@ public:
     TheoraMutex* audioMutex = nullptr;
 
 protected:
+    // Holds the clip's time while it lives: update leaves the timer alone. The timer's pause state is not
+    // touched, so whatever the owner does to it meanwhile (pause, play, speed) stays. Holds nest.
+    class TimeHold {
+    public:
+        explicit TimeHold(TheoraVideoClip& clip);
+        ~TimeHold();
+        TimeHold(const TimeHold&) = delete;
+        TimeHold& operator=(const TimeHold&) = delete;
+
+    private:
+        TheoraVideoClip& clip;
+    };
+
     // Gives up frames later than a whole frame duration, keeping the newest ready one; the count dropped.
     // The caller holds the queue mutex.
     int dropOutdatedFrames(float time);
@@ -109,6 +125,10 @@ protected:
     TheoraAudioInterface* audioInterface = nullptr;
     TheoraDataSource* dataSource;
     std::atomic<TheoraTimer*> timer;  // installed by the owner while workers read it
+    // Taken by update for its whole step and by holds as they start and end: once a hold is in place no
+    // update is half way through, so a worker's seek of the timer cannot be overwritten by an older time.
+    std::mutex timeMutex;
+    std::atomic<int> timeHolds{0};  // changed under timeMutex
     TheoraTimer* defaultTimer;
     std::atomic<bool> useAlpha{false};
     std::atomic<int> numDroppedFrames{0};

@@ -364,8 +364,7 @@ bool TheoraVideoClip_Theora::decodeNextFrame()
 
 void TheoraVideoClip_Theora::restart()
 {
-    bool wasPaused = getTimer()->isPaused();
-    if (!wasPaused) getTimer()->pause();
+    TimeHold hold(*this);
     recreateDecoder();
     ogg_stream_reset(&theoraStream);
     if (audioInterface != nullptr) {
@@ -384,7 +383,6 @@ void TheoraVideoClip_Theora::restart()
     if (decoder != nullptr) th_decode_ctl(decoder, TH_DECCTL_SET_GRANPOS, &granule, sizeof(granule));
     endOfFile = false;
     restarted = true;
-    if (!wasPaused) getTimer()->play();
 }
 
 long TheoraVideoClip_Theora::seekPage(long targetFrame, bool returnKeyFrame)
@@ -437,9 +435,9 @@ void TheoraVideoClip_Theora::executeSeek()
 {
     int target = seekFrame;
     if (target < 0) return;
+    // Held first: an update of the owner cannot then write over the timer's seek.
+    TimeHold hold(*this);
     getTimer()->seek(float(target) / fps);
-    bool wasPaused = getTimer()->isPaused();
-    if (!wasPaused) getTimer()->pause();
     endOfFile = false;
     restarted = false;
     resetFrameQueue();
@@ -489,7 +487,6 @@ void TheoraVideoClip_Theora::executeSeek()
         seekAudio(float(target) / fps);
     }
     // A seek that ran out of data gives up rather than being tried again on every step.
-    if (!wasPaused) getTimer()->play();
     int expected = target;
     seekFrame.compare_exchange_strong(expected, -1);
 }
