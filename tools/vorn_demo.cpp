@@ -10,6 +10,7 @@
 #include "merok/renderer.h"
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
+#include "pngfile.h"
 #include "tarvo/delegates.h"
 #include "tarvo/rendersystem.h"
 #include "tarvo/tarvo.h"
@@ -19,46 +20,15 @@
 #include "yktypes/exceptions.h"
 #include "yktypes/log.h"
 
-#include <png.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
 const char* const TAG = "vorn-demo";
 const char* const fallbackFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int VK_ESCAPE = 0x1B;
-
-// Writes RGBA pixels as an 8-bit RGBA PNG file with every alpha at 255.
-bool writePng(const ystr& filename, int w, int h, const unsigned char* rgba)
-{
-    FILE* file = std::fopen(filename.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 4);
-    if (info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < h; ++y) {
-            const unsigned char* source = rgba + static_cast<size_t>(y) * w * 4;
-            for (int x = 0; x < w * 4; ++x)
-                row[x] = (x & 3) == 3 ? 255 : source[x];
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, info);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
-}
 
 class Demo : public tarvo::UpdateDelegate, public tarvo::KeyboardDelegate {
 public:
@@ -105,14 +75,7 @@ public:
         draw();
         if (screenshot.empty())
             return true;
-        tarvo::Image* shot = tarvo::renderSystem->takeScreenshot(tarvo::Image::RGBA);
-        saved = shot && writePng(screenshot, shot->width, shot->height, shot->data);
-        if (shot)
-            tarvo::Image::destroy(shot);
-        if (saved)
-            yktypes::Log::writef(TAG, "Screenshot saved: %s", screenshot.c_str());
-        else
-            yktypes::Log::errorf(TAG, "Could not save the screenshot '%s'.", screenshot.c_str());
+        saved = vorn_tools::saveScreenshot(screenshot, TAG);
         return false;
     }
 

@@ -1,65 +1,23 @@
 // Runs vorn-demo with --screenshot and checks the picture it saved: the checker image's colours and
 // the shadowed and bordered lines of text.
+#include "screenshottesting.h"
 #include "vorn_demo_scene.h"
 #include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-
-    Rgb at(int x, int y) const
-    {
-        const unsigned char* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-        return {p[0], p[1], p[2]};
-    }
-};
-
-bool readPng(const std::string& filename, Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, filename.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
-    picture.rgba.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
-}
+using vorn_tools::testing::Picture;
+using vorn_tools::testing::Rgb;
 
 // Runs the demo with an environment entry added; its exit status, or -1.
 int runDemo(const std::string& screenshot, const char* environment)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (environment)
-            putenv(const_cast<char*>(environment));
-        // Mesa's driver keeps allocations for the life of the process and is unloaded before the
-        // leak check could name it; the demo's own code is leak-checked by the library tests.
-        putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));
-        execl(VORN_DEMO, VORN_DEMO, "--screenshot", screenshot.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return vorn_tools::testing::runProgram(VORN_DEMO, {"--screenshot", screenshot}, {environment});
 }
 
 bool isWhite(const Rgb& c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; }
@@ -78,7 +36,7 @@ protected:
         const yktypes::testing::TempDir folder;
         const std::string file = folder / "vorn-demo.png";
         ASSERT_EQ(runDemo(file, driver), 0);
-        ASSERT_TRUE(readPng(file, shot));
+        ASSERT_TRUE(vorn_tools::testing::readPng(file, shot));
         ASSERT_EQ(shot.width, vorn_demo::width);
         ASSERT_EQ(shot.height, vorn_demo::height);
     }

@@ -1,0 +1,142 @@
+#include "inputscript.h"
+
+#include "tarvo/window.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vorn_tools {
+
+namespace {
+
+// The whole of word as a number (decimal, or hex with 0x for integers); false for anything else.
+bool toFloat(const std::string& word, float& out)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtof(word.c_str(), &end);
+    return errno == 0 && *end == '\0';
+}
+
+bool toInt(const std::string& word, int& out)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(word.c_str(), &end, 0);
+    out = static_cast<int>(value);
+    return errno == 0 && *end == '\0' && value >= 0 && value <= 0xFFFF;
+}
+
+} // namespace
+
+bool InputScript::read(const ystr& filename, ystr& error)
+{
+    std::ifstream file(filename.c_str(), std::ios::binary);
+    if (!file) {
+        error = "cannot read the event list '" + filename + "'";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse(text.str(), error);
+}
+
+bool InputScript::parse(const ystr& text, ystr& error)
+{
+    steps.clear();
+    next = 0;
+    waitFrames = 0;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string command;
+        if (!(words >> command) || command[0] == '#')
+            continue;
+        std::vector<std::string> args;
+        for (std::string word; words >> word;)
+            args.push_back(word);
+
+        Step step;
+        bool ok = false;
+        if (command == "move" || command == "down" || command == "up" || command == "click") {
+            const bool right = args.size() == 3 && args[2] == "right";
+            ok = (args.size() == 2 || (right && command != "move" && command != "click")) &&
+                 toFloat(args[0], step.x) && toFloat(args[1], step.y);
+            step.code = right ? tarvo::MOUSE_BUTTON_RIGHT : tarvo::MOUSE_BUTTON_LEFT;
+            step.kind = command == "move" ? Step::Move : command == "up" ? Step::Up : Step::Down;
+            if (ok && command == "click") {
+                steps.push_back(Step{Step::Move, step.x, step.y, 0, ystr()});
+                steps.push_back(step);
+                steps.push_back(Step{Step::Frame, 0, 0, 1, ystr()});
+                step.kind = Step::Up;
+            }
+        } else if (command == "text") {
+            const size_t start = line.find("text") + 5;
+            step.kind = Step::Text;
+            step.text = start < line.size() ? line.substr(start) : std::string();
+            ok = !step.text.empty();
+        } else if (command == "key") {
+            step.kind = Step::Key;
+            ok = args.size() == 1 && toInt(args[0], step.code) && step.code > 0;
+        } else if (command == "frame") {
+            step.kind = Step::Frame;
+            step.code = 1;
+            ok = args.empty() || (args.size() == 1 && toInt(args[0], step.code) && step.code > 0);
+        }
+        if (!ok) {
+            error = ystr::format("line %d of the event list: cannot read '%s'", number, line.c_str());
+            steps.clear();
+            return false;
+        }
+        steps.push_back(step);
+    }
+    return true;
+}
+
+void InputScript::feed(tarvo::Window& window)
+{
+    if (waitFrames > 0) {
+        --waitFrames;
+        return;
+    }
+    while (next < steps.size()) {
+        const Step& step = steps[next++];
+        switch (step.kind) {
+        case Step::Frame:
+            waitFrames = step.code - 1;
+            return;
+        case Step::Move:
+        case Step::Down:
+        case Step::Up: {
+            const int type = step.kind == Step::Move ? tarvo::MouseEvent::Move
+                             : step.kind == Step::Down ? tarvo::MouseEvent::Down
+                                                       : tarvo::MouseEvent::Up;
+            window.enqueueMouseEvent(type, step.x, step.y, step.kind == Step::Move ? tarvo::MOUSE_BUTTON_NONE : step.code);
+            pointerSet = true;
+            lastX = step.x;
+            lastY = step.y;
+            break;
+        }
+        case Step::Text:
+            for (char16_t unit : step.text.toUtf16())
+                window.enqueueKeyEvent(tarvo::KeyEvent::Down, 0, unit);
+            break;
+        case Step::Key:
+            window.enqueueKeyEvent(tarvo::KeyEvent::Down, step.code, 0);
+            window.enqueueKeyEvent(tarvo::KeyEvent::Up, step.code, 0);
+            break;
+        }
+    }
+}
+
+} // namespace vorn_tools

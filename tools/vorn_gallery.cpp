@@ -1,0 +1,374 @@
+// vorn-gallery: the UI framework at work. It opens the window with the OpenGL render system, loads
+// the gallery dataset (tools/gallery: labels, image and text buttons, toggles, an edit box, progress
+// widgets, a scroll area, a list box and running animators) and hands it the window's input until the
+// window is closed or Escape is pressed. A few handlers here give the widgets something to do.
+//
+// Usage: vorn-gallery [--data FOLDER] [--screenshot FILE.png] [--frames N] [--events FILE]
+//   --data        the gallery's folder (default: the one in the source tree)
+//   --screenshot  save frame N as a PNG file and exit (exit status 1 when that fails); the clock then
+//                 advances 1/60 s per frame, so the picture is the same on every machine
+//   --frames      the frame to save (default 60); never before the event list has been played
+//   --events      a test hook: play a list of input events (see inputscript.h) into the window's
+//                 queues, one batch per frame, as if a person clicked and typed
+
+#include "inputscript.h"
+#include "merok/renderer.h"
+#include "merokttf/fontttf.h"
+#include "merokttf/merokttf.h"
+#include "pngfile.h"
+#include "tarvo/delegates.h"
+#include "tarvo/rendersystem.h"
+#include "tarvo/tarvo.h"
+#include "tarvo/window.h"
+#include "tarvoui/animator.h"
+#include "tarvoui/dataset.h"
+#include "tarvoui/editbox.h"
+#include "tarvoui/event.h"
+#include "tarvoui/label.h"
+#include "tarvoui/object.h"
+#include "tarvoui/progress.h"
+#include "tarvoui/tarvoui.h"
+#include "tarvoui/togglebutton.h"
+#include "yktypes/exceptions.h"
+#include "yktypes/log.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifndef VORN_GALLERY_DATA
+#define VORN_GALLERY_DATA "tools/gallery"
+#endif
+
+namespace {
+
+const char* const TAG = "vorn-gallery";
+const char* const datasetFile = "gallery.xml";
+const int width = 960;
+const int height = 600;
+const int VK_ESCAPE = 0x1B;
+const float scriptedFrameTime = 1.0f / 60.0f;
+
+const tarvo::Color textColor(0xE8, 0xEC, 0xF4, 0xFF);
+const tarvo::Color quietColor(0x6B, 0x74, 0x89, 0xFF);
+const tarvo::Color successColor(0x4C, 0xC3, 0x8A, 0xFF);
+const tarvo::Color accentColor(0x3D, 0x7B, 0xD9, 0xFF);
+const tarvo::Color frameColor(0x3A, 0x44, 0x56, 0xFF);
+
+// The fonts the dataset names: the system's DejaVu Sans, or the file where Debian puts it.
+struct FontSpec {
+    const char* name;
+    const char* systemName;
+    const char* file;
+    float size;
+    float lineHeight;
+};
+const FontSpec fonts[] = {
+    {"body", "DejaVu Sans", "DejaVuSans.ttf", 15.0f, 19.0f}, // the default
+    {"title", "DejaVu Sans Bold", "DejaVuSans-Bold.ttf", 26.0f, 32.0f},
+    {"heading", "DejaVu Sans Bold", "DejaVuSans-Bold.ttf", 16.0f, 20.0f},
+    {"small", "DejaVu Sans", "DejaVuSans.ttf", 12.0f, 15.0f},
+};
+
+ystr fontFile(const FontSpec& spec)
+{
+    const ystr system = merokttf::getSystemFontFile(spec.systemName);
+    return system.empty() ? ystr("/usr/share/fonts/truetype/dejavu/") + spec.file : system;
+}
+
+// An absolute form of a path given on the command line, which stays right after the program moves
+// into the gallery's folder.
+ystr absolutePath(const ystr& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char* cwd = getcwd(nullptr, 0);
+    const ystr result = cwd ? ystr(cwd) + "/" + path : path;
+    std::free(cwd);
+    return result;
+}
+
+class Gallery : public tarvo::UpdateDelegate, public tarvo::KeyboardDelegate, public tarvo::MouseDelegate {
+public:
+    ystr dataFolder = VORN_GALLERY_DATA;
+    ystr screenshot;
+    int screenshotFrame = 60;
+    vorn_tools::InputScript script;
+    bool scripted = false;
+    bool opened = false;
+    bool saved = false;
+
+    void start()
+    {
+        tarvo::RenderSystem& system = *tarvo::renderSystem;
+        system.setViewport(vtypes::Rectangle(0, 0, width, height));
+        system.setOrthoProjection(vtypes::Rectangle(0, 0, width, height));
+
+        merok::init();
+        merokttf::init();
+        for (const FontSpec& spec : fonts) {
+            const bool isDefault = &spec == &fonts[0];
+            merok::renderer->registerFont(
+                new merokttf::FontTtf(fontFile(spec), spec.name, spec.size, 1.0f, spec.lineHeight), isDefault);
+        }
+
+        tarvoui::init();
+        tarvoui::setTextureExtensionScales(yarray<ystr>{".png"}, yarray<float>{1.0f});
+        if (chdir(dataFolder.c_str()) != 0)
+            throw yktypes::exception("Cannot open the gallery folder '" + dataFolder + "'", __FILE__, __LINE__);
+        dataset = new tarvoui::Dataset(datasetFile, "gallery");
+        dataset->load();
+        root = dataset->getRoot();
+        connect();
+    }
+
+    void stop()
+    {
+        tarvoui::destroy(); // deletes the dataset
+        dataset = nullptr;
+        root = nullptr;
+        if (merok::renderer)
+            merok::renderer->destroyAllFonts(); // before their faces go with the TrueType back end
+        merokttf::destroy();
+        merok::destroy();
+    }
+
+    bool onUpdate(float timeDelta) override
+    {
+        ++frame;
+        if (scripted || !screenshot.empty())
+            timeDelta = scriptedFrameTime;
+        tarvo::Window& window = *tarvo::window;
+        const vtypes::Vector2 pointer = scripted ? vtypes::Vector2(script.pointerX(), script.pointerY())
+                                                 : window.getCursorPosition();
+        if (!scripted || script.hasPointer())
+            tarvoui::setCursorPosition(tarvoui::transformWindowPoint(pointer));
+        tarvoui::processEvents();
+        tarvoui::update(timeDelta);
+
+        tarvo::renderSystem->setTextureBlendMode(tarvo::BlendMode::Default);
+        tarvo::renderSystem->clear(true, false);
+        if (root)
+            root->draw();
+
+        if (scripted && !script.finished()) {
+            script.feed(window);
+            lastScriptFrame = frame;
+        }
+        if (screenshot.empty() || frame < screenshotFrame || (scripted && frame < lastScriptFrame + 2))
+            return true;
+        saved = vorn_tools::saveScreenshot(screenshot, TAG);
+        return false;
+    }
+
+    // Input goes to the tree as the engine will hand it over: the pointer first, then the offer.
+    void onKeyDown(int keyCode) override
+    {
+        if (keyCode == VK_ESCAPE)
+            tarvo::window->stopMainLoop();
+        else if (root)
+            root->onKeyDown(keyCode);
+    }
+    void onKeyUp(int keyCode) override
+    {
+        if (root)
+            root->onKeyUp(keyCode);
+    }
+    void onChar(unsigned int charCode) override
+    {
+        if (root)
+            root->onChar(charCode);
+    }
+    void onMouseDown(int button) override
+    {
+        if (pointAt())
+            root->onMouseDown(button);
+    }
+    void onMouseUp(int button) override
+    {
+        if (pointAt())
+            root->onMouseUp(button);
+    }
+    void onMouseCancel(int button) override
+    {
+        if (pointAt())
+            root->onMouseCancel(button);
+    }
+    void onMouseMove() override
+    {
+        if (pointAt())
+            root->onMouseMove();
+    }
+    void onMouseScroll(float x, float y) override
+    {
+        if (pointAt())
+            root->onMouseScroll(x, y);
+    }
+
+private:
+    tarvoui::Dataset* dataset = nullptr;
+    tarvoui::Object* root = nullptr;
+    int frame = 0;
+    int lastScriptFrame = 0;
+    int clicks = 0;
+
+    bool pointAt()
+    {
+        if (!root)
+            return false;
+        tarvoui::setCursorPosition(tarvoui::transformWindowPoint(tarvo::window->getCursorPosition()));
+        dataset->clearChildUnderCursor();
+        return true;
+    }
+
+    template <class T = tarvoui::Object>
+    T* find(const char* name)
+    {
+        return dataset->getObject<T>(name);
+    }
+
+    void on(const char* object, const ystr& event, void (Gallery::*handler)(tarvoui::EventInfo*))
+    {
+        find(object)->registerEvent(event, new tarvoui::MemberCallbackEvent<Gallery>(this, handler));
+    }
+
+    void connect()
+    {
+        on("clickButton", tarvoui::Event::Click, &Gallery::onClickMe);
+        on("bar", tarvoui::Event::SetProgressValue, &Gallery::onProgress);
+        on("nameEdit", tarvoui::Event::FocusGained, &Gallery::onNameChange);
+        on("nameEdit", tarvoui::Event::FocusLost, &Gallery::onNameChange);
+        on("nameEdit", tarvoui::Event::TextChanged, &Gallery::onNameChange);
+        on("hintsToggle", tarvoui::Event::Click, &Gallery::onHints);
+        on("playButton", tarvoui::Event::Click, &Gallery::onPlay);
+        on("pauseButton", tarvoui::Event::Click, &Gallery::onPause);
+        on("stopButton", tarvoui::Event::Click, &Gallery::onStop);
+        find<tarvoui::ToggleButton>("hintsToggle")->toggled = true;
+    }
+
+    void onClickMe(tarvoui::EventInfo*)
+    {
+        ++clicks;
+        tarvoui::Label* status = find<tarvoui::Label>("clickStatus");
+        status->setText(clicks == 1 ? ystr("Clicked once") : ystr::format("Clicked %d times", clicks));
+        status->setTextColor(successColor);
+    }
+
+    void onProgress(tarvoui::EventInfo*)
+    {
+        const float progress = find<tarvoui::ProgressBar>("bar")->getProgress();
+        const ystr percent = ystr::format("%d%%", static_cast<int>(progress * 100.0f + 0.5f));
+        find<tarvoui::ProgressCircle>("circle")->setProgress(progress);
+        find<tarvoui::Label>("barValue")->setText(percent);
+        find<tarvoui::Label>("circleValue")->setText(percent);
+    }
+
+    // The field's frame lights up while it has the focus; the text shown while it is empty and
+    // unfocused is quiet.
+    void onNameChange(tarvoui::EventInfo*)
+    {
+        tarvoui::EditBox* edit = find<tarvoui::EditBox>("nameEdit");
+        find("nameFrame")->setColor(edit->isFocused() ? accentColor : frameColor);
+        edit->setTextColor(edit->isFocused() || !edit->getText().empty() ? textColor : quietColor);
+    }
+
+    void onHints(tarvoui::EventInfo*)
+    {
+        // The toggle flips after its "Click" is queued, so the handler sees the new state.
+        find("subtitle")->setVisible(find<tarvoui::ToggleButton>("hintsToggle")->toggled);
+    }
+
+    void setAnimators(bool running, bool rewind, const char* status)
+    {
+        for (const char* name : {"starSpin", "ballBounce", "heartFade", "heartPulseX", "heartPulseY", "spinnerFrames"}) {
+            tarvoui::Animator* animator = dataset->getAnimator(name);
+            if (rewind) {
+                // Only a running animator writes its value: it runs one empty step from the start.
+                animator->setEnabled(true);
+                animator->timer = 0.0f;
+                animator->update(0.0f);
+            }
+            animator->setEnabled(running);
+        }
+        find<tarvoui::Label>("animationStatus")->setText(status);
+    }
+    void onPlay(tarvoui::EventInfo*) { setAnimators(true, false, "Playing"); }
+    void onPause(tarvoui::EventInfo*) { setAnimators(false, false, "Paused"); }
+    void onStop(tarvoui::EventInfo*) { setAnimators(false, true, "Stopped"); }
+};
+
+Gallery gallery;
+
+void usage()
+{
+    std::fprintf(stderr, "Usage: vorn-gallery [--data FOLDER] [--screenshot FILE.png] [--frames N] [--events FILE]\n");
+    std::exit(2);
+}
+
+} // namespace
+
+void appInit(const yarray<ystr>& args)
+{
+    ystr events;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const ystr& arg = args[static_cast<int>(i)];
+        if (i + 1 >= args.size())
+            usage();
+        const ystr& value = args[static_cast<int>(++i)];
+        if (arg == "--data")
+            gallery.dataFolder = value;
+        else if (arg == "--screenshot")
+            gallery.screenshot = absolutePath(value);
+        else if (arg == "--events")
+            events = value;
+        else if (arg == "--frames" && value.isNumber() && value.toInt() > 0)
+            gallery.screenshotFrame = value.toInt();
+        else
+            usage();
+    }
+    if (!events.empty()) {
+        ystr error;
+        if (!gallery.script.read(events, error)) {
+            std::fprintf(stderr, "vorn-gallery: %s\n", error.c_str());
+            std::exit(2);
+        }
+        gallery.scripted = true;
+    }
+    try {
+        tarvo::init();
+        tarvo::createRenderSystem();
+        tarvo::renderSystem->create(tarvo::RenderSystem::Options());
+        tarvo::createWindow();
+        if (!tarvo::window->create(width, height, false, "Vorn UI gallery", tarvo::Window::Options())) {
+            yktypes::Log::error(TAG, "Could not open the window.");
+            tarvo::destroy();
+            return;
+        }
+        tarvo::renderSystem->attachWindow(tarvo::window);
+        tarvo::window->updateDelegate = &gallery;
+        tarvo::window->keyboardDelegate = &gallery;
+        tarvo::window->mouseDelegate = &gallery;
+        gallery.start();
+        gallery.opened = true;
+    } catch (const yktypes::exception& error) {
+        yktypes::Log::error(TAG, error.getMessage());
+        gallery.stop();
+        tarvo::destroy();
+    }
+}
+
+void appDestroy()
+{
+    if (gallery.opened)
+        gallery.stop();
+    tarvo::destroy();
+}
+
+int main(int argc, char** argv)
+{
+    tarvo::runStandardMain(argc, argv);
+    if (!gallery.opened || (!gallery.screenshot.empty() && !gallery.saved))
+        return 1;
+    return 0;
+}
