@@ -24,11 +24,15 @@
 #include "tarvoui/dataset.h"
 #include "tarvoui/editbox.h"
 #include "tarvoui/event.h"
+#include "tarvoui/imagebox.h"
 #include "tarvoui/label.h"
 #include "tarvoui/object.h"
 #include "tarvoui/progress.h"
 #include "tarvoui/tarvoui.h"
 #include "tarvoui/togglebutton.h"
+#include "uiplugins/listbox.h"
+#include "uiplugins/testing/colordataset.h"
+#include "uiplugins/uiplugins.h"
 #include "yktypes/exceptions.h"
 #include "yktypes/log.h"
 
@@ -114,10 +118,13 @@ public:
         }
 
         tarvoui::init();
+        uiplugins::init();
         tarvoui::setTextureExtensionScales(yarray<ystr>{".png"}, yarray<float>{1.0f});
         if (chdir(dataFolder.c_str()) != 0)
             throw yktypes::exception("Cannot open the gallery folder '" + dataFolder + "'", __FILE__, __LINE__);
-        dataset = new tarvoui::Dataset(datasetFile, "gallery");
+        // The list box names its colours as colour texts, which the engine's chapters will turn into
+        // images; until the engine exists, the list box's stand-in dataset does.
+        dataset = new uiplugins::testing::ColorDataset(datasetFile, "gallery");
         dataset->load();
         root = dataset->getRoot();
         connect();
@@ -244,7 +251,38 @@ private:
         on("playButton", tarvoui::Event::Click, &Gallery::onPlay);
         on("pauseButton", tarvoui::Event::Click, &Gallery::onPause);
         on("stopButton", tarvoui::Event::Click, &Gallery::onStop);
+        on("places", "Select", &Gallery::onPlaceSelected);
+        on("places", "DoubleClick", &Gallery::onPlaceOpened);
         find<tarvoui::ToggleButton>("hintsToggle")->toggled = true;
+        fillPlaces();
+    }
+
+    void fillPlaces()
+    {
+        static const char* const places[] = {"Lighthouse", "Harbour",    "Old town", "Library",
+                                             "Greenhouse", "Clock tower", "Market",   "Observatory",
+                                             "Station",    "Museum",      "Bridge",   "Cathedral"};
+        static const char* const icons[] = {"sprites/star", "sprites/heart", "sprites/ball"};
+        uiplugins::ListBox* list = find<uiplugins::ListBox>("places");
+        for (const char* place : places) {
+            const int index = list->getItemCount();
+            list->insertItem(place, index);
+            list->items[index].label->setTextColor(textColor);
+            list->setItemImage(index, dataset->getImage(icons[index % 3]));
+            // A smaller icon than the list's own square of the item's height, with room around it.
+            const float inset = list->itemHeight * 0.2f;
+            list->items[index].image->rect =
+                vtypes::Rectangle(inset, inset, list->itemHeight - 2 * inset, list->itemHeight - 2 * inset);
+        }
+    }
+
+    // A click selects a place; a second click on it opens it.
+    void onPlaceSelected(tarvoui::EventInfo*) { find<tarvoui::Label>("listStatus")->setText(selectedPlace()); }
+    void onPlaceOpened(tarvoui::EventInfo*) { find<tarvoui::Label>("listStatus")->setText("Opened " + selectedPlace()); }
+    ystr selectedPlace()
+    {
+        uiplugins::ListBox* list = find<uiplugins::ListBox>("places");
+        return list->getItemText(list->getSelectedIndex());
     }
 
     void onClickMe(tarvoui::EventInfo*)

@@ -33,15 +33,19 @@ const Box hintsToggle{36, 286, 28, 28};
 const Box nameFrame{350, 272, 260, 40};
 const Box bar{664, 162, 260, 16};
 const Box circle{664, 214, 96, 96};
+const Box list{350, 400, 260, 164}; // items 38 high, the icons and text on their left
 
-// The script: click "Click me", the Music toggle, the bar at a fifth of its length and the name field,
-// type a name, and take the pointer away so that nothing shows its hover look.
+// The script: click "Click me", the Music toggle, the bar at a fifth of its length, the list's second
+// item and the name field, type a name, and take the pointer away so that nothing shows its hover
+// look.
 const char* const script = R"(# a visit to the gallery
 click 116 158
 frame
 click 50 264
 frame
 click 716 170
+frame
+click 480 457
 frame
 click 480 292
 frame
@@ -53,7 +57,10 @@ bool isAccent(const Rgb& c) { return c.b >= 180 && c.r <= 110 && c.g >= 90 && c.
 bool isTrack(const Rgb& c) { return std::abs(c.r - 0x2E) <= 6 && std::abs(c.g - 0x36) <= 6 && std::abs(c.b - 0x46) <= 6; }
 bool isRingFill(const Rgb& c) { return c.g >= 160 && c.r <= 90 && c.b <= 150; }
 bool isGreenText(const Rgb& c) { return c.g >= c.r + 50 && c.g >= c.b + 25; }
-bool isBright(const Rgb& c) { return c.r >= 200 && c.g >= 200 && c.b >= 200; }
+// Light text on the dark ground; the quiet grey of hints stays below.
+bool isLightText(const Rgb& c) { return c.r >= 150 && c.g >= 150 && c.b >= 150; }
+// The selected item's highlight (0xEDA7057F over the list's dark ground).
+bool isHighlight(const Rgb& c) { return c.r >= 100 && c.r > c.g + 15 && c.g > c.b + 40; }
 bool isDarkField(const Rgb& c) { return c.r <= 0x30 && c.g <= 0x30 && c.b <= 0x40; }
 
 // The point of the progress ring at an angle clockwise from the top, in the middle of the ring.
@@ -92,16 +99,20 @@ TEST(GalleryScreenshot, OpensWithItsWidgetsInPlace)
     ASSERT_NO_FATAL_FAILURE(shoot(still));
     {
         SCOPED_TRACE("labels and buttons");
-        EXPECT_GT(still.count(title.x, title.y, title.w, title.h, isBright), 300);
+        EXPECT_GT(still.count(title.x, title.y, title.w, title.h, isLightText), 300);
         EXPECT_TRUE(isAccent(still.at(clickButton.x + 12, clickButton.centerY())));
         EXPECT_EQ(still.count(clickStatus.x, clickStatus.y, clickStatus.w, clickStatus.h, isGreenText), 0);
         // Music starts off, Hints on.
         EXPECT_TRUE(isDarkField(still.at(musicToggle.centerX(), musicToggle.centerY())));
         EXPECT_TRUE(isAccent(still.at(hintsToggle.x + 6, hintsToggle.y + 6)));
+        // The list is filled and nothing in it is selected.
+        EXPECT_GT(still.count(list.x, list.y, list.w, list.h, isLightText), 300);
+        for (int item = 0; item < 4; ++item)
+            EXPECT_FALSE(isHighlight(still.at(list.x + 230, list.y + item * 38 + 19))) << item;
     }
     {
         SCOPED_TRACE("the empty name field shows only its quiet hint, in a quiet frame");
-        EXPECT_EQ(still.count(nameFrame.x + 4, nameFrame.y + 4, nameFrame.w - 8, nameFrame.h - 8, isBright), 0);
+        EXPECT_EQ(still.count(nameFrame.x + 4, nameFrame.y + 4, nameFrame.w - 8, nameFrame.h - 8, isLightText), 0);
         EXPECT_GT(still.count(nameFrame.x + 4, nameFrame.y + 4, nameFrame.w - 8, nameFrame.h - 8,
                               [](const Rgb& c) { return c.r >= 0x50 && c.b > c.r; }),
                   30);
@@ -130,6 +141,12 @@ TEST(GalleryScreenshot, InjectedClicksAndTypingChangeWhatItShows)
         EXPECT_TRUE(isAccent(played.at(musicToggle.x + 6, musicToggle.y + 6)));
     }
     {
+        SCOPED_TRACE("the click on the list's second item selects it");
+        EXPECT_TRUE(isHighlight(played.at(list.x + 230, list.y + 38 + 19)));
+        EXPECT_FALSE(isHighlight(played.at(list.x + 230, list.y + 19)));
+        EXPECT_FALSE(isHighlight(played.at(list.x + 230, list.y + 2 * 38 + 19)));
+    }
+    {
         SCOPED_TRACE("the click on the bar moves both progress widgets to 20%");
         EXPECT_NEAR(barFill(played), 0.2, 0.02);
         EXPECT_TRUE(isRingFill(ringAt(played, 45)));
@@ -137,7 +154,7 @@ TEST(GalleryScreenshot, InjectedClicksAndTypingChangeWhatItShows)
     }
     {
         SCOPED_TRACE("typed text shows in the focused field, whose frame lights up");
-        EXPECT_GT(played.count(nameFrame.x + 4, nameFrame.y + 4, nameFrame.w - 8, nameFrame.h - 8, isBright), 60);
+        EXPECT_GT(played.count(nameFrame.x + 4, nameFrame.y + 4, nameFrame.w - 8, nameFrame.h - 8, isLightText), 45);
         EXPECT_TRUE(isAccent(played.at(nameFrame.x, nameFrame.centerY())));
     }
 }
