@@ -10,7 +10,7 @@
 #include "merok/renderer.h"
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
-#include "pngfile.h"
+#include "demowindow.h"
 #include "tarvo/delegates.h"
 #include "tarvo/rendersystem.h"
 #include "tarvo/tarvo.h"
@@ -27,7 +27,6 @@
 namespace {
 
 const char* const TAG = "vorn-demo";
-const char* const fallbackFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int VK_ESCAPE = 0x1B;
 
 class Demo : public tarvo::UpdateDelegate, public tarvo::KeyboardDelegate {
@@ -52,9 +51,7 @@ public:
         merok::init();
         merokttf::init();
         // The system's DejaVu Sans unless a file was named; the file itself when fontconfig has none.
-        ystr file = fontFile.empty() ? merokttf::getSystemFontFile("DejaVu Sans") : fontFile;
-        if (file.empty())
-            file = fallbackFontFile;
+        const ystr file = fontFile.empty() ? vorn_tools::findFont("DejaVu Sans", "DejaVuSans.ttf") : fontFile;
         merok::renderer->registerFont(new merokttf::FontTtf(file, "body", 24.0f, 1.0f, 30.0f), true);
         merok::renderer->registerFont(new merokttf::FontTtf(file, "title", 32.0f, 1.0f, 40.0f), false);
     }
@@ -144,16 +141,8 @@ void appInit(const yarray<ystr>& args)
         }
     }
     try {
-        tarvo::init();
-        tarvo::createRenderSystem();
-        tarvo::renderSystem->create(tarvo::RenderSystem::Options());
-        tarvo::createWindow();
-        if (!tarvo::window->create(vorn_demo::width, vorn_demo::height, false, "Vorn demo", tarvo::Window::Options())) {
-            yktypes::Log::error(TAG, "Could not open the window.");
-            tarvo::destroy();
+        if (!vorn_tools::openWindow(vorn_demo::width, vorn_demo::height, "Vorn demo", TAG))
             return;
-        }
-        tarvo::renderSystem->attachWindow(tarvo::window);
         tarvo::window->updateDelegate = &demo;
         tarvo::window->keyboardDelegate = &demo;
         demo.start(fontFile);

@@ -11,11 +11,11 @@
 //   --events      a test hook: play a list of input events (see inputscript.h) into the window's
 //                 queues, one batch per frame, as if a person clicked and typed
 
+#include "demowindow.h"
 #include "inputscript.h"
 #include "merok/renderer.h"
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
-#include "pngfile.h"
 #include "tarvo/delegates.h"
 #include "tarvo/rendersystem.h"
 #include "tarvo/tarvo.h"
@@ -60,7 +60,7 @@ const tarvo::Color successColor(0x4C, 0xC3, 0x8A, 0xFF);
 const tarvo::Color accentColor(0x3D, 0x7B, 0xD9, 0xFF);
 const tarvo::Color frameColor(0x3A, 0x44, 0x56, 0xFF);
 
-// The fonts the dataset names: the system's DejaVu Sans, or the file where Debian puts it.
+// The fonts the dataset names, all DejaVu Sans.
 struct FontSpec {
     const char* name;
     const char* systemName;
@@ -74,12 +74,6 @@ const FontSpec fonts[] = {
     {"heading", "DejaVu Sans Bold", "DejaVuSans-Bold.ttf", 16.0f, 20.0f},
     {"small", "DejaVu Sans", "DejaVuSans.ttf", 12.0f, 15.0f},
 };
-
-ystr fontFile(const FontSpec& spec)
-{
-    const ystr system = merokttf::getSystemFontFile(spec.systemName);
-    return system.empty() ? ystr("/usr/share/fonts/truetype/dejavu/") + spec.file : system;
-}
 
 // An absolute form of a path given on the command line, which stays right after the program moves
 // into the gallery's folder.
@@ -113,8 +107,9 @@ public:
         merokttf::init();
         for (const FontSpec& spec : fonts) {
             const bool isDefault = &spec == &fonts[0];
-            merok::renderer->registerFont(
-                new merokttf::FontTtf(fontFile(spec), spec.name, spec.size, 1.0f, spec.lineHeight), isDefault);
+            const ystr file = vorn_tools::findFont(spec.systemName, spec.file);
+            merok::renderer->registerFont(new merokttf::FontTtf(file, spec.name, spec.size, 1.0f, spec.lineHeight),
+                                          isDefault);
         }
 
         tarvoui::init();
@@ -374,16 +369,8 @@ void appInit(const yarray<ystr>& args)
         gallery.scripted = true;
     }
     try {
-        tarvo::init();
-        tarvo::createRenderSystem();
-        tarvo::renderSystem->create(tarvo::RenderSystem::Options());
-        tarvo::createWindow();
-        if (!tarvo::window->create(width, height, false, "Vorn UI gallery", tarvo::Window::Options())) {
-            yktypes::Log::error(TAG, "Could not open the window.");
-            tarvo::destroy();
+        if (!vorn_tools::openWindow(width, height, "Vorn UI gallery", TAG))
             return;
-        }
-        tarvo::renderSystem->attachWindow(tarvo::window);
         tarvo::window->updateDelegate = &gallery;
         tarvo::window->keyboardDelegate = &gallery;
         tarvo::window->mouseDelegate = &gallery;

@@ -1,7 +1,11 @@
-#include "pngfile.h"
+#include "demowindow.h"
+
+#include "merokttf/merokttf.h"
 
 #include "tarvo/image.h"
 #include "tarvo/rendersystem.h"
+#include "tarvo/tarvo.h"
+#include "tarvo/window.h"
 #include "yktypes/log.h"
 
 #include <png.h>
@@ -10,6 +14,27 @@
 #include <vector>
 
 namespace vorn_tools {
+
+bool openWindow(int width, int height, const ystr& title, const char* tag)
+{
+    tarvo::init();
+    tarvo::createRenderSystem();
+    tarvo::renderSystem->create(tarvo::RenderSystem::Options());
+    tarvo::createWindow();
+    if (!tarvo::window->create(width, height, false, title, tarvo::Window::Options())) {
+        yktypes::Log::error(tag, "Could not open the window.");
+        tarvo::destroy();
+        return false;
+    }
+    tarvo::renderSystem->attachWindow(tarvo::window);
+    return true;
+}
+
+ystr findFont(const ystr& systemName, const ystr& debianFile)
+{
+    const ystr file = merokttf::getSystemFontFile(systemName);
+    return file.empty() ? "/usr/share/fonts/truetype/dejavu/" + debianFile : file;
+}
 
 bool writePng(const ystr& filename, int w, int h, const unsigned char* rgba)
 {
