@@ -114,7 +114,6 @@ public:
 
         tarvoui::init();
         uiplugins::init();
-        tarvoui::setTextureExtensionScales(yarray<ystr>{".png"}, yarray<float>{1.0f});
         if (chdir(dataFolder.c_str()) != 0)
             throw yktypes::exception("Cannot open the gallery folder '" + dataFolder + "'", __FILE__, __LINE__);
         // The list box names its colours as colour texts, which the engine's chapters will turn into
