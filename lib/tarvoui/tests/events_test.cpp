@@ -1,6 +1,9 @@
 #include "tarvoui/animator.h"
 #include "tarvoui/dataset.h"
+#include "tarvoui/label.h"
 #include "tarvoui/object.h"
+#include "tarvoui/scrollarea.h"
+#include "tarvoui/togglebutton.h"
 #include "tarvoui/testing/uitesting.h"
 #include "yktypes/testing/logcapture.h"
 
@@ -89,6 +92,41 @@ TEST_F(EventsTest, EveryTriggerFormFillsItsRecord) {
     EXPECT_EQ(seen[5].keyCode, 67);
     EXPECT_EQ(seen[5].userData, nullptr);
     EXPECT_EQ(std::string(seen[5].string), "");
+}
+
+// A carrier whose class widens one event form, as engine objects do.
+template <class Carrier>
+class Overheard : public Carrier {
+public:
+    explicit Overheard(const ystr& name) : Carrier(name, vtypes::Rectangle(0, 0, 10, 10)) {}
+    using Carrier::triggerEvent;
+    bool triggerEvent(const ystr& type, void* userData) override {
+        heard.push_back(type);
+        return Carrier::triggerEvent(type, userData);
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(EventsTest, CarriedPartsRaiseOnTheCarrierThroughItsOwnForms) {
+    auto* label = new Overheard<Label>("label");
+    auto* text = new Overheard<TextImageButton>("text");
+    auto* area = new Overheard<ScrollArea>("area");
+    std::vector<EventReceiver*> queuedOn;
+    auto recordReceiver = [&queuedOn](EventInfo* info) { queuedOn.push_back(info->receiver); };
+    for (Object* carrier : std::vector<Object*>{label, text, area}) {
+        dataset->registerObjects(carrier);
+        for (const char* type : {"TextChanged", "Probe"})
+            carrier->registerEvent(type, new FunctionEvent(recordReceiver));
+    }
+    static_cast<LabelBase*>(label)->setText("one");
+    static_cast<LabelBase*>(text)->setText("two");
+    EXPECT_TRUE(static_cast<ButtonBase*>(text)->triggerEvent("Probe", nullptr));
+    EXPECT_TRUE(static_cast<ButtonBase*>(area)->triggerEvent("Probe", nullptr));
+    dataset->processEvents();
+    EXPECT_EQ(label->heard, (std::vector<std::string>{"TextChanged"}));
+    EXPECT_EQ(text->heard, (std::vector<std::string>{"TextChanged", "Probe"}));
+    EXPECT_EQ(area->heard, (std::vector<std::string>{"Probe"}));
+    EXPECT_EQ(queuedOn, (std::vector<EventReceiver*>{label, text, text, area}));
 }
 
 TEST_F(EventsTest, DatasetEventsQueueOnTheDatasetItself) {
