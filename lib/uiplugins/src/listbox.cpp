@@ -1,6 +1,7 @@
 #include "uiplugins/listbox.h"
 
 #include <merok/font.h>
+#include <merok/layout.h>
 #include <merok/renderer.h>
 #include <tarvo/valuetext.h>
 #include <tarvoui/dataset.h>
@@ -27,12 +28,6 @@ const char* const ListBox::PushedOdd = "0xFFFFFF5F";
 const char* const ListBox::SelectedNormal = "0xEDA7057F";
 const char* const ListBox::SelectedHover = "0xEDA705AF";
 const char* const ListBox::SelectedPushed = "0xEDA705CF";
-
-namespace {
-
-constexpr int kLeftAlignment = 3;  // merok::Alignment left
-
-}  // namespace
 
 ListBox::ListBox(const ystr& name, vtypes::Rectangle rect) : Container(name, rect) {}
 
@@ -98,7 +93,7 @@ void ListBox::insertItem(const ystr& text, int index) {
     item.label->setText(text);
     if (!font.empty())
         item.label->setFont(font);
-    item.label->setHorzFormatting(kLeftAlignment);
+    item.label->setHorzFormatting(static_cast<int>(merok::Alignment::Left));
     item.label->hitTest = tarvoui::Object::HIT_TEST_DISABLED;
     item.label->anchorLeft = item.label->anchorRight = item.label->anchorTop = true;
     item.label->anchorBottom = false;

@@ -259,6 +259,26 @@ TEST_F(ListBoxTest, ClicksSelectAndASecondClickOnTheSelectedItemIsADoubleClick) 
     EXPECT_EQ(imageNames(3), "0x00000000 0xFFFFFFAF 0xFFFFFF5F");
 }
 
+// A list can go while clicks on its items and its own events still wait for the event step: none of
+// them runs afterwards.
+TEST_F(ListBoxTest, DestroyingTheListDropsTheClicksAndSelectionsStillQueued) {
+    fill(5);
+    list->setSelectedIndex(2);
+    list->setItemImage(1, dataset->getImage("0x102030FF"));
+    tarvoui::setCursorPosition(Vector2(150, 100 + 40 * 3 + 20));
+    root->update(0);
+    root->onMouseDown(1);
+    root->onMouseUp(1);  // the Click of item 3 is queued
+    tarvoui::EventInfo clickOnItem1(static_cast<Object*>(list->items[1].button));
+    list->onItemClicked(&clickOnItem1);  // a Select is queued
+    EXPECT_EQ(list->getSelectedIndex(), 1);
+    dataset->destroyObjects(list);
+    list = nullptr;
+    dataset->processEvents();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(dataset->getObjects().size(), 1u);
+}
+
 TEST_F(ListBoxTest, IconsMoveTheTextAndGoAgain) {
     fill(2);
     tarvoui::Label* label = list->items[1].label;
@@ -375,7 +395,13 @@ TEST_F(ListBoxTest, DatasetFilesCreateListBoxesByClassName) {
     files->setSelectedIndex(1);
     EXPECT_EQ(files->getItemTexts(), (yarray<ystr>{"one", "two"}));
     EXPECT_EQ(panel->getImages().size(), 8u);  // five stripes and three highlights, made on first use
-    delete panel;  // unloads: the items, the area, the bar and the colour images go with it
+    files->setItemImage(0, panel->getImage("0x102030FF"));
+    files->registerEvent("Select", new tarvoui::testing::FunctionEvent([](tarvoui::EventInfo*) { FAIL(); }));
+    tarvoui::EventInfo clickOnFirst(static_cast<Object*>(files->items[0].button));
+    files->onItemClicked(&clickOnFirst);
+    // Unloads with the Select still queued: the items, their icon, the area, the bar and the colour
+    // images go with it, and nothing runs.
+    delete panel;
 }
 
 TEST(UiPluginsInitTest, RegistersTheListBoxBesideTheFrameworkTypesOnlyWhenMissing) {
