@@ -179,6 +179,7 @@ TEST(TheoraVideoClip, WaitForCacheRestoresTheTimer)
         clip.waitForCache(1.0f, 0.05f);  // gives up
         EXPECT_EQ(clip.getTimer()->isPaused(), paused);
         EXPECT_FALSE(clip.waitingForCache);
+        EXPECT_FALSE(clip.isTimeHeld());
     }
 }
 
