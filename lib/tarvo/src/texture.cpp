@@ -86,7 +86,8 @@ void Texture::dropAsyncLoad() {
 }
 
 Image::Format Texture::nativeFormat() const {
-    return renderSystem ? renderSystem->getNativeTextureFormat(format) : format;
+    const Image::Format f = format;
+    return renderSystem ? renderSystem->getNativeTextureFormat(f) : f;
 }
 
 int Texture::byteSizeOf(int w, int h, Image::Format f) const {
@@ -96,8 +97,7 @@ int Texture::byteSizeOf(int w, int h, Image::Format f) const {
 }
 
 Image::Format Texture::getFormat() const {
-    ScopeLock guard(&mutex);
-    return format;
+    return format.load(std::memory_order_acquire);
 }
 
 int Texture::getWidth() const {
@@ -153,8 +153,7 @@ int Texture::getAsyncByteSize() const {
 }
 
 bool Texture::isLoaded() const {
-    ScopeLock guard(&mutex);
-    return loaded;
+    return loaded.load(std::memory_order_acquire);
 }
 
 bool Texture::isAsyncLoadQueued() const {
@@ -291,6 +290,9 @@ Image* Texture::decodeFile() const {
 }
 
 bool Texture::load() {
+    // Every bind asks: a loaded texture answers without the lock.
+    if (loaded.load(std::memory_order_acquire))
+        return true;
     // A queued background load is waited for first; afterwards its pixels are uploaded below (or were
     // uploaded by the loader's step meanwhile), and a failed decode falls back to decoding here.
     for (;;) {

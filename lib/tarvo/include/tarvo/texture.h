@@ -2,6 +2,7 @@
 // CPU copy, pixels decoded in the background, loading state). Back ends implement the device half.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "tarvo/color.h"
@@ -128,9 +129,11 @@ protected:
 
     ystr filename;
     Type type = Immutable;
-    bool loaded = false;
+    // Written under the mutex; read without it where a stale answer is harmless (whether the texture
+    // is loaded, its format), since text and sprites ask for them with every draw.
+    std::atomic<bool> loaded{false};
     LoadMode loadMode = Immediate;
-    Image::Format format = Image::NoFormat;
+    std::atomic<Image::Format> format{Image::NoFormat};
     int dataFormat = 0;
     int width = 0;
     int height = 0;
