@@ -376,13 +376,15 @@ yarray<RenderLine> Renderer::makeRenderLines(const ystr& fontName, const ystr& t
                                              Alignment vertical, const tarvo::Color& color,
                                              const vtypes::Rectangle& rect, const vtypes::Vector2& offset)
 {
-    linesKey.assign(text, fontName, rect, static_cast<int>(horizontal), static_cast<int>(vertical), color, offset);
-    const std::uint32_t hash = linesKey.hash();
-    if (const yarray<RenderLine>* cached = linesCache.find(linesKey, hash))
+    const CacheKeyTextArgs key{text, fontName, rect, static_cast<int>(horizontal), static_cast<int>(vertical),
+                               color, offset};
+    const std::uint32_t hash = key.hash();
+    if (const yarray<RenderLine>* cached = linesCache.find(key, hash))
         return *cached;
     ystr stripped = text;
     const yarray<FormatTag> tags = prepareFormatting(fontName, stripped, color);
     yarray<RenderLine> lines = buildRenderLines(stripped, tags, horizontal, vertical, rect, offset);
+    linesKey.assign(key);
     linesCache.set(linesKey, yarray<RenderLine>(lines), hash);
     linesCache.update();
     return lines;
@@ -393,12 +395,14 @@ yarray<RenderLine> Renderer::makeRenderLinesUnformatted(const ystr& fontName, co
                                                         const tarvo::Color& color, const vtypes::Rectangle& rect,
                                                         const vtypes::Vector2& offset)
 {
-    linesKey.assign(text, fontName, rect, static_cast<int>(horizontal), static_cast<int>(vertical), color, offset);
-    const std::uint32_t hash = linesKey.hash();
-    if (const yarray<RenderLine>* cached = unformattedLinesCache.find(linesKey, hash))
+    const CacheKeyTextArgs key{text, fontName, rect, static_cast<int>(horizontal), static_cast<int>(vertical),
+                               color, offset};
+    const std::uint32_t hash = key.hash();
+    if (const yarray<RenderLine>* cached = unformattedLinesCache.find(key, hash))
         return *cached;
     const yarray<FormatTag> tags = prepareFormattingUnformatted(fontName, color);
     yarray<RenderLine> lines = buildRenderLines(text, tags, horizontal, vertical, rect, offset);
+    linesKey.assign(key);
     unformattedLinesCache.set(linesKey, yarray<RenderLine>(lines), hash);
     unformattedLinesCache.update();
     return lines;

@@ -44,6 +44,9 @@ std::uint32_t floatBits(float value)
 
 bool equalUpToZero(const ystr& a, const ystr& b)
 {
+    // Equal bytes of equal length are equal texts; otherwise a zero byte may still end both alike.
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0)
+        return true;
     return std::strcmp(a.c_str(), b.c_str()) == 0;
 }
 
@@ -65,6 +68,11 @@ void CacheKeyText::assign(const ystr& newText, const ystr& newFontName, const vt
 
 std::uint32_t CacheKeyText::hash() const
 {
+    return args().hash();
+}
+
+std::uint32_t CacheKeyTextArgs::hash() const
+{
     std::uint32_t h = detail::hashTexts(text, fontName);
     for (float value : {rect.x, rect.y, rect.w, rect.h, offset.x, offset.y})
         h ^= detail::floatBits(value);
@@ -73,12 +81,13 @@ std::uint32_t CacheKeyText::hash() const
     return h;
 }
 
-bool CacheKeyText::operator==(const CacheKeyText& other) const
+bool CacheKeyText::operator==(const CacheKeyTextArgs& other) const
 {
-    return detail::equalUpToZero(text, other.text) && detail::equalUpToZero(fontName, other.fontName) &&
-           rect == other.rect && horizontal == other.horizontal && vertical == other.vertical &&
+    // The cheap fields first: a bucket's entries share their hash, and differ mostly in them.
+    return rect == other.rect && horizontal == other.horizontal && vertical == other.vertical &&
            color.r == other.color.r && color.g == other.color.g && color.b == other.color.b &&
-           offset == other.offset;
+           offset == other.offset && detail::equalUpToZero(text, other.text) &&
+           detail::equalUpToZero(fontName, other.fontName);
 }
 
 std::uint32_t CacheKeyLine::hash() const

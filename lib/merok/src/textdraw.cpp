@@ -11,9 +11,11 @@ namespace merok {
 void Renderer::drawText(const ystr& fontName, const ystr& text, Alignment horizontal, Alignment vertical,
                         const tarvo::Color& color, const vtypes::Rectangle& rect, const vtypes::Vector2& offset)
 {
-    textKey.assign(text, fontName, rect, static_cast<int>(horizontal), static_cast<int>(vertical), color, offset);
-    const std::uint32_t hash = textKey.hash();
-    if (const RenderText* cached = textCache.find(textKey, hash)) {
+    // The arguments are looked up where they are; they are copied into a key only for a new entry.
+    const CacheKeyTextArgs key{text, fontName, rect, static_cast<int>(horizontal), static_cast<int>(vertical),
+                               color, offset};
+    const std::uint32_t hash = key.hash();
+    if (const RenderText* cached = textCache.find(key, hash)) {
         if (checkTextures(*cached)) {
             drawRenderText(*cached, color);
             return;
@@ -30,13 +32,14 @@ void Renderer::drawText(const ystr& fontName, const ystr& text, Alignment horizo
     // Lines laid out by makeRenderLines for the same arguments serve here; lines built here are not
     // kept in the lines cache.
     yarray<RenderLine> built;
-    const yarray<RenderLine>* lines = linesCache.find(textKey, hash);
+    const yarray<RenderLine>* lines = linesCache.find(key, hash);
     if (!lines) {
         built = buildRenderLines(stripped, tags, horizontal, vertical, rect, offset);
         lines = &built;
     }
     RenderText result = buildRenderSequences(*lines, tags, rect);
     drawRenderText(result, color);
+    textKey.assign(key);
     textCache.set(textKey, std::move(result), hash);
     textCache.update();
 }

@@ -178,3 +178,22 @@ TEST(TextCache, CapacityCountsHashesSoEvictingFromASharedBucketKeepsTheOthers)
     EXPECT_EQ(cache.getEntryCount(), 0);
     EXPECT_EQ(lookup(cache, key("D")), -1);
 }
+
+TEST(TextCache, ASlidingWindowOfManyKeysFindsExactlyTheKeptOnes)
+{
+    // Enough hashes that they share table slots, wrap around the table's end and make it grow, while
+    // the oldest leave one by one: after each step exactly the newest `capacity` are found.
+    IntCache cache;
+    cache.capacity = 37;
+    const int texts = 600;
+    for (int i = 0; i < texts; ++i) {
+        put(cache, key(ystr(i).c_str()), i);
+        if (i % 50 != 49)
+            continue;
+        for (int j = 0; j <= i; ++j) {
+            const bool kept = j > i - cache.capacity;
+            ASSERT_EQ(lookup(cache, key(ystr(j).c_str())), kept ? j : -1) << i << " " << j;
+        }
+        ASSERT_EQ(cache.getHashCount(), cache.capacity);
+    }
+}

@@ -15,7 +15,7 @@
 #include "yktypes/ystr.h"
 
 #include <cstdint>
-#include <unordered_map>
+#include <cstddef>
 #include <utility>
 
 namespace merok {
@@ -29,6 +29,21 @@ public:
     virtual int getHashCount() const = 0;
     // Removes every entry.
     virtual void clear() = 0;
+};
+
+// The arguments of one drawText or makeRenderLines call, by reference: a lookup hashes and compares
+// them where they are, and a key is made of them only when a new entry is stored.
+struct CacheKeyTextArgs {
+    const ystr& text;
+    const ystr& fontName;
+    const vtypes::Rectangle& rect;
+    int horizontal;
+    int vertical;
+    const tarvo::Color& color; // its alpha is ignored
+    const vtypes::Vector2& offset;
+
+    // The hash of the key these arguments make.
+    std::uint32_t hash() const;
 };
 
 // The key of a layout: every argument of drawText and makeRenderLines. The colour is kept with its
@@ -46,12 +61,18 @@ struct CacheKeyText {
     // so a reused key allocates only when a text outgrows what it held before.
     void assign(const ystr& text, const ystr& fontName, const vtypes::Rectangle& rect, int horizontal,
                 int vertical, const tarvo::Color& color, const vtypes::Vector2& offset);
+    void assign(const CacheKeyTextArgs& args)
+    {
+        assign(args.text, args.fontName, args.rect, args.horizontal, args.vertical, args.color, args.offset);
+    }
+    CacheKeyTextArgs args() const { return {text, fontName, rect, horizontal, vertical, color, offset}; }
 
     // The horizontal alignment and the colour's alpha do not enter the hash.
     std::uint32_t hash() const;
     // Texts and font names compared up to their first zero byte, floats compared as floats, the
     // colour by red, green and blue.
-    bool operator==(const CacheKeyText& other) const;
+    bool operator==(const CacheKeyText& other) const { return *this == other.args(); }
+    bool operator==(const CacheKeyTextArgs& args) const;
 };
 
 // The key of a single-line measurement. The tags in force are compared but not hashed: a text
@@ -99,14 +120,22 @@ public:
     }
 
     // The stored value of the first entry whose key equals key, or null; valid until the cache
-    // next changes.
-    const Value* find(const Key& key) const { return find(key, key.hash()); }
-    const Value* find(const Key& key, std::uint32_t hash) const
+    // next changes. The key may be anything the stored keys compare equal to and that hashes as
+    // they do (the arguments of a call, before a key is made of them).
+    template <class Probe>
+    const Value* find(const Probe& key) const
     {
-        auto bucket = buckets.find(hash);
-        if (bucket == buckets.end())
+        return find(key, key.hash());
+    }
+    template <class Probe>
+    const Value* find(const Probe& key, std::uint32_t hash) const
+    {
+        const Bucket* bucket = findBucket(hash);
+        if (!bucket)
             return nullptr;
-        for (const Entry& stored : bucket->second)
+        if (bucket->first.key == key)
+            return &bucket->first.value;
+        for (const Entry& stored : bucket->more)
             if (stored.key == key)
                 return &stored.value;
         return nullptr;
@@ -114,16 +143,17 @@ public:
 
     // Stores a copy. It does not look for an equal key: call it only after get or find failed.
     void set(const Entry& entry) { set(entry, entry.key.hash()); }
-    void set(const Entry& entry, std::uint32_t hash)
-    {
-        buckets[hash].push_back(entry);
-        order.emplace_back(hash, entry.key);
-    }
+    void set(const Entry& entry, std::uint32_t hash) { set(Key(entry.key), Value(entry.value), hash); }
     // As set, taking the value over.
     void set(Key key, Value&& value, std::uint32_t hash)
     {
         order.emplace_back(hash, key);
-        buckets[hash].push_back(Entry{std::move(key), std::move(value)});
+        Bucket& bucket = bucketFor(hash);
+        if (bucket.used)
+            bucket.more.push_back(Entry{std::move(key), std::move(value)});
+        else
+            bucket.first = Entry{std::move(key), std::move(value)};
+        bucket.used = true;
     }
 
     // Evicts the oldest entries, one for each hash beyond the capacity.
@@ -131,21 +161,22 @@ public:
     {
         if (capacity < 0)
             return;
-        const long excess = static_cast<long>(buckets.size()) - capacity;
+        const long excess = static_cast<long>(count) - capacity;
         if (excess <= 0)
             return;
         // The oldest entries lead the order.
         for (long i = 0; i < excess && !order.empty(); ++i) {
             const auto& [hash, key] = order.front();
-            auto bucket = buckets.find(hash);
-            if (bucket != buckets.end()) {
-                yarray<Entry>& entries = bucket->second;
-                if (entries.size() == 1) {
-                    buckets.erase(bucket);
+            if (Bucket* bucket = const_cast<Bucket*>(findBucket(hash))) {
+                if (bucket->more.empty()) {
+                    removeBucket(*bucket);
+                } else if (bucket->first.key == key) {
+                    bucket->first = std::move(bucket->more.front());
+                    bucket->more.erase(bucket->more.begin());
                 } else {
-                    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+                    for (auto entry = bucket->more.begin(); entry != bucket->more.end(); ++entry) {
                         if (entry->key == key) {
-                            entries.erase(entry);
+                            bucket->more.erase(entry);
                             break;
                         }
                     }
@@ -158,17 +189,100 @@ public:
     void clear() override
     {
         buckets.clear();
+        count = 0;
         order.clear();
     }
 
-    int getHashCount() const override { return static_cast<int>(buckets.size()); }
+    int getHashCount() const override { return static_cast<int>(count); }
     int getEntryCount() const { return static_cast<int>(order.size()); }
 
 private:
-    // Entries by key hash. Nothing walks the buckets in order, so a hash table serves.
-    std::unordered_map<std::uint32_t, yarray<Entry>> buckets;
+    // The entries of one hash in insertion order, the first kept in place so that a lookup that
+    // finds it reads no further memory than the text it compares.
+    struct Bucket {
+        bool used = false;
+        std::uint32_t hash = 0;
+        Entry first{};
+        yarray<Entry> more;
+    };
+
+    // Buckets by key hash in an open-addressed table (linear probing, at most half full): a lookup
+    // reads the bucket where the hash leads, or its next neighbours.
+    yarray<Bucket> buckets;
+    std::size_t count = 0; // buckets in use
     // The keys of every entry with their hashes, oldest first.
     ylist<std::pair<std::uint32_t, Key>> order;
+
+    // The slot a hash starts probing at. Key hashes are plain XORs, so their bits are spread first.
+    std::size_t home(std::uint32_t hash) const
+    {
+        return static_cast<std::size_t>((hash * 0x9E3779B1u) >> 7) & (buckets.size() - 1);
+    }
+
+    const Bucket* findBucket(std::uint32_t hash) const
+    {
+        if (count == 0)
+            return nullptr;
+        const std::size_t mask = buckets.size() - 1;
+        for (std::size_t i = home(hash);; i = (i + 1) & mask) {
+            const Bucket& bucket = buckets[i];
+            if (!bucket.used)
+                return nullptr;
+            if (bucket.hash == hash)
+                return &bucket;
+        }
+    }
+
+    // The bucket of a hash, in use already or empty and marked with the hash.
+    Bucket& bucketFor(std::uint32_t hash)
+    {
+        if (Bucket* existing = const_cast<Bucket*>(findBucket(hash)))
+            return *existing;
+        if ((count + 1) * 2 > buckets.size())
+            grow();
+        const std::size_t mask = buckets.size() - 1;
+        std::size_t i = home(hash);
+        while (buckets[i].used)
+            i = (i + 1) & mask;
+        ++count;
+        buckets[i].hash = hash;
+        return buckets[i];
+    }
+
+    void grow()
+    {
+        yarray<Bucket> old = std::move(buckets);
+        buckets = yarray<Bucket>();
+        buckets.resize(old.empty() ? 16 : old.size() * 2);
+        const std::size_t mask = buckets.size() - 1;
+        for (Bucket& bucket : old) {
+            if (!bucket.used)
+                continue;
+            std::size_t i = home(bucket.hash);
+            while (buckets[i].used)
+                i = (i + 1) & mask;
+            buckets[i] = std::move(bucket);
+        }
+    }
+
+    // Empties a bucket and moves later buckets of its probe run back, so that no lookup stops short
+    // of them.
+    void removeBucket(Bucket& removed)
+    {
+        const std::size_t mask = buckets.size() - 1;
+        std::size_t hole = static_cast<std::size_t>(&removed - buckets.data());
+        for (std::size_t i = (hole + 1) & mask; buckets[i].used; i = (i + 1) & mask) {
+            const std::size_t start = home(buckets[i].hash);
+            // The bucket at i may fill the hole when its probe run passes over the hole.
+            const bool passesHole = hole <= i ? (start <= hole || start > i) : (start <= hole && start > i);
+            if (passesHole) {
+                buckets[hole] = std::move(buckets[i]);
+                hole = i;
+            }
+        }
+        buckets[hole] = Bucket();
+        --count;
+    }
 };
 
 // Drawable results of drawText (and of the unformatted variant, which nothing fills).
