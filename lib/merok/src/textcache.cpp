@@ -84,10 +84,14 @@ std::uint32_t CacheKeyTextArgs::hash() const
 bool CacheKeyText::operator==(const CacheKeyTextArgs& other) const
 {
     // The cheap fields first: a bucket's entries share their hash, and differ mostly in them.
+    return equalBesidesText(other) && detail::equalUpToZero(text, other.text);
+}
+
+bool CacheKeyText::equalBesidesText(const CacheKeyTextArgs& other) const
+{
     return rect == other.rect && horizontal == other.horizontal && vertical == other.vertical &&
            color.r == other.color.r && color.g == other.color.g && color.b == other.color.b &&
-           offset == other.offset && detail::equalUpToZero(text, other.text) &&
-           detail::equalUpToZero(fontName, other.fontName);
+           offset == other.offset && detail::equalUpToZero(fontName, other.fontName);
 }
 
 std::uint32_t CacheKeyLine::hash() const
@@ -97,8 +101,12 @@ std::uint32_t CacheKeyLine::hash() const
 
 bool CacheKeyLine::operator==(const CacheKeyLine& other) const
 {
-    if (!detail::equalUpToZero(text, other.text) || !detail::equalUpToZero(fontName, other.fontName) ||
-        !(size == other.size) || tags.size() != other.tags.size())
+    return detail::equalUpToZero(text, other.text) && equalBesidesText(other);
+}
+
+bool CacheKeyLine::equalBesidesText(const CacheKeyLine& other) const
+{
+    if (!detail::equalUpToZero(fontName, other.fontName) || !(size == other.size) || tags.size() != other.tags.size())
         return false;
     for (size_t i = 0; i < tags.size(); ++i) {
         const FormatTag& a = tags[static_cast<int>(i)];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using merok::CacheKeyLine;
 using merok::CacheKeyText;
@@ -195,5 +196,36 @@ TEST(TextCache, ASlidingWindowOfManyKeysFindsExactlyTheKeptOnes)
             ASSERT_EQ(lookup(cache, key(ystr(j).c_str())), kept ? j : -1) << i << " " << j;
         }
         ASSERT_EQ(cache.getHashCount(), cache.capacity);
+    }
+}
+
+TEST(TextCache, FindsTextsByAllTheirBytesOrUpToTheirFirstZeroByte)
+{
+    // Bytes four places apart share a shift, so swapping them keeps the hash: every probe below
+    // lands in the stored text's bucket and only the comparison tells them apart.
+    const ystr longText = "A label long enough to pass the first fifty bytes: 0123456789";
+    ystr longSwapped = longText;
+    std::swap(longSwapped[52], longSwapped[56]);
+    const ystr zeroed("ab\0\0x\0\0\0y", 9);
+    const ystr zeroedSwapped("ab\0\0y\0\0\0x", 9);
+    const struct {
+        ystr stored, probe;
+        bool found;
+    } cases[] = {
+        {"coins: 12", "coins: 12", true},
+        {"abcdefgh", "ebcdafgh", false},   // a and e four apart: same hash, other text
+        {longText, longText, true},
+        {longText, longSwapped, false},
+        {zeroed, zeroedSwapped, true}, // equal up to the first zero byte
+    };
+    for (const auto& c : cases) {
+        IntCache cache;
+        CacheKeyText stored = key("");
+        stored.text = c.stored;
+        CacheKeyText probe = key("");
+        probe.text = c.probe;
+        put(cache, stored, 7);
+        ASSERT_EQ(stored.hash(), probe.hash());
+        EXPECT_EQ(lookup(cache, probe), c.found ? 7 : -1) << c.probe;
     }
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace merok {
@@ -73,6 +74,9 @@ struct CacheKeyText {
     // colour by red, green and blue.
     bool operator==(const CacheKeyText& other) const { return *this == other.args(); }
     bool operator==(const CacheKeyTextArgs& args) const;
+    // Every field but the text equal.
+    bool equalBesidesText(const CacheKeyTextArgs& args) const;
+    bool equalBesidesText(const CacheKeyText& other) const { return equalBesidesText(other.args()); }
 };
 
 // The key of a single-line measurement. The tags in force are compared but not hashed: a text
@@ -86,6 +90,8 @@ struct CacheKeyLine {
 
     std::uint32_t hash() const;
     bool operator==(const CacheKeyLine& other) const;
+    // Every field but the text equal.
+    bool equalBesidesText(const CacheKeyLine& other) const;
 };
 
 namespace detail {
@@ -133,7 +139,7 @@ public:
         const Bucket* bucket = findBucket(hash);
         if (!bucket)
             return nullptr;
-        if (bucket->first.key == key)
+        if (bucket->startsWith(key.text) ? bucket->first.key.equalBesidesText(key) : bucket->first.key == key)
             return &bucket->first.value;
         for (const Entry& stored : bucket->more)
             if (stored.key == key)
@@ -149,10 +155,12 @@ public:
     {
         order.emplace_back(hash, key);
         Bucket& bucket = bucketFor(hash);
-        if (bucket.used)
+        if (bucket.used) {
             bucket.more.push_back(Entry{std::move(key), std::move(value)});
-        else
+        } else {
             bucket.first = Entry{std::move(key), std::move(value)};
+            bucket.keepHead();
+        }
         bucket.used = true;
     }
 
@@ -173,6 +181,7 @@ public:
                 } else if (bucket->first.key == key) {
                     bucket->first = std::move(bucket->more.front());
                     bucket->more.erase(bucket->more.begin());
+                    bucket->keepHead();
                 } else {
                     for (auto entry = bucket->more.begin(); entry != bucket->more.end(); ++entry) {
                         if (entry->key == key) {
@@ -199,11 +208,31 @@ public:
 private:
     // The entries of one hash in insertion order, the first kept in place so that a lookup that
     // finds it reads no further memory than the text it compares.
+    // The first entry's text, when short, is also copied in place: a lookup of a short text that
+    // finds the first entry compares it there and reads no memory outside the table.
     struct Bucket {
+        static constexpr std::size_t headSize = 48;
+
         bool used = false;
         std::uint32_t hash = 0;
+        std::uint32_t headLength = headSize + 1; // the first entry's text length, when at most headSize
+        char head[headSize] = {};
         Entry first{};
         yarray<Entry> more;
+
+        void keepHead()
+        {
+            const ystr& text = first.key.text;
+            headLength = text.size() <= headSize ? static_cast<std::uint32_t>(text.size()) : headSize + 1;
+            if (headLength <= headSize)
+                std::memcpy(head, text.data(), headLength);
+        }
+        // Whether the first entry's text holds exactly these bytes, as far as the copy tells; false
+        // means "unknown or different", and the whole key is compared.
+        bool startsWith(const ystr& text) const
+        {
+            return text.size() == headLength && std::memcmp(head, text.data(), headLength) == 0;
+        }
     };
 
     // Buckets by key hash in an open-addressed table (linear probing, at most half full): a lookup
