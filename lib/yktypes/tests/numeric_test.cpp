@@ -28,17 +28,21 @@ TEST(Crc32, StandardCheckValues) {
 }
 
 TEST(Crc32, WholeBufferEqualsTheBytewiseDefinition) {
-    std::vector<unsigned char> data(1000);
+    // Lengths around the 16- and 64-byte steps, from unaligned starts too.
+    std::vector<unsigned char> data(1003);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>(i * 131 + 7);
-    for (std::size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 1000u}) {
-        std::uint32_t crc = 0xFFFFFFFFu;
-        for (std::size_t i = 0; i < length; ++i) {
-            crc ^= data[i];
-            for (int k = 0; k < 8; ++k)
-                crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    for (std::size_t start : {0u, 3u}) {
+        for (std::size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 143u, 1000u}) {
+            const unsigned char* bytes = data.data() + start;
+            std::uint32_t crc = 0xFFFFFFFFu;
+            for (std::size_t i = 0; i < length; ++i) {
+                crc ^= bytes[i];
+                for (int k = 0; k < 8; ++k)
+                    crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+            }
+            EXPECT_EQ(yktypes::crc32(bytes, length), ~crc) << start << " " << length;
         }
-        EXPECT_EQ(yktypes::crc32(data.data(), length), ~crc) << length;
     }
 }
 
