@@ -348,10 +348,16 @@ void Object::detachChild(BaseObject* child) {
     if (child->parent != this)
         throw _ObjectNotChildException(child->getName(), getName(), __FILE__, __LINE__);
     child->notifyEvent(Event::DetachedFromObject, nullptr);
-    if (Object* object = dynamic_cast<Object*>(child))
+    if (Object* object = dynamic_cast<Object*>(child)) {
         childObjects.remove(object);
-    else if (Animator* animator = dynamic_cast<Animator*>(child))
+        // The object under the cursor cached here or above may lie in the subtree that left, which
+        // is often about to be destroyed: the next question finds it anew.
+        for (Object* o = this; o; o = o->parent)
+            if (o->childUnderCursorValid)
+                o->clearChildUnderCursor();
+    } else if (Animator* animator = dynamic_cast<Animator*>(child)) {
         childAnimators.remove(animator);
+    }
     child->parent = nullptr;
 }
 

@@ -131,6 +131,24 @@ TEST(ObjectHitTest, ChildUnderCursorIsKeptUntilCleared) {
     tarvoui::setCursorPosition(saved);
 }
 
+// A subtree that leaves the tree, usually to be destroyed, is forgotten by every cache above it at once,
+// not at the next update.
+TEST(ObjectHitTest, DetachedSubtreeLeavesNoCachedObjectUnderTheCursorAbove) {
+    Tree tree;
+    Probe* root = tree.add("root", Rectangle(0, 0, 100, 100));
+    Probe* middle = tree.add("middle", Rectangle(0, 0, 50, 50), root);
+    Probe* panel = tree.add("panel", Rectangle(0, 0, 20, 20), middle);
+    Probe* leaf = tree.add("leaf", Rectangle(0, 0, 10, 10), panel);
+    const Vector2 saved = tarvoui::getCursorPosition();
+    tarvoui::setCursorPosition(Vector2(5, 5));
+    EXPECT_EQ(root->getChildUnderCursor(), leaf);
+    EXPECT_EQ(middle->getChildUnderCursor(), leaf);
+    middle->detachChild(panel);
+    EXPECT_EQ(root->getChildUnderCursor(), middle);
+    EXPECT_EQ(middle->getChildUnderCursor(), middle);
+    tarvoui::setCursorPosition(saved);
+}
+
 // ------------------------------------------------------------------------------------- input offer
 
 TEST(ObjectInput, PressGoesToTheTopmostTakerOnly) {

@@ -75,6 +75,14 @@ protected:
         root->onMouseUp(1);
         dataset->processEvents();
     }
+    // What the developer panel does to empty a list before refilling it: the records go, the area's
+    // children are destroyed, the selection is cleared and the colours refreshed.
+    void clearItems() {
+        list->items.clear();
+        list->listArea->destroyChildren();
+        list->selectedIndex = -1;
+        list->updateItemColours();
+    }
     // The middle of an item, in window space, while the list is not scrolled.
     void clickItem(int index) { clickAt(150, 100 + 40.0f * index + 20); }
     // The fill colours drawn by one frame of the tree, in order.
@@ -190,16 +198,11 @@ TEST_F(ListBoxTest, ItemsStackInIndexOrderAndTheAreaFollowsTheirCount) {
     EXPECT_EQ(list->getItemCount(), 10);
 }
 
-// What the developer panel does to refill a list: the records go, the area's children are destroyed,
-// the selection is cleared and the colours refreshed; then new items go in.
 TEST_F(ListBoxTest, ItemsRemovedFromTheAreaCanBeReplacedAndTheListDestroyedWithAllItsObjects) {
     fill(8);
     list->setSelectedIndex(3);
     list->listArea->setY(-120);
-    list->items.clear();
-    list->listArea->destroyChildren();
-    list->selectedIndex = -1;
-    list->updateItemColours();
+    clearItems();
     EXPECT_EQ(list->listArea->rect, Rectangle(0, 0, 200, 200));
     EXPECT_EQ(dataset->getObjects().size(), 4u);  // root, list, area, bar
 
@@ -277,6 +280,25 @@ TEST_F(ListBoxTest, DestroyingTheListDropsTheClicksAndSelectionsStillQueued) {
     dataset->processEvents();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(dataset->getObjects().size(), 1u);
+}
+
+// A Select handler that refills the list destroys the item under the cursor; the next press comes
+// before any update and must find the new item there.
+TEST_F(ListBoxTest, APressRightAfterASelectRefilledTheListReachesTheNewItem) {
+    fill(3);
+    list->registerEvent("Select", new tarvoui::testing::FunctionEvent([this](tarvoui::EventInfo*) {
+        events.push_back("Select " + std::to_string(list->getSelectedIndex()));
+        clearItems();
+        fill(3);
+    }));
+    tarvoui::setCursorPosition(Vector2(150, 100 + 40 + 20));
+    root->update(0);
+    for (int click = 0; click < 2; ++click) {
+        root->onMouseDown(1);
+        root->onMouseUp(1);
+        dataset->processEvents();
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"Select 1", "Select 1"}));
 }
 
 TEST_F(ListBoxTest, IconsMoveTheTextAndGoAgain) {
