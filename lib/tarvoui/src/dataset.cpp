@@ -40,6 +40,21 @@ void hideVirtualKeyboard() {
 
 }  // namespace
 
+// A handler may delete the dataset whose queue runs it: the dataset's destructor marks every step
+// running on it, and a marked step stops without touching the dataset again.
+struct Dataset::EventStep {
+    explicit EventStep(Dataset* dataset) : dataset(dataset), outer(dataset->runningEventStep) {
+        dataset->runningEventStep = this;
+    }
+    ~EventStep() {
+        if (!datasetGone)
+            dataset->runningEventStep = outer;
+    }
+    Dataset* dataset;
+    EventStep* outer;
+    bool datasetGone = false;
+};
+
 Dataset::Dataset(const ystr& filename, const ystr& name) {
     this->filename = yktypes::Dir::normalize(filename);
     folder = yktypes::Dir::normalize(yktypes::Dir::baseDir(this->filename));
@@ -52,6 +67,8 @@ Dataset::Dataset(const ystr& filename, const ystr& name) {
 }
 
 Dataset::~Dataset() {
+    for (EventStep* step = runningEventStep; step; step = step->outer)
+        step->datasetGone = true;
     delete nullImage;
     nullImage = nullptr;
     if (!shuttingDown)
@@ -328,9 +345,12 @@ void Dataset::queueCallback(Event* event, EventInfo&& info) { eventQueue.emplace
 void Dataset::processEvents() {
     // Calls queued by the handlers are appended and run in this pass. The running entry is moved out
     // first, since a handler that queues may move the storage.
+    EventStep step(this);
     while (queueHead < eventQueue.size()) {
         QueuedCall call = std::move(eventQueue[queueHead++]);
-        call.event->execute(&call.info);
+        call.event->run(&call.info);
+        if (step.datasetGone)
+            return;
     }
     clearQueue();
 }

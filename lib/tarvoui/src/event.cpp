@@ -35,6 +35,27 @@ const ystr Event::ScrollSkinChanged = "ScrollSkinChanged";
 const ystr Event::SetProgressValue = "SetProgressValue";
 const ystr Event::DelayExpired = "DelayExpired";
 
+void Event::run(EventInfo* args) {
+    struct Running {
+        Event* event;
+        explicit Running(Event* event) : event(event) { ++event->runningCalls; }
+        ~Running() {
+            if (--event->runningCalls == 0 && event->released)
+                delete event;
+        }
+    } running(this);
+    execute(args);
+}
+
+void Event::release(Event* event) {
+    if (!event)
+        return;
+    if (event->runningCalls > 0)
+        event->released = true;
+    else
+        delete event;
+}
+
 ystr Event::replacementOfDeprecatedName(const ystr& name) {
     static const char* const table[][2] = {
         {"RegisterInDataset", "RegisteredInDataset"},

@@ -16,7 +16,7 @@ void EventReceiver::deleteEvents() {
     for (auto& entry : events) {
         if (queueOwner)
             queueOwner->removeQueuedCallbacks(entry.second);
-        delete entry.second;
+        Event::release(entry.second);
     }
     events.clear();
 }
@@ -53,7 +53,7 @@ bool EventReceiver::unregisterEvent(const ystr& type) {
     events.erase(it);
     if (dataset)
         dataset->removeQueuedCallbacks(event);
-    delete event;
+    Event::release(event);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,63 @@ TEST_F(EventsTest, DestroyingAReceiverDropsItsQueuedCalls) {
     a = nullptr;
     dataset->processEvents();
     EXPECT_EQ(log, std::vector<std::string>{"b"});
+}
+
+// A handler may end its own binding while it runs: it still runs to its end with what it captured, and
+// the calls queued after it run as usual.
+TEST_F(EventsTest, AHandlerThatEndsItsOwnBindingRunsToItsEnd) {
+    struct Case {
+        const char* name;
+        std::function<void(Probe*)> end;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"destroyed", [this](Probe* p) { dataset->destroyObjects(p); }, {"words of destroyed", "b"}},
+        {"unbound", [](Probe* p) { p->unregisterEvent("Click"); }, {"words of unbound", "b"}},
+        {"replaced",
+         [this](Probe* p) {
+             p->registerEvent("Click", recordTo(log, "replacement"));
+             p->triggerEvent("Click", nullptr);
+         },
+         {"words of replaced", "b", "replacement"}},
+    };
+    b->registerEvent("Click", recordTo(log, "b"));
+    for (const Case& c : cases) {
+        log.clear();
+        auto* p = new Probe(c.name);
+        dataset->registerObjects(p);
+        // Long enough to live on the heap, inside the handler.
+        const std::string words = std::string("words of ") + c.name;
+        p->registerEvent("Click", new FunctionEvent([this, p, &c, words](EventInfo*) {
+            c.end(p);
+            log.push_back(words);
+        }));
+        p->triggerEvent("Click", nullptr);
+        b->triggerEvent("Click", nullptr);
+        dataset->processEvents();
+        EXPECT_EQ(log, c.expected) << c.name;
+    }
+}
+
+// Deleting the dataset from one of its own handlers ends its event step there; other datasets run theirs.
+TEST_F(EventsTest, AHandlerMayDeleteTheDatasetThatRunsIt) {
+    auto* doomed = new Dataset("", "doomed");  // runs before "events": datasets go in name order
+    doomed->load();
+    auto* member = new Probe("member");
+    doomed->registerObjects(member);
+    const std::string words = "the last words of the doomed dataset";
+    doomed->registerEvent("Close", new FunctionEvent([this, doomed, words](EventInfo*) {
+        delete doomed;
+        log.push_back(words);
+    }));
+    member->registerEvent("Click", recordTo(log, "member"));
+    a->registerEvent("Click", recordTo(log, "a"));
+    doomed->triggerEvent("Close", nullptr);
+    member->triggerEvent("Click", nullptr);
+    a->triggerEvent("Click", nullptr);
+    tarvoui::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{words, "a"}));
+    EXPECT_EQ(tarvoui::datasets.count("doomed"), 0u);
 }
 
 TEST_F(EventsTest, ReceiverWithoutADatasetRefusesToRaise) {

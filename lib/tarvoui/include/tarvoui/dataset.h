@@ -152,6 +152,9 @@ protected:
     };
     std::vector<QueuedCall> eventQueue;
     std::size_t queueHead = 0;
+    // The innermost event step running on this dataset; each links the one it runs inside.
+    struct EventStep;
+    EventStep* runningEventStep = nullptr;
 
 private:
     // Splits a qualified name at its first "."; false for a plain name.

@@ -78,6 +78,19 @@ public:
 
     // The current name for a deprecated one, or "" when the name is not deprecated.
     static ystr replacementOfDeprecatedName(const ystr& name);
+
+private:
+    friend class Dataset;
+    friend class EventReceiver;
+
+    // Runs execute. A handler may end its own binding while it runs (destroy its receiver, unbind or
+    // replace itself): it is then deleted when execute returns, not under its own feet.
+    void run(EventInfo* args);
+    // What a receiver does with a handler it lets go: deleted at once, or after its running call.
+    static void release(Event* event);
+
+    int runningCalls = 0;
+    bool released = false;
 };
 
 // Calls a plain function with the record.
