@@ -26,12 +26,10 @@ using glbench::RawQuads;
 
 
 bool start(benchmark::State& state) {
-    const bool opened = device.system != nullptr;
-    if (!device.open(kWidth, kHeight)) {
+    if (!device.use(kWidth, kHeight)) {
         state.SkipWithError("no OpenGL context");
         return false;
     }
-    if (opened) device.enter();
     device.system->setViewport(vtypes::Rectangle(0, 0, kSide, kSide));
     device.system->setOrthoProjection(vtypes::Rectangle(0, 0, kSide, kSide));
     device.system->setTextureBlendMode(tarvo::BlendMode::Default);

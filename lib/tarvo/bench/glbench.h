@@ -46,6 +46,15 @@ struct Device {
         texture->createFromData(32, 32, pixels.data(), tarvo::Image::RGBA, tarvo::Texture::Managed);
         return true;
     }
+    // What a benchmark does first: opens the device on first use, else points the globals at it.
+    // False when there is no OpenGL context.
+    bool use(int width, int height) {
+        if (system) {
+            enter();
+            return true;
+        }
+        return open(width, height);
+    }
     void enter() {
         savedSystem = tarvo::renderSystem;
         savedWindow = tarvo::window;

@@ -61,13 +61,10 @@ Scene& scene() {
 bool start(benchmark::State& state) {
     yktypes::testing::SilencedStdout quiet;
     glbench::Device& device = glbench::device();
-    const bool opened = device.system != nullptr;
-    if (!device.open(800, 600)) {
+    if (!device.use(800, 600)) {
         state.SkipWithError("no OpenGL context");
         return false;
     }
-    if (opened)
-        device.enter();
     device.system->setViewport(Rectangle(0, 0, kSide, kSide));
     device.system->setOrthoProjection(Rectangle(0, 0, kSide, kSide));
     device.system->setTextureBlendMode(tarvo::BlendMode::Default);

@@ -28,13 +28,10 @@ const std::vector<uint8_t>& framePixels() {
 bool start(benchmark::State& state) {
     yktypes::testing::SilencedStdout quiet;
     glbench::Device& device = glbench::device();
-    const bool opened = device.system != nullptr;
-    if (!device.open(320, 240)) {
+    if (!device.use(320, 240)) {
         state.SkipWithError("no OpenGL context");
         return false;
     }
-    if (opened)
-        device.enter();
     framePixels();
     return true;
 }
