@@ -79,6 +79,9 @@ void BaseObject::setZOrder(int value) {
 }
 
 void BaseObject::update(float timeDelta) {
+    // Most objects of a tree are leaves: they copy no list.
+    if (childObjects.empty() && childAnimators.empty())
+        return;
     const yarray<BaseObject*> children = getChildren();
     for (BaseObject* child : children)
         child->update(timeDelta);

@@ -83,6 +83,9 @@ Dataset::~Dataset() {
         entry.second->dataset = nullptr;
     for (auto& entry : animators)
         entry.second->dataset = nullptr;
+    for (Object* object : cursorCaches)
+        if (object)
+            object->cursorCacheList = nullptr;
     clearQueue();
 }
 
@@ -195,9 +198,12 @@ void Dataset::registerObjects(BaseObject* rootObject) {
         const ystr& key = node->getName();
         if (objects.count(key) || animators.count(key))
             throw _ResourceExistsException(key, "Object", name, __FILE__, __LINE__);
-        if (Object* object = dynamic_cast<Object*>(node))
+        if (Object* object = dynamic_cast<Object*>(node)) {
             objects[key] = object;
-        else if (Animator* animator = dynamic_cast<Animator*>(node))
+            // A cache filled before the registration is cleared with the dataset's others.
+            if (object->childUnderCursorValid)
+                noteCursorCache(object);
+        } else if (Animator* animator = dynamic_cast<Animator*>(node))
             animators[key] = animator;
         else
             continue;
@@ -390,8 +396,32 @@ void Dataset::removeFocus() {
 // ---- per frame and resources ----
 
 void Dataset::clearChildUnderCursor() {
-    for (auto& entry : objects)
-        entry.second->clearChildUnderCursor();
+    // Entries added meanwhile (a cache filled again by a clearing) wait for the next call.
+    const std::size_t count = cursorCaches.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Object* object = cursorCaches[i];
+        if (!object)
+            continue;
+        cursorCaches[i] = nullptr;
+        object->cursorCacheList = nullptr;
+        if (object->dataset == this)
+            object->clearChildUnderCursor();
+    }
+    cursorCaches.erase(cursorCaches.begin(), cursorCaches.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+void Dataset::noteCursorCache(Object* object) {
+    if (object->cursorCacheList == this)
+        return;
+    if (object->cursorCacheList)
+        object->cursorCacheList->forgetCursorCache(object);
+    cursorCaches.push_back(object);
+    object->cursorCacheList = this;
+}
+
+void Dataset::forgetCursorCache(Object* object) {
+    std::replace(cursorCaches.begin(), cursorCaches.end(), object, static_cast<Object*>(nullptr));
+    object->cursorCacheList = nullptr;
 }
 
 ystr Dataset::localizeFilename(const ystr& path) const {

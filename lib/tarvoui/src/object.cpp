@@ -60,6 +60,8 @@ Object::~Object() {
     // With the events gone, giving up the focus runs no "FocusLost" handler.
     if (dataset && dataset->getFocusedObject() == this)
         dataset->removeFocus();
+    if (cursorCacheList)
+        cursorCacheList->forgetCursorCache(this);
 }
 
 ystr Object::getClassName() const { return "Object"; }
@@ -511,6 +513,8 @@ void Object::update(float timeDelta) {
     if (childUnderCursorValid)
         clearChildUnderCursor();
     BaseObject::update(timeDelta);
+    if (dynamicAnimators.empty())
+        return;
     const yarray<Animator*> running = dynamicAnimators;
     for (Animator* animator : running)
         animator->update(timeDelta);
@@ -584,6 +588,8 @@ Object* Object::getChildUnderCursor() {
     if (!childUnderCursorValid) {
         childUnderCursor = getChildUnderPoint(getCursorPosition());
         childUnderCursorValid = true;
+        if (dataset)
+            dataset->noteCursorCache(this);
     }
     return childUnderCursor;
 }
@@ -717,7 +723,8 @@ void Object::draw() {
     drawContent();
     if (drawDebugOutlines)
         drawDebug();
-    if (center.x != 0 || center.y != 0)
+    // The children's space starts at the top-left corner; without children the step is not needed.
+    if ((center.x != 0 || center.y != 0) && !childObjects.empty())
         rs->translate(-center.x, -center.y, 0);
     for (size_t i = 0; i < childObjects.size(); ++i)
         childObjects[static_cast<int>(i)]->draw();

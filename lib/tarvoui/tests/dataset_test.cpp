@@ -224,4 +224,41 @@ TEST_F(DatasetTest, NotificationsReachObjectsThenAnimators) {
     EXPECT_EQ(order, (std::vector<std::string>{"b_obj:Ping", "z_obj:Ping", "a_anim:Ping"}));
 }
 
+// The frame's clearing reaches the caches of the dataset's own objects however they were filled, and
+// no object that left the dataset or was deleted.
+TEST_F(DatasetTest, UpdateClearsTheCursorCachesOfItsObjectsOnly) {
+    const vtypes::Vector2 saved = tarvoui::getCursorPosition();
+    tarvoui::setCursorPosition(vtypes::Vector2(5, 5));
+    Probe* asked = make("asked");
+    Probe* askedBefore = make("askedBefore");
+    Probe* leaving = make("leaving");
+    Probe* dying = make("dying");
+    Probe* moving = make("moving");
+    askedBefore->getChildUnderCursor();
+    for (Probe* probe : {asked, askedBefore, leaving, dying, moving})
+        ui->registerObjects(probe);
+    for (Probe* probe : {asked, leaving, dying, moving})
+        EXPECT_EQ(probe->getChildUnderCursor(), probe);
+    ui->unregisterObjects(leaving);
+    ui->destroyObjects(dying);
+    ui->unregisterObjects(moving);
+    other->registerObjects(moving);
+
+    ui->update(0);
+    EXPECT_FALSE(asked->childUnderCursorValid);
+    EXPECT_FALSE(askedBefore->childUnderCursorValid);
+    EXPECT_TRUE(leaving->childUnderCursorValid);
+    EXPECT_TRUE(moving->childUnderCursorValid);
+    other->update(0);
+    EXPECT_FALSE(moving->childUnderCursorValid);
+
+    // Filled again, then the dataset goes while the object it does not own lives on.
+    Dataset* brief = new Dataset("", "brief");
+    brief->registerObjects(leaving);
+    leaving->getChildUnderCursor();
+    delete brief;
+    delete leaving;
+    tarvoui::setCursorPosition(saved);
+}
+
 }  // namespace

@@ -108,6 +108,9 @@ public:
     // ---- per frame and resources ----
     // The texture step of update: idle counting and unloading of every texture.
     void updateTextures(float timeDelta);
+    // Clears the cached object under the cursor of every registered object. Only objects whose cache
+    // was filled since the last clearing hold anything to clear, and the dataset keeps a list of those,
+    // so that a frame costs nothing per object that was never asked.
     void clearChildUnderCursor();
     void unloadUnusedResources();
     void reloadTextures();
@@ -157,6 +160,14 @@ protected:
     EventStep* runningEventStep = nullptr;
 
 private:
+    friend class Object;
+
+    // Registered objects whose cursor cache is filled; an object is in one dataset's list at most
+    // and leaves it when it is deleted (its entry becomes null).
+    std::vector<Object*> cursorCaches;
+    void noteCursorCache(Object* object);
+    void forgetCursorCache(Object* object);
+
     // Splits a qualified name at its first "."; false for a plain name.
     static bool splitQualified(const ystr& name, ystr& datasetName, ystr& rest);
     // The dataset named by a qualified name's first part, or null when no such dataset exists.

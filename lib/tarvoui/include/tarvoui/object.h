@@ -214,6 +214,8 @@ protected:
     bool canTakeInput() const;
 
 private:
+    friend class Dataset;
+
     template <class A>
     Animator* startDynamic(float target, float speed);
     template <class A>
@@ -221,6 +223,9 @@ private:
     template <class A>
     void removeDynamic();
     void setSizeInternal(float w, float h);
+
+    // The dataset whose list of filled cursor caches holds this object (see Dataset::clearChildUnderCursor).
+    Dataset* cursorCacheList = nullptr;
 };
 
 }  // namespace tarvoui
