@@ -6,14 +6,12 @@
 
 #include <string>
 
-#include "glbench.h"
 #include "tarvoui/dataset.h"
-#include "tarvoui/image.h"
 #include "tarvoui/object.h"
 #include "tarvoui/tarvoui.h"
 #include "tarvoui/texture.h"
 #include "texturetesting.h"
-#include "yktypes/testing/silencedstdout.h"
+#include "uiglbench.h"
 #include "yktypes/testing/tempdir.h"
 
 namespace {
@@ -73,52 +71,21 @@ Scene& scene() {
     return instance;
 }
 
-// The device set up for the window-sized picture and the scene, with the log's lines kept out of the
-// report.
-bool start(benchmark::State& state) {
-    yktypes::testing::SilencedStdout quiet;
-    glbench::Device& device = glbench::device();
-    if (!device.use(kWidth, kHeight)) {
-        state.SkipWithError("no OpenGL context");
-        return false;
-    }
-    device.system->setViewport(Rectangle(0, 0, kWidth, kHeight));
-    device.system->setOrthoProjection(Rectangle(0, 0, kWidth, kHeight));
-    device.system->setTextureBlendMode(tarvo::BlendMode::Default);
-    scene();
-    return true;
-}
-
 void BM_DatasetFrame_Ours(benchmark::State& state, double limit) {
-    if (!start(state))
+    if (!uiglbench::start(state, kWidth, kHeight, scene))
         return;
     tarvoui::Dataset* dataset = scene().dataset;
-    glbench::Device& device = glbench::device();
-    const long long calls = device.system->getDrawCallCount();
-    for (auto _ : state) {
+    uiglbench::renderSystemFrames(state, limit, [dataset] {
         dataset->update(kFrameTime);
         dataset->getRoot()->draw();
-        device.system->flush();
-        tarvo::gl::Finish();
-    }
-    state.counters["calls"] = double(device.system->getDrawCallCount() - calls) / double(state.iterations());
-    if (limit > 0)
-        state.counters["limit"] = limit;
-    device.leave();
+    });
 }
 
 void BM_DatasetFrame_Ref(benchmark::State& state, bool batched) {
-    if (!start(state))
+    if (!uiglbench::start(state, kWidth, kHeight, scene))
         return;
-    glbench::Device& device = glbench::device();
-    device.system->bindTexture(scene().dataset->getTexture("cell.png")->getTexture());
-    device.system->flush();
-    {
-        glbench::RawQuads raw;
-        for (auto _ : state)
-            raw.frame(kBoxes, boxRect, wholeTexture, kWidth, kHeight, batched);
-    }
-    device.leave();
+    tarvo::Texture* texture = scene().dataset->getTexture("cell.png")->getTexture();
+    uiglbench::directFrames(state, texture, kBoxes, boxRect, wholeTexture, kWidth, kHeight, batched);
 }
 
 }  // namespace

@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "glbench.h"
 #include "tarvoui/image.h"
 #include "tarvoui/imagebox.h"
 #include "tarvoui/texture.h"
-#include "yktypes/testing/silencedstdout.h"
+#include "uiglbench.h"
 
 namespace {
 
@@ -57,51 +56,17 @@ Scene& scene() {
     return instance;
 }
 
-// The device and the scene, made on first use with the log's lines kept out of the report.
-bool start(benchmark::State& state) {
-    yktypes::testing::SilencedStdout quiet;
-    glbench::Device& device = glbench::device();
-    if (!device.use(800, 600)) {
-        state.SkipWithError("no OpenGL context");
-        return false;
-    }
-    device.system->setViewport(Rectangle(0, 0, kSide, kSide));
-    device.system->setOrthoProjection(Rectangle(0, 0, kSide, kSide));
-    device.system->setTextureBlendMode(tarvo::BlendMode::Default);
-    scene();
-    return true;
-}
-
 void BM_ImageBoxes_Ours(benchmark::State& state, double limit) {
-    if (!start(state))
+    if (!uiglbench::start(state, kSide, kSide, scene))
         return;
     Scene& s = scene();
-    glbench::Device& device = glbench::device();
-    const long long calls = device.system->getDrawCallCount();
-    for (auto _ : state) {
-        s.root->draw();
-        device.system->flush();
-        tarvo::gl::Finish();
-    }
-    state.counters["calls"] = double(device.system->getDrawCallCount() - calls) / double(state.iterations());
-    if (limit > 0)
-        state.counters["limit"] = limit;
-    device.leave();
+    uiglbench::renderSystemFrames(state, limit, [&s] { s.root->draw(); });
 }
 
 void BM_ImageBoxes_Ref(benchmark::State& state, bool batched) {
-    if (!start(state))
+    if (!uiglbench::start(state, kSide, kSide, scene))
         return;
-    Scene& s = scene();
-    glbench::Device& device = glbench::device();
-    device.system->bindTexture(s.atlas->getTexture());
-    device.system->flush();
-    {
-        glbench::RawQuads raw;
-        for (auto _ : state)
-            raw.frame(kBoxes, boxRect, cellUv, kSide, kSide, batched);
-    }
-    device.leave();
+    uiglbench::directFrames(state, scene().atlas->getTexture(), kBoxes, boxRect, cellUv, kSide, kSide, batched);
 }
 
 }  // namespace
