@@ -114,14 +114,12 @@ void EventInfo::setTypedViews(EventReceiver* r) {
     dataset = views.dataset;
 }
 
-const EventReceiver::TypedViews& EventReceiver::getTypedViews() {
-    if (!typedViewsKnown) {
-        typedViews.baseObject = dynamic_cast<BaseObject*>(this);
-        typedViews.object = dynamic_cast<Object*>(this);
-        typedViews.animator = dynamic_cast<Animator*>(this);
-        typedViews.dataset = dynamic_cast<Dataset*>(this);
-        typedViewsKnown = true;
-    }
+const EventReceiver::TypedViews& EventReceiver::findTypedViews() {
+    typedViews.baseObject = dynamic_cast<BaseObject*>(this);
+    typedViews.object = dynamic_cast<Object*>(this);
+    typedViews.animator = dynamic_cast<Animator*>(this);
+    typedViews.dataset = dynamic_cast<Dataset*>(this);
+    typedViewsKnown = true;
     return typedViews;
 }
 

@@ -64,21 +64,21 @@ Event* EventReceiver::boundEventToQueue(const ystr& type) const {
 bool EventReceiver::triggerEvent(const ystr& type, void* userData) {
     Event* event = boundEventToQueue(type);
     if (event)
-        dataset->queueCallback(event, EventInfo(this, userData));
+        dataset->queueCall(event, this, userData);
     return event != nullptr;
 }
 
 bool EventReceiver::triggerEvent(const ystr& type, const ystr& string, void* userData) {
     Event* event = boundEventToQueue(type);
     if (event)
-        dataset->queueCallback(event, EventInfo(this, string, userData));
+        dataset->queueCall(event, this, string, userData);
     return event != nullptr;
 }
 
 bool EventReceiver::triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
     Event* event = boundEventToQueue(type);
     if (event)
-        dataset->queueCallback(event, EventInfo(this, buttonCode, string, userData));
+        dataset->queueCall(event, this, buttonCode, string, userData);
     return event != nullptr;
 }
 
@@ -86,7 +86,7 @@ bool EventReceiver::triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 
                                  void* userData) {
     Event* event = boundEventToQueue(type);
     if (event)
-        dataset->queueCallback(event, EventInfo(this, keyCode, position, string, userData));
+        dataset->queueCall(event, this, keyCode, position, string, userData);
     return event != nullptr;
 }
 

@@ -96,6 +96,11 @@ public:
     // Takes over info (it is deleted here; the queue keeps its own copy).
     void queueCallback(Event* event, EventInfo* info);
     void queueCallback(Event* event, EventInfo&& info);
+    // Queues a call whose record is built in place from args (EventInfo's constructor arguments).
+    template <class... Args>
+    void queueCall(Event* event, Args&&... args) {
+        eventQueue.emplace_back(event, std::forward<Args>(args)...);
+    }
     // Runs the queue until it is empty, events queued meanwhile included.
     void processEvents();
     // Removes every queued call of event, deleting its records; null does nothing.
@@ -150,6 +155,8 @@ protected:
     // The queue is a vector read from queueHead on: its storage is reused from frame to frame.
     struct QueuedCall {
         QueuedCall(Event* event, EventInfo&& info) : event(event), info(std::move(info)) {}
+        template <class... Args>
+        QueuedCall(Event* event, Args&&... args) : event(event), info(std::forward<Args>(args)...) {}
         Event* event;
         EventInfo info;
     };

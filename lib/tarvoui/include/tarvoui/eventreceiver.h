@@ -20,6 +20,20 @@ class BaseObject;
 class Dataset;
 class Object;
 
+// Byte order of event names, as std::string compares them. Names are short and mostly differ in
+// their first bytes: an inline loop beats a call to memcmp for each node of the table.
+struct EventNameLess {
+    bool operator()(const ystr& a, const ystr& b) const noexcept {
+        const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
+        const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
+        for (std::size_t i = 0; i < common; ++i)
+            if (p[i] != q[i])
+                return p[i] < q[i];
+        return a.size() < b.size();
+    }
+};
+
 class EventReceiver {
 public:
     EventReceiver() = default;
@@ -51,7 +65,7 @@ public:
     // The dataset whose queue receives this receiver's events; null until registered in one.
     Dataset* dataset = nullptr;
     // Event name (compared byte by byte) to its handler; owned.
-    ymap<ystr, Event*> events;
+    ymap<ystr, Event*, EventNameLess> events;
 
     // This receiver as each of the framework's receiver classes (null where it is not one), found by
     // a run-time type test on first use and kept: the class of an object does not change.
@@ -61,7 +75,7 @@ public:
         Animator* animator = nullptr;
         Dataset* dataset = nullptr;
     };
-    const TypedViews& getTypedViews();
+    const TypedViews& getTypedViews() { return typedViewsKnown ? typedViews : findTypedViews(); }
 
 protected:
     // Unbinds and deletes every handler, dropping their queued calls first.
@@ -70,6 +84,7 @@ protected:
 private:
     TypedViews typedViews;
     bool typedViewsKnown = false;
+    const TypedViews& findTypedViews();
 
     // The handler to queue for type: null when none is bound or there is no dataset.
     Event* boundEventToQueue(const ystr& type) const;
