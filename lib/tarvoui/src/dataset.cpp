@@ -41,7 +41,8 @@ void hideVirtualKeyboard() {
 }  // namespace
 
 // A handler may delete the dataset whose queue runs it: the dataset's destructor marks every step
-// running on it, and a marked step stops without touching the dataset again.
+// running on it and hands its queue's records to the outermost one, so the running records outlive
+// their calls; a marked step stops without touching the dataset again.
 struct Dataset::EventStep {
     explicit EventStep(Dataset* dataset) : dataset(dataset), outer(dataset->runningEventStep) {
         dataset->runningEventStep = this;
@@ -53,6 +54,7 @@ struct Dataset::EventStep {
     Dataset* dataset;
     EventStep* outer;
     bool datasetGone = false;
+    std::vector<std::vector<QueuedCall>> recordsOfDeletedDataset;
 };
 
 Dataset::Dataset(const ystr& filename, const ystr& name) {
@@ -67,8 +69,14 @@ Dataset::Dataset(const ystr& filename, const ystr& name) {
 }
 
 Dataset::~Dataset() {
-    for (EventStep* step = runningEventStep; step; step = step->outer)
+    for (EventStep* step = runningEventStep; step; step = step->outer) {
         step->datasetGone = true;
+        if (!step->outer) {
+            step->recordsOfDeletedDataset.swap(eventQueue);
+            queuedCalls = queueHead = 0;
+        }
+    }
+    runningEventStep = nullptr;
     delete nullImage;
     nullImage = nullptr;
     if (!shuttingDown)
@@ -343,35 +351,62 @@ Animator* Dataset::tryGetAnimator(const ystr& animatorName) {
 
 void Dataset::queueCallback(Event* event, EventInfo* info) {
     std::unique_ptr<EventInfo> owned(info);
-    eventQueue.emplace_back(event, std::move(*info));
+    queueCall(event, std::move(*info));
 }
 
-void Dataset::queueCallback(Event* event, EventInfo&& info) { eventQueue.emplace_back(event, std::move(info)); }
+void Dataset::queueCallback(Event* event, EventInfo&& info) { queueCall(event, std::move(info)); }
 
 void Dataset::processEvents() {
-    // Calls queued by the handlers are appended and run in this pass. The running entry is moved out
-    // first, since a handler that queues may move the storage.
+    // Calls queued by the handlers are appended and run in this pass. Only the outermost step
+    // destroys records: an inner one (a handler that runs the queue) runs inside a call whose
+    // record must stay.
     EventStep step(this);
-    while (queueHead < eventQueue.size()) {
-        QueuedCall call = std::move(eventQueue[queueHead++]);
+    while (queueHead < queuedCalls) {
+        QueuedCall& call = queuedCall(queueHead++);
         call.event->run(&call.info);
         if (step.datasetGone)
             return;
+        if (!step.outer && (queueHead & (kQueueBlockSize - 1)) == 0)
+            eventQueue[(queueHead >> kQueueBlockBits) - 1].clear();
     }
-    clearQueue();
+    if (!step.outer)
+        emptyQueue();
+}
+
+void Dataset::dropQueuedCallsFrom(std::size_t first) {
+    for (; queuedCalls > first; --queuedCalls)
+        eventQueue[(queuedCalls - 1) >> kQueueBlockBits].pop_back();
 }
 
 void Dataset::removeQueuedCallbacks(Event* event) {
     if (!event)
         return;
-    auto first = eventQueue.begin() + static_cast<std::ptrdiff_t>(queueHead);
-    eventQueue.erase(std::remove_if(first, eventQueue.end(), [event](const QueuedCall& call) { return call.event == event; }),
-                     eventQueue.end());
+    // The waiting records are not running: they may move.
+    std::size_t kept = queueHead;
+    for (std::size_t i = queueHead; i < queuedCalls; ++i) {
+        QueuedCall& call = queuedCall(i);
+        if (call.event == event)
+            continue;
+        if (kept != i)
+            queuedCall(kept) = std::move(call);
+        ++kept;
+    }
+    dropQueuedCallsFrom(kept);
 }
 
 void Dataset::clearQueue() {
-    eventQueue.clear();
-    queueHead = 0;
+    // While a step runs, the records up to the head stay (one of them is running); the step that
+    // started first clears them when it ends.
+    if (runningEventStep)
+        dropQueuedCallsFrom(queueHead);
+    else
+        emptyQueue();
+}
+
+void Dataset::emptyQueue() {
+    for (auto& block : eventQueue)
+        block.clear();
+    queuedCalls = queueHead = 0;
 }
 
 void Dataset::setFocusedObject(Object* object) {

@@ -279,6 +279,59 @@ TEST_F(EventsTest, AHandlerMayDeleteTheDatasetThatRunsIt) {
     EXPECT_EQ(tarvoui::datasets.count("doomed"), 0u);
 }
 
+// The record a handler runs with stays whole until it returns, whatever the handler does to the
+// queue meanwhile: queue and drop many calls, run the queue itself, unload or delete the dataset.
+TEST_F(EventsTest, AHandlersRecordOutlivesWhatItDoesToTheQueue) {
+    struct Case {
+        const char* name;
+        std::function<void(Dataset*, Probe*)> act;
+        std::vector<std::string> expected;
+        int followUps;
+        bool deletesDataset;
+    };
+    const std::string text = "a text long enough to live on the heap";
+    const Case cases[] = {
+        {"grows",
+         [](Dataset*, Probe* q) {
+             for (int i = 0; i < 700; ++i) {
+                 q->triggerEvent("FollowUp", nullptr);
+                 q->triggerEvent("Other", nullptr);
+             }
+             q->unregisterEvent("Other");
+         },
+         {text, "q"}, 700, false},
+        {"nested", [](Dataset* d, Probe*) { d->processEvents(); }, {"q", text}, 0, false},
+        {"unloads", [](Dataset* d, Probe*) { d->unload(); }, {text}, 0, false},
+        {"deletes", [](Dataset* d, Probe*) { delete d; }, {text}, 0, true},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        int followUps = 0;
+        auto* d = new Dataset("", c.name);
+        d->load();
+        auto* p = new Probe("p");
+        auto* q = new Probe("q");
+        d->registerObjects(p);
+        d->registerObjects(q);
+        p->registerEvent("Click", new FunctionEvent([this, &c, d, q](EventInfo* info) {
+            c.act(d, q);
+            log.push_back(info->string);
+        }));
+        q->registerEvent("Click", recordTo(log, "q"));
+        q->registerEvent("Other", recordTo(log, "other"));
+        q->registerEvent("FollowUp", new FunctionEvent([&followUps](EventInfo*) { ++followUps; }));
+        p->triggerEvent("Click", text, nullptr);
+        q->triggerEvent("Click", nullptr);
+        d->processEvents();
+        EXPECT_EQ(log, c.expected) << c.name;
+        EXPECT_EQ(followUps, c.followUps) << c.name;
+        if (!c.deletesDataset) {
+            EXPECT_EQ(d->getQueuedCallbackCount(), 0u) << c.name;
+            delete d;
+        }
+    }
+}
+
 TEST_F(EventsTest, ReceiverWithoutADatasetRefusesToRaise) {
     Probe loose("loose");
     loose.registerEvent("Click", recordTo(log, "loose"));

@@ -96,16 +96,11 @@ public:
     // Takes over info (it is deleted here; the queue keeps its own copy).
     void queueCallback(Event* event, EventInfo* info);
     void queueCallback(Event* event, EventInfo&& info);
-    // Queues a call whose record is built in place from args (EventInfo's constructor arguments).
-    template <class... Args>
-    void queueCall(Event* event, Args&&... args) {
-        eventQueue.emplace_back(event, std::forward<Args>(args)...);
-    }
     // Runs the queue until it is empty, events queued meanwhile included.
     void processEvents();
     // Removes every queued call of event, deleting its records; null does nothing.
     void removeQueuedCallbacks(Event* event);
-    std::size_t getQueuedCallbackCount() const { return eventQueue.size() - queueHead; }
+    std::size_t getQueuedCallbackCount() const { return queuedCalls - queueHead; }
     Object* getFocusedObject() const { return focusedObject; }
     void setFocusedObject(Object* object);
     void removeFocus();
@@ -139,6 +134,7 @@ public:
 
 protected:
     friend class DatasetReader;
+    friend class EventReceiver;
 
     ystr name;
     ystr filename;
@@ -152,16 +148,37 @@ protected:
     ymap<ystr, Image*> images;
     ymap<ystr, ystr> texts;
     NullImage* nullImage = nullptr;
-    // The queue is a vector read from queueHead on: its storage is reused from frame to frame.
+    // The queue: records queueHead..queuedCalls-1 wait, the ones before ran or are running. Records
+    // live in blocks of fixed capacity, so a record never moves while its call runs (a handler may
+    // queue more); the blocks are reused from frame to frame.
     struct QueuedCall {
-        QueuedCall(Event* event, EventInfo&& info) : event(event), info(std::move(info)) {}
         template <class... Args>
         QueuedCall(Event* event, Args&&... args) : event(event), info(std::forward<Args>(args)...) {}
         Event* event;
         EventInfo info;
     };
-    std::vector<QueuedCall> eventQueue;
+    static constexpr std::size_t kQueueBlockBits = 8;
+    static constexpr std::size_t kQueueBlockSize = std::size_t(1) << kQueueBlockBits;
+    std::vector<std::vector<QueuedCall>> eventQueue;
+    std::size_t queuedCalls = 0;
     std::size_t queueHead = 0;
+    QueuedCall& queuedCall(std::size_t index) {
+        return eventQueue[index >> kQueueBlockBits][index & (kQueueBlockSize - 1)];
+    }
+    template <class... Args>
+    void queueCall(Event* event, Args&&... args) {
+        const std::size_t block = queuedCalls >> kQueueBlockBits;
+        if (block == eventQueue.size()) {
+            eventQueue.emplace_back();
+            eventQueue.back().reserve(kQueueBlockSize);
+        }
+        eventQueue[block].emplace_back(event, std::forward<Args>(args)...);
+        ++queuedCalls;
+    }
+    // Destroys the waiting records from index first on.
+    void dropQueuedCallsFrom(std::size_t first);
+    // Destroys every record; no step may be running.
+    void emptyQueue();
     // The innermost event step running on this dataset; each links the one it runs inside.
     struct EventStep;
     EventStep* runningEventStep = nullptr;
@@ -189,6 +206,7 @@ private:
     void registerTexture(const ystr& key, Texture* texture);
     // Deletes the images and textures whose names are not in the keep sets (all for null).
     void freeImagesAndTextures(const std::set<ystr>* keepImages, const std::set<ystr>* keepTextures);
+    // Drops the waiting calls; with no event step running, destroys every record.
     void clearQueue();
     // What a load found registered before it started; a failed load frees everything else.
     struct ContentMark;
