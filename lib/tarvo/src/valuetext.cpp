@@ -40,19 +40,19 @@ ystr rectangleToString(const vtypes::Rectangle& value) {
 }
 
 vtypes::Vector2 stringToVector2(const ystr& text) {
-    float v[2];
+    float v[2]{};
     if (!readNumbers(text, v, 2)) throwCannotConvert(text, "vtypes::Vector2", 182);
     return vtypes::Vector2(v[0], v[1]);
 }
 
 vtypes::Vector3 stringToVector3(const ystr& text) {
-    float v[3];
+    float v[3]{};
     if (!readNumbers(text, v, 3)) throwCannotConvert(text, "vtypes::Vector3", 192);
     return vtypes::Vector3(v[0], v[1], v[2]);
 }
 
 vtypes::Rectangle stringToRectangle(const ystr& text) {
-    float v[4];
+    float v[4]{};
     if (!readNumbers(text, v, 4)) throwCannotConvert(text, "vtypes::Rectangle", 202);
     return vtypes::Rectangle(v[0], v[1], v[2], v[3]);
 }
