@@ -175,7 +175,7 @@ public:
         // The oldest entries lead the order.
         for (long i = 0; i < excess && !order.empty(); ++i) {
             const auto& [hash, key] = order.front();
-            if (Bucket* bucket = const_cast<Bucket*>(findBucket(hash))) {
+            if (Bucket* bucket = findBucket(hash)) {
                 if (bucket->more.empty()) {
                     removeBucket(*bucket);
                 } else if (bucket->first.key == key) {
@@ -261,18 +261,29 @@ private:
                 return &bucket;
         }
     }
-
-    // The bucket of a hash, in use already or empty and marked with the hash.
-    Bucket& bucketFor(std::uint32_t hash)
+    Bucket* findBucket(std::uint32_t hash)
     {
-        if (Bucket* existing = const_cast<Bucket*>(findBucket(hash)))
-            return *existing;
-        if ((count + 1) * 2 > buckets.size())
-            grow();
+        return const_cast<Bucket*>(static_cast<const Cache*>(this)->findBucket(hash));
+    }
+
+    // The first unused slot of a hash's probe run.
+    std::size_t freeSlot(std::uint32_t hash) const
+    {
         const std::size_t mask = buckets.size() - 1;
         std::size_t i = home(hash);
         while (buckets[i].used)
             i = (i + 1) & mask;
+        return i;
+    }
+
+    // The bucket of a hash, in use already or empty and marked with the hash.
+    Bucket& bucketFor(std::uint32_t hash)
+    {
+        if (Bucket* existing = findBucket(hash))
+            return *existing;
+        if ((count + 1) * 2 > buckets.size())
+            grow();
+        const std::size_t i = freeSlot(hash);
         ++count;
         buckets[i].hash = hash;
         return buckets[i];
@@ -283,15 +294,9 @@ private:
         yarray<Bucket> old = std::move(buckets);
         buckets = yarray<Bucket>();
         buckets.resize(old.empty() ? 16 : old.size() * 2);
-        const std::size_t mask = buckets.size() - 1;
-        for (Bucket& bucket : old) {
-            if (!bucket.used)
-                continue;
-            std::size_t i = home(bucket.hash);
-            while (buckets[i].used)
-                i = (i + 1) & mask;
-            buckets[i] = std::move(bucket);
-        }
+        for (Bucket& bucket : old)
+            if (bucket.used)
+                buckets[freeSlot(bucket.hash)] = std::move(bucket);
     }
 
     // Empties a bucket and moves later buckets of its probe run back, so that no lookup stops short
