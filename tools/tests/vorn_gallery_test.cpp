@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -131,8 +129,7 @@ TEST(GalleryScreenshot, OpensWithItsWidgetsInPlace)
 TEST(GalleryScreenshot, InjectedClicksAndTypingChangeWhatItShows)
 {
     const yktypes::testing::TempDir folder;
-    const std::string events = folder / "events.txt";
-    std::ofstream(events) << script;
+    const std::string events = folder.write("events.txt", script);
     Picture played;
     ASSERT_NO_FATAL_FAILURE(shoot(played, {"--events", events}));
     {
@@ -162,9 +159,8 @@ TEST(GalleryScreenshot, InjectedClicksAndTypingChangeWhatItShows)
 TEST(GalleryProgram, RefusesBadArgumentsWithAMessage)
 {
     const yktypes::testing::TempDir folder;
-    const std::string events = folder / "events.txt";
+    const std::string events = folder.write("events.txt", "click 10 10\nwiggle 3 4\n");
     const std::string output = folder / "output.txt";
-    std::ofstream(events) << "click 10 10\nwiggle 3 4\n";
     const struct {
         std::vector<std::string> args;
         int status;
@@ -177,8 +173,7 @@ TEST(GalleryProgram, RefusesBadArgumentsWithAMessage)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(vorn_tools::testing::runProgram(VORN_GALLERY, c.args, {offscreen}, output), c.status);
-        std::ifstream file(output);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string text = yktypes::testing::slurp(output);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
 }
