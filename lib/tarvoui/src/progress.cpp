@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarvoui/dataset.h"
 #include "tarvoui/image.h"
 #include "tarvoui/tarvoui.h"
 
@@ -82,20 +81,12 @@ ystr ProgressBase::getProperty(const ystr& name) const {
 }
 
 bool ProgressBase::setProperty(const ystr& name, const ystr& value) {
-    // Outside a dataset only "null" resolves: to no image.
-    auto resolve = [&]() -> Image* {
-        if (Dataset* d = getDataset())
-            return d->getImage(value);
-        if (value == "null")
-            return nullptr;
-        throw _ResourceNotExistsException(value, "Image", "", __FILE__, __LINE__);
-    };
     if (name == "progress_image") {
-        setProgressImage(resolve());
+        setProgressImage(findImage(value));
         return true;
     }
     if (name == "mask_image") {
-        setMaskImage(resolve());
+        setMaskImage(findImage(value));
         return true;
     }
     if (name == "progress") {
@@ -203,16 +194,15 @@ void ProgressBar::drawContent() {
     ImageBox::drawContent();
     const float p = clampedProgress();
     const tarvo::Color c = getDrawColor();
-    if (progressImage && p > 0) {
+    if (progressImage && p > 0 && stretching) {
+        progressImage->draw(getDrawRect(), c);
+    } else if (progressImage && p > 0) {
+        // Cut to the covered part for this draw; the image's own clip comes back after it.
         const vtypes::Rectangle saved = progressImage->getClipRect();
-        if (!stretching) {
-            const vtypes::Vector2 size = progressImage->getSrcSize();
-            progressImage->setClipRect(getProgressRect(p, direction, vtypes::Rectangle(0, 0, size.x, size.y)));
-            progressImage->invalidateTexCoords();
-        }
+        const vtypes::Vector2 size = progressImage->getSrcSize();
+        progressImage->setClipRect(getProgressRect(p, direction, vtypes::Rectangle(0, 0, size.x, size.y)));
         progressImage->draw(getDrawRect(), c);
         progressImage->setClipRect(saved);
-        progressImage->invalidateTexCoords();
     }
     drawMask(c);
 }

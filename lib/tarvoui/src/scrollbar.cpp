@@ -189,15 +189,7 @@ ScrollBar::~ScrollBar() {
     }
     // Skinned buttons still under the bar go with it. One that is no longer its child is being freed
     // by its dataset, which deletes it itself.
-    for (ScrollBarButton*& button : skinned) {
-        ScrollBarButton* made = button;
-        button = nullptr;
-        if (!made)
-            continue;
-        made->bar = nullptr;
-        if (made->parent == this)
-            discard(made);
-    }
+    dropSkin();
 }
 
 void ScrollBar::discard(ScrollBarButton* button) {

@@ -11,7 +11,7 @@ class Dataset;
 class Image;
 
 // The progress value and the progress and mask images. A widget implements the image operations with
-// its image-box part; the images are resolved through getDataset.
+// its image-box part, which also resolves the image names.
 class ProgressBase {
 public:
     virtual ~ProgressBase();
@@ -22,6 +22,8 @@ public:
     virtual void setImageByName(const ystr& name) = 0;
     virtual PropertyDescriptions getPropertyDescriptions() const;
     virtual bool trySetImageByName(const ystr& name) = 0;
+    // Resolves an image name through the dataset; outside one only "null" resolves (to no image).
+    virtual Image* findImage(const ystr& name) const = 0;
 
     static const PropertyDescriptions& propertyDescriptions();
 
@@ -63,6 +65,7 @@ public:
     ystr getImageName() const override { return ImageBox::getImageName(); }
     void setImageByName(const ystr& name) override { ImageBox::setImageByName(name); }
     bool trySetImageByName(const ystr& name) override { return ImageBox::trySetImageByName(name); }
+    Image* findImage(const ystr& name) const override { return ImageBox::findImage(name); }
 
     PropertyDescriptions getPropertyDescriptions() const override;
     ystr getProperty(const ystr& name) const override;
