@@ -1,0 +1,42 @@
+#pragma once
+// Putting the screens' own objects into a host's tree and taking them out again.
+
+#include <tarvoui/dataset.h>
+#include <tarvoui/object.h>
+
+namespace kudrel::screenparts {
+
+// Attaches child to parent and registers it in the parent's dataset; when the registration fails the
+// child is detached again before the error passes on.
+inline void attachAndRegister(tarvoui::Object* parent, tarvoui::Object* child)
+{
+    parent->attachChild(child);
+    if (tarvoui::Dataset* owner = parent->getDataset()) {
+        try {
+            owner->registerObjects(child);
+        } catch (...) {
+            parent->detachChild(child);
+            throw;
+        }
+    }
+}
+
+// Detaches an object from its parent and unregisters it (with what hangs below it) from its dataset.
+inline void removeFromTree(tarvoui::Object* object)
+{
+    if (tarvoui::Object* parent = object->getParent())
+        parent->detachChild(object);
+    if (tarvoui::Dataset* owner = object->getDataset())
+        owner->unregisterObjects(object);
+}
+
+// A screen shows the root of a dataset of its own; the root is detached before the screen leaves the
+// host's dataset, so that it stays registered in (and owned by) its own dataset.
+inline void releaseDatasetRoot(tarvoui::Object* screen, tarvoui::Dataset* own)
+{
+    tarvoui::Object* root = own ? own->getRoot() : nullptr;
+    if (root && root->getParent() == screen)
+        screen->detachChild(root);
+}
+
+} // namespace kudrel::screenparts

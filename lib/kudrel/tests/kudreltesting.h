@@ -1,0 +1,152 @@
+#pragma once
+// Surroundings of the library's tests: the fixture folders copied into a temporary working folder with
+// the pictures and fonts they need, a host dataset with a root object to put screens under, a stand-in
+// for xdg-open that records what would open, and kudrel torn down after every test.
+
+#include "kudrel/kudrel.h"
+#include "kudrel/moregames.h"
+#include "kudrel/upsell.h"
+
+#include "imagefixtures.h"
+
+#include <merok/renderer.h>
+#include <merokttf/merokttf.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/object.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/testing/uitesting.h>
+#include <yktypes/testing/tempdir.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kudrel::testing {
+
+// A PNG of one colour.
+inline std::vector<std::uint8_t> solidPng(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), {r, g, b, 255});
+    return imagefixtures::encodePng8(width, height, 4, pixels);
+}
+
+// A PNG of vertical stripes of the given colours, each `stripe` pixels wide.
+inline std::vector<std::uint8_t> stripesPng(int stripe, int height, const std::vector<std::array<std::uint8_t, 3>>& colours)
+{
+    const int width = stripe * static_cast<int>(colours.size());
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto& c = colours[x / stripe];
+            pixels.insert(pixels.end(), {c[0], c[1], c[2], 255});
+        }
+    return imagefixtures::encodePng8(width, height, 4, pixels);
+}
+
+// The font names the library looks for, each a copy of one TrueType file.
+inline const char* const fontFiles[] = {"ptsans.ttf", "ume-tgs5.ttf", "UnDotum.ttf", "simhei.ttf",
+                                        "SourceSansPro-Regular.ttf"};
+
+// The fixture tree in a temporary folder that is the working folder while it lives.
+class Fixture {
+public:
+    Fixture() : cwd(dir.path)
+    {
+        std::filesystem::copy(VORN_TEST_DATA, dir.path, std::filesystem::copy_options::recursive);
+        const std::array<std::uint8_t, 3> gameColours[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+        const char* ids[] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i) {
+            const auto& c = gameColours[i];
+            dir.write(std::string("games/") + ids[i] + "/thumbnail.png", solidPng(160, 90, c[0], c[1], c[2]));
+            dir.write(std::string("games/") + ids[i] + "/logo.png", solidPng(64, 32, c[0], c[1], c[2]));
+        }
+        dir.mkdir("games/e");
+        dir.write("system/upsell/slides.png",
+                  stripesPng(100, 60, {{{255, 0, 0}}, {{0, 255, 0}}, {{0, 0, 255}}, {{255, 255, 0}}}));
+        dir.write("system/upsell/dots.png", stripesPng(8, 8, {{{255, 255, 255}}, {{60, 60, 60}}}));
+        dir.mkdir("system/fonts");
+        for (const char* name : fontFiles)
+            std::filesystem::copy_file(KUDREL_TEST_FONT, dir / ("system/fonts/" + std::string(name)));
+    }
+
+    // A file of the tree with every `from` replaced by `to`, written under a new name.
+    void writeVariant(const std::string& source, const std::string& target, const std::string& from,
+                      const std::string& to) const
+    {
+        std::string text = yktypes::testing::slurp(dir / source);
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        dir.write(target, text);
+    }
+
+    yktypes::testing::TempDir dir;
+    yktypes::testing::WorkingDir cwd;
+};
+
+// xdg-open first on PATH: records the URL it is given.
+class FakeBrowser {
+public:
+    FakeBrowser() : record(dir / "opened.txt")
+    {
+        dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n");
+        chmod((dir / "bin/xdg-open").c_str(), 0755);
+        if (const char* old = std::getenv("PATH"))
+            previous = old;
+        setenv("PATH", ((dir / "bin") + ":" + previous).c_str(), 1);
+    }
+    ~FakeBrowser() { setenv("PATH", previous.c_str(), 1); }
+    // The URLs opened so far, one per line.
+    std::string opened() const { return yktypes::testing::slurp(record); }
+
+private:
+    yktypes::testing::TempDir dir;
+    std::string record;
+    std::string previous;
+};
+
+class KudrelTest : public tarvoui::testing::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        merok::init();
+        merokttf::init();
+        host = new tarvoui::Dataset("", "host");
+        host->load();
+        root = new tarvoui::Object("root", vtypes::Rectangle(0, 0, 1024, 768));
+        host->registerObjects(root);
+    }
+    void TearDown() override
+    {
+        if (moreGamesScreen)
+            destroyMoreGamesScreen();
+        if (upsellScreen)
+            destroyUpsellScreen();
+        if (tarvoui::hasObjectFactory("UpsellImageSlider"))
+            kudrel::destroy();
+        currentGame = GameInfo();
+        tarvoui::setLocalization("");
+        merok::destroy();
+        merokttf::destroy();
+        UiTest::TearDown();
+    }
+
+    // Starts the library on the fixture's system folder and games, with a as the running game.
+    void start(const ystr& gameId = "a") { kudrel::init(gameId, "system", "games"); }
+
+    Fixture files;
+    tarvoui::Dataset* host = nullptr;
+    tarvoui::Object* root = nullptr;
+};
+
+} // namespace kudrel::testing
