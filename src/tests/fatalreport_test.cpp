@@ -1,24 +1,13 @@
 #include <vorn/FatalReport.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
-#include <tarvo/messagebox.h>
+#include <vorn/testing/luatesting.h>
 
 namespace {
 
-// Answers every box with OK after writing what it was asked to show to standard error, where the
-// death test reads it.
-void answerBoxesOnStderr()
-{
-    tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
-        std::fprintf(stderr, "box title=<%s> icon=%d text=<%s>\n", request.title.c_str(),
-                     static_cast<int>(request.icon), request.text.c_str());
-        std::fflush(stderr);
-        return int(tarvo::MessageBoxButton::OK);
-    });
-}
+using vorn::testing::answerBoxesOnStderr;
 
 TEST(FatalReportDeathTest, ShowsVornErrorBoxWithTheMessageAndExitsWithFailure)
 {

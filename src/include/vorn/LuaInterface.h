@@ -1,0 +1,210 @@
+#pragma once
+// The one Lua interpreter of the engine: its life cycle, running Lua text, registering script
+// functions and classes, checking their arguments and converting values between C++ and Lua.
+//
+// Lua is built as C++, so a Lua error unwinds C++ frames. No exception of ours ever leaves a function
+// registered with Lua: register it through LuaInterface::guarded (or derive from LuaCppFunction),
+// which turns an engine exception into a Lua error carrying its message.
+
+#include <exception>
+#include <utility>
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <tarvoui/property.h>
+#include <yktypes/containers.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/ystr.h>
+
+#include <vorn/LuaError.h>
+
+// The interpreter state; null before initLua and after destroyLua.
+extern lua_State* luaState;
+
+// Creates the interpreter: standard libraries, the bootstrap namespaces, the replacement error, every
+// script namespace, the configuration's "-e" text and the game's scripts under "data/lib/".
+void initLua();
+// Closes the interpreter when it exists.
+void destroyLua();
+// "Lua 5.1.5".
+ystr getLuaVersion();
+
+// Argument checks of script functions. On failure they raise a Lua error naming the call's signature;
+// they never return then. `types` holds one letter per argument position (see formatCallSignature).
+void luaAssertCallArgs(lua_State* L, int count, const char* functionName, const char* types);
+void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types);
+void luaAssertArgumentTypes(lua_State* L, const char* functionName, const char* types);
+
+namespace LuaInterface {
+
+// ---- running Lua text ----
+
+// Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
+// debug.traceback. Throws _LuaError on any failure; the stack is left as found. Returns 0.
+int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
+// The same on the global state, with the returned values as text (valueToString) in `results`.
+void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName);
+// Compiles `code` and leaves the chunk on the stack, its environment set. Throws _LuaError on a syntax
+// error, a memory error or an environment that cannot be found (nothing left on the stack then).
+void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
+// The name a failure of the code is reported under: chunkName, or an excerpt of the code.
+ystr makeChunkName(const ystr& chunkName, const ystr& code);
+// The value on top of the stack as an error text (it stays on the stack).
+ystr getErrorMessage(lua_State* L);
+
+// A complete Lua string literal, quotes included, that reads back as exactly `text`'s bytes. Every
+// outside text that goes into generated Lua code goes through this.
+ystr stringLiteral(const ystr& text);
+
+// ---- script files ----
+
+// The whole text of a script resource; throws yktypes::exception when it does not exist.
+ystr readFile(const ystr& path);
+// Runs every ".lua" file of the folder tree (folder ends in "/") in sorted order. A failing script
+// is logged and shown in a terminating "Scripting Error!" box.
+void loadFolder(const ystr& folder, const ystr& environment);
+
+// ---- script-level reports ----
+
+// A recoverable misuse: a Lua error "WARNING: <message>" in debug mode, else a log line.
+void warning(lua_State* L, const ystr& message);
+void logScripting(const ystr& message);
+// Raises a Lua error: the calling script line's position, then `message` taken literally.
+[[noreturn]] void raiseError(lua_State* L, const ystr& message);
+
+// ---- the guard ----
+
+// Runs `body` (returning the number of results) and turns an engine exception it throws into a Lua
+// error with the exception's message. The exception is gone before the Lua error unwinds.
+template <class Body>
+int guard(lua_State* L, Body&& body)
+{
+    ystr message;
+    try {
+        return std::forward<Body>(body)();
+    } catch (const yktypes::exception& e) {
+        message = e.getMessage();
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    raiseError(L, message);
+}
+
+// A registrable C function running `F` under the guard.
+template <int (*F)(lua_State*)>
+int guarded(lua_State* L)
+{
+    return guard(L, [L] { return F(L); });
+}
+
+// ---- registration ----
+
+// Registers fn under a plain or dotted script name ("util.rand"); missing tables on the way are
+// created, existing ones extended. Throws _LuaError when that fails.
+void registerFunction(lua_CFunction fn, const ystr& name);
+// Registers a script value class: the class table `name` with the methods, the registry metatable
+// `name` with the metamethods, instances finding the methods when indexSelf, and calling the class
+// table constructing an instance through callFunction. metamethods and callFunction may be null.
+void registerClass(const char* name, const luaL_Reg* methods, const luaL_Reg* metamethods, bool indexSelf,
+                   lua_CFunction callFunction);
+
+// "name(string, [number])": the words of the type letters, those at requiredCount and after in
+// brackets. Letters: s string, n number, b boolean, t table, o object (string or table), f function,
+// ? anything; any other letter is written "?" and accepts only values no letter tests.
+ystr formatCallSignature(const char* functionName, const char* types, int requiredCount);
+
+// ---- values ----
+
+int pushFloat(lua_State* L, float value);
+// Nil for a null pointer.
+int pushCString(lua_State* L, const char* text);
+int pushString(lua_State* L, const ystr& text);
+// Every text in order; raises a Lua error when the stack cannot grow that far.
+int pushStrings(lua_State* L, const yarray<ystr>& texts);
+bool toBoolean(lua_State* L, int index);
+// A string, a number (converted in place) or a boolean as text; anything else raises a Lua error.
+// The text lives as long as the value stays on the stack.
+const char* toString(lua_State* L, int index);
+// A printable form of any value; the stack is left as found.
+ystr valueToString(lua_State* L, int index);
+// The property's text pushed as its declared type: a number, a boolean or a string.
+int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDescription& description);
+
+// Table fields. Each pops what it pushed.
+bool tryGetTableString(lua_State* L, const ystr& key, ystr& out);
+ystr getTableString(lua_State* L, int index, const ystr& key);
+ystr getTableStringDefault(lua_State* L, const ystr& key, const ystr& defaultValue);
+float getTableFloat(lua_State* L, const ystr& key);
+float getTableFloatDefault(lua_State* L, const ystr& key, float defaultValue);
+
+// ---- dotted global paths ----
+
+// Pushes the value reached after each part of the path and returns how many (the last is the path's
+// value); the caller pops them. Throws yktypes::exception when a part is reached through a value that
+// is not a table, or when a metamethod raises during the look-up (nothing is left pushed then).
+int pushSymbol(lua_State* L, const ystr& path);
+// On the global state: the path's value is not nil / is a function. A metamethod raising during the
+// look-up answers false and is logged as a scripting warning.
+bool symbolExists(const ystr& path);
+bool isFunction(const ystr& path);
+bool isTable(lua_State* L, const ystr& path);
+// On the global state: the path's string or number value as text; anything else throws.
+ystr getGlobalString(const ystr& path);
+ystr fetchGlobalString(const ystr& path);
+
+// ---- script functions written as classes ----
+
+class LuaCppFunction {
+public:
+    // Stores the state, runs execute under the guard and returns resultCount.
+    int call(lua_State* L);
+
+protected:
+    LuaCppFunction() = default;
+    ~LuaCppFunction() = default;
+
+    virtual void execute() = 0;
+    // Argument 1 as a string (Lua's "bad argument" error when it is not a string or number).
+    ystr getStringArg();
+    // Pushes a result.
+    void pushString(const ystr& text);
+
+    lua_State* L = nullptr;
+    int resultCount = 0;
+};
+
+// The replacement of Lua's error: raises a text made from its first argument.
+class error : public LuaCppFunction {
+protected:
+    void execute() override;
+};
+
+// The C function registered as the global error.
+int callErrorFunction(lua_State* L);
+
+// The registrars of the script namespaces, called by initLua in this order.
+void registerStringFunctions();
+void registerObjectFunctions();
+void registerImageFunctions();
+void registerUiFunctions();
+void registerSoundFunctions();
+void registerSceneFunctions();
+void registerInventoryFunctions();
+void registerDialogFunctions();
+void registerVornFunctions();
+void registerSysFunctions();
+void registerCfgFunctions();
+void registerUtilFunctions();
+void registerFontFunctions();
+void registerVarsFunctions();
+void registerProfileFunctions();
+void registerTextFunctions();
+void registerDebugFunctions();
+void registerVvec2Class();
+void registerVsplineClass();
+void registerVideoObjectFunctions();
+void registerParticleFunctions();
+void registerParticleSystemFunctions();
+
+} // namespace LuaInterface

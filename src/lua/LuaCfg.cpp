@@ -1,0 +1,7 @@
+// The script namespace cfg.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerCfgFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script additions to the debug table.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerDebugFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script namespace dialog.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerDialogFunctions()
+{
+}

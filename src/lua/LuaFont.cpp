@@ -1,0 +1,7 @@
+// The script namespace font.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerFontFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script namespace image.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerImageFunctions()
+{
+}

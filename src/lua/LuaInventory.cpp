@@ -1,0 +1,7 @@
+// The script namespace inventory.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerInventoryFunctions()
+{
+}

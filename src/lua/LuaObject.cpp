@@ -1,0 +1,7 @@
+// The script namespace object.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerObjectFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script class object.Particle.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerParticleFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script class object.ParticleSystem.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerParticleSystemFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script namespace profile.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerProfileFunctions()
+{
+}

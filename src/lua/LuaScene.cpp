@@ -1,0 +1,7 @@
+// The script namespace scene.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerSceneFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script namespace sound.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerSoundFunctions()
+{
+}

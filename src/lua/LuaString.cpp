@@ -1,0 +1,7 @@
+// The script additions to the string table.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerStringFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script namespace sys.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerSysFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script namespace text.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerTextFunctions()
+{
+}

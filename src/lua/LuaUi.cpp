@@ -1,0 +1,7 @@
+// The script namespace ui.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerUiFunctions()
+{
+}

@@ -1,0 +1,7 @@
+// The script namespace util.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerUtilFunctions()
+{
+}

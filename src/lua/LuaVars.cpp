@@ -1,0 +1,7 @@
+// The script namespace vars.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerVarsFunctions()
+{
+}

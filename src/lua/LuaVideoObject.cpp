@@ -1,0 +1,7 @@
+// The script class object.VideoObject.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerVideoObjectFunctions()
+{
+}

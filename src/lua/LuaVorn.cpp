@@ -1,0 +1,7 @@
+// The script namespace vorn.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerVornFunctions()
+{
+}

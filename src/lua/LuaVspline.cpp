@@ -1,0 +1,7 @@
+// The script class vspline.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerVsplineClass()
+{
+}

@@ -1,0 +1,7 @@
+// The script class vvec2.
+
+#include <vorn/LuaInterface.h>
+
+void LuaInterface::registerVvec2Class()
+{
+}

@@ -1,0 +1,139 @@
+#pragma once
+// Test helpers for the scripting core: the shared test game as the resource folder, an interpreter
+// started on it, a check that the Lua stack is balanced, and protected calls into the Lua API.
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tarvo/messagebox.h>
+#include <vorn/Config.h>
+#include <vorn/LuaInterface.h>
+
+namespace vorn::testing {
+
+inline std::string fixturePath(const std::string& name)
+{
+    return std::string(VORN_FIXTURES) + "/" + name;
+}
+
+// Makes a folder the working (resource) folder while it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& path)
+    {
+        char buffer[PATH_MAX];
+        if (getcwd(buffer, sizeof(buffer)))
+            previous = buffer;
+        EXPECT_EQ(chdir(path.c_str()), 0) << path;
+    }
+    ~WorkingFolder()
+    {
+        if (!previous.empty() && chdir(previous.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << previous;
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::string previous;
+};
+
+// A fixture game as the resource folder.
+class GameFolder : public WorkingFolder {
+public:
+    explicit GameFolder(const std::string& name = "game") : WorkingFolder(fixturePath(name)) {}
+};
+
+// Expects the stack top of L to be where it was when the check was made.
+class StackBalance {
+public:
+    explicit StackBalance(lua_State* L) : L(L), top(lua_gettop(L)) {}
+    ~StackBalance() { EXPECT_EQ(lua_gettop(L), top) << "the Lua stack is not balanced"; }
+    StackBalance(const StackBalance&) = delete;
+    StackBalance& operator=(const StackBalance&) = delete;
+
+private:
+    lua_State* L;
+    int top;
+};
+
+// Runs `body` in Lua's protected mode, so that the Lua errors it raises are caught. Returns the error
+// text, or "" when it ran through.
+inline std::string protectedCall(lua_State* L, const std::function<void(lua_State*)>& body)
+{
+    auto trampoline = [](lua_State* state) -> int {
+        auto* function = static_cast<const std::function<void(lua_State*)>*>(lua_touserdata(state, 1));
+        lua_pop(state, 1);
+        (*function)(state);
+        return 0;
+    };
+    const int top = lua_gettop(L);
+    const int status = lua_cpcall(L, trampoline, const_cast<std::function<void(lua_State*)>*>(&body));
+    std::string text;
+    if (status != 0) {
+        text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no text)";
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(lua_gettop(L), top);
+    return text;
+}
+
+// An interpreter started on the shared test game by initLua, closed after the test. Every message box
+// fails the test.
+class LuaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cfgMap.clear();
+        previousPresenter = tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
+            ADD_FAILURE() << "unexpected message box: " << request.title << ": " << request.text;
+            return int(tarvo::MessageBoxButton::OK);
+        });
+        initLua();
+        L = luaState;
+    }
+    void TearDown() override
+    {
+        destroyLua();
+        tarvo::setMessageBoxPresenter(previousPresenter);
+        cfgMap.clear();
+    }
+
+    // The values `code` returns, as text.
+    std::vector<std::string> results(const std::string& code)
+    {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults(code, "", values, "");
+        return std::vector<std::string>(values.begin(), values.end());
+    }
+    // The one value `code` returns, as text.
+    std::string result(const std::string& code)
+    {
+        std::vector<std::string> values = results(code);
+        return values.empty() ? "(nothing)" : values.front();
+    }
+
+    GameFolder game;
+    lua_State* L = nullptr;
+    tarvo::MessageBoxPresenter previousPresenter;
+};
+
+// Answers every box with OK after writing its title and text to standard error, where a death test
+// reads them.
+inline void answerBoxesOnStderr()
+{
+    tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
+        std::fprintf(stderr, "box title=<%s> icon=%d text=<%s>\n", request.title.c_str(),
+                     static_cast<int>(request.icon), request.text.c_str());
+        std::fflush(stderr);
+        return int(tarvo::MessageBoxButton::OK);
+    });
+}
+
+} // namespace vorn::testing
