@@ -2,6 +2,7 @@
 
 #include "sliderclock.h"
 
+#include <tarvoui/animator.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/event.h>
 #include <tarvoui/exceptions.h>
@@ -29,8 +30,16 @@ void UpsellImageSliderBase::releasePart(tarvoui::Object* part)
     if (!childObjects.contains(part))
         return;
     detachChild(part);
-    if (!part->getDataset())
-        delete part;
+    if (part->getDataset())
+        return;
+    // Its own animators (a carousel box's rotator) left the dataset with it.
+    while (!part->childAnimators.empty()) {
+        tarvoui::Animator* animator = part->childAnimators.front();
+        part->detachChild(animator);
+        if (!animator->getDataset())
+            delete animator;
+    }
+    delete part;
 }
 
 void UpsellImageSliderBase::notifyEvent(const ystr& type, tarvoui::EventInfo* info)
