@@ -30,7 +30,8 @@ void exercise(qoz::Source& source)
         return;
     if (source.getSize() < 0 || source.getChannels() < 1 || source.getChannels() > 2)
         abort();
-    if (source.getSize() <= (4 << 20)) {
+    {
+        // A header may claim far more than the file holds: a whole decode stays with the real data.
         yktypes::Stream whole;
         source.load(whole);
         if (whole.getSize() > source.getSize())

@@ -119,10 +119,17 @@ void Buffer::decodeWhole()
     if (!source->isOpen()) // the background loader opened it already
         source->open();
     _readInfo();
-    dataSize = source->getSize();
-    stream.clear(dataSize);
+    // The header's size is a claim: memory for it is reserved only as far as a file of this size can
+    // plausibly decode to, and the data is as long as what the source really delivered.
+    const int64_t plausible = int64_t(std::max(fileSize, 0)) * maxDecodeRatio + (1 << 20);
+    stream.clear(int(std::min<int64_t>(source->getSize(), plausible)));
     source->load(stream);
     source->close();
+    if (source->getSize() < size) {
+        size = source->getSize();
+        duration = source->getDuration();
+    }
+    dataSize = std::min(source->getSize(), stream.getSize());
     dataSize = manager->_convertSamples(source, stream, dataSize);
 }
 

@@ -4,7 +4,10 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 using yktypes::Log;
 using yktypes::StreamBase;
@@ -60,6 +63,18 @@ long tellCallback(void* data)
     return static_cast<StreamBase*>(data)->getPosition();
 }
 
+// Every link of a chained stream has the first link's channels and rate (a source has one format).
+bool sameFormatInEveryLink(OggVorbis_File* file, const vorbis_info* first)
+{
+    const long links = ov_streams(file);
+    for (long link = 0; link < links; ++link) {
+        const vorbis_info* info = ov_info(file, int(link));
+        if (!info || info->channels != first->channels || info->rate != first->rate)
+            return false;
+    }
+    return true;
+}
+
 const ov_callbacks callbacks = {readCallback, seekCallback, closeCallback, tellCallback};
 
 } // namespace
@@ -94,12 +109,15 @@ bool OGG_Source::open()
     const char* refusal = nullptr;
     vorbis_info* info = ov_info(&decoder->file, -1);
     const int64_t total = ov_pcm_total(&decoder->file, -1);
-    if (!info || info->rate <= 0)
+    // The rate is a long in vorbis_info and an int here: a header of 4294967295 must not become -1.
+    if (!info || info->rate <= 0 || info->rate > INT_MAX)
         refusal = "no sampling rate";
     else if (info->channels < 1 || info->channels > 2)
         refusal = "only mono and stereo are played";
     else if (total < 0)
         refusal = "the length cannot be read";
+    else if (!sameFormatInEveryLink(&decoder->file, info))
+        refusal = "the chained streams differ in channels or rate";
     if (refusal) {
         Log::error(logTag, ystr("OGG: ") + refusal + ": " + filename);
         close();
@@ -108,6 +126,7 @@ bool OGG_Source::open()
     channels = info->channels;
     samplingRate = int(info->rate);
     bitsPerSample = 16;
+    // The header's claim: a whole decode sizes its data from what it really decodes (load).
     int64_t bytes = total * channels * 2;
     if (bytes > maxDecodedSize) {
         Log::warn(logTag, "OGG: decoded size capped at 1 GB: " + filename);
@@ -115,7 +134,8 @@ bool OGG_Source::open()
     }
     size = int(bytes);
     duration = float(total) / float(samplingRate);
-    ov_pcm_seek(&decoder->file, 0);
+    // A new decoder of a chained file stands in its last link: back to the first byte.
+    startOver();
     return true;
 }
 
@@ -133,7 +153,14 @@ void OGG_Source::close()
 void OGG_Source::rewind()
 {
     if (opened && decoder)
-        ov_pcm_seek(&decoder->file, 0);
+        startOver();
+}
+
+// Back to the first sample by a raw seek to the file's first byte: the same samples as a PCM seek to 0,
+// without its bisection and partial decoding, which corrupt libogg's state on some broken files.
+void OGG_Source::startOver()
+{
+    ov_raw_seek(&decoder->file, 0);
 }
 
 // Decodes up to count bytes; a hole in the data is skipped, any other error ends the decoding.
@@ -171,7 +198,25 @@ bool OGG_Source::load(yktypes::Stream& output)
 {
     if (!Source::load(output))
         return false;
-    decodeRoom(output, size);
+    // Decoded piece by piece up to the header's size: a header may claim far more than the file holds,
+    // so the data ends where the decoding really ends and the size follows it.
+    const int start = output.getPosition();
+    std::vector<unsigned char> piece(size_t(std::clamp(size, 1, loadPiece)));
+    int total = 0;
+    while (total < size) {
+        const int wanted = std::min(size - total, int(piece.size()));
+        const int n = decodeInto(piece.data(), wanted);
+        if (n > 0 && output.writeData(piece.data(), 1, n) != n)
+            break;
+        total += std::max(n, 0);
+        if (n < wanted)
+            break;
+    }
+    output.seek(start, yktypes::StreamBase::START);
+    if (total < size) {
+        size = total;
+        duration = float(total / (channels * 2)) / float(samplingRate);
+    }
     return true;
 }
 

@@ -61,7 +61,12 @@ bool Player::isPlaying()
     Mutex::ScopeLock lock(manager->getMutex());
     if (fadeSpeed < 0.0f)
         return false;
-    return _deviceIsPlaying();
+    return _deviceIsPlaying() || _isPlayPending();
+}
+
+bool Player::_isPlayPending()
+{
+    return manager->isSuspended() && manager->_suspendedPlayers().contains(this);
 }
 
 void Player::play(float fadeTime, bool loop)
@@ -190,11 +195,12 @@ void Player::_update(float timeDelta)
 int Player::getSamplePosition()
 {
     Mutex::ScopeLock lock(manager->getMutex());
-    uint32_t position = uint32_t(_deviceGetBufferPosition());
+    uint64_t position = uint32_t(_deviceGetBufferPosition());
     if (isStreamed())
-        position = ((position - uint32_t(streamChunk % streamChunkCount) * streamChunkSize) & (streamRingSize - 1)) +
-                   uint32_t(streamedBytes);
-    position = std::min(position, uint32_t(buffer->getSize()));
+        position = ((uint32_t(position) - uint32_t(streamChunk % streamChunkCount) * streamChunkSize) &
+                    (streamRingSize - 1)) +
+                   uint64_t(streamedBytes);
+    position = std::min<uint64_t>(position, uint32_t(buffer->getSize()));
     const float frameBytes = float(buffer->getChannels() * buffer->getBitsPerSample()) * 0.125f;
     return int(float(position) / frameBytes);
 }

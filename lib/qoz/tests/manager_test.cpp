@@ -178,6 +178,10 @@ TEST_F(ManagerTest, SuspendPausesPlayersAndResumeContinuesThem)
     idle->play(0.0f, true);
     idle->play(0.0f, false);
     EXPECT_EQ(manager->_suspendedPlayers().size(), 2u);
+    // A play waiting for the resume counts as playing, and so does a player the suspension paused.
+    EXPECT_TRUE(idle->isPlaying());
+    EXPECT_TRUE(looping->isPlaying());
+    EXPECT_FALSE(fading->isPlaying());
     steps(5); // nothing moves while suspended
 
     manager->resumeAudio();
@@ -239,6 +243,24 @@ TEST_F(ManagerTest, BufferModesDecideWhenDataIsHeld)
     EXPECT_TRUE(onPlay->isLoaded());
     for (Player* p : {a, b, c})
         manager->destroyPlayer(p);
+}
+
+// A header that claims gigabytes of samples gets only what the file really decodes to, in the buffer
+// and in the device.
+TEST_F(ManagerTest, DecodedSoundIsAsLongAsItsDataNotItsHeader)
+{
+    deviceManager();
+    write("huge.ogg", withLastGranule(oggFile(2, 44100, 44100 * 2), int64_t(1) << 33));
+    manager->createCategory("now", LoadNow, Disk);
+    Buffer* buffer = manager->createSound("huge.ogg", "now")->getBuffer();
+    EXPECT_TRUE(buffer->isLoaded());
+    EXPECT_NEAR(buffer->getSize(), 44100 * 2 * 4, 2048 * 4); // the last block untrimmed
+    EXPECT_NEAR(buffer->getDuration(), 2.0f, 0.05f);
+    EXPECT_LT(buffer->getStream().getCapacity(), 4 << 20);
+    Player* player = manager->createPlayer("huge");
+    player->play();
+    EXPECT_EQ(deviceBuffer(player)->getSize(), unsigned(buffer->getSize()));
+    manager->destroyPlayer(player);
 }
 
 TEST_F(ManagerTest, StreamedReadsPadOrLoopAcrossTheEnd)

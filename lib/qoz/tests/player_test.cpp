@@ -249,3 +249,24 @@ TEST_F(PlayerTest, LateRefillReplaysTheRing)
     EXPECT_EQ(heard.substr(262144 + 32768, 262144 - 32768), whole.substr(32768, 262144 - 32768));
     EXPECT_EQ(heard.substr(2 * 262144, 32768), whole.substr(262144, 32768));
 }
+
+// Looping music passes 2 GB of streamed bytes after about three and a half hours.
+TEST_F(PlayerTest, StreamedByteCountGoesPastTwoGigabytes)
+{
+    struct LongPlayer : Player {
+        using Player::Player;
+        bool _deviceIsPlaying() override { return true; }
+        int _deviceUpdateStream() override { return 1 << 20; }
+        int64_t& streamed() { return streamedBytes; }
+    };
+    write("long.ogg", oggFile(2, 44100, 44100));
+    Sound* sound = manager->createSound("long.ogg", "music");
+    LongPlayer p(sound);
+    p.streamed() = (int64_t(1) << 31) - 1000;
+    {
+        yktypes::Mutex::ScopeLock lock(manager->getMutex());
+        p._update(0.01f);
+    }
+    EXPECT_EQ(p.streamed(), (int64_t(1) << 31) - 1000 + (1 << 20));
+    EXPECT_EQ(p.getSamplePosition(), 44100);  // the end of the file, not a wrapped count
+}

@@ -182,22 +182,62 @@ TEST_F(SourceTest, OggRefusesWhatItCannotPlay)
 
 namespace {
 
-// The file with the granule position of its last page replaced (and the page's checksum made again).
-std::string withLastGranule(std::string file, int64_t granule)
+// Calls change(header) for every page of the file, then makes the page's checksum again.
+template <typename Change>
+std::string patchPages(std::string file, Change change)
 {
-    const size_t at = file.rfind("OggS");
-    ogg_page page;
-    page.header = reinterpret_cast<unsigned char*>(&file[at]);
-    page.header_len = 27 + static_cast<unsigned char>(file[at + 26]);
-    page.body = page.header + page.header_len;
-    page.body_len = long(file.size() - at) - page.header_len;
-    for (int i = 0; i < 8; ++i)
-        page.header[6 + i] = static_cast<unsigned char>(uint64_t(granule) >> (8 * i));
-    ogg_page_checksum_set(&page);
+    for (size_t at = file.find("OggS"); at != std::string::npos; at = file.find("OggS", at + 1)) {
+        ogg_page page;
+        page.header = reinterpret_cast<unsigned char*>(&file[at]);
+        page.header_len = 27 + static_cast<unsigned char>(file[at + 26]);
+        page.body = page.header + page.header_len;
+        long body = 0;
+        for (int i = 0; i < page.header[26]; ++i)
+            body += page.header[27 + i];
+        page.body_len = body;
+        change(page);
+        ogg_page_checksum_set(&page);
+    }
     return file;
 }
 
 } // namespace
+
+// Each link of a chain must play in the format the source reports; one format chains as before.
+TEST_F(SourceTest, OggChainsOfDifferentFormatsAreRefused)
+{
+    const std::string second = patchPages(oggFile(1, 11025, 11025), [](ogg_page& page) { page.header[14] = 77; });
+    write("mixed.ogg", oggFile(2, 22050, 22050) + second);
+    OGG_Source mixed("mixed.ogg", Disk, LoadNow);
+    EXPECT_FALSE(mixed.open());
+    EXPECT_TRUE(log.has("differ in channels or rate"));
+
+    const std::string same = patchPages(oggFile(2, 22050, 22050), [](ogg_page& page) { page.header[14] = 77; });
+    write("chain.ogg", oggFile(2, 22050, 22050) + same);
+    OGG_Source chain("chain.ogg", Disk, LoadNow);
+    ASSERT_TRUE(chain.open());
+    EXPECT_EQ(chain.getSize(), 2 * 22050 * 4);
+    yktypes::Stream whole;
+    ASSERT_TRUE(chain.load(whole));
+    EXPECT_EQ(whole.getSize(), 2 * 22050 * 4);
+}
+
+// The rate field is 32 bits wide: 4294967295 fits vorbisfile's long but not the source's int.
+TEST_F(SourceTest, OggRateBeyondIntIsRefused)
+{
+    std::string file = oggFile(2, 44100, 4410);
+    bool first = true;
+    file = patchPages(file, [&first](ogg_page& page) {
+        if (first)
+            for (int i = 0; i < 4; ++i)
+                page.body[12 + i] = 0xFF; // packet type, "vorbis", version, channels, then the rate
+        first = false;
+    });
+    write("rate.ogg", file);
+    OGG_Source source("rate.ogg", Disk, LoadNow);
+    EXPECT_FALSE(source.open());
+    EXPECT_TRUE(log.has("no sampling rate"));
+}
 
 // A length read from the file is computed in 64 bits and capped, never wrapped or trusted for memory.
 TEST_F(SourceTest, OggLengthFromTheFileIsCapped)
@@ -210,6 +250,16 @@ TEST_F(SourceTest, OggLengthFromTheFileIsCapped)
     EXPECT_TRUE(log.has("capped"));
     yktypes::Stream out;
     EXPECT_EQ(source.loadChunk(out, 32768), 32768);
+
+    // A whole decode ends where the data ends: its size and length follow what was decoded.
+    source.rewind();
+    yktypes::Stream whole;
+    ASSERT_TRUE(source.load(whole));
+    // Without the true last granule the final block is not trimmed: at most a block more.
+    EXPECT_NEAR(whole.getSize(), 44100 * 5 * 4, 2048 * 4);
+    EXPECT_EQ(source.getSize(), whole.getSize());
+    EXPECT_NEAR(source.getDuration(), 5.0f, 0.05f);
+    EXPECT_LT(whole.getCapacity(), 4 << 20);
 }
 
 TEST_F(SourceTest, FlacOpensButDecodesNothing)

@@ -6,6 +6,8 @@
 
 #include "yktypes/ystr.h"
 
+#include <cstdint>
+
 namespace qoz {
 
 class Player {
@@ -33,7 +35,10 @@ public:
     float getPitch() const { return pitch; }
     void setPitch(float pitch);
     int getSamplePosition();
+    // False while fading out; true while the device plays or while a play waits for the manager's resume.
     bool isPlaying();
+    // The player waits in the suspended manager's list to start on resume; the caller holds the lock.
+    bool _isPlayPending();
     void play(float fadeTime = 0.0f, bool looping = false);
     void stop(float fadeTime = 0.0f);
     void pause(float fadeTime = 0.0f);
@@ -63,7 +68,8 @@ protected:
     Sound* sound;
     Buffer* buffer;
     int streamChunk = 0;
-    int streamedBytes = 0;
+    // Bytes of the file played before the ring's window: 64 bits, as looping music passes 2 GB in hours.
+    int64_t streamedBytes = 0;
 };
 
 } // namespace qoz

@@ -80,6 +80,8 @@ private:
     friend bool openQueuedSource(Buffer* buffer);
 
     void decodeWhole();
+    // Memory reserved ahead of a whole decode: at most this many times the file's size (the rest grows).
+    static constexpr int64_t maxDecodeRatio = 64;
     void dropData();
     void padWithSilence(int count);
 

@@ -62,8 +62,11 @@ public:
 
     // The largest decoded size accepted from a file's header; bigger files are refused.
     static constexpr int64_t maxDecodedSize = int64_t(1) << 30;
+    // A whole decode goes through pieces of this many bytes.
+    static constexpr int loadPiece = 1 << 16;
 
 private:
+    void startOver();
     int decodeInto(unsigned char* out, int count);
     int decodeRoom(yktypes::Stream& output, int count);
 

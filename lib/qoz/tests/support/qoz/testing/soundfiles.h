@@ -138,4 +138,19 @@ inline std::string oggFile(int channels, int rate, long frames, float quality = 
     return out;
 }
 
+// The file with the granule position of its last page replaced (and the page's checksum made again).
+inline std::string withLastGranule(std::string file, int64_t granule)
+{
+    const size_t at = file.rfind("OggS");
+    ogg_page page;
+    page.header = reinterpret_cast<unsigned char*>(&file[at]);
+    page.header_len = 27 + static_cast<unsigned char>(file[at + 26]);
+    page.body = page.header + page.header_len;
+    page.body_len = long(file.size() - at) - page.header_len;
+    for (int i = 0; i < 8; ++i)
+        page.header[6 + i] = static_cast<unsigned char>(uint64_t(granule) >> (8 * i));
+    ogg_page_checksum_set(&page);
+    return file;
+}
+
 } // namespace qoz::testing
