@@ -1,6 +1,7 @@
 // String, conversion and checksum hot paths against the plain standard library, libc and zlib.
 
 #include "yktypes/numeric.h"
+#include "yktypes/path.h"
 #include "yktypes/ystr.h"
 
 #include <benchmark/benchmark.h>
@@ -212,5 +213,34 @@ void Crc32_ref(benchmark::State& state) {
 }
 BENCHMARK(Crc32_ours)->Name("Crc32/64KiB/ours");
 BENCHMARK(Crc32_ref)->Name("Crc32/64KiB/ref");
+
+// A sound link of 30,000 path parts, resolved in one pass: against a plain join of the same parts.
+yarray<ystr> manyParts() {
+    yarray<ystr> parts;
+    for (int i = 0; i < 30000; ++i)
+        parts.push_back(ystr(i % 7 == 0 ? "folder" : "a"));
+    return parts;
+}
+void JoinPaths_ours(benchmark::State& state) {
+    const yarray<ystr> parts = manyParts();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(yktypes::Dir::joinPaths(parts));
+    state.counters["limit"] = kLimit;
+}
+void JoinPaths_ref(benchmark::State& state) {
+    std::vector<std::string> parts;
+    for (const ystr& part : manyParts())
+        parts.push_back(part);
+    for (auto _ : state) {
+        std::string joined = parts.front();
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            joined += '/';
+            joined += parts[i];
+        }
+        benchmark::DoNotOptimize(joined);
+    }
+}
+BENCHMARK(JoinPaths_ours)->Name("JoinPaths/ours");
+BENCHMARK(JoinPaths_ref)->Name("JoinPaths/ref");
 
 } // namespace

@@ -121,16 +121,37 @@ ystr Dir::joinPath(const ystr& a, const ystr& b, bool normalize)
     return normalize ? normalizeSeparators(result) : result;
 }
 
+// The text of folding the parts from the right with joinPath, built in one pass from the left: the seam
+// after a part depends only on its last character and on whether the text folded behind it starts with
+// a slash, which is the next part's first character (a text behind an empty part starts with one).
 ystr Dir::joinPaths(const yarray<ystr>& parts, bool normalize)
 {
-    if (parts.empty())
+    const int count = int(parts.size());
+    if (count == 0)
         return ystr();
-    ystr result = parts.back();
-    if (parts.size() == 1)
-        return result;
-    for (size_t i = parts.size() - 1; i-- > 0;)
-        result = joinPath(parts[int(i)], result, normalize);
-    return result;
+    if (count == 1)
+        return parts.back();
+    size_t length = 0;
+    for (const ystr& part : parts)
+        length += part.size() + 1;
+    ystr result;
+    std::string& text = result;
+    text.reserve(length);
+    for (int i = 0; i + 1 < count; ++i) {
+        const std::string& part = parts[i];
+        const std::string& next = parts[i + 1];
+        const bool nextStartsWithSlash = next.empty() ? i + 2 < count : next.front() == '/';
+        const bool endsWithSlash = !part.empty() && part.back() == '/';
+        if (endsWithSlash && nextStartsWithSlash) {
+            text.append(part, 0, part.size() - 1);
+        } else {
+            text.append(part);
+            if (!endsWithSlash && !nextStartsWithSlash)
+                text.push_back('/');
+        }
+    }
+    text.append(parts.back());
+    return normalize ? normalizeSeparators(result) : result;
 }
 
 ystr Dir::baseDir(const ystr& path)

@@ -67,6 +67,22 @@ TEST(PathText, JoinPathPutsExactlyOneSlashAtTheSeam)
     EXPECT_EQ(std::string(Dir::joinPaths(yarray<ystr>{"", "x"})), "/x");
 }
 
+// joinPaths gives what folding joinPath from the right gives, for every seam.
+TEST(PathText, JoinPathsIsJoinPathFoldedFromTheRight)
+{
+    const char* const pieces[] = {"", "/", "a", "a/", "/b", "/c/", "d\\", "\\e"};
+    const int n = int(std::size(pieces));
+    for (bool normalize : {false, true})
+        for (int i = 0; i < n * n * n; ++i) {
+            const yarray<ystr> parts{pieces[i % n], pieces[i / n % n], pieces[i / n / n]};
+            ystr folded = parts.back();
+            for (int k = int(parts.size()) - 2; k >= 0; --k)
+                folded = Dir::joinPath(parts[k], folded, normalize);
+            EXPECT_EQ(std::string(Dir::joinPaths(parts, normalize)), std::string(folded))
+                << parts[0] << " | " << parts[1] << " | " << parts[2] << " " << normalize;
+        }
+}
+
 TEST(PathText, SplitKeepsEmptyComponents)
 {
     EXPECT_EQ(plain(Dir::splitPath("/a//b/")), (std::vector<std::string>{"", "a", "b"}));

@@ -30,7 +30,7 @@ public:
     static yarray<ystr> splitPath(const ystr& path);
     // a and b with exactly one "/" between them ("" and "x" give "/x").
     static ystr joinPath(const ystr& a, const ystr& b, bool normalizeSeparators = false);
-    // Folds the parts from the right with joinPath; "" for no parts.
+    // The parts folded from the right with joinPath, built in one pass; "" for no parts.
     static ystr joinPaths(const yarray<ystr>& parts, bool normalizeSeparators = false);
     // Every component but the last; "." when the path has one component or none.
     static ystr baseDir(const ystr& path);
