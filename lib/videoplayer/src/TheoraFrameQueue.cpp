@@ -3,6 +3,8 @@
 #include <iterator>
 #include <string>
 
+#include "videoplayer/TheoraPixelTransform.h"
+#include "videoplayer/TheoraVideoClip.h"
 #include "videoplayer/TheoraVideoFrame.h"
 #include "videoplayer/TheoraVideoManager.h"
 
@@ -23,9 +25,13 @@ void TheoraFrameQueue::setSize(int n)
 {
     TheoraMutex::ScopeLock lock(&mutex);
     destroyFrames();
+    // Frames past the memory budget are not even tried: a header may claim a huge picture.
+    const std::size_t frameBytes = TheoraVideoFrame::bufferBytes(theoraBytesPerPixel(clip->getOutputMode()),
+                                                                 clip->getHeight(), clip->getStride());
+    const std::uint64_t fitting = frameBytes > 0 ? maxBytes / frameBytes : std::uint64_t(n);
     for (int i = 0; i < n; ++i) {
-        TheoraVideoFrame* frame = new TheoraVideoFrame(clip);
-        if (frame->getBuffer() == nullptr) {
+        TheoraVideoFrame* frame = std::uint64_t(i) < fitting ? new TheoraVideoFrame(clip) : nullptr;
+        if (frame == nullptr || frame->getBuffer() == nullptr) {
             delete frame;
             TheoraVideoManager::logMessage("TheoraFrameQueue: unable to create " + std::to_string(n) +
                                            " frames, out of memory. Created " + std::to_string(i) + " frames.");

@@ -213,16 +213,22 @@ TEST(TheoraVideoManagerThreads, ClipsComeAndGoWhileWorkersDecode)
                                                     TheoraOutputMode::Rgba, 4));
             clips.back()->setAutoRestart(true);
         }
+        EXPECT_EQ(manager.getClipCount(), 3u);
+        // Deleted at different points of their decoding: some still at their first frames, some full.
         std::this_thread::sleep_for(std::chrono::milliseconds(5 * round));
         clips[round % 3]->seek(0.5f);
         for (TheoraVideoClip* clip : clips) {
             clip->update(0.1f);
             if (clip->getNextFrame() != nullptr) clip->popFrame();
+            EXPECT_NE(clip->getFrameQueue(), nullptr);
             manager.destroyVideoClip(clip);
         }
+        EXPECT_EQ(manager.getClipCount(), 0u);
     }
-    // The manager deletes what is left.
-    manager.createVideoClip(fixture("video.ogv"), TheoraOutputMode::Rgb, 4);
+    // The workers still decode after all that, and the manager deletes what is left.
+    TheoraVideoClip* last = manager.createVideoClip(fixture("video.ogv"), TheoraOutputMode::Rgb, 4);
+    EXPECT_TRUE(waitFor([&] { return last->getReadyFrameCount() == 4; }));
+    EXPECT_EQ(manager.getClipCount(), 1u);
 }
 
 TEST(TheoraVideoManagerThreads, AnErrorWhileDecodingEndsOnlyThatClip)

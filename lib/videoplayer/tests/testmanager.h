@@ -26,6 +26,11 @@ public:
     // When set, makes the clip object in place of the Theora decoder.
     std::function<TheoraVideoClip*(TheoraDataSource*, TheoraOutputMode, int)> makeClip;
     const std::list<TheoraVideoClip*>& getWorkLog() { return workLog; }
+    std::size_t getClipCount()
+    {
+        TheoraMutex::ScopeLock lock(workMutex);
+        return clips.size();
+    }
 
 protected:
     TheoraVideoClip* newClip(TheoraDataSource* source, TheoraOutputMode mode, int precached, bool pow2) override

@@ -73,6 +73,30 @@ std::string withHeaderField(std::string bytes, int offset, int size, unsigned va
     return bytes;
 }
 
+// The file's pages, each rewritten by change (which returns false to drop the page), checksums made good.
+template <typename Change>
+std::string rewritePages(const std::string& bytes, Change change)
+{
+    std::string out;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), buffer);
+    ogg_sync_wrote(&sync, long(bytes.size()));
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        std::string header(reinterpret_cast<char*>(page.header), size_t(page.header_len));
+        std::string body(reinterpret_cast<char*>(page.body), size_t(page.body_len));
+        ogg_page copy{reinterpret_cast<unsigned char*>(&header[0]), page.header_len,
+                      reinterpret_cast<unsigned char*>(&body[0]), page.body_len};
+        if (!change(copy)) continue;
+        ogg_page_checksum_set(&copy);
+        out += header + body;
+    }
+    ogg_sync_clear(&sync);
+    return out;
+}
+
 std::string withFrameRate(const std::string& bytes, unsigned numerator, unsigned denominator)
 {
     return withHeaderField(withHeaderField(bytes, 22, 4, numerator), 26, 4, denominator);
@@ -162,6 +186,45 @@ TEST(TheoraDecoder, SmallFilesAreCountedInOneWindow)
     EXPECT_EQ(clip->getNumFrames(), 1);
     EXPECT_FLOAT_EQ(clip->getDuration(), 0.2f);
     EXPECT_EQ(takeFrames(clip, 5).size(), 1u);
+}
+
+// The header pages carry granule 0: with no picture page after them, or none with a granule, the clip
+// is 0 frames long rather than of unknown length.
+TEST(TheoraDecoder, FilesWithoutPicturePagesAreZeroFramesLong)
+{
+    const std::string good = readFile(fixture("video.ogv"));
+    const std::string headersOnly = rewritePages(good, [](ogg_page& page) { return ogg_page_granulepos(&page) == 0; });
+    const std::string noGranules = rewritePages(good, [](ogg_page& page) {
+        if (ogg_page_granulepos(&page) > 0)
+            for (int i = 6; i < 14; ++i) page.header[i] = 0xFF;
+        return true;
+    });
+    ASSERT_LT(headersOnly.size(), good.size());
+    for (const std::string& bytes : {headersOnly, noGranules}) {
+        TestManager manager;
+        TheoraVideoClip* clip = manager.createVideoClip(memorySource(bytes), TheoraOutputMode::Rgb, 2);
+        EXPECT_EQ(clip->getNumFrames(), 0);
+        EXPECT_FLOAT_EQ(clip->getDuration(), 0.0f);
+        clip->update(0.5f);  // no end to reach, no endless wrap
+        clip->seek(3.0f);
+        EXPECT_EQ(clip->seekFrame, 0);
+    }
+}
+
+// A header claiming a 16384 x 16384 picture would need 1.5 GiB for two frames: refused before anything
+// of that size is allocated.
+TEST(TheoraDecoder, PicturesBeyondTheMemoryBudgetAreRefused)
+{
+    LogCapture log;
+    TestManager manager;
+    const std::string huge = withHeaderField(withHeaderField(readFile(fixture("video.ogv")), 10, 2, 1024), 12, 2, 1024);
+    try {
+        manager.createVideoClip(memorySource(huge), TheoraOutputMode::Rgb, 2);
+        FAIL() << "loaded";
+    } catch (const _TheoraGenericException& e) {
+        EXPECT_EQ(e.getErrorText(), "Unable to allocate frames for video: MEM:clip.ogv");
+    }
+    EXPECT_TRUE(LogCapture::contains("TheoraFrameQueue: unable to create 2 frames, out of memory. Created 0 frames."));
 }
 
 TEST(TheoraDecoder, SoundOnlyFilesLoadWithoutAPicture)

@@ -1,6 +1,7 @@
 #pragma once
 // The ring of a clip's frames in presentation order, guarded by its own mutex.
 
+#include <cstdint>
 #include <list>
 
 #include "videoplayer/TheoraMutex.h"
@@ -15,7 +16,11 @@ public:
     TheoraFrameQueue(const TheoraFrameQueue&) = delete;
     TheoraFrameQueue& operator=(const TheoraFrameQueue&) = delete;
 
-    // Replaces every frame with up to n new ones; stops (and logs) at the first that cannot be allocated.
+    // The most memory the frames of one queue may take.
+    static constexpr std::uint64_t maxBytes = std::uint64_t(512) << 20;
+
+    // Replaces every frame with up to n new ones; stops (and logs) at the first that cannot be allocated
+    // or would take the queue past maxBytes.
     void setSize(int n);
     int getSize();
     // The front frame when it is ready, else null (also for an empty queue).

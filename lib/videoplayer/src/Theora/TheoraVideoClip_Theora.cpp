@@ -181,8 +181,9 @@ void TheoraVideoClip_Theora::countFrames()
             if (result < 0 || !isTheoraPage(&page)) continue;
             ogg_int64_t granule = ogg_page_granulepos(&page);
             if (granule >= 0) {
+                // A header page (granule 0) counts 0 frames: a file without pictures is 0 long, not unknown.
                 ogg_int64_t frame = th_granule_frame(decoder, granule) + 1;
-                numFrames = frame > 0 && frame < 0x7FFFFFFF ? int(frame) : numFrames;
+                numFrames = frame >= 0 && frame < 0x7FFFFFFF ? int(frame) : numFrames;
             } else if (numFrames > 0) {
                 ++numFrames;
             }
@@ -206,8 +207,6 @@ void TheoraVideoClip_Theora::load(TheoraDataSource* source)
             fail("Unsupported video size " + std::to_string(theoraInfo.frame_width) + "x" +
                      std::to_string(theoraInfo.frame_height) + ": " + name,
                  400);
-        decoder = th_decode_alloc(&theoraInfo, theoraSetup);
-        if (decoder == nullptr) fail("Error parsing Theora stream headers.", 400);
         float rate = float(theoraInfo.fps_numerator) / float(theoraInfo.fps_denominator);
         if (!(rate > 0.0f) || !std::isfinite(rate))
             fail("Invalid frame rate " + std::to_string(theoraInfo.fps_numerator) + "/" +
@@ -229,9 +228,15 @@ void TheoraVideoClip_Theora::load(TheoraDataSource* source)
     } else {
         stride = w;
     }
+    // The frames first: a picture too big for the memory budget is refused before the decoder, whose
+    // own buffers grow with the picture too, is made.
     createFrameQueue();
     if (numPrecachedFrames > 0 && frameQueue->getSize() == 0)
         fail("Unable to allocate frames for video: " + name, 400);
+    if (theoraHeaders > 0) {
+        decoder = th_decode_alloc(&theoraInfo, theoraSetup);
+        if (decoder == nullptr) fail("Error parsing Theora stream headers.", 400);
+    }
 
     if (theoraHeaders > 0) countFrames();
     if (numFrames < 0) {
