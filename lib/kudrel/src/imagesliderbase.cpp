@@ -1,8 +1,8 @@
 #include "kudrel/imagesliders.h"
 
+#include "screenparts.h"
 #include "sliderclock.h"
 
-#include <tarvoui/animator.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/event.h>
 #include <tarvoui/exceptions.h>
@@ -15,31 +15,12 @@ UpsellImageSliderBase::UpsellImageSliderBase(const ystr& name, vtypes::Rectangle
 UpsellImageSliderBase::~UpsellImageSliderBase()
 {
     for (tarvoui::ImageBox* box : imageBoxes)
-        releasePart(box);
+        screenparts::releasePart(this, box);
 }
 
 ystr UpsellImageSliderBase::partName(const char* kind, int index) const
 {
     return ystr(kind) + ystr(index) + "_" + getName();
-}
-
-void UpsellImageSliderBase::releasePart(tarvoui::Object* part)
-{
-    // A dataset that frees its content cuts every object loose first and deletes the parts itself: a
-    // part that is no longer among the children is not touched.
-    if (!childObjects.contains(part))
-        return;
-    detachChild(part);
-    if (part->getDataset())
-        return;
-    // Its own animators (a carousel box's rotator) left the dataset with it.
-    while (!part->childAnimators.empty()) {
-        tarvoui::Animator* animator = part->childAnimators.front();
-        part->detachChild(animator);
-        if (!animator->getDataset())
-            delete animator;
-    }
-    delete part;
 }
 
 void UpsellImageSliderBase::notifyEvent(const ystr& type, tarvoui::EventInfo* info)

@@ -1,5 +1,6 @@
 #include "kudrel/imagesliders.h"
 
+#include "screenparts.h"
 #include "sliderclock.h"
 
 #include <tarvoui/dataset.h>
@@ -24,7 +25,7 @@ UpsellImageSliderStatic::UpsellImageSliderStatic(const ystr& name, vtypes::Recta
 UpsellImageSliderStatic::~UpsellImageSliderStatic()
 {
     for (tarvoui::ImageBox* box : indicatorBoxes)
-        releasePart(box);
+        screenparts::releasePart(this, box);
 }
 
 tarvoui::Object* UpsellImageSliderStatic::create(const ystr& name, vtypes::Rectangle rect)
@@ -89,10 +90,9 @@ void UpsellImageSliderStatic::removeIndicators()
     for (tarvoui::ImageBox* box : indicatorBoxes) {
         if (!childObjects.contains(box))
             continue;
-        detachChild(box);
         if (tarvoui::Dataset* owner = box->getDataset())
             owner->unregisterObjects(box);
-        delete box;
+        screenparts::releasePart(this, box);
     }
     indicatorBoxes.clear();
 }

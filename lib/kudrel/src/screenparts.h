@@ -1,6 +1,7 @@
 #pragma once
 // Putting the screens' own objects into a host's tree and taking them out again.
 
+#include <tarvoui/animator.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/object.h>
 
@@ -37,6 +38,26 @@ inline void releaseDatasetRoot(tarvoui::Object* screen, tarvoui::Dataset* own)
     tarvoui::Object* root = own ? own->getRoot() : nullptr;
     if (root && root->getParent() == screen)
         screen->detachChild(root);
+}
+
+// Detaches a part that owner made for itself (a slider's box or label) and deletes it unless a dataset
+// still owns it, together with its own animators that no dataset owns. A part that is no longer among
+// the owner's children is not touched: a dataset that frees its content cuts every object loose first
+// and deletes the parts itself.
+inline void releasePart(tarvoui::Object* owner, tarvoui::Object* part)
+{
+    if (!owner->childObjects.contains(part))
+        return;
+    owner->detachChild(part);
+    if (part->getDataset())
+        return;
+    while (!part->childAnimators.empty()) {
+        tarvoui::Animator* animator = part->childAnimators.front();
+        part->detachChild(animator);
+        if (!animator->getDataset())
+            delete animator;
+    }
+    delete part;
 }
 
 } // namespace kudrel::screenparts

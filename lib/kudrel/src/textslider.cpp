@@ -1,5 +1,6 @@
 #include "kudrel/textslider.h"
 
+#include "screenparts.h"
 #include "sliderclock.h"
 
 #include <tarvoui/dataset.h>
@@ -16,15 +17,8 @@ UpsellTextSlider::UpsellTextSlider(const ystr& name, vtypes::Rectangle rect) : O
 
 UpsellTextSlider::~UpsellTextSlider()
 {
-    // Labels still among the children and owned by no dataset are the slider's to delete; a dataset
-    // that frees its content cuts them loose and deletes them itself.
-    for (tarvoui::Label* label : labels) {
-        if (!childObjects.contains(label))
-            continue;
-        detachChild(label);
-        if (!label->getDataset())
-            delete label;
-    }
+    for (tarvoui::Label* label : labels)
+        screenparts::releasePart(this, label);
 }
 
 tarvoui::Object* UpsellTextSlider::create(const ystr& name, vtypes::Rectangle rect)
@@ -69,9 +63,7 @@ void UpsellTextSlider::removeLabels(tarvoui::Dataset* from)
         // there is unregistered here.
         if (from && label->getDataset() == from)
             from->unregisterObjects(label);
-        detachChild(label);
-        if (!label->getDataset())
-            delete label;
+        screenparts::releasePart(this, label);
     }
     labels.clear();
 }

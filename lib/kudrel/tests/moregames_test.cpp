@@ -302,6 +302,33 @@ TEST_F(MoreGamesTest, AnAppearSpeedOfZeroShowsAndHidesAtOnce)
     }
 }
 
+TEST_F(MoreGamesTest, OnlyTheShownScreenDrawsItsLogoAndThumbnails)
+{
+    start();
+    kudrel::MoreGamesScreen* screen = kudrel::createMoreGamesScreen(root);
+    ASSERT_NE(screen, nullptr);
+    renderSystem.calls.clear();
+    root->draw();
+    EXPECT_TRUE(renderSystem.texturedDraws().empty()) << "hidden: alpha 0";
+
+    screen->setProperty("appear_speed", "0");
+    ASSERT_TRUE(kudrel::showMoreGamesScreen());
+    // The scroll area clips its content against the view.
+    renderSystem.setOrthoProjection(vtypes::Rectangle(0, 0, 1024, 768));
+    renderSystem.setViewport(vtypes::Rectangle(0, 0, 1024, 768));
+    renderSystem.calls.clear();
+    root->draw();
+    // Each picture is drawn about its centre in its own space: the logo, then the two thumbnails.
+    std::vector<vtypes::Rectangle> quads;
+    for (const recording::Call& call : renderSystem.texturedDraws()) {
+        const auto& v = call.textured;
+        ASSERT_EQ(v.size(), 4u);
+        quads.emplace_back(v[0].x, v[0].y, v[3].x - v[0].x, v[3].y - v[0].y);
+        EXPECT_EQ(call.color.a, 255);
+    }
+    EXPECT_EQ(quads, (std::vector<vtypes::Rectangle>{{-32, -16, 64, 32}, {-80, -45, 160, 90}, {-80, -45, 160, 90}}));
+}
+
 TEST_F(MoreGamesTest, PlayAndSplashCloseTheShownScreen)
 {
     start();

@@ -54,8 +54,6 @@ public:
 protected:
     // The name of a part: kind, index, "_", the slider's name.
     ystr partName(const char* kind, int index) const;
-    // Detaches a part; deletes it unless a dataset still owns it.
-    void releasePart(tarvoui::Object* part);
 };
 
 class UpsellImageSliderStatic : public UpsellImageSliderBase {
