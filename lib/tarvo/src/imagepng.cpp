@@ -87,9 +87,13 @@ bool decodePng(yktypes::StreamBase& stream, std::size_t size, DecodedPng& out) {
 
     png_set_read_fn(png, &source, readFromStream);
     png_set_user_limits(png, Image::maxSide, Image::maxSide);
-    // No chunk can hold more than the whole file: a length field that claims more is refused before
-    // anything is allocated for it.
+    // No chunk can hold more than the whole file. libpng only warns about a length field that claims
+    // more and reads on, so the chunks whose content it would allocate (text, profiles, suggested
+    // palettes, Exif and every unknown chunk) are skipped unread: the decode uses none of them, and a
+    // skipped chunk is read through a small fixed buffer, so a false length ends at the end of the data.
+    // What is left is the image header, the palette, the transparency chunk and the image data.
     png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<std::size_t>(size, 1)));
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;

@@ -9,6 +9,7 @@
 #include "imagefixtures.h"
 #include "tarvo/image.h"
 #include "yktypes/exceptions.h"
+#include "yktypes/testing/boundedcall.h"
 #include "yktypes/testing/logcapture.h"
 #include "yktypes/testing/tempdir.h"
 #include "yktypes/memorystream.h"
@@ -252,17 +253,54 @@ TEST(PngLoader, BrokenFilesFailCleanly) {
     }
 }
 
-TEST(PngLoader, AChunkLongerThanTheFileIsRefusedBeforeItIsAllocated) {
-    // A text chunk right after the header that claims almost 2 GiB in a file of under a hundred bytes.
+TEST(PngLoader, AChunkLongerThanTheFileIsRefusedQuicklyWithoutAllocatingIt) {
+    // Chunks right after the header that claim almost 2 GiB in a file of under a hundred bytes: text,
+    // compressed text, a colour profile and an unknown ancillary chunk.
     const Bytes png = encodePng8(16, 16, 4, gradient(16, 16, 4));
-    Bytes hostile(png.begin(), png.begin() + 33);
-    for (int b : {0x7F, 0xFF, 0xFF, 0x00, int('t'), int('E'), int('X'), int('t'), int('a'), int('b'), int('c')})
-        hostile.push_back(std::uint8_t(b));
-    hostile.resize(89, 0);
-    LogCapture log;
-    yktypes::Stream stream(hostile.data(), int(hostile.size()));
-    EXPECT_EQ(Image::loadPng(stream, int(hostile.size())), nullptr);
-    EXPECT_TRUE(log.contains("WARNING: tEXt")) << "the chunk was allocated instead of refused";
+    for (const char* tag : {"tEXt", "zTXt", "iCCP", "vpAg"}) {
+        Bytes hostile(png.begin(), png.begin() + 33);
+        for (int b : {0x7F, 0xFF, 0xFF, 0x00})
+            hostile.push_back(std::uint8_t(b));
+        hostile.insert(hostile.end(), tag, tag + 4);
+        for (int b : {int('a'), int('b'), int('c')})
+            hostile.push_back(std::uint8_t(b));
+        hostile.resize(89, 0);
+        const auto result = yktypes::testing::runBounded(
+            [&] {
+                yktypes::Stream stream(hostile.data(), int(hostile.size()));
+                Image* image = Image::loadPng(stream, int(hostile.size()));
+                Image::destroy(image);
+                return image != nullptr;
+            },
+            1, 8 << 20);
+        EXPECT_EQ(result, yktypes::testing::BoundedCall::Failed) << tag << ": " << toString(result);
+    }
+}
+
+TEST(PngLoader, TextAndProfileChunksOfHonestLengthLeaveThePixelsAsTheyAre) {
+    // The decode skips every chunk it does not use: a file with them still gives the same pixels.
+    const Bytes plain = encodePng8(16, 16, 4, gradient(16, 16, 4));
+    const auto chunk = [](const char* tag, const std::string& body) {
+        Bytes c;
+        for (int i = 0; i < 4; ++i)
+            c.push_back(std::uint8_t(body.size() >> (24 - 8 * i)));
+        c.insert(c.end(), tag, tag + 4);
+        c.insert(c.end(), body.begin(), body.end());
+        const std::uint32_t crc = std::uint32_t(crc32(0, c.data() + 4, uInt(4 + body.size())));
+        for (int i = 0; i < 4; ++i)
+            c.push_back(std::uint8_t(crc >> (24 - 8 * i)));
+        return c;
+    };
+    Bytes annotated(plain.begin(), plain.begin() + 33);
+    for (const Bytes& c : {chunk("tEXt", std::string("Title\0particles", 15)), chunk("gAMA", std::string("\0\0\xAF\xC8", 4)),
+                           chunk("vpAg", "unknown")})
+        annotated.insert(annotated.end(), c.begin(), c.end());
+    annotated.insert(annotated.end(), plain.begin() + 33, plain.end());
+    Decoded expected(decodePng(plain));
+    Decoded image(decodePng(annotated));
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image.bytes(), expected.bytes());
 }
 
 TEST(JpegLoader, DecodesBaselineProgressiveAndGrey) {
