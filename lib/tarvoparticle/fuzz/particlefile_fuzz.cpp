@@ -1,5 +1,6 @@
 // Arbitrary particle files: loading, copying, a few steps and a draw must end cleanly, with the file's
-// own errors as exceptions and never a crash or a hang.
+// own errors as exceptions and never a crash or a hang. The files run as the game would run them, with
+// their own limits and pre-updates: the library's budgets must keep every input quick and small.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -10,7 +11,6 @@
 
 #include "recordingrendersystem.h"
 #include "tarvo/tarvo.h"
-#include "tarvoparticle/emitter.h"
 #include "tarvoparticle/space.h"
 #include "tarvoparticle/tarvoparticle.h"
 #include "yktypes/exceptions.h"
@@ -20,17 +20,6 @@ namespace {
 
 recording::RecordingRenderSystem* renderSystem = nullptr;
 yktypes::testing::TempDir* folder = nullptr;
-
-// Keeps the work of one input small: a file may ask for 65,535 particles per emitter and a long
-// pre-update, which the library allows but a fuzzer cannot afford on every input.
-void tame(tarvoparticle::System& system) {
-    for (tarvoparticle::Space* space : system.getSpaces())
-        if (space->getPreUpdate() > 0.2f)
-            space->setProperty("pre_update", "0.2");
-    for (tarvoparticle::Emitter* emitter : system.getEmitters())
-        if (emitter->getLimit() > 64)
-            emitter->setProperty("limit", "64");
-}
 
 }  // namespace
 
@@ -56,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                           static_cast<std::streamsize>(size));
     try {
         std::unique_ptr<tarvoparticle::System> system(tarvoparticle::loadSystem("input.xml", ""));
-        tame(*system);
         std::unique_ptr<tarvoparticle::System> copy(new tarvoparticle::System(*system));
         for (int step = 0; step < 4; ++step) {
             system->update(0.05f);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include <tarvo/valuetext.h>
 #include <tarvoparticle/space.h>
@@ -296,12 +297,25 @@ void Emitter::spawnParticle(float timeOffset) {
     space->addNewParticle(particle, timeOffset);
 }
 
-void Emitter::draw(const vtypes::Vector2& offset) { drawParticles(offset, nullptr); }
+void Emitter::draw(const vtypes::Vector2& offset) { drawWithinMemory(offset, nullptr); }
 
 void Emitter::draw(const vtypes::Vector2& offset, const tarvo::Color& colour) {
     if (colour.a == 0)
         return;
-    drawParticles(offset, &colour);
+    drawWithinMemory(offset, &colour);
+}
+
+void Emitter::drawWithinMemory(const vtypes::Vector2& offset, const tarvo::Color* tint) {
+    try {
+        drawParticles(offset, tint);
+    } catch (const std::bad_alloc&) {
+        // A frame without these particles; the vertex buffer is tried again next frame.
+        std::vector<tarvo::ColoredTexturedVertex>().swap(vertices);
+        if (!drawFailed)
+            yktypes::Log::warnf(kLogTag, "Emitter '%s': no memory to draw %d particles; not drawn.", name.c_str(),
+                                limit);
+        drawFailed = true;
+    }
 }
 
 namespace {

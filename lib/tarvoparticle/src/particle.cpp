@@ -2,7 +2,9 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+// TARVOPARTICLE_POOL_ALWAYS keeps the pool under AddressSanitizer too, for the pool's own test.
+#if defined(TARVOPARTICLE_POOL_ALWAYS)
+#elif defined(__SANITIZE_ADDRESS__)
 #define TARVOPARTICLE_NO_POOL 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

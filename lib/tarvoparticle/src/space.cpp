@@ -1,6 +1,7 @@
 #include <tarvoparticle/space.h>
 
 #include <cmath>
+#include <optional>
 
 #include <tarvo/valuetext.h>
 #include <tarvoparticle/emitter.h>
@@ -63,11 +64,64 @@ bool Space::addEmitter(Emitter* emitter) {
     return true;
 }
 
+// Puts a budget in use for the length of an update (an affector's callback may throw).
+class Space::BudgetScope {
+public:
+    BudgetScope(Space& space, WorkBudget& budget)
+        : space(space), outer(space.budget), outerFirstStep(space.firstStep) {
+        space.budget = &budget;
+        space.firstStep = true;
+    }
+    ~BudgetScope() {
+        space.budget = outer;
+        space.firstStep = outerFirstStep;
+    }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+
+private:
+    Space& space;
+    WorkBudget* outer;
+    bool outerFirstStep;
+};
+
 void Space::update(float timeDelta) {
+    if (budget) {  // the pre-update, inside a step of an update
+        advance(timeDelta);
+        return;
+    }
+    WorkBudget own;
+    update(timeDelta, own);
+}
+
+void Space::update(float timeDelta, WorkBudget& shared) {
+    BudgetScope scope(*this, shared);
+    advance(timeDelta);
+}
+
+bool Space::mayStep() {
+    if (!budget)
+        return true;
+    if (firstStep || budget->left > 0) {
+        firstStep = false;
+        return true;
+    }
+    if (!workCut) {
+        yktypes::Log::warnf(kLogTag,
+                            "Space '%s': an update used up its budget of %lld particle steps; the rest of its "
+                            "time is dropped.",
+                            name.c_str(), static_cast<long long>(kWorkPerUpdate));
+        workCut = true;
+    }
+    return false;
+}
+
+void Space::advance(float timeDelta) {
     if (!enabled)
         return;
     if (!(fixedTimeStep > 0.0f)) {
-        updateStep(timeDelta);
+        if (mayStep())
+            updateStep(timeDelta);
         return;
     }
     accumulator += timeDelta;
@@ -86,7 +140,7 @@ void Space::update(float timeDelta) {
     }
     if (!(accumulator >= 0.0f) || std::isinf(accumulator))  // negative, infinite or not a number
         accumulator = 0.0f;
-    for (int i = 0; i < steps; ++i)
+    for (int i = 0; i < steps && mayStep(); ++i)
         updateStep(fixedTimeStep);
 }
 
@@ -94,6 +148,11 @@ void Space::preUpdateOnce() {
     preUpdated = true;
     if (!(preUpdate > 0.0f))
         return;
+    // A step called on its own (not through update) still keeps its pre-update within a budget.
+    WorkBudget own;
+    std::optional<BudgetScope> scope;
+    if (!budget)
+        scope.emplace(*this, own);
     const int steps = static_cast<int>(preUpdate * 10.0f);
     for (int i = 0; i < steps; ++i)
         update(0.05f);
@@ -124,6 +183,8 @@ void Space::updateStep(float timeDelta) {
     for (Emitter* emitter : emitters)
         emitter->update(timeDelta);
     retireDead();
+    if (budget)
+        budget->left -= static_cast<std::int64_t>(particles.size()) * static_cast<std::int64_t>(1 + affectors.size());
 }
 
 void Space::retireDead() {

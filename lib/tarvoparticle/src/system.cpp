@@ -1,5 +1,8 @@
 #include <tarvoparticle/system.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <tarvo/valuetext.h>
 #include <tarvoparticle/emitter.h>
 #include <tarvoparticle/space.h>
@@ -12,12 +15,17 @@ namespace tarvoparticle {
 
 namespace {
 
-// Deletes a wrapper that no system or cache took.
-void dropUnregistered(TextureWrapper* wrapper) {
-    if (!wrapper || wrapper->cached)
-        return;
+// Deletes an uncached wrapper and its texture.
+void deleteOwned(TextureWrapper* wrapper) {
     delete wrapper->texture;
     delete wrapper;
+}
+
+// Deletes a wrapper that no system or cache took. Only called right after loadTexture, while the
+// cache is alive.
+void dropUnregistered(TextureWrapper* wrapper) {
+    if (wrapper && !wrapper->cached)
+        deleteOwned(wrapper);
 }
 
 }  // namespace
@@ -28,11 +36,6 @@ System::System(const System& other)
     : ActiveObject(other), AffectorContainer(), filename(other.filename), loaded(other.loaded) {
     try {
         for (const auto& [textureName, wrapper] : other.textures) {
-            if (!wrapper) {
-                // A texture the render system could not create: nothing to load again.
-                textures[textureName] = nullptr;
-                continue;
-            }
             TextureWrapper* copy = loadTexture(wrapper->filename, wrapper->cached);
             if (!addTexture(copy, textureName))
                 dropUnregistered(copy);
@@ -71,8 +74,11 @@ void System::clear() {
     for (Affector* affector : affectors)
         delete affector;
     affectors.clear();
-    for (auto& entry : textures)
-        dropUnregistered(entry.second);
+    // Cached wrappers are not looked at: the module may have deleted them already, when its destroy
+    // runs before the objects that hold systems are deleted.
+    for (TextureWrapper* wrapper : ownedWrappers)
+        deleteOwned(wrapper);
+    ownedWrappers.clear();
     textures.clear();
     affectorAttributes.clear();
     pendingAffectors.clear();
@@ -104,7 +110,25 @@ void System::load() {
         else if (*child == "Texture")
             readTexture(child);
     }
+    capParticles();
     resolveReferences();
+}
+
+void System::capParticles() {
+    const yarray<Emitter*> emitters = getEmitters();
+    std::int64_t asked = 0;
+    for (const Emitter* emitter : emitters)
+        asked += emitter->getLimit();
+    if (asked <= kMaxParticles)
+        return;
+    yktypes::Log::warnf(kLogTag, "System '%s': its emitters ask for %lld live particles; their limits are cut to %d in all.",
+                        name.c_str(), static_cast<long long>(asked), kMaxParticles);
+    int left = kMaxParticles;
+    for (Emitter* emitter : emitters) {
+        const int granted = std::min(emitter->getLimit(), left);
+        emitter->setLimit(granted);
+        left -= granted;
+    }
 }
 
 void System::readSpace(ykxml::Node* node) {
@@ -199,7 +223,7 @@ void System::resolveReferences() {
         if (reference == pendingTextures.end())
             continue;
         const auto texture = textures.find(reference->second);
-        if (texture == textures.end() || !texture->second)
+        if (texture == textures.end())
             throw yktypes::exception("Texture reference '" + reference->second + "' does not exist!", __FILE__,
                                      __LINE__);
         emitter->setTexture(texture->second->texture);
@@ -209,8 +233,9 @@ void System::resolveReferences() {
 void System::update(float timeDelta) {
     if (!enabled)
         return;
+    Space::WorkBudget budget;  // one for all spaces: a file cannot multiply it with spaces
     for (Space* space : spaces)
-        space->update(timeDelta);
+        space->update(timeDelta, budget);
 }
 
 bool System::addSpace(Space* space) {
@@ -222,14 +247,19 @@ bool System::addSpace(Space* space) {
 }
 
 bool System::addTexture(TextureWrapper* wrapper, const ystr& textureName) {
+    // A texture the render system could not create is not registered: a reference to it fails like
+    // one to a name never declared, and every entry of the map has a texture.
+    if (!wrapper)
+        return false;
     const ystr key = textureName.empty() ? tarvo::generateName(name + "_Texture") : textureName;
     if (textures.count(key))
         return false;
-    if (wrapper)
-        for (const auto& entry : textures)
-            if (entry.second == wrapper)
-                return false;
+    for (const auto& entry : textures)
+        if (entry.second == wrapper)
+            return false;
     textures[key] = wrapper;
+    if (!wrapper->cached)
+        ownedWrappers.push_back(wrapper);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <tarvoparticle/timedaffectors.h>
 
+#include <algorithm>
 #include <map>
 
 #include <tarvo/valuetext.h>
@@ -83,14 +84,17 @@ bool TimedAffector<T>::valueAt(float ratio, T& out) const {
         out = values[0];
         return true;
     }
-    for (int i = 0; i < count; ++i) {
-        if (times[i] < ratio && ratio <= times[i + 1]) {
-            const float d = (times[i + 1] - ratio) / (times[i + 1] - times[i]);
-            out = blend(values[i], values[i + 1], d);
-            return true;
-        }
+    // The segment that ends at the first point at or after the ratio: times ascend strictly and the
+    // first lies before the ratio, so the point before it lies before the ratio too.
+    const auto end = times.begin() + 1 + count;
+    const auto next = std::lower_bound(times.begin() + 1, end, ratio);
+    if (next == end || !(ratio <= *next)) {  // beyond the last point, or not a number
+        out = values.back();
+        return true;
     }
-    out = values.back();
+    const std::size_t i = static_cast<std::size_t>(next - times.begin()) - 1;
+    const float d = (times[i + 1] - ratio) / (times[i + 1] - times[i]);
+    out = blend(values[i], values[i + 1], d);
     return true;
 }
 

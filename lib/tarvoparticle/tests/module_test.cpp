@@ -123,3 +123,22 @@ TEST_F(Module, DestroyForgetsFactories) {
     init();
     EXPECT_NO_THROW(loadCopy("fx/sparks.xml"));
 }
+
+TEST_F(Module, SystemsThatOutliveTheModuleAreDeletedCleanly) {
+    // The engine destroys the particle library before the framework deletes the objects that still
+    // hold systems: their teardown must not look at the cached wrappers destroy deleted.
+    writeTexture("fx/spark.png");
+    write("fx/sparks.xml", kSparks);
+    auto survivor = loadCopy("fx/sparks.xml");
+    survivor->update(0.1f);
+    survivor->getSpace("s")->draw(tarvo::Color(), vtypes::Vector2());
+    ASSERT_FALSE(survivor->getSpace("s")->getParticles().empty());
+    destroy();
+    survivor.reset();
+}
+
+TEST_F(Module, ATextureThatCannotBeCreatedLeavesNoEntry) {
+    write("fx/gone.xml", R"(<p><Texture filename="missing.png" name="m"/><Texture filename="missing.png"/></p>)");
+    auto system = loadCopy("fx/gone.xml");
+    EXPECT_TRUE(system->getTextures().empty()) << "no null wrapper stands for the missing file";
+}

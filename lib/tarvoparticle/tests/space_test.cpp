@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <limits>
 
 #include "tarvoparticle/affectors.h"
@@ -100,6 +102,61 @@ TEST(Space, StepsAndPreUpdateAreCapped) {
     EXPECT_TRUE(odd.update(-5.0f).empty());
     EXPECT_TRUE(odd.update(std::numeric_limits<float>::infinity()).size() <= 100u);
     EXPECT_EQ(odd.update(0.1f).size(), 1u);  // the accumulator recovered
+}
+
+TEST(Space, AnUpdateStopsWhenItsWorkIsUsedUp) {
+    // Pre-update, tiny fixed steps and a high limit multiply: 100 updates of 50 steps over 10,000
+    // particles would move particles 50 million times in the first update alone.
+    LogCapture log;
+    Space space("busy");
+    Affectors::CallbackAffector counter("counter");
+    std::int64_t moves = 0;
+    counter.setUpdateCallback([&moves](Affectors::CallbackAffector*, Particle*, float, vtypes::Vector3*) { ++moves; });
+    space.addAffector(&counter);
+    Emitter* emitter = new Emitter("e");
+    space.addEmitter(emitter);
+    for (const auto& [name, value] : {std::pair{"emission_rate", "10000000"}, {"limit", "10000"}, {"life", "1000"}})
+        emitter->setProperty(name, value);
+    space.setProperty("fixed_time_step", "0.001");
+    space.setProperty("pre_update", "10");
+
+    const auto cuts = [&log] {
+        int n = 0;
+        for (const ystr& line : log.lines)
+            n += line.startsWith("WARNING: Space 'busy': an update used up its budget");
+        return n;
+    };
+    // A step costs a particle's ageing and its move by the one affector: two units each.
+    const std::int64_t allowedMoves = Space::kWorkPerUpdate / 2 + 2 * 10000;  // the last step may overrun
+    space.update(0.016f);
+    EXPECT_LE(moves, allowedMoves);
+    EXPECT_GT(moves, Space::kWorkPerUpdate / 4);
+    EXPECT_EQ(cuts(), 1);
+
+    moves = 0;
+    space.update(0.005f);  // an ordinary update runs all its steps (five, give or take the remainder)
+    EXPECT_GE(moves, 4 * 10000);
+    EXPECT_LE(moves, 6 * 10000);
+
+    space.reset();
+    moves = 0;
+    space.update(0.016f);
+    EXPECT_LE(moves, allowedMoves);
+    EXPECT_EQ(cuts(), 1) << "logged once per space";
+
+    Space tooBusy("each");
+    Affectors::CallbackAffector heavy("heavy");
+    int steps = 0;
+    heavy.setUpdateCallback([&steps](Affectors::CallbackAffector*, Particle*, float, vtypes::Vector3*) { ++steps; });
+    tooBusy.addAffector(&heavy);
+    Particle* particle = new Particle;
+    particle->life = 1e9f;
+    tooBusy.addNewParticle(particle, 0.0f);
+    Space::WorkBudget spent;
+    spent.left = 0;
+    steps = 0;
+    tooBusy.update(0.1f, spent);
+    EXPECT_EQ(steps, 1) << "the first step of an update runs on a spent budget";
 }
 
 TEST(Space, DisabledSpacesFreezeHiddenOnesRun) {

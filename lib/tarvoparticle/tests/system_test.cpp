@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "particlefiles.h"
+#include "yktypes/testing/boundedcall.h"
 #include "tarvoparticle/emitter.h"
 #include "tarvoparticle/space.h"
 #include "tarvoparticle/timedaffectors.h"
@@ -169,4 +170,49 @@ TEST_F(SystemFile, CopyOfAnEmitterWithoutTextureFails) {
     write("plain.xml", "<p enabled='false'/>");
     System copy(*load("plain.xml"));
     EXPECT_FALSE(copy.isEnabled());
+}
+
+TEST_F(SystemFile, CrowdedFilesRunAndDrawQuicklyInLittleMemory) {
+    writeTexture("spark.png");
+    const std::string emitter =
+        "<Emitter limit='65535' emission_rate='1e9' life='1e9' type='Box'><Texture reference='spark.png'/></Emitter>";
+    // A long pre-update in tiny fixed steps over three emitters at the highest limit.
+    std::string busy = "<p><Texture filename='spark.png'/><Space pre_update='10' fixed_time_step='0.0001'>";
+    for (int i = 0; i < 3; ++i)
+        busy += emitter;
+    write("busy.xml", busy + "</Space></p>");
+    // Four hundred emitters at the highest limit.
+    std::string crowded = "<p><Texture filename='spark.png'/><Space>";
+    for (int i = 0; i < 400; ++i)
+        crowded += emitter;
+    write("crowded.xml", crowded + "</Space></p>");
+
+    // Loading, two frames and a draw take about half a second of processor time under AddressSanitizer.
+    for (const char* file : {"busy.xml", "crowded.xml"}) {
+        const auto result = yktypes::testing::runBounded(
+            [&] {
+                std::unique_ptr<System> system(loadSystem(file, ""));
+                for (int frame = 0; frame < 2; ++frame) {
+                    system->update(0.016f);
+                    system->getSpaces().front()->draw(tarvo::Color(), vtypes::Vector2());
+                    render.system.calls.clear();
+                }
+                return !system->getSpaces().front()->getParticles().empty();
+            },
+            2, 100 << 20);
+        EXPECT_EQ(result, yktypes::testing::BoundedCall::Succeeded) << file << ": " << toString(result);
+    }
+
+    LogCapture log;
+    std::unique_ptr<System> system(loadSystem("crowded.xml", ""));
+    int limits = 0;
+    for (const Emitter* e : system->getEmitters())
+        limits += e->getLimit();
+    EXPECT_EQ(limits, System::kMaxParticles);
+    EXPECT_EQ(system->getEmitters()[0]->getLimit(), 65535);
+    EXPECT_EQ(system->getEmitters()[1]->getLimit(), 0);
+    int warnings = 0;
+    for (const ystr& line : log.lines)
+        warnings += line.startsWith("WARNING: System 'crowded': its emitters ask for 26214000 live particles");
+    EXPECT_EQ(warnings, 1);
 }

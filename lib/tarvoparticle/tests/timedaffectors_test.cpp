@@ -1,6 +1,10 @@
 // Timings texts and the curves the timed affectors follow.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "tarvoparticle/affectors.h"
 #include "tarvoparticle/timedaffectors.h"
 #include "testing.h"
@@ -108,4 +112,42 @@ TEST(TimedAffectors, CurveBetweenInnerPoints) {
     colour.update(mid, 0.1f, m);
     EXPECT_EQ(mid.colour.hex(), "7F007FFE");  // each half truncated: 7F00007F + 00007F7F
     EXPECT_EQ(colour.getProperty("timings"), "0.250000:FF0000FF 0.750000:0000FFFF");
+}
+
+TEST(TimedAffectors, ALongCurveGivesTheSegmentsALinearSearchFinds) {
+    // Uneven points, some before 0 and after 1; every ratio gets the value of the first segment
+    // (times[i], times[i + 1]] that holds it, as a walk from the front finds it.
+    Affectors::ScalerTimed timed("t");
+    std::string timings;
+    std::vector<float> times;
+    for (int i = 0; i <= 400; ++i) {
+        const float time = -0.1f + 1.2f * float(i * i) / (400.0f * 400.0f);
+        times.push_back(time);
+        timings += (i ? " " : "") + std::to_string(time) + ":" + std::to_string(i % 7);
+    }
+    timed.setTimings(timings);
+    times = timed.getTimes();
+    const std::vector<float>& values = timed.getValues();
+    ASSERT_EQ(times.size(), 401u);
+    const auto walk = [&](float ratio) {
+        if (ratio <= times[0])
+            return values[0];
+        for (size_t i = 0; i + 1 < times.size(); ++i)
+            if (times[i] < ratio && ratio <= times[i + 1]) {
+                const float d = (times[i + 1] - ratio) / (times[i + 1] - times[i]);
+                return values[i] * d + values[i + 1] * (1.0f - d);
+            }
+        return values.back();
+    };
+    std::vector<float> ratios{0.0f, 1.0f, std::nanf("")};
+    for (int i = 0; i <= 1000; ++i)
+        ratios.push_back(float(i) / 1000.0f);
+    for (float time : times)
+        if (time >= 0.0f && time <= 1.0f)
+            ratios.push_back(time);  // exactly on a point: the segment that ends there
+    for (float ratio : ratios) {
+        float got = -1.0f;
+        ASSERT_TRUE(timed.valueAt(ratio, got));
+        EXPECT_EQ(got, walk(ratio)) << ratio;
+    }
 }

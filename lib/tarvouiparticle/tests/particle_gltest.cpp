@@ -23,9 +23,10 @@ protected:
         tarvouiparticle::init();
     }
     void TearDown() override {
+        // The engine's order: the particle library before the framework and the datasets it deletes.
         tarvouiparticle::destroy();
-        tarvoui::destroy();
         tarvoparticle::destroy();
+        tarvoui::destroy();
     }
 
     yktypes::testing::TempDir folder;

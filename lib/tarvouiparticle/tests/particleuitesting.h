@@ -64,11 +64,9 @@ protected:
         folder.write("fx/particles/spark.png", whitePng(8, 4));
     }
     void TearDown() override {
+        // The engine's order: the particle library goes before the framework, whose destroy deletes the
+        // datasets still loaded with their objects and the systems those hold.
         tarvouiparticle::destroy();
-        // The objects and their systems go first, then the particle textures while the render system
-        // they belong to is still installed.
-        for (auto& entry : tarvoui::getDatasets())
-            delete entry.second;
         tarvoparticle::destroy();
         UiTest::TearDown();
         yktypes::Log::setCallback(nullptr);

@@ -34,6 +34,7 @@ public:
 
     // Runs emission for `timeDelta` seconds (called by the space's step).
     void update(float timeDelta);
+    // Draws the live particles; nothing (with a warning, once) when there is no memory for them.
     void draw(const vtypes::Vector2& offset);
     void draw(const vtypes::Vector2& offset, const tarvo::Color& colour);
     // Timers and loops back to the start, running again, no particles.
@@ -54,6 +55,9 @@ public:
 
     EmitterType getType() const { return type; }
     int getLimit() const { return limit; }
+    // The most particles alive at once, clamped to 0..kMaxLimit (with a warning); a new limit drops
+    // the vertex buffer.
+    void setLimit(int value);
     int getLiveCount() const { return liveCount; }
     bool isRunning() const { return running; }
     bool isInLoopDelay() const { return inLoopDelay; }
@@ -75,11 +79,12 @@ public:
 private:
     void spawnParticle(float timeOffset);
     vtypes::Vector3 spawnOffset() const;
-    void setLimit(int value);
     // Takes whole periods off the loop timer, counting loops.
     void countLoops(float period);
     static constexpr int kMaxLoopsDone = 2000000000;
     void drawParticles(const vtypes::Vector2& offset, const tarvo::Color* tint);
+    // drawParticles, turning an allocation failure into a frame without these particles.
+    void drawWithinMemory(const vtypes::Vector2& offset, const tarvo::Color* tint);
 
     EmitterType type = EmitterType::Point;
     vtypes::Vector3 dimensions{1.0f, 1.0f, 1.0f};
@@ -111,6 +116,7 @@ private:
     Space* space = nullptr;
     std::deque<Particle*> particles;
     std::vector<tarvo::ColoredTexturedVertex> vertices;  // limit x 6, texture coordinates set once
+    bool drawFailed = false;  // the warning about a draw without memory was logged
 };
 
 }  // namespace tarvoparticle

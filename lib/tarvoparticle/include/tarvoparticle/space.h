@@ -2,6 +2,7 @@
 // A space: the simulation unit of a system. It owns its emitters and every particle they spawn,
 // applies its affectors to the live particles each step, retires dead ones and draws its emitters.
 
+#include <cstdint>
 #include <deque>
 
 #include <tarvoparticle/activeobject.h>
@@ -20,6 +21,14 @@ public:
     static constexpr int kMaxStepsPerUpdate = 100;
     // The longest pre_update simulated, in seconds; a longer one is cut (with a warning).
     static constexpr float kMaxPreUpdate = 10.0f;
+    // The work one update may do, in particle steps: a particle aged in a step, or moved in it by one
+    // affector. Once an update has used it up, its remaining steps (pre-update steps included) are
+    // dropped with their time (with a warning, once per space); the first step of each space's update
+    // always runs, so a space is never frozen.
+    static constexpr std::int64_t kWorkPerUpdate = 1000000;
+    struct WorkBudget {
+        std::int64_t left = kWorkPerUpdate;
+    };
 
     // An empty name is replaced by "Space" and the next number.
     explicit Space(const ystr& name);
@@ -36,8 +45,11 @@ public:
     bool addEmitter(Emitter* emitter);
     yarray<Emitter*> getEmitters() const { return emitters; }
 
-    // Advances the space by `timeDelta` seconds: one step, or as many fixed steps as the time allows.
+    // Advances the space by `timeDelta` seconds: one step, or as many fixed steps as the time allows,
+    // within a budget of its own.
     void update(float timeDelta);
+    // The same within a budget shared with other spaces (the system's spaces share one per update).
+    void update(float timeDelta, WorkBudget& budget);
     // One simulation step.
     void updateStep(float timeDelta);
     // Takes over a particle its emitter just created `timeOffset` seconds into the step.
@@ -56,6 +68,11 @@ public:
     bool isPreUpdated() const { return preUpdated; }
 
 private:
+    class BudgetScope;
+    // The body of update: the steps the time asks for, as far as the budget in use allows.
+    void advance(float timeDelta);
+    // Whether the budget in use allows another step; logs the first cut.
+    bool mayStep();
     void preUpdateOnce();
     void moveParticle(Particle& particle, float timeDelta);
     void retireDead();
@@ -69,6 +86,9 @@ private:
     bool preUpdated = false;
     float accumulator = 0.0f;
     bool stepsCapped = false;  // the warning about capped steps was logged
+    WorkBudget* budget = nullptr;  // the budget of the update in progress
+    bool firstStep = false;        // the update in progress has not stepped yet
+    bool workCut = false;          // the warning about the used-up budget was logged
 };
 
 }  // namespace tarvoparticle
