@@ -7,11 +7,17 @@
 #include <yktypes/log.h>
 #include <yktypes/stream.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace nims {
@@ -70,6 +76,53 @@ private:
     std::size_t size;
     std::size_t position = 0;
 };
+
+// Closes a descriptor at the end of its scope.
+struct FdGuard {
+    int fd;
+    ~FdGuard() { ::close(fd); }
+};
+
+enum class FileRead { Missing, Read, TooLarge };
+
+// Reads the progress file. Throws when the file is there but cannot be read: it is not opened through
+// a symbolic link, and anything but a regular file (a FIFO, a device, a folder) is refused without
+// reading from it.
+FileRead readProgressBytes(const ystr& path, std::vector<unsigned char>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileRead::Missing;
+        throw yktypes::_file_could_not_open(path, false, __FILE__, __LINE__);
+    }
+    FdGuard guard{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw yktypes::_file_could_not_open(path, false, __FILE__, __LINE__);
+    if (!S_ISREG(info.st_mode))
+        throw yktypes::exception("Achievement progress file '" + path + "' is not a regular file", __FILE__,
+                                 __LINE__);
+    if (static_cast<std::uintmax_t>(info.st_size) > maxFileSize)
+        return FileRead::TooLarge;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw yktypes::exception("Achievement progress file '" + path + "' could not be read: " +
+                                         std::strerror(errno),
+                                     __FILE__, __LINE__);
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return FileRead::Read;
+}
 
 } // namespace
 
@@ -204,36 +257,53 @@ bool OfflineAchievementsService::parse(const void* data, std::size_t size, std::
 void OfflineAchievementsService::readFile()
 {
     clearAchievements();
-    if (storageFilename.empty() || !yktypes::File::exists(storageFilename))
+    unread = false;
+    if (storageFilename.empty())
         return;
     std::vector<unsigned char> bytes;
-    {
-        yktypes::File file(storageFilename, yktypes::File::READ);
-        const int size = file.getDataSize();
-        if (size == 0)
-            return;
-        if (size > 0 && static_cast<std::size_t>(size) <= maxFileSize) {
-            bytes.resize(static_cast<std::size_t>(size));
-            bytes.resize(static_cast<std::size_t>(file.readData(bytes.data(), 1, size)));
-        }
+    FileRead read = FileRead::Missing;
+    try {
+        read = readProgressBytes(storageFilename, bytes);
+    } catch (...) {
+        unread = true;
+        throw;
     }
+    if (read == FileRead::Missing || (read == FileRead::Read && bytes.empty()))
+        return; // no file, or an empty one: no progress
     std::map<ystr, float> progress;
-    if (bytes.empty() || !parse(bytes.data(), bytes.size(), progress)) {
-        const ystr aside = storageFilename + ".corrupt";
-        yktypes::Log::warn(logTag, "Achievement progress file '" + storageFilename +
-                                       "' is damaged; starting without progress and keeping it as '" + aside + "'");
-        if (std::rename(storageFilename.c_str(), aside.c_str()) != 0)
-            yktypes::Log::error(logTag, "Could not move '" + storageFilename + "' aside: " + std::strerror(errno));
+    if (read == FileRead::TooLarge || !parse(bytes.data(), bytes.size(), progress)) {
+        moveAside();
         return;
     }
     for (const auto& entry : progress)
         achievements[entry.first] = createAchievement(entry.first, entry.second);
 }
 
+void OfflineAchievementsService::moveAside()
+{
+    // Every damaged file keeps its own copy: an older one is never replaced.
+    for (int n = 1; n <= 1000; ++n) {
+        const ystr aside = storageFilename + ".corrupt" + (n > 1 ? "." + std::to_string(n) : std::string());
+        if (::renameat2(AT_FDCWD, storageFilename.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            yktypes::Log::warn(logTag, "Achievement progress file '" + storageFilename +
+                                           "' is damaged; starting without progress and keeping it as '" + aside + "'");
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    yktypes::Log::error(logTag, "Achievement progress file '" + storageFilename +
+                                    "' is damaged and could not be moved aside: " + std::strerror(errno));
+}
+
 void OfflineAchievementsService::writeFile()
 {
     if (storageFilename.empty())
         return;
+    if (unread)
+        throw yktypes::exception("Achievement progress file '" + storageFilename +
+                                     "' could not be read, so it is not written over",
+                                 __FILE__, __LINE__);
     if (achievements.empty()) {
         if (yktypes::File::exists(storageFilename))
             yktypes::File::remove(storageFilename);

@@ -82,6 +82,12 @@ Fd openPrivateFolder(const Fd& parent, const ystr& name, const ystr& path)
         refuse(path, std::strerror(errno));
     if (info.st_uid != ::geteuid())
         refuse(path, "it belongs to another user");
+    // Others could have put anything in a folder they can write to: nothing in it is trusted, and the
+    // player is told how to make it private again rather than having it closed over what is there.
+    if ((info.st_mode & 022) != 0)
+        refuse(path, "other users can write to it, so nothing in it can be trusted; make it private (chmod 700) "
+                     "after checking what it holds, or remove it");
+    // Only readable by others: closed without further ado.
     if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0)
         refuse(path, ystr("it is open to other users and could not be closed (") + std::strerror(errno) + ")");
     return folder;

@@ -2,15 +2,19 @@
 #include <nims/nims.h>
 
 #include <yktypes/exceptions.h>
+#include <yktypes/testing/boundedcall.h>
 #include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 using yktypes::testing::LogCapture;
 using yktypes::testing::slurp;
@@ -162,6 +166,100 @@ TEST(OfflineAchievements, DamagedFilesReadAsEmptyAndAreKeptAside)
         EXPECT_FALSE(std::filesystem::exists(file));
         EXPECT_EQ(slurp(file + ".corrupt"), c.bytes);
     }
+}
+
+TEST(OfflineAchievements, EachDamagedFileKeepsItsOwnCopy)
+{
+    TempDir dir;
+    const std::string file = dir / "achievements.bin";
+    const std::string damaged[] = {"first damage", "second damage", "third damage"};
+    for (const std::string& bytes : damaged) {
+        dir.write("achievements.bin", bytes);
+        nims::OfflineAchievementsService service;
+        service.setStorageFilename(file);
+    }
+    EXPECT_EQ(slurp(file + ".corrupt"), damaged[0]);
+    EXPECT_EQ(slurp(file + ".corrupt.2"), damaged[1]);
+    EXPECT_EQ(slurp(file + ".corrupt.3"), damaged[2]);
+}
+
+TEST(OfflineAchievements, AProgressFileThatCannotBeReadIsAnErrorAndNeverWrittenOver)
+{
+    // Two completed achievements in a file the service must not read through, wait on, or replace.
+    const std::string progress = header(2) + record("first", 100) + record("second", 100);
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&, const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a symbolic link",
+         [&](const TempDir& dir, const std::string& file) {
+             std::filesystem::create_symlink(dir.write("elsewhere.bin", progress), file);
+         }},
+        {"a FIFO", [](const TempDir&, const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a folder", [](const TempDir&, const std::string& file) { std::filesystem::create_directory(file); }},
+        {"a file without read permission",
+         [&](const TempDir& dir, const std::string& file) {
+             dir.write("achievements.bin", progress);
+             chmod(file.c_str(), 0200);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (geteuid() == 0 && std::string(c.what) == "a file without read permission")
+            continue; // permissions do not stop the superuser
+        TempDir dir;
+        const std::string file = dir / "achievements.bin";
+        c.make(dir, file);
+        struct stat before {};
+        ASSERT_EQ(lstat(file.c_str(), &before), 0);
+        const auto result = yktypes::testing::runBounded(
+            [&] {
+                LogCapture log("nims");
+                bool refused = false;
+                {
+                    nims::OfflineAchievementsService service;
+                    try {
+                        service.setStorageFilename(file);
+                    } catch (const yktypes::exception&) {
+                        refused = true;
+                    }
+                    bool submitRefused = false;
+                    try {
+                        submit(service, "third", 100.0f);
+                    } catch (const yktypes::exception&) {
+                        submitRefused = true;
+                    }
+                    refused = refused && submitRefused;
+                } // the destructor writes nothing either
+                return refused && log.contains("Could not save the achievements");
+            },
+            1, 64 << 20);
+        EXPECT_EQ(result, yktypes::testing::BoundedCall::Succeeded) << toString(result);
+        struct stat after {};
+        ASSERT_EQ(lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISLNK(after.st_mode)) {
+            EXPECT_EQ(slurp(dir / "elsewhere.bin"), progress);
+        } else if (S_ISREG(after.st_mode)) {
+            chmod(file.c_str(), 0600);
+            EXPECT_EQ(slurp(file), progress);
+        }
+    }
+
+    // Once the file reads again, the service works with it as before.
+    TempDir dir;
+    const std::string file = dir / "achievements.bin";
+    std::filesystem::create_directory(file);
+    nims::OfflineAchievementsService service;
+    EXPECT_THROW(service.setStorageFilename(file), yktypes::exception);
+    std::filesystem::remove(file);
+    dir.write("achievements.bin", progress);
+    service.loadAchievements();
+    EXPECT_EQ(service.getCompletedCount(), 2);
+    submit(service, "third", 100.0f);
+    EXPECT_EQ(slurp(file), header(3) + record("first", 100) + record("second", 100) + record("third", 100));
 }
 
 TEST(OfflineAchievements, EmptyFileIsNoProgress)

@@ -75,9 +75,31 @@ TEST(UserDataFolder, IsCreatedPrivateAndEndsInSlash)
     EXPECT_EQ(modeOf(dir / "share/Belmir Games"), 0700u);
     EXPECT_EQ(modeOf(dir / "share/Belmir Games/Game"), 0700u);
 
-    chmod((dir / "share/Belmir Games/Game").c_str(), 0777);
+    chmod((dir / "share/Belmir Games/Game").c_str(), 0755);  // readable by others: closed again
     EXPECT_EQ(nims::getUserDataFolder("Belmir Games", "Game", 0), dir / "share/Belmir Games/Game/");
     EXPECT_EQ(modeOf(dir / "share/Belmir Games/Game"), 0700u);
+}
+
+TEST(UserDataFolder, RefusesAFolderOthersCouldWriteTo)
+{
+    // Whatever others could have planted stays where it is, and the folder is left as it was.
+    for (const char* folder : {"share/Belmir Games/Game", "share/Belmir Games"}) {
+        for (unsigned mode : {0777u, 0720u, 0702u, 01777u}) {
+            SCOPED_TRACE(std::string(folder) + " " + std::to_string(mode));
+            TempDir dir;
+            ScopedEnv xdg("XDG_DATA_HOME", (dir / "share").c_str());
+            dir.write("share/Belmir Games/Game/achievements.bin", "planted");
+            chmod((dir / folder).c_str(), mode);
+            try {
+                nims::getUserDataFolder("Belmir Games", "Game", 0);
+                ADD_FAILURE() << "accepted";
+            } catch (const yktypes::exception& e) {
+                EXPECT_NE(e.message().find("other users can write to it"), std::string::npos) << e.message();
+            }
+            EXPECT_EQ(modeOf(dir / folder), mode & 0777);
+            EXPECT_EQ(slurp(dir / "share/Belmir Games/Game/achievements.bin"), "planted");
+        }
+    }
 }
 
 TEST(UserDataFolder, RefusesAPlantedSymbolicLink)

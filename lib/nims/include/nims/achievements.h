@@ -101,9 +101,13 @@ public:
     void resetAchievements() override;
     bool loadAchievementProgress(Achievement* achievement) override;
 
-    // Reads the file into the map (emptied first). A file that does not hold a whole, consistent
-    // progress file is read as empty, logged, and moved aside to "<name>.corrupt".
+    // Reads the file into the map (emptied first). A missing file is no progress. A file that cannot
+    // be opened, a symbolic link (never followed) and anything but a regular file (a FIFO is refused
+    // without waiting for a writer) throw: the service then never writes over that file until a later
+    // read succeeds. A file that does not hold a whole, consistent progress file is read as empty,
+    // logged, and moved aside to "<name>.corrupt" (or "<name>.corrupt.2" and on when that is taken).
     void readFile();
+    // Throws, writing nothing, when the last read of the file failed.
     void writeFile();
     void clearAchievements();
 
@@ -114,8 +118,11 @@ public:
 
 private:
     Achievement* findOrCreate(const ystr& name);
+    // Renames a damaged file to a name of its own beside it, logging where it went.
+    void moveAside();
 
     bool loaded = false;
+    bool unread = false;  // the file is there but could not be read: it must not be written over
     std::map<ystr, Achievement*> achievements;
 };
 
