@@ -53,12 +53,9 @@ using particletesting::LogCapture;
 TEST(EmitterMemory, ADrawWithoutMemoryForItsVerticesDrawsNothingAndThrowsNothing) {
     LogCapture log;
     recording::ScopedRenderSystem render;
-    tarvo::Texture* texture = render.system.make();
-    texture->createFilled(4, 4, tarvo::Color(), tarvo::Image::RGBA, tarvo::Texture::Managed);
-    Space space("s");
-    Emitter* emitter = new Emitter("e");
-    space.addEmitter(emitter);
-    emitter->setTexture(texture);
+    particletesting::TexturedSpace textured(render.system);
+    Space& space = textured.space;
+    Emitter* emitter = textured.emitter;
     emitter->setProperty("emission_rate", "100");
     emitter->setProperty("limit", "65535");  // 65,535 x 6 vertices of 24 bytes: over 9 MB
     space.update(0.05f);

@@ -230,13 +230,9 @@ TEST(Space, ParticlesDyingOnTheirFirstStepLeaveTheirEmitter) {
 
 TEST(Space, DrawTintsOnlyWhenNotWhite) {
     recording::ScopedRenderSystem render;
-    tarvo::Texture* texture = render.system.make();
-    texture->createFilled(4, 4, tarvo::Color(), tarvo::Image::RGBA, tarvo::Texture::Managed);
-    Space space("s");
-    Emitter* emitter = new Emitter("e");
-    space.addEmitter(emitter);
-    emitter->setTexture(texture);
-    emitter->setProperty("emission_rate", "100");
+    particletesting::TexturedSpace textured(render.system);
+    Space& space = textured.space;
+    textured.emitter->setProperty("emission_rate", "100");
     space.update(0.05f);
 
     space.draw(tarvo::Color(255, 255, 255, 0), vtypes::Vector2());

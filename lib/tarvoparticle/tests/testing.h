@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "recordingrendersystem.h"
+#include "tarvoparticle/emitter.h"
+#include "tarvoparticle/space.h"
 #include "tarvoparticle/tarvoparticle.h"
 #include "yktypes/log.h"
 #include "yktypes/random.h"
@@ -38,6 +40,18 @@ protected:
     void TearDown() override { tarvoparticle::destroy(); }
 
     recording::ScopedRenderSystem render;
+};
+
+// A space "s" with one emitter "e" that draws with a white 4 x 4 texture of the render system.
+struct TexturedSpace {
+    explicit TexturedSpace(recording::RecordingRenderSystem& renderSystem) {
+        tarvo::Texture* texture = renderSystem.make();
+        texture->createFilled(4, 4, tarvo::Color(), tarvo::Image::RGBA, tarvo::Texture::Managed);
+        space.addEmitter(emitter);
+        emitter->setTexture(texture);
+    }
+    tarvoparticle::Space space{"s"};
+    tarvoparticle::Emitter* emitter = new tarvoparticle::Emitter("e");  // the space owns it
 };
 
 // The random values the next n draws will give, without using them up.
