@@ -51,7 +51,7 @@ TEST(LuaStartupTest, OpensLibrariesInOrderThenNamespacesThenLibraryScriptsEachLo
     yktypes::testing::LogCapture log("vorn");
     initLua();
     destroyLua();
-    const std::vector<std::string> expected = {
+    const std::vector<std::string> start = {
         "initializing Lua interpreter",
         "initializing lua package: ",
         "initializing lua package: table",
@@ -64,12 +64,19 @@ TEST(LuaStartupTest, OpensLibrariesInOrderThenNamespacesThenLibraryScriptsEachLo
         "creating lua-vorn namespaces",
         "registering lua-vorn interface functions",
         "loading scripts from data/lib",
-        "loading data/lib/a.lua",
-        "loading data/lib/b.lua",
-        "loading data/lib/x/c.lua",
-        "destroying Lua interpreter",
     };
-    EXPECT_EQ(log.messages(), expected);
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_GT(messages.size(), start.size());
+    EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + start.size()), start);
+    // The test game grows: its other library scripts may load around these three.
+    std::vector<std::string> loaded;
+    for (const std::string& message : messages)
+        if (message == "loading data/lib/a.lua" || message == "loading data/lib/b.lua" ||
+            message == "loading data/lib/x/c.lua")
+            loaded.push_back(message);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"loading data/lib/a.lua", "loading data/lib/b.lua",
+                                                "loading data/lib/x/c.lua"}));
+    EXPECT_EQ(messages.back(), "destroying Lua interpreter");
     EXPECT_EQ(luaState, nullptr);
 }
 
@@ -162,6 +169,16 @@ TEST(LuaStartupTest, FailingLibraryScriptIsLoggedAndTheRestIsNotLoaded)
 }
 
 // ---- execute and its environments ----
+
+TEST_F(LuaTest, LoadFolderRunsTheWholeTreeInTheGivenEnvironment)
+{
+    LuaInterface::execute(L, "chapter = {table = table}; library_order = nil", "", "");
+    LuaInterface::loadFolder("data/lib/", "chapter");
+    EXPECT_EQ(results("return table.concat(chapter.library_order, ','), library_order"),
+              (std::vector<std::string>{"a,b,x/c", "nil"}));
+    LuaInterface::loadFolder("data/missing/", "chapter");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
 
 TEST_F(LuaTest, ExecuteRunsInANamedEnvironmentOfOneOrTwoLevels)
 {
