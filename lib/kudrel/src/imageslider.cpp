@@ -69,9 +69,9 @@ const tarvoui::PropertyDescriptions& UpsellImageSlider::propertyDescriptions()
 {
     static const tarvoui::PropertyDescriptions list = tarvoui::chainPropertyDescriptions(
         UpsellImageSliderBase::propertyDescriptions(), {
-                                                           {"image_animation_amplitude", tarvoui::PropertyDescription::Float},
-                                                           {"image_animation_speed", tarvoui::PropertyDescription::Float},
-                                                       });
+            {"image_animation_amplitude", tarvoui::PropertyDescription::Float},
+            {"image_animation_speed", tarvoui::PropertyDescription::Float},
+        });
     return list;
 }
 

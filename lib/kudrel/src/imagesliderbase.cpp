@@ -45,12 +45,12 @@ ystr UpsellImageSliderBase::getClassName() const { return "UpsellImageSliderBase
 
 const tarvoui::PropertyDescriptions& UpsellImageSliderBase::propertyDescriptions()
 {
-    static const tarvoui::PropertyDescriptions list =
-        tarvoui::chainPropertyDescriptions(Object::propertyDescriptions(), {
-                                                                                {"image_name_prefix", tarvoui::PropertyDescription::String},
-                                                                                {"display_time", tarvoui::PropertyDescription::Float},
-                                                                                {"move_time", tarvoui::PropertyDescription::Float},
-                                                                            });
+    static const tarvoui::PropertyDescriptions list = tarvoui::chainPropertyDescriptions(
+        Object::propertyDescriptions(), {
+            {"image_name_prefix", tarvoui::PropertyDescription::String},
+            {"display_time", tarvoui::PropertyDescription::Float},
+            {"move_time", tarvoui::PropertyDescription::Float},
+        });
     return list;
 }
 

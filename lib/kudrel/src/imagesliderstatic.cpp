@@ -48,10 +48,10 @@ const tarvoui::PropertyDescriptions& UpsellImageSliderStatic::propertyDescriptio
 {
     static const tarvoui::PropertyDescriptions list = tarvoui::chainPropertyDescriptions(
         UpsellImageSliderBase::propertyDescriptions(), {
-                                                           {"image_indicator_active", tarvoui::PropertyDescription::String},
-                                                           {"image_indicator_inactive", tarvoui::PropertyDescription::String},
-                                                           {"image_indicator_offset", tarvoui::PropertyDescription::Float},
-                                                       });
+            {"image_indicator_active", tarvoui::PropertyDescription::String},
+            {"image_indicator_inactive", tarvoui::PropertyDescription::String},
+            {"image_indicator_offset", tarvoui::PropertyDescription::Float},
+        });
     return list;
 }
 

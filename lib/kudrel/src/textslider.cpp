@@ -74,12 +74,12 @@ const tarvoui::PropertyDescriptions& UpsellTextSlider::propertyDescriptions()
 {
     static const tarvoui::PropertyDescriptions list = tarvoui::chainPropertyDescriptions(
         Object::propertyDescriptions(), {
-                                            {"text_key_prefix", tarvoui::PropertyDescription::String},
-                                            {"font", tarvoui::PropertyDescription::String},
-                                            {"display_time", tarvoui::PropertyDescription::Float},
-                                            {"move_time", tarvoui::PropertyDescription::Float},
-                                            {"move_range", tarvoui::PropertyDescription::Float},
-                                        });
+            {"text_key_prefix", tarvoui::PropertyDescription::String},
+            {"font", tarvoui::PropertyDescription::String},
+            {"display_time", tarvoui::PropertyDescription::Float},
+            {"move_time", tarvoui::PropertyDescription::Float},
+            {"move_range", tarvoui::PropertyDescription::Float},
+        });
     return list;
 }
 

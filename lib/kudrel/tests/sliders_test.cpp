@@ -500,18 +500,28 @@ TEST_F(SlidersTest, TheTextSliderPropertiesReadBackAsText)
 TEST_F(SlidersTest, TheLibraryFactoriesMakeTheThreeTypes)
 {
     start();
-    const std::pair<const char*, const char*> types[] = {
-        {"UpsellImageSlider", "UpsellImageSlider"},
-        {"UpsellImageSliderStatic", "UpsellImageSliderStatic"},
-        {"UpsellTextSlider", "UpsellTextSlider"},
+    const struct {
+        const char* type;
+        std::vector<std::string> own;  // the entries after the object's, in order
+    } types[] = {
+        {"UpsellImageSlider", {"image_name_prefix", "display_time", "move_time", "image_animation_amplitude",
+                               "image_animation_speed"}},
+        {"UpsellImageSliderStatic", {"image_name_prefix", "display_time", "move_time", "image_indicator_active",
+                                     "image_indicator_inactive", "image_indicator_offset"}},
+        {"UpsellTextSlider", {"text_key_prefix", "font", "display_time", "move_time", "move_range"}},
     };
-    for (const auto& [type, className] : types) {
-        tarvoui::Object* made = tarvoui::createObject(type, "made", vtypes::Rectangle(1, 2, 3, 4));
-        ASSERT_NE(made, nullptr) << type;
-        EXPECT_EQ(made->getClassName(), className);
+    const std::size_t objectEntries = tarvoui::Object::propertyDescriptions().size();
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.type);
+        tarvoui::Object* made = tarvoui::createObject(t.type, "made", vtypes::Rectangle(1, 2, 3, 4));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getClassName(), t.type);
         EXPECT_EQ(made->getRect(), vtypes::Rectangle(1, 2, 3, 4));
+        std::vector<std::string> own;
         const auto descriptions = made->getPropertyDescriptions();
-        EXPECT_GT(descriptions.size(), tarvoui::Object::propertyDescriptions().size());
+        for (std::size_t i = objectEntries; i < descriptions.size(); ++i)
+            own.push_back(descriptions[static_cast<int>(i)].name);
+        EXPECT_EQ(own, t.own);
         delete made;
     }
 }
