@@ -1,9 +1,189 @@
 #include <vorn/Config.h>
 
+#include <cstdlib>
+
+#include <tarvo/messagebox.h>
+#include <vorn/Engine.h>
+#include <yktypes/atomicfile.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+#include <yktypes/path.h>
+#include <yktypes/stream.h>
+
 CfgMap cfgMap;
+
+namespace {
+
+const char* const kLogTag = "vorn";
+const char* const kGameCfg = "cfg/vorn.cfg";
+const char* const kLocalCfg = "cfg/vorn.cfg.local";
+const char* const kUserCfgName = "vorn.cfg";
+// The key whose value is run as Lua at start-up: only the game's own files may set it.
+const char* const kLuaStartupKey = "-e";
+
+bool isValidTitle(const ystr& title)
+{
+    for (const char c : title) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != ' ' && c != '-')
+            return false;
+    }
+    return true;
+}
+
+// The text between the first and the second "." of a key; false when it has no ".".
+bool secondPart(const ystr& key, ystr& part)
+{
+    const size_t first = key.find('.');
+    if (first == ystr::npos)
+        return false;
+    const size_t second = key.find('.', first + 1);
+    part = ystr(key.substr(first + 1, second == ystr::npos ? ystr::npos : second - first - 1));
+    return true;
+}
+
+// The player's copy, or the local override, laid over the map key by key. Returns false when the
+// file was not found.
+bool overlay(CfgMap& map, const ystr& path, bool plainFirst, bool isUserCopy)
+{
+    CfgMap entries;
+    if (plainFirst && yktypes::File::exists(path))
+        entries = parseCfg(path, false);
+    else if (!plainFirst && yktypes::File::exists(yktypes::Resource::makeFullPath(path)))
+        entries = parseCfg(path, true);
+    else if (yktypes::Resource::exists(path))
+        entries = parseCfg(path, true);
+    else
+        return false;
+    if (isUserCopy && entries.hasKey(kLuaStartupKey)) {
+        // The player's copy is written by the program and lies in a folder other programs can write
+        // to: it never decides what Lua runs at start-up.
+        entries.erase(kLuaStartupKey);
+        yktypes::Log::warn(kLogTag, "Ignoring key '" + ystr(kLuaStartupKey) + "' in '" + path +
+                                        "': only the game's configuration files may set it");
+    }
+    for (const auto& [key, value] : entries)
+        map[key] = value;
+    return true;
+}
+
+// Conditional keys and "cfg." defaults, applied to the merged map.
+void deriveKeys(CfgMap& map)
+{
+    CfgMap derived;
+    yarray<ystr> conditional;
+    for (const ystr& key : map.keys()) {
+        if (key.find('/') == ystr::npos)
+            continue;
+        conditional.push_back(key);
+        ystr target;
+        if (!secondPart(key, target))
+            continue; // nothing to derive without a key after the condition
+        const ystr condition(key.substr(0, key.find('.')));
+        ystr variable;
+        ystr expected;
+        condition.split("/", variable, expected);
+        if (map[variable] == expected)
+            derived[target] = map[key];
+    }
+    for (const ystr& key : map.keys()) {
+        if (key.compare(0, 3, "cfg") != 0)
+            continue;
+        ystr target;
+        if (!secondPart(key, target))
+            continue; // "cfg" keys without a "." are plain settings
+        auto plain = map.find(target);
+        derived[target] = plain != map.end() ? plain->second : map[key];
+    }
+    for (const auto& [key, value] : derived)
+        map[key] = value;
+    for (const ystr& key : conditional)
+        map.erase(key);
+}
+
+} // namespace
 
 ystr getCfgValue(const ystr& key)
 {
     auto it = cfgMap.find(key);
     return it == cfgMap.end() ? ystr() : it->second;
+}
+
+CfgMap parseCfgText(const ystr& source)
+{
+    ystr text = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? ystr(source.substr(3)) : source;
+    text = text.replace("\r", "");
+    CfgMap map;
+    ystr prefix;
+    for (const ystr& line : text.split("\n")) {
+        if (line.empty() || line[0] == '#' || line.compare(0, 2, "--") == 0)
+            continue;
+        if (line[0] == '[' && line[line.size() - 1] == ']') {
+            prefix = line == "[]" ? ystr() : line.replace("[", "").replace("]", "") + ".";
+            continue;
+        }
+        const size_t colon = line.find(": ");
+        if (colon == ystr::npos)
+            throw yktypes::exception("invalid cfg line '" + line +
+                                         "', statements must be in format <key>: <value>. empty lines and #/-- "
+                                         "comment lines are ignored.",
+                                     "Session.cpp", 351);
+        map[prefix + ystr(line.substr(0, colon))] = ystr(line.substr(colon + 2));
+    }
+    return map;
+}
+
+CfgMap parseCfg(const ystr& path, bool fromResource)
+{
+    return parseCfgText(fromResource ? yktypes::Resource::readText(path) : yktypes::File::readText(path));
+}
+
+bool loadCfg(bool showErrors)
+{
+    // Everything is built in the live map (the per-user folder is named from it), which gets its
+    // previous content back when anything fails: a failed reload changes nothing.
+    CfgMap previous = std::move(cfgMap);
+    try {
+        cfgMap = parseCfg(kGameCfg, true);
+        if (!isValidTitle(cfgMap["title"]))
+            throw yktypes::exception(
+                "Invalid 'title' property in cfg file, only alphanumeric characters and ' ', '-' are allowed",
+                "Session.cpp", 429);
+        const ystr folder = getUserFolder();
+        yktypes::Log::setFilename(folder + "game.log");
+
+        const ystr userCopy = yktypes::Dir::joinPath(folder, kUserCfgName);
+        const bool writeUserCopy = !overlay(cfgMap, userCopy, true, true);
+        overlay(cfgMap, kLocalCfg, false, false);
+        deriveKeys(cfgMap);
+        if (writeUserCopy)
+            saveUserCfg();
+        return true;
+    } catch (const yktypes::exception& e) {
+        cfgMap = std::move(previous);
+        const ystr message = e.getMessage();
+        yktypes::Log::write(kLogTag, message, 4);
+        if (!showErrors)
+            return false;
+        tarvo::messageBox("VORN ERROR", message, tarvo::MessageBoxButton::OK, 0, nullptr, ymap<int, ystr>());
+        std::exit(1);
+    }
+}
+
+void writeCfgFile(const ystr& path)
+{
+    ystr text;
+    for (const auto& [key, value] : cfgMap) {
+        if (key.compare(0, 4, "cfg.") != 0)
+            continue;
+        const ystr name(key.substr(4));
+        text += name + ": " + getCfgValue(name) + "\n";
+    }
+    yktypes::replaceFile(path, text.data(), text.size());
+}
+
+void saveUserCfg()
+{
+    writeCfgFile(yktypes::Dir::joinPath(getUserFolder(), kUserCfgName));
 }

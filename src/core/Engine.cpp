@@ -1,0 +1,353 @@
+#include <vorn/Engine.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include <merok/renderer.h>
+#include <merokttf/merokttf.h>
+#include <nims/nims.h>
+#include <qoz/audiomanager.h>
+#include <qoz/qoz.h>
+#include <tarvo/rendersystem.h>
+#include <tarvo/systeminfo.h>
+#include <tarvo/tarvo.h>
+#include <tarvo/window.h>
+#include <tarvoparticle/tarvoparticle.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvouiparticle/tarvouiparticle.h>
+#include <tarvovideo/tarvovideo.h>
+#include <uiplugins/uiplugins.h>
+#include <videoplayer/TheoraVideoManager.h>
+#include <vorn/Config.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/EventDelegate.h>
+#include <vorn/FatalReport.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Profile.h>
+#include <vorn/Transitions.h>
+#include <vorn/UI.h>
+#include <vorn/Variables.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+
+ymap<ystr, TransitionManager*> transitions;
+
+namespace {
+
+const char* const kLogTag = "vorn";
+UIFactory uiFactory = nullptr;
+
+// The five text caches of the renderer.
+void setTextCacheCapacity(int capacity)
+{
+    merok::Renderer& renderer = *merok::renderer;
+    const auto apply = [capacity](auto& cache) {
+        cache.capacity = capacity;
+        cache.update();
+    };
+    apply(renderer.getTextCache());
+    apply(renderer.getUnformattedTextCache());
+    apply(renderer.getLinesCache());
+    apply(renderer.getUnformattedLinesCache());
+    apply(renderer.getLineCalculationCache());
+}
+
+void logSystemInfo()
+{
+    const tarvo::SystemInfo info = tarvo::getSystemInfo();
+    ystr locale = info.locale;
+    if (!info.localeVariant.empty())
+        locale += "-" + info.localeVariant;
+    yktypes::Log::write(
+        kLogTag,
+        ystr::format("\nSystem Info:\n------------\nname: %s (OS version: %s)\ncpuArch: %s (%d bit)\ncpuCores: "
+                     "%d\nram: %d\nmaxTextureSize: %d\ndisplayResolution: %d, %d\ndisplayDpi: %.1f\nlocale: "
+                     "%s\n------------",
+                     info.name.c_str(), formatOsVersion(info.osVersion).c_str(), info.cpuArch.c_str(), info.cpuBits,
+                     info.cpuCores, info.ram, tarvo::renderSystem->getCaps().maxTextureSize,
+                     int(info.displayResolution.x), int(info.displayResolution.y), info.displayDpi, locale.c_str()),
+        4);
+}
+
+void openWindow()
+{
+    const tarvo::SystemInfo info = tarvo::getSystemInfo();
+    const vtypes::Vector2 size = getCfgWindowSize(info.displayResolution);
+    const bool fullscreen = cfgMap["fullscreen"].toBool();
+
+    tarvo::init();
+    tarvo::createRenderSystem();
+    tarvo::createWindow();
+    tarvo::logUsedSystems();
+    tarvo::RenderSystem::Options renderOptions;
+    renderOptions.depthBuffer = false;
+    tarvo::renderSystem->create(renderOptions);
+
+    tarvo::Window::Options options;
+    options.resizable = getCfgValue("resizable_window") == "1";
+    options.fpsCounter = getCfgValue("developer_mode") == "1";
+    options.hotkeyFullscreen = false;
+
+    tarvo::Window& window = *tarvo::window;
+    for (const auto& [key, value] : cfgMap) {
+        if (key.compare(0, 6, "tarvo.") != 0)
+            continue;
+        const ystr param(key.substr(6));
+        yktypes::Log::writef(kLogTag, "Setting tarvo window param %s = %s", param.c_str(), value.c_str());
+        window.setParam(param, value);
+    }
+    const int width = int(size.x);
+    const int height = int(size.y);
+    if (width < 1 || height < 1)
+        throw yktypes::exception(ystr::format("Invalid window size %d x %d: 'width' and 'height' must be positive "
+                                              "numbers (or 'width' 0 for the display's size)",
+                                              width, height),
+                                 __FILE__, __LINE__);
+    if (!window.create(width, height, fullscreen, cfgMap["display_title"], options))
+        throw yktypes::exception(ystr::format("Could not create the %d x %d window!", width, height), __FILE__,
+                                 __LINE__);
+    tarvo::renderSystem->attachWindow(&window);
+    window.setCursorVisible(false);
+
+    window.updateDelegate = &eventDelegate;
+    window.keyboardDelegate = &eventDelegate;
+    window.mouseDelegate = &eventDelegate;
+    window.touchDelegate = &eventDelegate;
+    window.systemDelegate = &eventDelegate;
+}
+
+void startLibraries()
+{
+    const tarvo::SystemInfo info = tarvo::getSystemInfo();
+    merok::init();
+    setTextCacheCapacity(getTextCacheCapacity(info.ram));
+
+    merokttf::init();
+    tarvoui::init();
+    tarvoui::setClampCursorToViewport(false);
+    tarvoui::setTextureIdleLimit(getTextureIdleTime(info.ram));
+    tarvoui::setManagedTexturesByDefault(true);
+    tarvoui::setTextureLoadModeByDefault(tarvo::Texture::OnDemand);
+
+    tarvovideo::init(info.cpuCores > 2 ? info.cpuCores : 2);
+
+    tarvoui::unregisterObjectFactory("VideoObject");
+    tarvoui::registerObjectFactory("VideoObject", &VornVideoObject::create);
+    tarvoui::unregisterObjectFactory("ImageBox");
+    tarvoui::registerObjectFactory("ImageBox", &VornImageBox::create);
+
+    const ystr extensions = cfgMap["texture_extensions"];
+    if (!extensions.empty())
+        setTextureExtensions(extensions);
+
+    for (const EngineObjectType& type : engineObjectTypes)
+        tarvoui::registerObjectFactory(type.name, type.factory);
+
+    uiplugins::init();
+    tarvoparticle::init();
+    tarvouiparticle::init();
+    nims::init();
+}
+
+void startAudio()
+{
+    const bool mute = cfgMap["audio_mute"] == "1";
+    qoz::init(mute ? qoz::Disabled : qoz::DirectSound, tarvo::window->getNativeHandle(), 0.01f);
+    qoz::manager->createCategory("fx", qoz::UnloadWhenIdle, qoz::Disk);
+    for (const char* name : {"fx_streamed", "music", "ambient", "voice"})
+        qoz::manager->createCategory(name, qoz::Streamed, qoz::Disk);
+    applyCfgVolumes();
+}
+
+} // namespace
+
+void setUIFactory(UIFactory factory)
+{
+    uiFactory = factory;
+}
+
+ystr getEngineVersion()
+{
+    return "3.5.0";
+}
+
+void systemInit()
+{
+    try {
+        std::srand(unsigned(std::chrono::steady_clock::now().time_since_epoch() / std::chrono::milliseconds(1)));
+        tarvoui::registerObjectFactory("VornViewport", &VornViewportObject::create);
+        getUserFolder();
+        yktypes::Log::write(kLogTag,
+                            ystr::format("Initializing VORN (v%s, %s)", getEngineVersion().c_str(),
+                                         getLuaVersion().c_str()),
+                            4);
+        openWindow();
+        yktypes::Log::write(kLogTag, "Starting project '" + getCfgValue("title") + "'", 4);
+        logSystemInfo();
+        initLua();
+        createSystemVariables();
+        startLibraries();
+        startAudio();
+
+        for (const char* name : {"", "none"})
+            transitions[name] = new Transitions::Immediate();
+        for (const char* name : {"fade", "zoom", "crossfade"})
+            transitions[name] = new Transitions::Fade();
+
+        cfgMap["screenshot"] = "0";
+
+        currentProfile = new DummyProfile();
+        currentProfile->loadFromFile();
+
+        if (uiFactory)
+            uiFactory();
+        else
+            new UI();
+        ui->init();
+    } catch (const yktypes::exception& e) {
+        reportFatalException(e);
+    }
+}
+
+void systemDestroy()
+{
+    for (auto& entry : transitions) {
+        delete entry.second;
+        entry.second = nullptr;
+    }
+
+    delete ui;
+    ui = nullptr;
+    delete tarvovideo::videoManager;
+    tarvovideo::videoManager = nullptr;
+
+    nims::destroy();
+
+    tarvouiparticle::destroy();
+    tarvoparticle::destroy();
+    tarvoui::destroy();
+    merokttf::destroy();
+    merok::destroy();
+    tarvo::destroy();
+
+    qoz::destroy();
+    destroyLua();
+
+    delete currentProfile;
+    currentProfile = nullptr;
+
+    yktypes::Log::write(kLogTag, "VORN destroyed", 4);
+    yktypes::Log::finalize();
+}
+
+// ---- settings ----
+
+void setTextureExtensions(const ystr& text)
+{
+    yarray<ystr> extensions;
+    yarray<float> scales;
+    for (const ystr& part : text.split(",")) {
+        ystr extension;
+        ystr scale;
+        if (part.split(":", extension, scale)) {
+            extensions.push_back(extension);
+            scales.push_back(scale.toFloat());
+        } else {
+            extensions.push_back(part);
+            scales.push_back(1.0f);
+        }
+    }
+    tarvoui::setTextureExtensionScales(extensions, scales);
+    for (const auto& [name, dataset] : tarvoui::getDatasets())
+        if (dataset->isLoaded())
+            dataset->reloadTextures();
+}
+
+void setLocalization(const ystr& code)
+{
+    const ystr previous = tarvoui::getLocalization();
+    tarvoui::setLocalization(code);
+    if (luaState && LuaInterface::isFunction("ui.OnLocalizationChanged"))
+        LuaInterface::execute(luaState, "ui.OnLocalizationChanged(" + LuaInterface::stringLiteral(previous) + ")", "",
+                              "");
+}
+
+void cleanMemory()
+{
+    yktypes::Log::write(kLogTag, "cleanMemory() called, destroying unused resources...", 4);
+    tarvoui::unloadUnusedResources();
+    if (merok::renderer)
+        merok::renderer->clearCache();
+    if (qoz::manager)
+        qoz::manager->clearMemory();
+    tarvoparticle::clearCache();
+    // Chapters release their own unused resources once they exist.
+}
+
+void applyCfgVolumes()
+{
+    const auto percent = [](const char* key) { return cfgMap[key].toFloat() / 100.0f; };
+    qoz::manager->setGlobalGain(percent("master_volume"));
+    const std::pair<const char*, const char*> categories[] = {
+        {"fx_volume", "fx"},           {"fx_volume", "fx_streamed"}, {"music_volume", "music"},
+        {"ambient_volume", "ambient"}, {"voice_volume", "voice"},
+    };
+    for (const auto& [key, name] : categories) {
+        qoz::Category* category = nullptr;
+        {
+            yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
+            category = qoz::manager->_getCategory(name);
+        }
+        category->setGain(percent(key));
+    }
+}
+
+// ---- pieces of start-up ----
+
+vtypes::Vector2 getCfgWindowSize(const vtypes::Vector2& display)
+{
+    if (cfgMap["width"] != "0")
+        return vtypes::Vector2(cfgMap["width"].toFloat(), cfgMap["height"].toFloat());
+    return cfgMap["fullscreen"] == "0" ? display * 0.6666667f : display;
+}
+
+ystr formatOsVersion(float version)
+{
+    const ystr oneDecimal = ystr::format("%.1f", version);
+    if (std::fabs(oneDecimal.toFloat() - version) < 0.009f)
+        return oneDecimal;
+    const ystr twoDecimals = ystr::format("%.2f", version);
+    return ystr(twoDecimals.substr(0, twoDecimals.size() - 1)) + "." + ystr(twoDecimals.substr(twoDecimals.size() - 1));
+}
+
+int getTextCacheCapacity(int ramMb)
+{
+    return ramMb < 512 ? 100 : ramMb < 1024 ? 200 : 1000;
+}
+
+float getTextureIdleTime(int ramMb)
+{
+    return ramMb < 512 ? 10.0f : 60.0f;
+}
+
+ystr formatTimeAgo(float seconds)
+{
+    if (seconds < 60)
+        return "Just now";
+    if (seconds < 3600) {
+        const int minutes = int(seconds / 60);
+        if (minutes == 1)
+            return "a minute ago";
+        if (minutes < 5)
+            return "a few minutes ago";
+        return ystr(minutes) + " minutes ago";
+    }
+    if (seconds < 86400) {
+        const int hours = int(seconds / 3600);
+        return hours == 1 ? ystr("an hour ago") : ystr(hours) + " hours ago";
+    }
+    const int days = int(seconds / 86400);
+    return days == 1 ? ystr("a day ago") : ystr(days) + " days ago";
+}

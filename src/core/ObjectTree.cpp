@@ -1,0 +1,54 @@
+#include <vorn/Engine.h>
+
+#include <tarvoui/image.h>
+#include <tarvoui/object.h>
+#include <tarvoui/texture.h>
+#include <vorn/EngineObjects.h>
+
+void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list)
+{
+    if (!object)
+        return;
+    if (auto* video = dynamic_cast<VornVideoObject*>(object))
+        list.push_back(video);
+    for (tarvoui::BaseObject* child : object->getChildren())
+        collectVideoObjects(dynamic_cast<tarvoui::Object*>(child), list);
+}
+
+void collectUsedTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& list)
+{
+    if (!object)
+        return;
+    for (tarvoui::Image* image : object->getUsedImages())
+        collectImageTextures(image, list);
+    for (tarvoui::BaseObject* child : object->getChildren())
+        collectUsedTextures(dynamic_cast<tarvoui::Object*>(child), list);
+}
+
+void collectImageTextures(tarvoui::Image* image, yarray<tarvoui::Texture*>& list)
+{
+    if (!image)
+        return;
+    if (tarvoui::Texture* texture = image->getTexture()) {
+        addUniqueTexture(texture, list);
+        for (tarvoui::Texture* linked : texture->getLinkedTextures())
+            addUniqueTexture(linked, list);
+    } else if (auto* composite = dynamic_cast<tarvoui::CompositeImage*>(image)) {
+        for (const tarvoui::CompositeImage::Part& part : composite->getParts())
+            collectImageTextures(part.image, list);
+    }
+}
+
+void addUniqueTexture(tarvoui::Texture* texture, yarray<tarvoui::Texture*>& list)
+{
+    if (texture && !list.contains(texture))
+        list.push_back(texture);
+}
+
+ystr cutPathAtLastSlash(const ystr& path)
+{
+    size_t cut = path.rfind('/');
+    if (cut == ystr::npos)
+        cut = path.rfind('\\');
+    return cut == ystr::npos ? path : ystr(path.substr(0, cut));
+}

@@ -1,0 +1,3 @@
+#include <vorn/Profile.h>
+
+Profile* currentProfile = nullptr;

@@ -1,0 +1,129 @@
+#pragma once
+// The UI root: the one object between the window and the game's scripts. Engine start-up builds it
+// (or the application's subclass) and calls init; the window's delegate hands it every frame and
+// every input and system event. Almost everything it does ends in a call of a script hook in the
+// Lua table `ui`.
+
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+#include <vtypes/vector2.h>
+
+namespace tarvo {
+class Cursor;
+}
+namespace tarvoui {
+class Container;
+class Object;
+}
+
+class Chapter;
+class DebugUI;
+class SceneZoomControl;
+
+// The queue of the game's message boxes, the first base of the UI root.
+class UIMessageBoxManager {
+public:
+    // Forgets every queued box.
+    void reset() {}
+};
+
+// Idioms of getUIIdiom.
+enum UIIdiom : int { UIIdiomPc = 1, UIIdiomMobile = 2, UIIdiomTablet = 3, UIIdiomGamepad = 4 };
+
+class UI : public UIMessageBoxManager {
+public:
+    // Makes the new object the process-wide UI.
+    UI();
+    virtual ~UI();
+    UI(const UI&) = delete;
+    UI& operator=(const UI&) = delete;
+
+    virtual void loadDataset();
+    virtual void init();
+    virtual bool isDebugMode();
+    virtual bool isDeveloperMode();
+    virtual bool reservedQuery() { return false; }
+    virtual void draw();
+    virtual void update(float dt);
+    virtual int getUIIdiom();
+    virtual bool onPointerPressed(float x, float y, int button);
+    virtual void onPointerMoved(float x, float y);
+    virtual void onScroll(float dx, float dy);
+    virtual bool onPointerReleased(float x, float y, int button);
+    virtual void onPointerCanceled(int button);
+    virtual bool onKeyDown(int key);
+    virtual bool onKeyUp(int key);
+    virtual void onChar(unsigned int character);
+    virtual void onTouch(const yarray<vtypes::Vector2>& touches);
+    virtual bool onInputModeChanged(int mode);
+    virtual void onLowMemoryWarning();
+    virtual void onWindowSizeChanged(float width, float height);
+    virtual bool onWindowClose(bool canCancel);
+    virtual void onFocusChanged(bool focused);
+    virtual void onBeginInGameLoading(const ystr& a, const ystr& b, const ystr& c);
+    virtual void onFinishInGameLoading();
+    virtual void onBeginLoading(const ystr& chapter);
+    virtual void onFinishLoading(const ystr& chapter);
+    virtual void onUpdateLoading(float progress, bool redraw);
+    virtual ystr getSelectedItem();
+    virtual void setSelectedItem(const ystr& item);
+    virtual void onAchievementUnlocked(const ystr& id);
+    virtual void reservedNotification(const ystr&) {}
+    virtual void onUseItemFail(const ystr& item);
+    virtual void onItemAdded(const ystr& item);
+    virtual void onItemRemoved(const ystr& item);
+    virtual void onSceneResetting();
+    virtual void onSceneReset();
+    virtual void onSceneTransitionBegan(const ystr& scene, const ystr& transition, float duration);
+    virtual ystr onSceneChanging(const ystr& target);
+    virtual void onSceneChanged();
+    virtual void onSceneTransitionEnded();
+    virtual void onChapterLoaded(Chapter* chapter);
+    virtual void onSceneActivating(const ystr& scene);
+    virtual void onSceneActivated(const ystr& scene);
+    virtual void onGamePaused();
+    virtual void onGameUnpaused();
+    virtual void startDialog();
+    virtual void endDialog();
+    virtual void displayDialogReplies(const yarray<ystr>& replies);
+    virtual float displayDialog(const ystr& speaker, const ystr& text);
+
+    // Runs a Lua statement in the global environment. A failure goes to the error screen; with
+    // fatal it is logged and shown in a terminating "Scripting Error!" box instead.
+    void runLua(const ystr& code, bool fatal = false);
+    // The same, with every returned value as text in results.
+    void runLuaWithResults(const ystr& code, yarray<ystr>& results);
+    // A line under the log category "ui".
+    void log(const ystr& message);
+    // Shows a script error or warning to the player (for now: logs it).
+    void showError(const ystr& message);
+    bool isErrorShown();
+
+    int getFrameCount() const { return frameCount; }
+    bool isInitialized() const { return initialized; }
+
+protected:
+    int frameCount = 0;
+    bool leftPointerPressed = false;
+    bool initialized = false;
+    bool pressedInScene[16] = {};
+    yarray<ystr> pendingEvents;
+    int touchCount = 0;
+    Chapter* dataset = nullptr;
+    tarvoui::Container* root = nullptr;
+    tarvoui::Object* cursorObject = nullptr;
+    ystr cursorMode;
+    ystr selectedItem;
+    ystr currentSceneName;
+    ystr systemCursorName;
+    bool loading = true;
+    bool itemUsePending = false;
+    float loadingProgress = 0.0f;
+    float loadingTimeLeft = 0.0f;
+    DebugUI* debugUI = nullptr;
+    SceneZoomControl* zoomControl = nullptr;
+    ymap<ystr, tarvo::Cursor*> systemCursors;
+};
+
+// The process-wide UI root; null before start-up builds it and after teardown.
+extern UI* ui;

@@ -1,0 +1,378 @@
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <merok/renderer.h>
+#include <qoz/audiomanager.h>
+#include <qoz/qoz.h>
+#include <tarvo/messagebox.h>
+#include <tarvoui/image.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/object.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/texture.h>
+#include <vorn/Config.h>
+#include <vorn/Engine.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/EventDelegate.h>
+#include <vorn/Profile.h>
+#include <vorn/Transitions.h>
+#include <vorn/UI.h>
+#include <vorn/testing/enginetesting.h>
+#include <yktypes/exceptions.h>
+
+namespace {
+
+using vorn::testing::EngineTest;
+
+// Expects every needle, in this order, each in a later log line than the one before.
+void expectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& needles)
+{
+    size_t at = 0;
+    for (const std::string& needle : needles) {
+        while (at < lines.size() && lines[at].find(needle) == std::string::npos)
+            ++at;
+        if (at == lines.size()) {
+            ADD_FAILURE() << "not found in order: " << needle << [&] { std::string all; for (const std::string& l : lines) all += "\n<" + l + ">"; return all; }();
+            return;
+        }
+        ++at;
+    }
+}
+
+class BootTest : public EngineTest {};
+
+TEST_F(BootTest, StartsRunsFramesAndTearsDownInOrder)
+{
+    start();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(ui->isInitialized());
+    frames(3);
+    EXPECT_EQ(ui->getFrameCount(), 3);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"init()", "update(0.016667)", "update(0.016667)",
+                                                 "update(0.016667)"}));
+    EXPECT_FALSE(window->isCursorVisible());
+    EXPECT_EQ(window->updateDelegate, &eventDelegate);
+    EXPECT_EQ(window->mouseDelegate, &eventDelegate);
+    EXPECT_EQ(window->systemDelegate, &eventDelegate);
+    EXPECT_EQ(window->getTitle(), "Vorn Test Game");
+    stop();
+    EXPECT_EQ(ui, nullptr);
+    EXPECT_EQ(tarvo::window, nullptr);
+
+    expectInOrder(log.messages(),
+                  {"Initializing VORN (v3.5.0, Lua 5.1.5)", "Initializing TARVO.", "Using: Recording, Generic",
+                   "Setting tarvo window param vsync = 1", "Creating window: 'Generic' (640, 480) windowed, "
+                   "'Vorn Test Game', (options: none)",
+                   "Starting project 'Test Game'",
+                   "\nSystem Info:\n------------\nname: Linux (OS version: 6.1)\ncpuArch: x86_64 (64 bit)\n"
+                   "cpuCores: 4\nram: 2048\nmaxTextureSize: 4096\ndisplayResolution: 1920, 1080\ndisplayDpi: 96.0\n"
+                   "locale: en-US\n------------",
+                   "initializing Lua interpreter", "Initializing Merok.",
+                   "Initializing MerokTTF", "Initializing TarvoUI.", "Initializing TarvoUIParticle.",
+                   "Initializing NIMS.", "Initializing NoAudio.",
+                   // teardown
+                   "Destroying NIMS.", "destroying TarvoUIParticle.", "Destroying TarvoUI.", "Destroying MerokTTF",
+                   "Destroying Merok.", "Destroying TARVO.", "destroying Lua interpreter", "VORN destroyed"});
+}
+
+TEST_F(BootTest, EngineTypesReplaceTheFrameworksAndAllElevenAreRegistered)
+{
+    start();
+    const char* const names[] = {"PausableObject", "LineObject",    "LoopSound", "DraggableContainer",
+                                 "HiddenObject",   "ItemReceiver",  "InventoryPane", "ActionMap",
+                                 "DelayedCall",    "ObjectDestructor", "SceneSwitchDestructor", "VornViewport"};
+    for (const char* name : names) {
+        ASSERT_TRUE(tarvoui::hasObjectFactory(name)) << name;
+        std::unique_ptr<tarvoui::Object> object(tarvoui::createObject(name, "x", vtypes::Rectangle(0, 0, 1, 1)));
+        EXPECT_EQ(object->getClassName(), name);
+    }
+    EXPECT_EQ(tarvoui::objectFactories.at("ImageBox"), &VornImageBox::create);
+    EXPECT_EQ(tarvoui::objectFactories.at("VideoObject"), &VornVideoObject::create);
+    EXPECT_TRUE(tarvoui::hasObjectFactory("ListBox"));
+    EXPECT_TRUE(tarvoui::hasObjectFactory("Particle"));
+}
+
+TEST_F(BootTest, SettingsByMemoryTransitionsProfileAndScreenshotKey)
+{
+    start();
+    EXPECT_EQ(merok::renderer->getTextCache().capacity, 1000);
+    EXPECT_EQ(merok::renderer->getLineCalculationCache().capacity, 1000);
+    EXPECT_FLOAT_EQ(tarvoui::getTextureIdleLimit(), 60.0f);
+    EXPECT_FALSE(tarvoui::getClampCursorToViewport());
+    EXPECT_TRUE(tarvoui::getManagedTexturesByDefault());
+    EXPECT_EQ(tarvoui::getTextureLoadModeByDefault(), tarvo::Texture::OnDemand);
+
+    ASSERT_EQ(transitions.keys(), (yarray<ystr>{"", "crossfade", "fade", "none", "zoom"}));
+    EXPECT_NE(dynamic_cast<Transitions::Immediate*>(transitions.at("")), nullptr);
+    EXPECT_NE(dynamic_cast<Transitions::Immediate*>(transitions.at("none")), nullptr);
+    EXPECT_NE(transitions.at(""), transitions.at("none"));
+    for (const char* name : {"fade", "zoom", "crossfade"})
+        EXPECT_NE(dynamic_cast<Transitions::Fade*>(transitions.at(name)), nullptr) << name;
+    EXPECT_NE(transitions.at("fade"), transitions.at("zoom"));
+
+    EXPECT_EQ(getCfgValue("screenshot"), "0");
+    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
+}
+
+TEST_F(BootTest, VolumesComeFromTheConfigurationInPercent)
+{
+    start();
+    qoz::AudioManager& audio = *qoz::manager;
+    EXPECT_FLOAT_EQ(audio.getGlobalGain(), 0.8f);
+    const std::pair<const char*, float> gains[] = {
+        {"fx", 0.7f}, {"fx_streamed", 0.7f}, {"music", 0.6f}, {"ambient", 0.5f}, {"voice", 0.45f}};
+    for (const auto& [name, gain] : gains) {
+        yktypes::Mutex::ScopeLock lock(audio.getMutex());
+        EXPECT_FLOAT_EQ(audio._getCategory(name)->getGain(), gain) << name;
+    }
+
+    cfgMap.erase("master_volume");
+    cfgMap["music_volume"] = "loud";
+    applyCfgVolumes();
+    EXPECT_FLOAT_EQ(audio.getGlobalGain(), 0.0f);
+    yktypes::Mutex::ScopeLock lock(audio.getMutex());
+    EXPECT_FLOAT_EQ(audio._getCategory("music")->getGain(), 0.0f);
+}
+
+TEST_F(BootTest, TextureExtensionsWithScales)
+{
+    start();
+    setTextureExtensions(".png:0.5,.jpg");
+    EXPECT_EQ(tarvo::textureExtensions, (yarray<ystr>{".png", ".jpg"}));
+    EXPECT_FLOAT_EQ(tarvoui::textureExtensionScales.at(".png"), 0.5f);
+    EXPECT_FLOAT_EQ(tarvoui::textureExtensionScales.at(".jpg"), 1.0f);
+
+    setTextureExtensions(".jpt:big,.png");
+    EXPECT_FLOAT_EQ(tarvoui::textureExtensionScales.at(".jpt"), 0.0f);
+    EXPECT_FLOAT_EQ(tarvoui::textureExtensionScales.at(".png"), 1.0f);
+}
+
+TEST_F(BootTest, LocalizationHookReceivesThePreviousCodeAsText)
+{
+    start();
+    setLocalization("en");
+    setLocalization("de");
+    tarvoui::setLocalization("it's \"x\"\\\n");
+    setLocalization("fr");
+    const std::vector<std::string> calls = trace();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 3], "OnLocalizationChanged()");
+    EXPECT_EQ(calls[calls.size() - 2], "OnLocalizationChanged(en)");
+    EXPECT_EQ(calls[calls.size() - 1], "OnLocalizationChanged(it's \"x\"\\\n)");
+
+    LuaInterface::execute(luaState, "ui.OnLocalizationChanged = nil", "", "");
+    setLocalization("en");
+    EXPECT_EQ(trace().size(), calls.size());
+    EXPECT_EQ(tarvoui::getLocalization(), "en");
+}
+
+TEST_F(BootTest, ScriptErrorOfRunLuaIsLoggedAndTheGameGoesOn)
+{
+    start();
+    ui->runLua("error('boom')");
+    ui->runLua("error('WARNING: careful')");
+    bool error = false;
+    bool warning = false;
+    for (const auto& line : log.lines()) {
+        if (line.tag == "scripting") {
+            error |= line.message.find("Scripting Error: ") == 0 && line.message.find("boom") != std::string::npos;
+            warning |= line.message.find("WARNING: careful") != std::string::npos &&
+                       line.message.find("Scripting Error") == std::string::npos;
+        }
+    }
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(warning);
+    frames(1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(BootTest, WindowCloseAsksTheHookWhenItMayBeCancelled)
+{
+    start();
+    EXPECT_FALSE(window->systemDelegate->onQuit(true));
+    EXPECT_EQ(trace().back(), "OnWindowClose()");
+    EXPECT_TRUE(window->systemDelegate->onQuit(false));
+}
+
+// ---- fatal paths ----
+
+void answerBoxesOnStderr()
+{
+    tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
+        std::fprintf(stderr, "box title=<%s> text=<%s>\n", request.title.c_str(), request.text.c_str());
+        std::fflush(stderr);
+        return int(tarvo::MessageBoxButton::OK);
+    });
+}
+
+class ThrowingUI : public UI {
+public:
+    static UI* create() { return new ThrowingUI(); }
+    void init() override
+    {
+        throw yktypes::exception("Dataset 'data/ui/ui.dts' could not be loaded", "UI.cpp", 7);
+    }
+};
+
+class BootDeathTest : public EngineTest {};
+
+TEST_F(BootDeathTest, ThrowingUIInitShowsVornErrorAndEndsWithFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            answerBoxesOnStderr();
+            setUIFactory(&ThrowingUI::create);
+            start();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE),
+        "box title=<VORN ERROR!> text=<An error has ocurred!\n\nDetails:\n\\[UI.cpp:7\\] Dataset 'data/ui/ui.dts' "
+        "could not be loaded\n---------------\nPlease check");
+}
+
+TEST_F(BootDeathTest, WindowSizeThatDoesNotParseEndsInTheFatalReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            answerBoxesOnStderr();
+            folder.reset(new yktypes::testing::WorkingDir(vorn::testing::gamePath()));
+            loadCfg(true);
+            cfgMap["width"] = "wide";
+            systemInit();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "box title=<VORN ERROR!> text=<.*Invalid window size 0 x 480");
+}
+
+TEST_F(BootDeathTest, FatalRunLuaShowsScriptingErrorAndEndsWithFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    start();
+    EXPECT_EXIT(
+        {
+            answerBoxesOnStderr();
+            ui->runLua("error('the game cannot start')", true);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "box title=<Scripting Error!> text=<.*the game cannot start");
+}
+
+// ---- pieces of start-up ----
+
+TEST(StartupPieces, WindowSizeFromTheConfiguration)
+{
+    struct Case {
+        const char* width;
+        const char* height;
+        const char* fullscreen;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"0", "0", "0", 1280, 720},      {"0", "0", "1", 1920, 1080}, {"0", "0", "false", 1920, 1080},
+        {"0", "0", "", 1920, 1080},      {"1024.5", "768", "0", 1024.5f, 768},
+        {"abc", "600", "0", 0, 600},     {"0.0", "600", "0", 0, 600},
+    };
+    for (const Case& c : cases) {
+        cfgMap.clear();
+        cfgMap["width"] = c.width;
+        cfgMap["height"] = c.height;
+        if (*c.fullscreen)
+            cfgMap["fullscreen"] = c.fullscreen;
+        const vtypes::Vector2 size = getCfgWindowSize(vtypes::Vector2(1920, 1080));
+        EXPECT_EQ(int(size.x), int(c.x)) << c.width << " " << c.fullscreen;
+        EXPECT_EQ(int(size.y), int(c.y)) << c.width << " " << c.fullscreen;
+    }
+    cfgMap.clear();
+}
+
+TEST(StartupPieces, SettingsByInstalledMemory)
+{
+    const std::tuple<int, int, float> cases[] = {
+        {256, 100, 10.0f}, {511, 100, 10.0f}, {512, 200, 60.0f}, {1023, 200, 60.0f}, {1024, 1000, 60.0f}};
+    for (const auto& [ram, capacity, idle] : cases) {
+        EXPECT_EQ(getTextCacheCapacity(ram), capacity) << ram;
+        EXPECT_FLOAT_EQ(getTextureIdleTime(ram), idle) << ram;
+    }
+}
+
+TEST(StartupPieces, OsVersionText)
+{
+    const std::pair<float, const char*> cases[] = {
+        {6.1f, "6.1"}, {10.0f, "10.0"}, {6.12f, "6.1.2"}, {5.15f, "5.1.5"}, {6.105f, "6.1"}, {4.19f, "4.1.9"}};
+    for (const auto& [version, text] : cases)
+        EXPECT_EQ(formatOsVersion(version), text) << version;
+}
+
+TEST(StartupPieces, TimeAgo)
+{
+    const std::pair<float, const char*> cases[] = {
+        {0, "Just now"},          {59.9f, "Just now"},          {60, "a minute ago"},
+        {119, "a minute ago"},    {120, "a few minutes ago"},   {299, "a few minutes ago"},
+        {300, "5 minutes ago"},   {3599, "59 minutes ago"},     {3600, "an hour ago"},
+        {7200, "2 hours ago"},    {86399, "23 hours ago"},      {86400, "a day ago"},
+        {3 * 86400, "3 days ago"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(formatTimeAgo(seconds), text) << seconds;
+}
+
+TEST(StartupPieces, CutPathAtLastSlash)
+{
+    EXPECT_EQ(cutPathAtLastSlash("a/b/c.dts"), "a/b");
+    EXPECT_EQ(cutPathAtLastSlash("a\\b\\c.dts"), "a\\b");
+    EXPECT_EQ(cutPathAtLastSlash("a\\b/c"), "a\\b");
+    EXPECT_EQ(cutPathAtLastSlash("c.dts"), "c.dts");
+}
+
+// ---- object trees ----
+
+class ObjectTreeTest : public EngineTest {};
+
+TEST_F(ObjectTreeTest, UsedTexturesOfATreeWithCompositesLinksAndDuplicates)
+{
+    start();
+    auto texture = [](const char* name) { return new tarvoui::Texture(name, nullptr, false); };
+    std::unique_ptr<tarvoui::Texture> a(texture("a")), b(texture("b")), c(texture("c")), d(texture("d"));
+    a->addLink(c.get());
+    tarvoui::Image imageA(a.get(), "ia", vtypes::Rectangle(0, 0, 1, 1));
+    tarvoui::Image imageB(b.get(), "ib", vtypes::Rectangle(0, 0, 1, 1));
+    tarvoui::Image imageD(d.get(), "id", vtypes::Rectangle(0, 0, 1, 1));
+    tarvoui::Image empty(nullptr, "none", vtypes::Rectangle(0, 0, 1, 1));
+    tarvoui::CompositeImage composite("comp", 2, 1);
+    composite.addPart(&imageD, vtypes::Rectangle(0, 0, 1, 1));
+    composite.addPart(&imageA, vtypes::Rectangle(1, 0, 1, 1));
+
+    tarvoui::ImageBox root("root", vtypes::Rectangle(0, 0, 10, 10));
+    auto first = std::make_unique<tarvoui::ImageBox>("first", vtypes::Rectangle(0, 0, 1, 1));
+    auto second = std::make_unique<tarvoui::ImageBox>("second", vtypes::Rectangle(0, 0, 1, 1));
+    auto third = std::make_unique<tarvoui::ImageBox>("third", vtypes::Rectangle(0, 0, 1, 1));
+    root.setImage(&imageB);
+    first->setImage(&composite);
+    second->setImage(&imageA); // a duplicate
+    third->setImage(&empty);
+    root.attachChild(first.get());
+    root.attachChild(second.get());
+    root.attachChild(third.get());
+
+    yarray<tarvoui::Texture*> list;
+    collectUsedTextures(&root, list);
+    EXPECT_EQ(list, (yarray<tarvoui::Texture*>{b.get(), d.get(), a.get(), c.get()}));
+
+    collectUsedTextures(nullptr, list);
+    collectImageTextures(nullptr, list);
+    addUniqueTexture(nullptr, list);
+    addUniqueTexture(b.get(), list);
+    EXPECT_EQ(list.size(), 4u);
+
+    yarray<VornVideoObject*> videos;
+    collectVideoObjects(&root, videos);
+    EXPECT_TRUE(videos.empty());
+    for (tarvoui::Object* child : {first.get(), second.get(), third.get()})
+        root.detachChild(child);
+}
+
+} // namespace
