@@ -18,6 +18,8 @@
 
 namespace {
 
+using vorn::testing::answerBoxesOnStderr;
+
 using vorn::testing::userDataHome;
 using yktypes::testing::slurp;
 
@@ -198,7 +200,7 @@ TEST_F(CfgLoadTest, ConditionalKeyWithoutDotIsRemovedAndDerivesNothing)
 TEST_F(CfgLoadTest, LocaleConditionalKeyOfTheTestGame)
 {
     removeUserCopy();
-    yktypes::testing::WorkingDir inside(vorn::testing::gamePath());
+    yktypes::testing::WorkingDir inside(vorn::testing::fixturePath("game"));
     ASSERT_TRUE(loadCfg(false));
     EXPECT_EQ(getCfgValue("intro"), "Willkommen");
     EXPECT_FALSE(cfgMap.hasKey("locale/de.intro"));
@@ -294,14 +296,6 @@ TEST_F(CfgLoadTest, FailedWriteKeepsThePlayersCopyAsItWas)
 
 // ---- fatal paths: a box, then exit code 1 ----
 
-void answerBoxesOnStderr()
-{
-    tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
-        std::fprintf(stderr, "box title=<%s> text=<%s>\n", request.title.c_str(), request.text.c_str());
-        std::fflush(stderr);
-        return int(tarvo::MessageBoxButton::OK);
-    });
-}
 
 class CfgFatalDeathTest : public CfgLoadTest {};
 
@@ -316,7 +310,7 @@ TEST_F(CfgFatalDeathTest, InvalidLineShowsTheBoxExitsOneAndWritesNoCopy)
             answerBoxesOnStderr();
             loadCfg(true);
         },
-        ::testing::ExitedWithCode(1), "box title=<VORN ERROR> text=<\\[Session.cpp:351\\] invalid cfg line 'width 640'");
+        ::testing::ExitedWithCode(1), "box title=<VORN ERROR> icon=0 text=<\\[Session.cpp:351\\] invalid cfg line 'width 640'");
     EXPECT_FALSE(yktypes::File::exists(userCopy()));
 }
 
@@ -329,7 +323,7 @@ TEST_F(CfgFatalDeathTest, MissingGameConfigurationExitsOne)
             answerBoxesOnStderr();
             loadCfg(true);
         },
-        ::testing::ExitedWithCode(1), "box title=<VORN ERROR> text=<.*cfg/vorn.cfg");
+        ::testing::ExitedWithCode(1), "box title=<VORN ERROR> icon=0 text=<.*cfg/vorn.cfg");
 }
 
 TEST_F(CfgFatalDeathTest, FolderInPlaceOfThePlayersCopyExitsOne)
@@ -344,7 +338,7 @@ TEST_F(CfgFatalDeathTest, FolderInPlaceOfThePlayersCopyExitsOne)
             answerBoxesOnStderr();
             loadCfg(true);
         },
-        ::testing::ExitedWithCode(1), "box title=<VORN ERROR> text=<");
+        ::testing::ExitedWithCode(1), "box title=<VORN ERROR> icon=0 text=<");
     rmdir(userCopy().c_str());
 }
 

@@ -26,6 +26,8 @@
 
 namespace {
 
+using vorn::testing::answerBoxesOnStderr;
+
 using vorn::testing::EngineTest;
 
 // Expects every needle, in this order, each in a later log line than the one before.
@@ -200,14 +202,6 @@ TEST_F(BootTest, WindowCloseAsksTheHookWhenItMayBeCancelled)
 
 // ---- fatal paths ----
 
-void answerBoxesOnStderr()
-{
-    tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
-        std::fprintf(stderr, "box title=<%s> text=<%s>\n", request.title.c_str(), request.text.c_str());
-        std::fflush(stderr);
-        return int(tarvo::MessageBoxButton::OK);
-    });
-}
 
 class ThrowingUI : public UI {
 public:
@@ -230,7 +224,7 @@ TEST_F(BootDeathTest, ThrowingUIInitShowsVornErrorAndEndsWithFailure)
             start();
         },
         ::testing::ExitedWithCode(EXIT_FAILURE),
-        "box title=<VORN ERROR!> text=<An error has ocurred!\n\nDetails:\n\\[UI.cpp:7\\] Dataset 'data/ui/ui.dts' "
+        "box title=<VORN ERROR!> icon=1 text=<An error has ocurred!\n\nDetails:\n\\[UI.cpp:7\\] Dataset 'data/ui/ui.dts' "
         "could not be loaded\n---------------\nPlease check");
 }
 
@@ -240,13 +234,13 @@ TEST_F(BootDeathTest, WindowSizeThatDoesNotParseEndsInTheFatalReport)
     EXPECT_EXIT(
         {
             answerBoxesOnStderr();
-            folder.reset(new yktypes::testing::WorkingDir(vorn::testing::gamePath()));
+            folder.reset(new yktypes::testing::WorkingDir(vorn::testing::fixturePath("game")));
             loadCfg(true);
             cfgMap["width"] = "wide";
             systemInit();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(EXIT_FAILURE), "box title=<VORN ERROR!> text=<.*Invalid window size 0 x 480");
+        ::testing::ExitedWithCode(EXIT_FAILURE), "box title=<VORN ERROR!> icon=1 text=<.*Invalid window size 0 x 480");
 }
 
 TEST_F(BootDeathTest, FatalRunLuaShowsScriptingErrorAndEndsWithFailure)
@@ -259,7 +253,7 @@ TEST_F(BootDeathTest, FatalRunLuaShowsScriptingErrorAndEndsWithFailure)
             ui->runLua("error('the game cannot start')", true);
             std::exit(0);
         },
-        ::testing::ExitedWithCode(EXIT_FAILURE), "box title=<Scripting Error!> text=<.*the game cannot start");
+        ::testing::ExitedWithCode(EXIT_FAILURE), "box title=<Scripting Error!> icon=0 text=<.*the game cannot start");
 }
 
 // ---- pieces of start-up ----

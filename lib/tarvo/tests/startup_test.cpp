@@ -305,3 +305,21 @@ TEST_F(Tarvo, UsedSystemsAreLoggedAndBothSingletonsShutDownInOrder) {
     EXPECT_EQ(events, expected);
     EXPECT_EQ(log.messages().back(), "Destroying TARVO.");
 }
+
+TEST_F(Tarvo, BoxWithoutADisplayWritesTitleAndTextToStandardError) {
+    // The platform's own box, with no display to show it on.
+    tarvo::setMessageBoxPresenter(previous);
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    LogCapture log("tarvo");
+    testing::internal::CaptureStderr();
+    tarvo::showPlatformMessageBox(tarvo::MessageBoxButton::OK, tarvo::MessageBoxStyle::INFO, nullptr, {},
+                                  "VORN ERROR", "invalid cfg line 'x'");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    EXPECT_NE(errors.find("VORN ERROR\ninvalid cfg line 'x'\n"), std::string::npos) << errors;
+    ASSERT_FALSE(log.messages().empty());
+    EXPECT_EQ(log.messages()[0].rfind("WARNING: Cannot show message box (", 0), 0u) << log.messages()[0];
+}

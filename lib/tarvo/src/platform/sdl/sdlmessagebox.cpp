@@ -1,6 +1,8 @@
 // Message boxes and the display size through SDL.
 #include <SDL.h>
 
+#include <cstdio>
+
 #include <tarvo/messagebox.h>
 #include <yktypes/log.h>
 
@@ -66,9 +68,11 @@ int showSdlMessageBox(const MessageBoxRequest& request) {
 
     int answer = -1;
     if (SDL_ShowMessageBox(&data, &answer) != 0) {
-        // Keep what the user could not be shown.
-        yktypes::Log::warn(kLogTag, "Cannot show message box (" + ystr(SDL_GetError()) + "): " + request.title +
-                                        ": " + request.text);
+        // No display can show it: the title and text go to standard error, where a person or a launcher
+        // running the program without a screen still reads them.
+        yktypes::Log::warn(kLogTag, "Cannot show message box (" + ystr(SDL_GetError()) + ")");
+        std::fprintf(stderr, "%s\n%s\n", request.title.c_str(), request.text.c_str());
+        std::fflush(stderr);
         return -1;
     }
     return answer;

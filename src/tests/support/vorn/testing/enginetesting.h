@@ -21,15 +21,11 @@
 #include <vorn/Config.h>
 #include <vorn/Engine.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>
 
 namespace vorn::testing {
-
-inline std::string gamePath(const std::string& name = "game")
-{
-    return std::string(VORN_FIXTURES) + "/" + name;
-}
 
 // The per-user data folder of the process: XDG_DATA_HOME points into a temporary folder made on first
 // use (the engine names the folder once per process).
@@ -106,7 +102,7 @@ protected:
     // The application's init hook on the game folder.
     void start(const std::string& game = "game")
     {
-        folder.reset(new yktypes::testing::WorkingDir(gamePath(game)));
+        folder.reset(new yktypes::testing::WorkingDir(fixturePath(game)));
         ASSERT_TRUE(loadCfg(true));
         systemInit();
         started = true;
