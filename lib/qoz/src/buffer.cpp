@@ -215,6 +215,26 @@ int Buffer::load(bool looping, int count)
     return dataSize;
 }
 
+int Buffer::skip(int count)
+{
+    Mutex::ScopeLock lock(mutex);
+    if (mode != Streamed || !source->isOpen())
+        return 0;
+    int skipped = 0;
+    while (skipped < count) {
+        const int piece = std::min(count - skipped, streamChunkSize);
+        stream.clear(streamRingSize);
+        const int n = source->loadChunk(stream, piece);
+        if (n <= 0)
+            break;
+        skipped += n;
+        if (n < piece)
+            break;
+    }
+    stream.clear(streamRingSize);
+    return skipped;
+}
+
 // With the buffer lock held: count bytes of silence at the stream's position (8-bit samples are
 // unsigned, so their silence is 0x80).
 void Buffer::padWithSilence(int count)

@@ -6,6 +6,7 @@
 #include "yktypes/log.h"
 
 #include <algorithm>
+#include <cmath>
 
 using yktypes::Log;
 using yktypes::Mutex;
@@ -75,6 +76,16 @@ void Player::play(float fadeTime, bool loop)
     _play(fadeTime, loop);
 }
 
+void Player::playFrom(float seconds)
+{
+    Mutex::ScopeLock lock(manager->getMutex());
+    _stop(0.0f);
+    const int frameBytes = buffer->getChannels() * buffer->getBitsPerSample() / 8;
+    const double frames = std::floor(double(std::max(seconds, 0.0f)) * double(buffer->getSampleRate()));
+    startBytes = int(std::min(frames * double(frameBytes), double(buffer->getSize())));
+    _play(0.0f, false);
+}
+
 void Player::stop(float fadeTime)
 {
     Mutex::ScopeLock lock(manager->getMutex());
@@ -107,9 +118,15 @@ void Player::_play(float fadeTime, bool loop)
     const bool fading = fadeSpeed != 0.0f;
     if (!fading && !_deviceIsPlaying()) {
         buffer->prepare();
+        const bool fromStart = !paused && startBytes > 0;
+        if (fromStart && isStreamed())
+            streamedBytes = buffer->skip(startBytes);
         _devicePrepareBuffer();
         if (paused)
             _deviceSetOffset(offset);
+        else if (fromStart && !isStreamed())
+            _deviceSetOffset(float(startBytes));
+        startBytes = 0;
         buffer->getBoundPlayers() << this;
         buffer->getBoundPlayers().removeDuplicates();
     }
@@ -133,6 +150,7 @@ void Player::_stop(float fadeTime)
     _stopSound(fadeTime);
     offset = 0.0f;
     streamedBytes = 0;
+    startBytes = 0;
 }
 
 void Player::_pause(float fadeTime)

@@ -270,3 +270,27 @@ TEST_F(PlayerTest, StreamedByteCountGoesPastTwoGigabytes)
     EXPECT_EQ(p.streamed(), (int64_t(1) << 31) - 1000 + (1 << 20));
     EXPECT_EQ(p.getSamplePosition(), 44100);  // the end of the file, not a wrapped count
 }
+
+// A video's sound starts again where its picture was sought to, streamed or decoded whole.
+TEST_F(PlayerTest, PlayFromStartsAtTheGivenPosition)
+{
+    write("long.ogg", oggFile(2, 44100, 44100 * 3));
+    const std::string whole = decodedWhole("long.ogg");
+    Player* streamed = player("long.ogg", "music");
+    streamed->play();
+    playThrough(deviceBuffer(streamed), 50000);
+    streamed->playFrom(1.0f);
+    EXPECT_TRUE(streamed->isPlaying());
+    EXPECT_EQ(streamed->getSamplePosition(), 44100);
+    const std::string heard = playThrough(deviceBuffer(streamed), 100000);
+    EXPECT_EQ(heard, whole.substr(176400, heard.size()));
+    EXPECT_EQ(streamed->getSamplePosition(), 44100 + 25000);
+
+    write("a.wav", wavFile(2, 44100, 16, rampData(441000)));
+    Player* decoded = player("a.wav");
+    decoded->playFrom(0.5f);
+    EXPECT_EQ(deviceBuffer(decoded)->getCurrentPosition(), 88200u);
+    EXPECT_EQ(decoded->getSamplePosition(), 22050);
+    decoded->playFrom(-1.0f);
+    EXPECT_EQ(decoded->getSamplePosition(), 0);
+}

@@ -186,9 +186,7 @@ bool VideoObject::setProperty(const ystr& name, const ystr& value)
         return true;
     }
     if (name == "speed") {
-        speed = text::toFloat(value);
-        if (clip)
-            clip->getTimer()->setSpeed(speed);
+        setSpeed(text::toFloat(value));
         return true;
     }
     if (name == "time") {
@@ -239,6 +237,13 @@ bool VideoObject::setProperty(const ystr& name, const ystr& value)
 
 // ---- state ----
 
+void VideoObject::setSpeed(float value)
+{
+    speed = value;
+    if (clip)
+        clip->getTimer()->setSpeed(speed);
+}
+
 bool VideoObject::isPaused()
 {
     if (!clip)
@@ -246,7 +251,9 @@ bool VideoObject::isPaused()
     if (alphaPauseThreshold < 0)
         return false;
     if (alphaPauseThreshold > 0) {
-        const int alpha = isDerivedVisible() ? int(getDerivedAlpha(nullptr)) : 0;
+        // The object's own visibility; a hidden parent shows in the derived alpha only as far as the
+        // framework folds it in.
+        const int alpha = visible ? int(getDerivedAlpha(nullptr)) : 0;
         return alpha < alphaPauseThreshold;
     }
     return !isShown();
@@ -427,8 +434,14 @@ bool VideoObject::createSoundTimer()
     if (category == "video" && !audio->hasCategory(category))
         audio->createCategory(category, qoz::Streamed, tarvo::getSystemInfo().ram >= 512 ? qoz::Ram : qoz::Disk);
     const ystr file = (dataset ? dataset->getFolder() : ystr(".")) + "/video/" + audioName;
+    // Another video may play the same file (a scene switch preloads a clip the old scene still shows):
+    // each registers its own sound, under a free name.
+    const ystr base = yktypes::FileBase::withoutExtension(yktypes::Dir::baseName(file));
+    ystr prefix;
+    for (int copy = 1; audio->hasSound(prefix + base) && copy < 1000; ++copy)
+        prefix = "video" + ystr(copy) + ".";
     try {
-        sound = audio->createSound(file, category, "");
+        sound = audio->createSound(file, category, prefix);
     } catch (const yktypes::exception& e) {
         Log::warn(logTag, e.getMessage());
         sound = nullptr;

@@ -7,6 +7,7 @@
 
 #include <yktypes/mutex.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -33,6 +34,19 @@ AudioVideoTimer::AudioVideoTimer(VideoObject* videoObject, qoz::Player* player, 
     audioDisabled = qoz::manager == nullptr || qoz::getSystemName() == "Disabled" || !qoz::manager->isEnabled();
 }
 
+bool AudioVideoTimer::isPaused()
+{
+    return VideoTimer::isPaused() || (!audioDisabled && qoz::manager && qoz::manager->isSuspended());
+}
+
+void AudioVideoTimer::seek(float value)
+{
+    VideoTimer::seek(value);
+    seekTarget = value;
+    seekTick = tickCount();
+    seekPending = true;
+}
+
 void AudioVideoTimer::update(float timeDelta)
 {
     VideoTimer::update(timeDelta);
@@ -44,6 +58,22 @@ void AudioVideoTimer::update(float timeDelta)
     }
 
     const bool videoPaused = isPaused();
+    if (seekPending.exchange(false)) {
+        // The picture moved (a seek, a stop or the wrap of a looping clip): the sound goes with it, from
+        // the same place (and as much further as a running video moved on since), once the video plays.
+        const unsigned now = tickCount();
+        const float since = videoPaused ? 0.0f : std::min(float(now - seekTick.load()) / 1000.0f, 0.1f);
+        const float target = std::max(0.0f, seekTarget.load() + since + syncOffset);
+        lastTick = now;
+        if (started)
+            player->stop(0.0f);
+        started = false;
+        startAt = target;
+        syncedTime = target;
+        lastAudioPosition = target;
+        pendingCorrection = 0.0f;
+    }
+
     bool playerHeld = false;
     bool fadingOut = false;
     {
@@ -63,7 +93,10 @@ void AudioVideoTimer::update(float timeDelta)
             player->pause(0.0f);
     } else if (!started) {
         started = true;
-        player->play(0.0f, false);
+        if (startAt > 0.0f)
+            player->playFrom(startAt);
+        else
+            player->play(0.0f, false);
     } else if (playerHeld) {
         player->play(0.0f, false);
     } else if (delta > 0.1f) {

@@ -209,6 +209,8 @@ TEST_F(PlaybackTest, WithoutSoundSpeedScalesTheClock)
     for (int i = 0; i < 5; ++i)
         play(object, 0.1f);
     EXPECT_NEAR(object->getClip()->getTimer()->getTime(), 1.5f, 1e-4f);
+    object->setSpeed(1.0f);
+    EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getSpeed(), 1.0f);
 }
 
 TEST_F(PlaybackTest, LoopingRaisesPlaybackDoneAtEachWrapButNotForASeek)
@@ -258,6 +260,7 @@ TEST_F(PlaybackTest, PauseFollowsVisibilityAlphaAndTheThreshold)
         {0, true, 255, true, false},  {0, true, 1, true, false},    {0, false, 255, true, true},
         {0, true, 0, true, true},     {0, true, 255, false, true},  {-1, false, 0, false, false},
         {100, true, 99, true, true},  {100, true, 100, true, false}, {100, false, 255, true, true},
+        {100, true, 255, false, false},  // with a threshold only the object's own visibility counts
     };
     for (const Case& c : cases) {
         object->setProperty("alpha_pause_treshold", ystr(c.threshold));
@@ -339,6 +342,128 @@ TEST_F(PlaybackTest, AVideoWhoseSoundCannotBeMadeRunsOnThePlainTimer)
     for (int i = 0; i < 3; ++i)
         play(object, 0.1f);
     EXPECT_NEAR(object->getClip()->getTimer()->getTime(), 0.3f, 1e-4f);
+}
+
+// A looping video whose sound is as long as its picture: one wrap per pass, the sound starting again
+// with the picture each time, and no frame shown twice.
+TEST_F(PlaybackTest, LoopingVideoWithSoundWrapsOncePerPassWithItsSoundRestarted)
+{
+    scriptedAudio();
+    writeSound("clip.wav", 2.0f);
+    tarvoui::Dataset* scene =
+        loadScene(R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav"/>)");
+    VideoObject* object = video(scene);
+    int done = 0;
+    count(object, "PlaybackDone", done);
+    play(object, 0.0f);
+    qoz::Player* player = object->getPlayer();
+    ASSERT_NE(player, nullptr);
+    TheoraVideoClip* clip = object->getClip();
+    for (int i = 0; i < 45; ++i)
+        play(object, 0.1f);
+    // 4.5 s: two passes done, half a second into the third.
+    EXPECT_EQ(clip->playbackIteration, 2);
+    EXPECT_EQ(done, 2);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(clip->getTimer()->getTime(), 0.5f, 0.15f);
+    EXPECT_NEAR(soundPosition(player), clip->getTimer()->getTime(), 0.15f);
+    EXPECT_LE(clip->getNumDisplayedFrames(), 46);
+}
+
+// Setting "time" and stopping move the sound with the picture, and neither is undone by the sound.
+TEST_F(PlaybackTest, SeekAndStopMoveTheSoundWithThePicture)
+{
+    scriptedAudio();
+    writeSound("clip.wav", 3.0f);
+    tarvoui::Dataset* scene = loadScene(
+        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav" loop="0"/>)");
+    VideoObject* object = video(scene);
+    play(object, 0.0f);
+    qoz::Player* player = object->getPlayer();
+    ASSERT_NE(player, nullptr);
+    TheoraTimer* timer = object->getClip()->getTimer();
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+
+    object->setProperty("time", "1.5");
+    for (int i = 0; i < 3; ++i)
+        play(object, 0.1f);
+    EXPECT_NEAR(timer->getTime(), 1.8f, 0.15f);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(soundPosition(player), timer->getTime(), 0.1f);
+
+    object->stop();
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    EXPECT_EQ(object->getProperty("state"), "paused");
+    EXPECT_FLOAT_EQ(timer->getTime(), 0.0f);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->getSamplePosition(), 0);
+
+    object->setProperty("state", "playing");
+    for (int i = 0; i < 3; ++i)
+        play(object, 0.1f);
+    EXPECT_NEAR(timer->getTime(), 0.3f, 0.15f);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(soundPosition(player), timer->getTime(), 0.1f);
+}
+
+// While audio is suspended (the window lost focus) the picture holds with its sound, and both go on
+// together on resume.
+TEST_F(PlaybackTest, ThePictureHoldsWhileItsSoundIsSuspended)
+{
+    scriptedAudio();
+    writeSound("clip.wav", 3.0f);
+    tarvoui::Dataset* scene = loadScene(
+        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav" loop="0"/>)");
+    VideoObject* object = video(scene);
+    play(object, 0.0f);
+    qoz::Player* player = object->getPlayer();
+    ASSERT_NE(player, nullptr);
+    TheoraTimer* timer = object->getClip()->getTimer();
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    const float before = timer->getTime();
+
+    qoz::manager->suspendAudio();
+    for (int i = 0; i < 30; ++i)
+        play(object, 0.1f);
+    EXPECT_FLOAT_EQ(timer->getTime(), before);
+    EXPECT_FALSE(object->getClip()->isDone());
+
+    qoz::manager->resumeAudio();
+    for (int i = 0; i < 5; ++i)
+        play(object, 0.1f);
+    EXPECT_NEAR(timer->getTime(), before + 0.5f, 0.15f);
+    EXPECT_NEAR(soundPosition(player), timer->getTime(), 0.1f);
+}
+
+// Two video objects playing the same sound file both play with sound.
+TEST_F(PlaybackTest, TwoVideosMayPlayTheSameSoundFile)
+{
+    scriptedAudio();
+    writeSound("clip.wav", 3.0f);
+    tarvoui::Dataset* scene = loadScene(R"(
+        <Object type="VideoObject" name="a" rect="0,0,32,24" video="clip" audio="clip.wav"/>
+        <Object type="VideoObject" name="b" rect="0,0,32,24" video="clip" audio="clip.wav"/>)");
+    VideoObject* a = video(scene, "a");
+    VideoObject* b = video(scene, "b");
+    a->createClip(false);
+    b->createClip(false);
+    play(a, 0.0f);
+    ASSERT_NE(a->getSound(), nullptr);
+    ASSERT_NE(b->getSound(), nullptr);
+    EXPECT_NE(a->getSound()->getName(), b->getSound()->getName());
+    EXPECT_NE(dynamic_cast<AudioVideoTimer*>(b->getTimer()), nullptr);
+    for (int i = 0; i < 3; ++i)
+        play(a, 0.1f);
+    EXPECT_TRUE(a->getPlayer()->isPlaying());
+    EXPECT_TRUE(b->getPlayer()->isPlaying());
+
+    // Each object's sound goes with its clip.
+    b->destroyClip();
+    EXPECT_TRUE(qoz::manager->hasSound(a->getSound()->getName()));
+    EXPECT_EQ(qoz::manager->getSounds().size(), 1u);
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ public:
     // The player waits in the suspended manager's list to start on resume; the caller holds the lock.
     bool _isPlayPending();
     void play(float fadeTime = 0.0f, bool looping = false);
+    // Stops the player and plays it again, not looping, from the position given in seconds (clamped to
+    // the sound): a video's sound follows the picture's seeks and restarts with it.
+    void playFrom(float seconds);
     void stop(float fadeTime = 0.0f);
     void pause(float fadeTime = 0.0f);
     void _play(float fadeTime, bool looping);
@@ -70,6 +73,8 @@ protected:
     int streamChunk = 0;
     // Bytes of the file played before the ring's window: 64 bits, as looping music passes 2 GB in hours.
     int64_t streamedBytes = 0;
+    // Where the next start from idle begins, in bytes of decoded data (playFrom); 0 from the beginning.
+    int startBytes = 0;
 };
 
 } // namespace qoz

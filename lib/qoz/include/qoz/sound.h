@@ -63,6 +63,8 @@ public:
     // Streamed read of the next size bytes into the stream; returns the decoded bytes (silence padding
     // not counted).
     int load(bool looping, int size);
+    // Streamed: reads and drops the next count bytes of the open source; returns the bytes passed.
+    int skip(int count);
     void release(Player* player, bool paused);
     bool tryClearMemory();
     void decodeNow();

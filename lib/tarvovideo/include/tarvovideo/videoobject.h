@@ -44,7 +44,7 @@ public:
     static const tarvoui::PropertyDescriptions& propertyDescriptions();
 
     // No clip: true. With "alpha_pause_treshold" below 0: false; above 0: the derived alpha (0 while the
-    // object is hidden) is below it; at 0: the object is hidden, transparent or under a hidden parent.
+    // object itself is hidden) is below it; at 0: the object is hidden, transparent or under a hidden parent.
     virtual bool isPaused();
 
     // Makes the clip of the "video" property (replacing any clip), its texture, image, sound and timer.
@@ -69,6 +69,7 @@ public:
     qoz::Player* getPlayer() const { return player; }
     qoz::Sound* getSound() const { return sound; }
     float getSpeed() const { return speed; }
+    // The object's speed, and the clip timer's when there is a clip.
     void setSpeed(float value);
 
     // The output mode frames are decoded in for a native texture format; TH_UNDEFINED for formats

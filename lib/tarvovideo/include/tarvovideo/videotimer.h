@@ -42,6 +42,11 @@ public:
     // Starts the player on the first update that is not paused, pauses and resumes it with the video,
     // and follows its playing position; a gap between the two is closed over about a second.
     void update(float timeDelta) override;
+    // Also paused while the audio manager is suspended: the picture holds with its sound.
+    bool isPaused() override;
+    // The clip's seeks and its wrap at the end of a pass (from the clip's update or a decoding thread):
+    // the time moves at once, the sound follows from the same place in the next update.
+    void seek(float time) override;
 
     qoz::Player* getPlayer() const { return player; }
     bool isAudioDisabled() const { return audioDisabled; }
@@ -66,6 +71,11 @@ protected:
     float freeTime = 0.0f;
     bool audioDisabled = false;
     bool started = false;
+    // Where the sound starts when the player is next started, in seconds of the sound.
+    float startAt = 0.0f;
+    std::atomic<bool> seekPending{false};
+    std::atomic<float> seekTarget{0.0f};
+    std::atomic<unsigned> seekTick{0};
 };
 
 }  // namespace tarvovideo
