@@ -9,6 +9,7 @@
 #include <tarvo/messagebox.h>
 #include <vorn/Config.h>
 #include <vorn/FatalReport.h>
+#include <vorn/UI.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
@@ -21,11 +22,10 @@ const char* const kLogTag = "vorn";
 // Stack slots running a chunk takes: the debug table, the handler, the chunk and its environment look-up.
 const int kStackNeeded = 8;
 
-// Whether script warnings are raised as errors. The UI root answers this once it exists; until then
-// warnings are only logged.
+// In debug mode script warnings are raised as errors; without a UI root they are only logged.
 bool scriptWarningsRaise()
 {
-    return false;
+    return ui && ui->isDebugMode();
 }
 
 // Pushes debug.traceback, with the debug table below it, and returns the handler's index, or 0 when

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/UI.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>
@@ -415,6 +416,30 @@ TEST_F(LuaTest, WarningsAndScriptingMessagesAreLoggedUnderTheirTags)
     LuaInterface::logScripting("hello");
     EXPECT_EQ(log.lines(), (std::vector<yktypes::testing::LogCapture::Line>{{"scripting warning", "soft 100%"},
                                                                            {"scripting", "hello"}}));
+}
+
+int warnFromScript(lua_State* L)
+{
+    LuaInterface::warning(L, "from a script");
+    return 0;
+}
+
+TEST_F(LuaTest, WarningsAreRaisedInDebugMode)
+{
+    {
+        UI root;
+        cfgMap["debug_mode"] = "1";
+        EXPECT_EQ(vorn::testing::protectedCall(L, [](lua_State* state) { LuaInterface::warning(state, "soft"); }),
+                  "WARNING: soft");
+        cfgMap["debug_mode"] = "0";
+        EXPECT_EQ(vorn::testing::protectedCall(L, [](lua_State* state) { LuaInterface::warning(state, "soft"); }),
+                  "");
+    }
+    LuaInterface::registerFunction(LuaInterface::guarded<warnFromScript>, "t.warn");
+    UI root;
+    cfgMap["debug_mode"] = "1";
+    EXPECT_EQ(result("local ok, e = pcall(function()\n t.warn() end) return e"),
+              "[string \"\"]:2: WARNING: from a script");
 }
 
 // ---- the replacement error ----
