@@ -140,9 +140,34 @@ TEST_F(BootTest, VolumesComeFromTheConfigurationInPercent)
     EXPECT_FLOAT_EQ(audio._getCategory("music")->getGain(), 0.0f);
 }
 
+TEST_F(BootTest, SoundOnUsesDirectSoundAndEveryOtherMuteValueToo)
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    start([] { cfgMap["audio_mute"] = "yes"; });
+    EXPECT_EQ(qoz::getSystemName(), "DirectSound");
+    yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
+    EXPECT_FLOAT_EQ(qoz::manager->_getCategory("voice")->getGain(), 0.45f);
+}
+
+TEST_F(BootTest, WindowParametersAndOptionsFromTheConfiguration)
+{
+    start([] {
+        cfgMap["resizable_window"] = "1";
+        cfgMap["developer_mode"] = "1";
+        cfgMap["tarvo.a"] = "x";
+    });
+    EXPECT_TRUE(window->getOptions().resizable);
+    EXPECT_TRUE(window->getOptions().fpsCounter);
+    EXPECT_FALSE(window->getOptions().hotkeyFullscreen);
+    expectInOrder(log.messages(), {"Setting tarvo window param a = x", "Setting tarvo window param vsync = 1"});
+}
+
 TEST_F(BootTest, TextureExtensionsWithScales)
 {
-    start();
+    start([] { cfgMap["texture_extensions"] = ".png:2"; });
+    EXPECT_EQ(tarvo::textureExtensions, (yarray<ystr>{".png"}));
+    EXPECT_FLOAT_EQ(tarvoui::textureExtensionScales.at(".png"), 2.0f);
+
     setTextureExtensions(".png:0.5,.jpg");
     EXPECT_EQ(tarvo::textureExtensions, (yarray<ystr>{".png", ".jpg"}));
     EXPECT_FLOAT_EQ(tarvoui::textureExtensionScales.at(".png"), 0.5f);

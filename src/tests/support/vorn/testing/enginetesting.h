@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,11 +100,14 @@ protected:
         cfgMap.clear();
     }
 
-    // The application's init hook on the game folder.
-    void start(const std::string& game = "game")
+    // The application's init hook on the game folder; `configure` may change the loaded configuration
+    // before the engine starts.
+    void start(const std::function<void()>& configure = nullptr, const std::string& game = "game")
     {
         folder.reset(new yktypes::testing::WorkingDir(fixturePath(game)));
         ASSERT_TRUE(loadCfg(true));
+        if (configure)
+            configure();
         systemInit();
         started = true;
     }

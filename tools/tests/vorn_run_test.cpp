@@ -1,0 +1,103 @@
+// vorn-run end to end on the engine's test game: it boots under SDL's offscreen driver, runs its
+// frames through the game's hooks, tears down and exits; fatal paths end with a message and a failure
+// status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <yktypes/testing/tempdir.h>
+
+#include "screenshottesting.h"
+
+namespace {
+
+const std::string game = std::string(VORN_FIXTURES) + "/game";
+
+// What every run gets: the offscreen driver, no display for boxes, a private data folder and a trace.
+std::vector<std::string> environment(const yktypes::testing::TempDir& folder)
+{
+    return {"SDL_VIDEODRIVER=offscreen", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_DATA_HOME=" + folder.path,
+            "VORN_TRACE=" + (folder / "trace.txt")};
+}
+
+int countLines(const std::string& text, const std::string& start)
+{
+    int count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (text.compare(at, start.size(), start) == 0)
+            ++count;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return count;
+}
+
+TEST(VornRun, BootsRunsThreeFramesAndTearsDown)
+{
+    const yktypes::testing::TempDir folder;
+    const std::string output = folder / "output.txt";
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {game, "--frames", "3"}, environment(folder), output), 0)
+        << yktypes::testing::slurp(output);
+    const std::string log = yktypes::testing::slurp(output);
+    const size_t start = log.find("[vorn] Initializing VORN (v3.5.0, Lua 5.1.5)");
+    const size_t project = log.find("[vorn] Starting project 'Test Game'");
+    const size_t end = log.find("[vorn] VORN destroyed");
+    ASSERT_NE(start, std::string::npos) << log;
+    EXPECT_LT(start, project);
+    EXPECT_LT(project, end);
+    EXPECT_NE(end, std::string::npos) << log;
+
+    const std::string trace = yktypes::testing::slurp(folder / "trace.txt");
+    EXPECT_EQ(countLines(trace, "init()"), 1) << trace;
+    EXPECT_EQ(countLines(trace, "update(0.016667)"), 3) << trace;
+    // The first run wrote the player's copy of the settings.
+    EXPECT_NE(yktypes::testing::slurp(folder / "Belmir Games/Test Game/vorn.cfg").find("fullscreen: 0\n"),
+              std::string::npos);
+    EXPECT_NE(yktypes::testing::slurp(folder / "Belmir Games/Test Game/game.log").find("VORN destroyed"),
+              std::string::npos);
+}
+
+TEST(VornRun, SavesTheLastFrame)
+{
+    const yktypes::testing::TempDir folder;
+    const std::string shot = folder / "shot.png";
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {game, "--frames", "2", "--screenshot", shot},
+                                              environment(folder), folder / "output.txt"),
+              0);
+    vorn_tools::testing::Picture picture;
+    ASSERT_TRUE(vorn_tools::testing::readPng(shot, picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+}
+
+TEST(VornRun, FatalPathsEndWithAMessageAndAFailureStatus)
+{
+    const yktypes::testing::TempDir folder;
+    const std::string broken = folder.write("broken/cfg/vorn.cfg", "title: Test Game\nwidth 640\n");
+    const std::string badTitle = folder.write("title/cfg/vorn.cfg", "title: Test Game!\n");
+    const std::string badSize = folder.write("size/cfg/vorn.cfg", "title: Test Game\nwidth: wide\nheight: 1\n");
+    folder.mkdir("empty");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{folder / "broken"}, 1, "VORN ERROR\n[Session.cpp:351] invalid cfg line 'width 640'"},
+        {{folder / "title"}, 1, "VORN ERROR\n[Session.cpp:429] Invalid 'title' property in cfg file"},
+        {{folder / "empty"}, 1, "VORN ERROR\n"},
+        {{folder / "size"}, 1, "VORN ERROR!\nAn error has ocurred!\n\nDetails:\n"},
+        {{folder / "nowhere"}, 2, "cannot open the game folder"},
+        {{game, "--frames", "none"}, 2, "usage: vorn-run"},
+        {{}, 2, "no game folder"},
+    };
+    const std::string output = folder / "output.txt";
+    for (const auto& c : cases) {
+        EXPECT_EQ(vorn_tools::testing::runProgram(VORN_RUN, c.args, environment(folder), output), c.status)
+            << (c.args.empty() ? "" : c.args[0]);
+        const std::string text = yktypes::testing::slurp(output);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+}
+
+} // namespace
