@@ -86,10 +86,11 @@ function(vorn_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
 endfunction()
 
-# vorn_add_fuzzer(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [CORPUS dir]): a libFuzzer target,
-# registered as a CTest test (label `fuzz`) that runs for VORN_FUZZ_SECONDS.
+# vorn_add_fuzzer(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [CORPUS dir]
+#                 [ENVIRONMENT VAR=value...]): a libFuzzer target, registered as a CTest test (label `fuzz`) that
+# runs for VORN_FUZZ_SECONDS with the given environment (a leak suppression file, for one).
 function(vorn_add_fuzzer name)
-  cmake_parse_arguments(F "" "LIBRARY;CORPUS" "SOURCES;LINK;INCLUDES" ${ARGN})
+  cmake_parse_arguments(F "" "LIBRARY;CORPUS" "SOURCES;LINK;INCLUDES;ENVIRONMENT" ${ARGN})
   if(NOT VORN_FUZZ)
     return()
   endif()
@@ -104,7 +105,7 @@ function(vorn_add_fuzzer name)
     set(seed ${F_CORPUS})
   endif()
   add_test(NAME ${name}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1 ${F_ENVIRONMENT}
             sh -c "mkdir -p '${workdir}' && exec \"$0\" -max_total_time=${VORN_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 '${workdir}' ${seed}" $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS "fuzz;${F_LIBRARY}" TIMEOUT 300)
 endfunction()
