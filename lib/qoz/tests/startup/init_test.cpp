@@ -13,8 +13,19 @@
 #include <cstdlib>
 #include <thread>
 
+namespace {
+
+// OpenAL Soft picks its back end when the process first opens a device: its null back end here.
+void nullOutput()
+{
+    setenv("ALSOFT_DRIVERS", "null", 1);
+}
+
+} // namespace
+
 TEST(QozInit, OpensTheDeviceAndRunsTheUpdateThread)
 {
+    nullOutput();
     qoz::init(qoz::Default);
     ASSERT_NE(qoz::manager, nullptr);
     EXPECT_EQ(qoz::getSystemName(), "DirectSound");
@@ -31,6 +42,7 @@ TEST(QozInit, StreamedSoundPlaysInRealTime)
     yktypes::testing::TempDir dir;
     yktypes::testing::WorkingDir cwd(dir.path);
     dir.write("music.ogg", qoz::testing::oggFile(2, 44100, 44100 * 3));
+    nullOutput();
     qoz::init(qoz::Default);
     ASSERT_TRUE(qoz::manager->isEnabled());
     qoz::manager->createCategory("music", qoz::Streamed, qoz::Disk);
@@ -48,14 +60,19 @@ TEST(QozInit, StreamedSoundPlaysInRealTime)
     qoz::destroy();
 }
 
+// In a process of its own (OpenAL Soft keeps the back end it found first), with a back end that is not there.
 TEST(QozInit, WithoutADeviceStaysSilentUnderItsName)
 {
-    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
-    qoz::init(qoz::DirectSound, nullptr, 0.02f, "ignored");
-    ASSERT_NE(qoz::manager, nullptr);
-    EXPECT_EQ(qoz::getSystemName(), "DirectSound");
-    EXPECT_FALSE(qoz::manager->isEnabled());
-    EXPECT_FALSE(qoz::manager->isUpdateThreadRunning());
-    EXPECT_EQ(qoz::manager->getDeviceName(), "ignored");
-    qoz::destroy();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+            qoz::init(qoz::DirectSound, nullptr, 0.02f, "ignored");
+            const bool silent = qoz::manager != nullptr && qoz::getSystemName() == "DirectSound" &&
+                                !qoz::manager->isEnabled() && !qoz::manager->isUpdateThreadRunning() &&
+                                qoz::manager->getDeviceName() == "ignored";
+            qoz::destroy();
+            std::exit(silent ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,5 @@
 // The OpenAL device with its mixing thread, playing in real time into OpenAL Soft's wave file writer
-// (ALSOFT_CONF names the file in QOZ_WAVE_FILE; 16-bit stereo, no dither, no limiter).
+// (a configuration the test writes: 16-bit stereo, no dither, no limiter).
 
 #include "openal/openaldevice.h"
 
@@ -61,8 +61,14 @@ std::vector<int16_t> waveSamples(const std::string& path) {
 }
 
 TEST(OpenALDevice_Thread, PlaysInRealTimeIntoTheWaveWriter) {
-    const char* wavePath = std::getenv("QOZ_WAVE_FILE");
-    ASSERT_NE(wavePath, nullptr);
+    // OpenAL Soft reads its back end and configuration when the process first opens a device: this
+    // test's binary opens none before.
+    yktypes::testing::TempDir dir;
+    const std::string wavePath = dir.path + "/output.wav";
+    dir.write("alsoft.conf", "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n"
+                             "dither = false\noutput-limiter = false\n[wave]\nfile = " + wavePath + "\n");
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    setenv("ALSOFT_CONF", (dir.path + "/alsoft.conf").c_str(), 1);
 
     // A second with no silent frame, so gaps and repeats show.
     std::vector<int16_t> pattern;
