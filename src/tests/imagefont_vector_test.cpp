@@ -1,0 +1,218 @@
+// The script classes vvec2 and vspline: construction, methods, operators, the checks of their
+// arguments and the exchange of values with engine code.
+
+#include <cctype>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/LuaVector.h>
+#include <vorn/testing/luatesting.h>
+
+namespace {
+
+using vorn::testing::LuaTest;
+using vorn::testing::protectedCall;
+using vorn::testing::StackBalance;
+
+// A Lua chunk and the text (valueToString) of the value it returns, or, for a chunk that fails, of
+// its error message after the position prefix.
+struct ScriptCase {
+    const char* code;
+    const char* expected;
+};
+
+class ScriptTest : public LuaTest, public ::testing::WithParamInterface<ScriptCase> {
+protected:
+    // The error of `code` run as a function body, without the position of the failing line; or the
+    // text of its first result when it runs through.
+    std::string outcome(const std::string& code)
+    {
+        const std::string text = result("local ok, e = pcall(function() " + code + "\nend) return e");
+        for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
+            size_t end = colon + 1;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+                ++end;
+            if (end > colon + 1 && text.compare(end, 2, ": ") == 0)
+                return text.substr(end + 2);
+        }
+        return text;
+    }
+};
+
+TEST_P(ScriptTest, GivesTheValueOrTheError)
+{
+    StackBalance balance(L);
+    EXPECT_EQ(outcome(GetParam().code), GetParam().expected) << GetParam().code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vvec2, ScriptTest,
+    ::testing::Values(
+        // construction rounds to integers, ties to even; set and the fields keep fractions
+        ScriptCase{"return tostring(vvec2.new(1.5, 2.5))", "vvec2(2.00, 2.00)"},
+        ScriptCase{"return tostring(vvec2.new(-0.5, -1.5))", "vvec2(0.00, -2.00)"},
+        ScriptCase{"return tostring(vvec2.new())", "vvec2(0.00, 0.00)"},
+        ScriptCase{"return tostring(vvec2.new(nil, 3))", "vvec2(0.00, 3.00)"},
+        ScriptCase{"return tostring(vvec2('3', 4.4))", "vvec2(3.00, 4.00)"},
+        // only the class call moves the arguments on
+        ScriptCase{"return tostring(vvec2:new(7))", "calling 'new' on bad self (number expected, got table)"},
+        ScriptCase{"local v = vvec2() v:set(1.5, 2.5) return tostring(v)", "vvec2(1.50, 2.50)"},
+        ScriptCase{"local v = vvec2() v.x = '7' v.y = 0.25 return tostring(v)", "vvec2(7.00, 0.25)"},
+        ScriptCase{"local v = vvec2(5, 5) v.x = 'abc' v.y = {} return tostring(v)", "vvec2(0.00, 0.00)"},
+        ScriptCase{"local v = vvec2(5, 6) return v.x + v['y'] * 10", "65"},
+        ScriptCase{"return vvec2(1, 2).z", "nil"},
+        ScriptCase{"return type(vvec2(1, 2).length)", "function"},
+        // methods are looked up in the class table at each access
+        ScriptCase{"function vvec2.twice(v) return v * 2 end return tostring(vvec2(1, 2):twice())",
+                   "vvec2(2.00, 4.00)"},
+        ScriptCase{"return getmetatable(vvec2()) == vvec2", "true"},
+        // lengths: squaredLength gives the length too
+        ScriptCase{"return vvec2(3, 4):length()", "5"},
+        ScriptCase{"return vvec2(3, 4):squaredLength()", "5"},
+        ScriptCase{"return vvec2(3, 4):isInCircle(0, 0, 5)", "true"},
+        ScriptCase{"return vvec2(3, 4):isInCircle(0, 0, 4.99)", "false"},
+        ScriptCase{"return vvec2(4, 5):isInCircle(1, 1, 5)", "true"},
+        ScriptCase{"return vvec2(1, 0):angle()", "0"},
+        ScriptCase{"return vvec2(0, 1):angle()", "-90"},
+        ScriptCase{"return vvec2(0, -1):angle()", "90"},
+        ScriptCase{"return vvec2(-1, 0):angle()", "-180"},
+        ScriptCase{"local r = vvec2(1, 0):rotated(90) return math.abs(r.x) < 1e-6 and math.abs(r.y - 1) < 1e-6",
+                   "true"},
+        ScriptCase{"local v = vvec2(1, 0) local n = select('#', v:rotate(90)) return n .. ' ' .. tostring(v)",
+                   "0 vvec2(0.00, 1.00)"},
+        ScriptCase{"return tostring(vvec2(0, 0):normalized())", "vvec2(0.00, 0.00)"},
+        ScriptCase{"local v = vvec2(3, 4) local w = v:normalized() return tostring(v) .. tostring(w)",
+                   "vvec2(3.00, 4.00)vvec2(0.60, 0.80)"},
+        ScriptCase{"local v = vvec2(0, -2) v:normalize() return tostring(v)", "vvec2(0.00, -1.00)"},
+        ScriptCase{"local v = vvec2() v:normalize() return tostring(v)", "vvec2(0.00, 0.00)"},
+        ScriptCase{"return vvec2(1, 2):dot(vvec2(3, 4))", "11"},
+        ScriptCase{"return vvec2(1, 2):dot(3, 4)", "11"},
+        ScriptCase{"return vvec2(1, 2):dot(3, 4, 5)", "11"},
+        // operators
+        ScriptCase{"return tostring(vvec2(2, 4) * 2)", "vvec2(4.00, 8.00)"},
+        ScriptCase{"return tostring(vvec2(2, 4) * '0.5')", "vvec2(1.00, 2.00)"},
+        ScriptCase{"return tostring(vvec2(2, 4) * vvec2(3, 0.5))", "vvec2(6.00, 0.00)"},
+        ScriptCase{"local w = vvec2(3, 0) w.y = 0.5 return tostring(vvec2(2, 4) * w)", "vvec2(6.00, 2.00)"},
+        ScriptCase{"return tostring(vvec2(2, 4) / 2)", "vvec2(1.00, 2.00)"},
+        ScriptCase{"return tostring(vvec2(2, 4) / vvec2(4, 8))", "vvec2(0.50, 0.50)"},
+        ScriptCase{"return tostring(vvec2(2, 4) / 0)", "vvec2(inf, inf)"},
+        ScriptCase{"return tostring(vvec2(2, 4) + vvec2(1, 1))", "vvec2(3.00, 5.00)"},
+        ScriptCase{"return tostring(vvec2(2, 4) - vvec2(1, 1))", "vvec2(1.00, 3.00)"},
+        ScriptCase{"local a = vvec2(1, 1) local b = a + vvec2() b.x = 9 return a.x", "1"}, // a new value
+        ScriptCase{"return vvec2(1, 2) == vvec2(1, 2)", "true"},
+        ScriptCase{"return vvec2(1, 2) == vvec2(2, 1)", "false"},
+        ScriptCase{"return tostring(vvec2(1, 2))", "vvec2(1.00, 2.00)"},
+        // misuse
+        ScriptCase{"local v = vvec2() v.z = 1", "invalid vvec2 property: 'z', only 'x' and 'y' are allowed."},
+        ScriptCase{"local v = vvec2() v[1] = 1", "invalid vvec2 property: '1', only 'x' and 'y' are allowed."},
+        ScriptCase{"return vvec2()[{}]", "C++ interface: Unable to convert table to string at stack index 2"},
+        ScriptCase{"return 2 * vvec2(2, 4)", "bad argument #1 to '?' (userdata expected, got number)"},
+        ScriptCase{"return vvec2(2, 4) + 1", "bad argument #2 to '?' (userdata expected, got number)"},
+        ScriptCase{"return vvec2(2, 4) * {}", "bad argument #2 to '?' (userdata expected, got table)"},
+        ScriptCase{"return vvec2(1, 2):dot()", "bad argument #2 to 'dot' (number expected, got no value)"},
+        ScriptCase{"return vvec2(1, 2):dot(vspline())", "bad argument #1 to 'dot' (vvec2 expected, got userdata)"},
+        ScriptCase{"return vvec2.length({})", "bad argument #1 to 'length' (userdata expected, got table)"},
+        ScriptCase{"return vvec2.length(newproxy())", "bad argument #1 to 'length' (vvec2 expected, got userdata)"},
+        ScriptCase{"return vvec2.new({})", "bad argument #1 to 'new' (number expected, got table)"},
+        ScriptCase{"return vvec2(1, 'a')", "bad argument #3 to 'vvec2' (number expected, got string)"},
+        ScriptCase{"vvec2():set(1)", "bad argument #2 to 'set' (number expected, got no value)"},
+        ScriptCase{"return vvec2():rotated('x')", "bad argument #1 to 'rotated' (number expected, got string)"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Vspline, ScriptTest,
+    ::testing::Values(
+        ScriptCase{"return vspline({0, 0, 100, 0, 100, 100}):numPoints()", "3"},
+        ScriptCase{"return vspline:new({0, 0, 100, 0, 100, 100}):numPoints()", "3"},
+        ScriptCase{"return vspline.new({}, {0, 0, 100, 0, 100, 100}):numPoints()", "3"},
+        // called with a dot, the table is taken as the class table: an empty spline
+        ScriptCase{"local s = vspline.new({0, 0, 100, 0}) return s:numPoints() .. ' ' .. s:length()", "0 0"},
+        ScriptCase{"local s = vspline() return s:numPoints() .. ' ' .. tostring(s)", "0 vspline(len: 0.00)"},
+        ScriptCase{"return vspline({0, 0, vvec2(50, 50), 100, 0}):numPoints()", "3"},
+        ScriptCase{"return vspline({0, 0, 10, 0, 5}):numPoints()", "2"}, // a last unpaired number is dropped
+        ScriptCase{"return vspline({'0', '0', '10', 0}):numPoints()", "2"},
+        ScriptCase{"return vspline({5, 5}):numPoints()", "0"},
+        ScriptCase{"return tostring(vspline({0, 0, 10, 0}))", "vspline(len: 10.00)"},
+        ScriptCase{"return math.abs(vspline({0, 0, 10, 0}):length() - 10) < 1e-4", "true"},
+        ScriptCase{"return tostring(vspline({0, 0, 10, 0}):calcPosition(0.5))", "vvec2(5.00, 0.00)"},
+        ScriptCase{"return tostring(vspline({0, 0, 10, 0}):calcTangent(0.5))", "vvec2(1.00, 0.00)"},
+        ScriptCase{"return vspline({0, 0, 10, 0}):calcNormal(0.5).y", "1"},
+        ScriptCase{"return tostring(vspline():calcPosition(0.5))", "vvec2(0.00, 0.00)"},
+        ScriptCase{"local s = vspline({0, 0, 10, 0}) s:addPoint(20, 0) s:addPoint(vvec2(30, 0)) return s:numPoints()",
+                   "4"},
+        ScriptCase{"local s = vspline() s:addPoint(0, 0) s:addPoint(vvec2(10, 0)) local a = s:numPoints() "
+                   "s:addPoint(20, 0) local b = s:numPoints() .. ' ' .. tostring(s) s:addPoint(30, 0) "
+                   "return a .. ' ' .. b .. ' ' .. s:numPoints() .. ' ' .. tostring(s)",
+                   "0 1 vspline(len: 0.00) 2 vspline(len: 10.00)"},
+        ScriptCase{"return getmetatable(vspline()) == vspline", "true"},
+        // misuse
+        ScriptCase{"vspline({0, 0, 10, 0}, nil, nil, 1)", "bad argument #3 to 'vspline' (userdata expected, got nil)"},
+        ScriptCase{"vspline.new(nil, 5)", "bad argument #2 to 'new' (userdata expected, got number)"},
+        ScriptCase{"vspline.new(nil, {0, 0, 100, 0})", "bad argument #2 to 'new' (userdata expected, got table)"},
+        ScriptCase{"vspline({0, 0, 10, 0}, vvec2(), vvec2(), 'x')",
+                   "bad argument #5 to 'vspline' (number expected, got string)"},
+        ScriptCase{"vspline({0, 0, true})", "bad argument #-1 to 'vspline' (userdata expected, got boolean)"},
+        ScriptCase{"return vspline.length(vvec2())", "bad argument #1 to 'length' (vspline expected, got userdata)"},
+        ScriptCase{"return vspline.numPoints(1)", "bad argument #1 to 'numPoints' (userdata expected, got number)"},
+        ScriptCase{"vspline():addPoint()", "bad argument #2 to 'addPoint' (number expected, got no value)"},
+        ScriptCase{"vspline():addPoint({})", "bad argument #1 to 'addPoint' (userdata expected, got table)"},
+        ScriptCase{"vspline({0, 0, 10, 0}):calcPosition(0/0)", "vspline.calcPosition: t must be a finite number"},
+        ScriptCase{"vspline({0, 0, 10, 0}):calcNormal(math.huge)", "vspline.calcNormal: t must be a finite number"},
+        ScriptCase{"vspline():calcTangent(-math.huge)", "vspline.calcTangent: t must be a finite number"},
+        ScriptCase{"vspline():calcTangent()", "bad argument #1 to 'calcTangent' (number expected, got no value)"},
+        // the finalizer frees only what a vspline owns
+        ScriptCase{"debug.getregistry().vspline.__gc(vvec2())", "bad argument #1 to '__gc' (vspline expected, got "
+                                                                 "userdata)"}));
+
+TEST_F(LuaTest, VsplineTakesNumberPairsAndVectorsInTableOrder)
+{
+    StackBalance balance(L);
+    lua_settop(L, 0);
+    LuaInterface::execute(L, "s = vspline({0, 0, vvec2(50, 50), 100, 0})", "", "");
+    lua_getglobal(L, "s");
+    const vtypes::Spline* spline = LuaInterface::toVspline(L);
+    ASSERT_EQ(spline->points.size(), 5u); // with the two phantom end points
+    const std::vector<vtypes::Vector2> points(spline->points.begin() + 1, spline->points.end() - 1);
+    EXPECT_EQ(points, (std::vector<vtypes::Vector2>{{0, 0}, {50, 50}, {100, 0}}));
+    EXPECT_FALSE(spline->closed);
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaTest, VsplineIsClosedByOneWithTangentsGiven)
+{
+    StackBalance balance(L);
+    lua_settop(L, 0);
+    LuaInterface::execute(L, "s = vspline({0, 0, 10, 0, 10, 10}, vvec2(0, 0), vvec2(0, 0), 1)"
+                             " t = vspline({0, 0, 10, 0, 10, 10}, vvec2(0, 0), vvec2(0, 0), 2)", "", "");
+    lua_getglobal(L, "s");
+    EXPECT_TRUE(LuaInterface::toVspline(L)->closed);
+    lua_pop(L, 1);
+    lua_getglobal(L, "t");
+    EXPECT_FALSE(LuaInterface::toVspline(L)->closed);
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaTest, PushedValuesAreCopiesOfTheEngineValues)
+{
+    StackBalance balance(L);
+    lua_settop(L, 0);
+    vtypes::Spline spline;
+    spline.setPoints({{0, 0}, {10, 0}, {10, 10}});
+    LuaInterface::pushVspline(L, spline);
+    spline.points.clear();
+    const vtypes::Spline* copy = LuaInterface::toVspline(L);
+    EXPECT_EQ(copy->points.size(), 5u);
+    EXPECT_NEAR(copy->totalLength, spline.totalLength, 1e-9);
+    EXPECT_EQ(copy->lengthMap.size(), 2u);
+    lua_pop(L, 1);
+
+    vtypes::Vector2 vector(1.25f, -2.5f);
+    LuaInterface::pushVvec2(L, vector);
+    vector.x = 9;
+    EXPECT_EQ(*LuaInterface::toVvec2(L, -1), vtypes::Vector2(1.25f, -2.5f));
+    lua_pop(L, 1);
+    EXPECT_EQ(protectedCall(L, [](lua_State* s) { lua_pushnumber(s, 1); LuaInterface::toVvec2(s, -1); }),
+              "bad argument #-1 to '?' (userdata expected, got number)");
+}
+
+} // namespace
