@@ -84,11 +84,16 @@ using yktypes::testing::LogCapture;
 namespace {
 yarray<ystr> receivedArgs;
 bool appCreatesWindow = false;
+int statusFromInit = -1;     // set by appInit when not -1
+int statusFromDestroy = -1;  // set by appDestroy when not -1
 }  // namespace
 
 void appInit(const yarray<ystr>& args) {
     receivedArgs = args;
     events.push_back("appInit");
+    if (statusFromInit != -1) {
+        tarvo::setExitStatus(statusFromInit);
+    }
     if (appCreatesWindow) {
         tarvo::window = new FakeWindow(3);
     }
@@ -97,6 +102,9 @@ void appInit(const yarray<ystr>& args) {
 void appDestroy() {
     events.push_back("appDestroy");
     tarvo::destroy();
+    if (statusFromDestroy != -1) {
+        tarvo::setExitStatus(statusFromDestroy);
+    }
 }
 
 TEST_F(Tarvo, InitLogsThePlatformAndListsTextureExtensions) {
@@ -161,6 +169,27 @@ TEST_F(Tarvo, StandardMainPassesArgumentsAndRunsTheLoopOnlyWithAWindow) {
     EXPECT_TRUE(receivedArgs.empty());
     const std::vector<std::string> withoutWindow = {"appInit", "appDestroy", "appInit", "appDestroy"};
     EXPECT_EQ(events, withoutWindow);
+}
+
+TEST_F(Tarvo, StandardMainReturnsTheExitStatusTheApplicationSet) {
+    appCreatesWindow = false;
+    struct Case {
+        int fromInit;
+        int fromDestroy;
+        int expected;
+    };
+    const Case cases[] = {
+        {3, -1, 3},   // set before the loop, kept through teardown
+        {3, 0, 0},    // teardown has the last word
+        {-1, 2, 2},   // set during teardown
+        {-1, -1, 0},  // a new run starts from 0, whatever the last run set
+    };
+    for (const Case& c : cases) {
+        statusFromInit = c.fromInit;
+        statusFromDestroy = c.fromDestroy;
+        EXPECT_EQ(tarvo::runStandardMain(0, nullptr), c.expected) << c.fromInit << " " << c.fromDestroy;
+    }
+    statusFromInit = statusFromDestroy = -1;
 }
 
 TEST_F(Tarvo, MessageBoxChoosesButtonsAndIcons) {

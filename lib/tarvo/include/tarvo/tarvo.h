@@ -38,7 +38,11 @@ ystr getPackageName();
 
 // The program's standard main: passes argv[0..argc-1] to appInit (an empty array when argv or
 // argv[0] is null), runs the window's main loop when appInit created a window, calls appDestroy
-// and returns 0.
+// and returns the exit status last set through setExitStatus during this run (0 when none was set).
 int runStandardMain(int argc, const char* const* argv);
+
+// The status runStandardMain returns once the application is torn down; the application sets it
+// from its hooks or its main loop, e.g. to report a failed run to a launcher or script.
+void setExitStatus(int status);
 
 }  // namespace tarvo

@@ -10,9 +10,16 @@ namespace {
 
 const bool platformServicesInstalled = (detail::installPlatformServices(), true);
 
+int exitStatus = 0;
+
 }  // namespace
 
+void setExitStatus(int status) {
+    exitStatus = status;
+}
+
 int runStandardMain(int argc, const char* const* argv) {
+    exitStatus = 0;
     yarray<ystr> args;
     if (argv && argv[0]) {
         for (int i = 0; i < argc; ++i) {
@@ -24,7 +31,7 @@ int runStandardMain(int argc, const char* const* argv) {
         window->runMainLoop();
     }
     appDestroy();
-    return 0;
+    return exitStatus;
 }
 
 }  // namespace tarvo
