@@ -1,0 +1,251 @@
+#include <vorn/Vars.h>
+
+#include <yktypes/atomicfile.h>
+#include <yktypes/log.h>
+#include <yktypes/numeric.h>
+#include <yktypes/stream.h>
+
+#include <algorithm>
+#include <string_view>
+
+VariableDictionary globalVariables;
+
+namespace {
+
+// Byte-wise equality: ystr's own comparison stops at the first NUL.
+bool sameText(const ystr& a, const ystr& b)
+{
+    return static_cast<const std::string&>(a) == static_cast<const std::string&>(b);
+}
+
+bool holdsLineBreak(const ystr& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+void logVars(const ystr& message)
+{
+    yktypes::Log::write("vorn", message, yktypes::Log::INFO);
+}
+
+ystr crcText(const char* bytes, std::size_t count)
+{
+    return ystr::format("%X", unsigned(yktypes::crc32(bytes, count)));
+}
+
+// Reads the whole file, at most `limit` bytes; false when it holds more.
+bool readBounded(yktypes::FileBase& file, std::size_t limit, std::string& out)
+{
+    char buffer[65536];
+    for (;;) {
+        int got = file.readData(buffer, 1, int(sizeof buffer));
+        if (got <= 0)
+            return true;
+        if (out.size() + std::size_t(got) > limit)
+            return false;
+        out.append(buffer, std::size_t(got));
+    }
+}
+
+// The CRC word "ignore" lets anyone edit a save; it is for the game's own files and for developers.
+bool uncheckedDiffAllowed(bool fromResource)
+{
+    return fromResource;
+}
+
+} // namespace
+
+_UnknownVariableException::_UnknownVariableException(const ystr& name)
+    : tarvoui::_GenericException("State variable '" + name + "' does not exist", "Vars", 265)
+{
+}
+
+void Variable::set(const ystr& newValue, bool silent)
+{
+    if (sameText(newValue, value))
+        return;
+    if (holdsLineBreak(newValue))
+        throw yktypes::exception("Unable to set variable '" + name + "', a value cannot hold a line break", "Vars",
+                                 __LINE__);
+    if (!silent)
+        logVars("$" + name + ": '" + newValue + "' (was '" + value + "')");
+    for (VariableListener listener : listeners) {
+        if (!listener(*this, newValue, value))
+            return;
+    }
+    value = newValue;
+}
+
+bool Variable::isDefault() const
+{
+    return sameText(value, defaultValue);
+}
+
+bool Variable::differsFrom(const ystr& text) const
+{
+    return !sameText(value, text);
+}
+
+void VariableDictionary::createVariable(const ystr& name, const ystr& defaultValue, bool silent)
+{
+    VariableDictionary& dictionary = globalVariables;
+    if (dictionary.locked)
+        throw yktypes::exception(
+            "Unable to create new variable, dictionary locked. You can only create variables on system init.", "Vars",
+            289);
+    if (dictionary.hasVariable(name))
+        throw yktypes::exception("VariableDictionary: Unable to create var '" + name + "', var already exists.", "Vars",
+                                 290);
+    if (name.find(": ") != std::string::npos || name.startsWith("#") || holdsLineBreak(name))
+        throw yktypes::exception("VariableDictionary: Unable to create var '" + name +
+                                     "', a name cannot hold ': ' or a line break or begin with '#'.",
+                                 "Vars", __LINE__);
+    if (holdsLineBreak(defaultValue))
+        throw yktypes::exception("VariableDictionary: Unable to create var '" + name +
+                                     "', a value cannot hold a line break.",
+                                 "Vars", __LINE__);
+    Variable& variable = dictionary.variables[name];
+    variable.name = name;
+    variable.value = defaultValue;
+    variable.defaultValue = defaultValue;
+    if (!silent)
+        logVars("Created user variable '" + name + "'");
+}
+
+void VariableDictionary::commitDefaults()
+{
+    for (auto& entry : globalVariables.variables)
+        entry.second.defaultValue = entry.second.value;
+}
+
+bool VariableDictionary::hasVariable(const ystr& name) const
+{
+    return variables.find(name) != variables.end();
+}
+
+Variable& VariableDictionary::getVariable(const ystr& name)
+{
+    auto found = variables.find(name);
+    if (found == variables.end())
+        throw _UnknownVariableException(name);
+    return found->second;
+}
+
+void VariableDictionary::reset(bool silent)
+{
+    if (!silent)
+        logVars("resetting vars");
+    for (auto& entry : variables)
+        entry.second.set(entry.second.defaultValue, true);
+}
+
+void VariableDictionary::copyGlobalVariables()
+{
+    locked = false;
+    if (this == &globalVariables)
+        return;
+    for (const auto& entry : globalVariables.variables) {
+        Variable& copy = variables[entry.first];
+        copy.name = entry.second.name;
+        copy.value = entry.second.value;
+        copy.defaultValue = entry.second.defaultValue;
+    }
+}
+
+bool VariableDictionary::loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource)
+{
+    if (!silent)
+        logVars("loading variables diff from " + path);
+    std::string content;
+    bool fits;
+    if (fromResource) {
+        if (!yktypes::Resource::exists(path))
+            throw yktypes::exception("Unable to load variable diff, file '" + path + "' not found!", "Vars", 336);
+        yktypes::Resource file(path);
+        fits = readBounded(file, maxDiffFileSize, content);
+    } else {
+        if (!yktypes::File::exists(path))
+            throw yktypes::exception("Unable to load variable diff, file '" + path + "' not found!", "Vars", 340);
+        yktypes::File file(path, yktypes::FileBase::READ);
+        fits = readBounded(file, maxDiffFileSize, content);
+    }
+    if (!fits) {
+        yktypes::Log::warn("vorn", "Refusing variables diff '" + path + "': the file is larger than " +
+                                       ystr(maxDiffFileSize) + " bytes");
+        return false;
+    }
+    // Carriage returns go before anything else, the CRC line's included.
+    content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
+
+    std::size_t bodyStart = 0;
+    if (checkCrc) {
+        std::size_t lineEnd = content.find('\n');
+        std::size_t firstLineSize = lineEnd == std::string::npos ? content.size() : lineEnd;
+        if (content.compare(0, 5, "crc: ") != 0 || firstLineSize < 5)
+            return false;
+        std::string stored = content.substr(5, firstLineSize - 5);
+        bodyStart = lineEnd == std::string::npos ? content.size() : lineEnd + 1;
+        const std::string computed = crcText(content.data() + bodyStart, content.size() - bodyStart);
+        if (stored != computed && !(stored == "ignore" && uncheckedDiffAllowed(fromResource)))
+            return false;
+    }
+
+    if (reset)
+        this->reset(silent);
+
+    int applied = 0;
+    int lineCount = 0;
+    std::size_t position = bodyStart;
+    while (position < content.size()) {
+        std::size_t lineEnd = content.find('\n', position);
+        if (lineEnd == std::string::npos)
+            lineEnd = content.size();
+        if (++lineCount > maxDiffLines) {
+            yktypes::Log::warn("vorn", "Variables diff '" + path + "': the lines after line " + ystr(maxDiffLines) +
+                                           " are ignored");
+            break;
+        }
+        const char* line = content.data() + position;
+        std::size_t lineSize = lineEnd - position;
+        position = lineEnd + 1;
+        if (lineSize > 0 && line[0] == '#')
+            continue;
+        std::string_view view(line, lineSize);
+        std::size_t separator = view.find(": ");
+        if (separator == std::string_view::npos)
+            continue;
+        ystr name(view.substr(0, separator));
+        ystr value(view.substr(separator + 2));
+        auto found = variables.find(name);
+        if (found == variables.end())
+            found = variables.emplace(name, Variable()).first;
+        found->second.set(value, true);
+        ++applied;
+    }
+
+    if (!silent)
+        logVars("loaded " + ystr(applied) + " variables from diff file");
+    return true;
+}
+
+ystr VariableDictionary::serializeDiff() const
+{
+    // Joined by hand: a formatted line would lose a value of 32 KB or more.
+    std::string body;
+    for (const auto& entry : variables) {
+        if (entry.second.isDefault())
+            continue;
+        body += entry.first;
+        body += ": ";
+        body += entry.second.value;
+        body += '\n';
+    }
+    return "crc: " + crcText(body.data(), body.size()) + "\n" + body;
+}
+
+void VariableDictionary::saveDiff(const ystr& path) const
+{
+    const ystr text = serializeDiff();
+    yktypes::replaceFile(path, text.data(), text.size());
+}
+

@@ -1,0 +1,77 @@
+#pragma once
+// The game's state variables: named text values with a default, created at start-up and changed by
+// scripts and engine objects while the game runs. A profile keeps them as a variables diff file: a
+// "crc: <CRC-32 in %X>" line, then "name: value" for every variable away from its default, in name
+// order.
+
+#include <tarvoui/exceptions.h>
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+class Variable;
+
+// Sees a change before it happens: (the variable, the new value, the current value). False refuses it.
+using VariableListener = bool (*)(Variable& variable, const ystr& newValue, const ystr& currentValue);
+
+// A name that is not in the dictionary.
+class _UnknownVariableException : public tarvoui::_GenericException {
+public:
+    explicit _UnknownVariableException(const ystr& name);
+};
+
+class Variable {
+public:
+    // Logs "$name: 'new' (was 'old')" unless silent, then asks the listeners in order; the first
+    // refusal keeps the old value. Setting the current value does nothing. A value holding a line
+    // break cannot be saved and read back: it is refused with an engine error naming the variable.
+    void set(const ystr& newValue, bool silent);
+    const ystr& getValue() const { return value; }
+    bool isDefault() const;
+    bool differsFrom(const ystr& text) const;
+    void addListener(VariableListener listener) { listeners.push_back(listener); }
+
+    ystr name = "unnamed";
+    ystr value;
+    ystr defaultValue;
+    yarray<VariableListener> listeners;
+};
+
+class VariableDictionary {
+public:
+    // Creates a variable in the global dictionary, at its default. Refused (engine error) while the
+    // dictionary is locked, for an existing name, for a name holding ": " or beginning with "#" and
+    // for a default holding a line break.
+    static void createVariable(const ystr& name, const ystr& defaultValue, bool silent);
+    // Every variable of the global dictionary takes its value as its default.
+    static void commitDefaults();
+
+    bool hasVariable(const ystr& name) const;
+    // Raises _UnknownVariableException for a missing name.
+    Variable& getVariable(const ystr& name);
+    // Every variable back to its default, silently and in name order (listeners run); the line
+    // "resetting vars" unless silent.
+    void reset(bool silent);
+    // Unlocks this dictionary and copies every global variable's name, value and default into it.
+    void copyGlobalVariables();
+
+    // Applies a variables diff file (a resource or a plain file). Raises when the file is missing.
+    // With checkCrc, a missing or wrong CRC line returns false and changes nothing; the CRC word
+    // "ignore" passes only for a resource or while the UI is in debug or developer mode. A file above
+    // maxDiffFileSize is refused (false, one warning); lines after the maxDiffLines-th are skipped
+    // with one warning.
+    bool loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource);
+    // The diff of every variable whose value differs from its default, with its CRC line.
+    ystr serializeDiff() const;
+    // Writes serializeDiff to the file, replacing it atomically.
+    void saveDiff(const ystr& path) const;
+
+    bool locked = false;
+    ymap<ystr, Variable> variables;
+
+    static constexpr int maxDiffFileSize = 16 * 1024 * 1024;
+    static constexpr int maxDiffLines = 1000000;
+};
+
+// The game's variables.
+extern VariableDictionary globalVariables;
+

@@ -1,0 +1,314 @@
+// State variables and the variables diff file.
+
+#include <vorn/Vars.h>
+
+#include <yktypes/numeric.h>
+#include <yktypes/testing/logcapture.h>
+#include <yktypes/testing/tempdir.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    return std::string(VORN_FIXTURES) + "/vars/" + name;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string crcLine(const std::string& body)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "crc: %X\n", unsigned(yktypes::crc32(body.data(), body.size())));
+    return text;
+}
+
+std::string messageOf(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const yktypes::exception& e) {
+        return e.getMessage();
+    }
+    return "(nothing raised)";
+}
+
+std::map<std::string, std::string> valuesOf(const VariableDictionary& dictionary)
+{
+    std::map<std::string, std::string> values;
+    for (const auto& entry : dictionary.variables)
+        values[entry.first] = entry.second.value;
+    return values;
+}
+
+class VarsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        globalVariables = VariableDictionary();
+        VariableDictionary::createVariable("alpha", "0", true);
+        VariableDictionary::createVariable("beta", "", true);
+        VariableDictionary::createVariable("gamma", "g", true);
+    }
+    void TearDown() override { globalVariables = VariableDictionary(); }
+
+    yktypes::testing::LogCapture log{"vorn"};
+    yktypes::testing::TempDir temp;
+};
+
+std::vector<std::string> listenerCalls;
+bool recordAndAccept(Variable& variable, const ystr& newValue, const ystr& currentValue)
+{
+    listenerCalls.push_back("accept " + variable.name + " " + newValue + " " + currentValue);
+    return true;
+}
+bool recordAndRefuse(Variable& variable, const ystr& newValue, const ystr&)
+{
+    listenerCalls.push_back("refuse " + variable.name + " " + newValue);
+    return false;
+}
+
+TEST_F(VarsTest, SetLogsBeforeListenersAndTheFirstRefusalKeepsTheOldValue)
+{
+    Variable& alpha = globalVariables.getVariable("alpha");
+    alpha.addListener(recordAndAccept);
+    alpha.addListener(recordAndRefuse);
+    alpha.addListener(recordAndAccept);
+    listenerCalls.clear();
+
+    alpha.set("5", false);
+    EXPECT_EQ(alpha.getValue(), "0");
+    EXPECT_EQ(listenerCalls, (std::vector<std::string>{"accept alpha 5 0", "refuse alpha 5"}));
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"$alpha: '5' (was '0')"}));
+
+    // The current value neither logs nor asks anyone.
+    listenerCalls.clear();
+    log.clear();
+    alpha.set("0", false);
+    EXPECT_TRUE(listenerCalls.empty());
+    EXPECT_TRUE(log.empty());
+
+    Variable& beta = globalVariables.getVariable("beta");
+    beta.set("x", true);
+    EXPECT_EQ(beta.getValue(), "x");
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(beta.isDefault());
+    EXPECT_TRUE(beta.differsFrom(""));
+    EXPECT_FALSE(beta.differsFrom("x"));
+}
+
+TEST_F(VarsTest, RefusalsCarryTheirTextsAndChangeNothing)
+{
+    struct Case {
+        std::function<void()> body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[] { VariableDictionary::createVariable("alpha", "1", true); },
+         "[Vars:290] VariableDictionary: Unable to create var 'alpha', var already exists."},
+        {[] { globalVariables.getVariable("missing"); }, "[Vars:265] State variable 'missing' does not exist"},
+        {[] { globalVariables.getVariable("alpha").set("a\nb", true); },
+         "Unable to set variable 'alpha', a value cannot hold a line break"},
+        {[] { globalVariables.getVariable("alpha").set("a\rb", false); },
+         "Unable to set variable 'alpha', a value cannot hold a line break"},
+        {[] { VariableDictionary::createVariable("key: value", "", true); },
+         "Unable to create var 'key: value', a name cannot hold ': ' or a line break or begin with '#'."},
+        {[] { VariableDictionary::createVariable("#hidden", "", true); },
+         "Unable to create var '#hidden', a name cannot hold"},
+        {[] { VariableDictionary::createVariable("delta", "two\nlines", true); },
+         "Unable to create var 'delta', a value cannot hold a line break."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(messageOf(c.body).find(c.message), std::string::npos) << messageOf(c.body);
+    }
+    EXPECT_EQ(valuesOf(globalVariables),
+              (std::map<std::string, std::string>{{"alpha", "0"}, {"beta", ""}, {"gamma", "g"}}));
+
+    globalVariables.locked = true;
+    EXPECT_EQ(messageOf([] { VariableDictionary::createVariable("late", "", true); }),
+              "[Vars:289] Unable to create new variable, dictionary locked. You can only create variables on system "
+              "init.");
+    EXPECT_FALSE(globalVariables.hasVariable("late"));
+}
+
+TEST_F(VarsTest, CreateResetCommitAndCopy)
+{
+    VariableDictionary::createVariable("delta", "d", false);
+    EXPECT_TRUE(log.hasLine("Created user variable 'delta'"));
+
+    globalVariables.getVariable("alpha").set("7", true);
+    globalVariables.reset(false);
+    EXPECT_TRUE(log.hasLine("resetting vars"));
+    EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "0");
+
+    globalVariables.getVariable("alpha").set("7", true);
+    VariableDictionary::commitDefaults();
+    EXPECT_EQ(globalVariables.getVariable("alpha").defaultValue, "7");
+
+    VariableDictionary snapshot;
+    snapshot.locked = true;
+    snapshot.variables["extra"].value = "kept";
+    globalVariables.getVariable("beta").addListener(recordAndRefuse);
+    snapshot.copyGlobalVariables();
+    EXPECT_FALSE(snapshot.locked);
+    EXPECT_EQ(snapshot.getVariable("alpha").value, "7");
+    EXPECT_EQ(snapshot.getVariable("alpha").name, "alpha");
+    EXPECT_EQ(snapshot.getVariable("extra").value, "kept");
+    EXPECT_TRUE(snapshot.getVariable("beta").listeners.empty());
+}
+
+TEST_F(VarsTest, SerializeWritesOnlyChangedVariablesInNameOrder)
+{
+    EXPECT_EQ(globalVariables.serializeDiff(), "crc: 0\n");
+
+    globalVariables.getVariable("alpha").set("1", true);
+    EXPECT_EQ(globalVariables.serializeDiff(), crcLine("alpha: 1\n") + "alpha: 1\n");
+
+    globalVariables.getVariable("gamma").set("x: y", true);
+    globalVariables.getVariable("beta").set("b", true);
+    const std::string body = "alpha: 1\nbeta: b\ngamma: x: y\n";
+    EXPECT_EQ(globalVariables.serializeDiff(), crcLine(body) + body);
+}
+
+struct LoadCase {
+    const char* file;
+    bool checkCrc;
+    bool fromResource;
+    bool result;
+    std::map<std::string, std::string> values;
+};
+
+const std::map<std::string, std::string> untouched{{"alpha", "0"}, {"beta", ""}, {"gamma", "g"}};
+
+class VarsLoadTest : public VarsTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(VarsLoadTest, AppliesWhatTheFileAllows)
+{
+    const LoadCase& c = GetParam();
+    globalVariables.getVariable("gamma").set("changed", true);
+    std::map<std::string, std::string> before = valuesOf(globalVariables);
+
+    yktypes::testing::WorkingDir folder(fixture(""));
+    const std::string path = c.fromResource ? c.file : fixture(c.file);
+    EXPECT_EQ(globalVariables.loadDiff(path, true, false, c.checkCrc, c.fromResource), c.result);
+    if (c.result) {
+        EXPECT_EQ(valuesOf(globalVariables), c.values);
+        EXPECT_TRUE(log.hasLine("loading variables diff from " + path));
+    } else {
+        EXPECT_EQ(valuesOf(globalVariables), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiffFiles, VarsLoadTest,
+    ::testing::Values(
+        LoadCase{"good.diff", true, false, true, {{"alpha", "1"}, {"beta", "two words"}, {"gamma", "g"}}},
+        LoadCase{"good.diff", true, true, true, {{"alpha", "1"}, {"beta", "two words"}, {"gamma", "g"}}},
+        LoadCase{"crlf.diff", true, false, true, {{"alpha", "1"}, {"beta", "two words"}, {"gamma", "g"}}},
+        LoadCase{"bad_crc.diff", true, false, false, {}},
+        LoadCase{"no_crc.diff", true, false, false, {}},
+        LoadCase{"no_crc.diff", false, false, true, {{"alpha", "1"}, {"beta", "two words"}, {"gamma", "g"}}},
+        // "ignore" passes for the game's own files only (no UI in debug mode here).
+        LoadCase{"ignore.diff", true, true, true, {{"alpha", "edited"}, {"beta", ""}, {"gamma", "g"}}},
+        LoadCase{"ignore.diff", true, false, false, {}},
+        // "#" lines and lines without ": " are skipped; a value keeps what follows the first ": ";
+        // an unknown name joins the dictionary.
+        LoadCase{"mixed.diff",
+                 true,
+                 false,
+                 true,
+                 {{"alpha", "0"}, {"beta", "a: b: c"}, {"gamma", "g"}, {"newcomer", "hello"}}},
+        // Read unchecked, the CRC line is an ordinary line.
+        LoadCase{"good.diff",
+                 false,
+                 false,
+                 true,
+                 {{"alpha", "1"}, {"beta", "two words"}, {"gamma", "g"}, {"crc", "5D4A8AA2"}}}));
+
+TEST_F(VarsTest, CountsAppliedLinesAndUnknownNamesAreSavedAgain)
+{
+    ASSERT_TRUE(globalVariables.loadDiff(fixture("mixed.diff"), false, false, true, false));
+    EXPECT_TRUE(log.hasLine("loaded 2 variables from diff file"));
+    EXPECT_EQ(globalVariables.getVariable("newcomer").name, "unnamed");
+    EXPECT_EQ(globalVariables.getVariable("newcomer").defaultValue, "");
+    EXPECT_NE(globalVariables.serializeDiff().find("newcomer: hello\n"), std::string::npos);
+}
+
+TEST_F(VarsTest, SilentLoadLogsNothing)
+{
+    ASSERT_TRUE(globalVariables.loadDiff(fixture("good.diff"), true, true, true, false));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(VarsTest, MissingFileRaisesNamingIt)
+{
+    yktypes::testing::WorkingDir folder(fixture(""));
+    EXPECT_EQ(messageOf([] { globalVariables.loadDiff("absent.diff", true, true, true, true); }),
+              "[Vars:336] Unable to load variable diff, file 'absent.diff' not found!");
+    EXPECT_EQ(messageOf([&] { globalVariables.loadDiff(temp / "absent.diff", true, true, true, false); }),
+              "[Vars:340] Unable to load variable diff, file '" + (temp / "absent.diff") + "' not found!");
+}
+
+TEST_F(VarsTest, OversizedFileIsRefusedWithOneWarningAndChangesNothing)
+{
+    std::string big(VariableDictionary::maxDiffFileSize + 1, 'x');
+    const std::string path = temp.write("big.diff", "alpha: 5\n" + big);
+    EXPECT_FALSE(globalVariables.loadDiff(path, true, true, false, false));
+    EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "0");
+    EXPECT_EQ(log.countContaining("big.diff"), 1);
+}
+
+TEST_F(VarsTest, LinesAfterTheLimitAreSkippedWithOneWarning)
+{
+    std::string body;
+    body.reserve(VariableDictionary::maxDiffLines * 2 + 64);
+    body += "alpha: early\n";
+    for (int i = 1; i < VariableDictionary::maxDiffLines; ++i)
+        body += "#\n";
+    body += "beta: late\nbeta: later\n";
+    const std::string path = temp.write("long.diff", body);
+    EXPECT_TRUE(globalVariables.loadDiff(path, true, true, false, false));
+    EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "early");
+    EXPECT_EQ(globalVariables.getVariable("beta").getValue(), "");
+    EXPECT_EQ(log.countContaining("long.diff"), 1);
+}
+
+TEST_F(VarsTest, SaveReplacesTheFileAndLoadsBackTheSameValues)
+{
+    const std::string path = temp / "vars.diff";
+    temp.write("vars.diff", "old content that must go");
+    globalVariables.getVariable("alpha").set("a: b", true);
+    globalVariables.getVariable("beta").set(std::string(40000, 'v'), true);
+    globalVariables.getVariable("gamma").set(ystr(std::string("nul\0byte", 8)), true);
+    globalVariables.saveDiff(path);
+    EXPECT_EQ(readAll(path), std::string(globalVariables.serializeDiff()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path), std::filesystem::directory_iterator()),
+              1);
+
+    std::map<std::string, std::string> saved = valuesOf(globalVariables);
+    globalVariables.reset(true);
+    ASSERT_TRUE(globalVariables.loadDiff(path, true, true, true, false));
+    EXPECT_EQ(valuesOf(globalVariables), saved);
+}
+
+TEST_F(VarsTest, SaveIntoAMissingFolderRaisesAndLeavesNothing)
+{
+    EXPECT_THROW(globalVariables.saveDiff(temp / "absent/vars.diff"), yktypes::exception);
+    EXPECT_FALSE(std::filesystem::exists(temp / "absent"));
+}
+
+} // namespace
