@@ -28,7 +28,7 @@
 #include <vorn/Profile.h>
 #include <vorn/Transitions.h>
 #include <vorn/UI.h>
-#include <vorn/Variables.h>
+#include <vorn/Vars.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

@@ -1,5 +1,7 @@
 #include <vorn/Vars.h>
 
+#include <vorn/UI.h>
+
 #include <yktypes/atomicfile.h>
 #include <yktypes/log.h>
 #include <yktypes/numeric.h>
@@ -50,7 +52,7 @@ bool readBounded(yktypes::FileBase& file, std::size_t limit, std::string& out)
 // The CRC word "ignore" lets anyone edit a save; it is for the game's own files and for developers.
 bool uncheckedDiffAllowed(bool fromResource)
 {
-    return fromResource;
+    return fromResource || (ui && (ui->isDebugMode() || ui->isDeveloperMode()));
 }
 
 } // namespace
@@ -249,3 +251,9 @@ void VariableDictionary::saveDiff(const ystr& path) const
     yktypes::replaceFile(path, text.data(), text.size());
 }
 
+
+void createSystemVariables()
+{
+    for (const char* name : {"items", "active_scene", "prev_scene", "profile_name", "profile_dir"})
+        VariableDictionary::createVariable(name, "", false);
+}

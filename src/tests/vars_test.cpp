@@ -1,5 +1,7 @@
 // State variables and the variables diff file.
 
+#include <vorn/Config.h>
+#include <vorn/UI.h>
 #include <vorn/Vars.h>
 
 #include <yktypes/numeric.h>
@@ -171,6 +173,18 @@ TEST_F(VarsTest, CreateResetCommitAndCopy)
     EXPECT_TRUE(snapshot.getVariable("beta").listeners.empty());
 }
 
+TEST_F(VarsTest, SystemVariablesAreCreatedInOrderAndLogged)
+{
+    globalVariables = VariableDictionary();
+    createSystemVariables();
+    EXPECT_EQ(log.messages(),
+              (std::vector<std::string>{"Created user variable 'items'", "Created user variable 'active_scene'",
+                                        "Created user variable 'prev_scene'", "Created user variable 'profile_name'",
+                                        "Created user variable 'profile_dir'"}));
+    for (const auto& entry : globalVariables.variables)
+        EXPECT_EQ(entry.second.defaultValue, "");
+}
+
 TEST_F(VarsTest, SerializeWritesOnlyChangedVariablesInNameOrder)
 {
     EXPECT_EQ(globalVariables.serializeDiff(), "crc: 0\n");
@@ -246,6 +260,20 @@ TEST_F(VarsTest, CountsAppliedLinesAndUnknownNamesAreSavedAgain)
     EXPECT_EQ(globalVariables.getVariable("newcomer").name, "unnamed");
     EXPECT_EQ(globalVariables.getVariable("newcomer").defaultValue, "");
     EXPECT_NE(globalVariables.serializeDiff().find("newcomer: hello\n"), std::string::npos);
+}
+
+TEST_F(VarsTest, IgnoreWordPassesForAProfileFileOnlyInDebugOrDeveloperMode)
+{
+    for (const char* key : {"debug_mode", "developer_mode"}) {
+        globalVariables.reset(true);
+        cfgMap.clear();
+        UI root;
+        EXPECT_FALSE(globalVariables.loadDiff(fixture("ignore.diff"), true, true, true, false));
+        cfgMap[key] = "1";
+        EXPECT_TRUE(globalVariables.loadDiff(fixture("ignore.diff"), true, true, true, false)) << key;
+        EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "edited");
+    }
+    cfgMap.clear();
 }
 
 TEST_F(VarsTest, SilentLoadLogsNothing)

@@ -75,3 +75,7 @@ public:
 // The game's variables.
 extern VariableDictionary globalVariables;
 
+
+// The variables the engine itself keeps: "items", "active_scene", "prev_scene", "profile_name" and
+// "profile_dir", all empty by default.
+void createSystemVariables();

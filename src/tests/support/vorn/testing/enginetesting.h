@@ -22,6 +22,7 @@
 #include <vorn/Config.h>
 #include <vorn/Engine.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Vars.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>
@@ -78,6 +79,8 @@ protected:
     void SetUp() override
     {
         nameUserFolder();
+        // Each run creates the game's variables afresh.
+        globalVariables = VariableDictionary();
         // Every run is the game's first on this machine.
         std::remove(userCfgPath().c_str());
         tarvo::systemInfo = testMachine();
