@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "tarvoui/event.h"
 #include "tarvoui/exceptions.h"
@@ -50,7 +51,7 @@ TiledImage* scrolledImage(const Animator* animator, const char* className) {
                     parent ? parent->getName().c_str() : "null");
         return nullptr;
     }
-    TiledImage* tiled = dynamic_cast<TiledImage*>(box->image);
+    TiledImage* tiled = dynamic_cast<TiledImage*>(box->image.get());
     if (!tiled)
         Log::errorf(logTag, "Animators::%s: Image '%s' in ImageBox '%s' not a subclass of TiledImage!", className,
                     box->image ? box->image->getName().c_str() : "null", box->getName().c_str());
@@ -131,12 +132,16 @@ void FrameAnimation::update(float dt) {
     }
     const float v = calculateValue(timeDelta);
     value = v;
-    int frame = std::max(0, static_cast<int>(v));
-    const int last = frameCount - 1;
+    // In 64 bits: the frame numbers come from dataset files and may be anything an int holds. A value
+    // beyond the last frame counts as past it, whatever its size.
+    const std::int64_t last = std::int64_t(frameCount) - 1;
+    std::int64_t frame = 0;
+    if (v > 0)
+        frame = v < static_cast<float>(last) + 1.0f ? static_cast<std::int64_t>(v) : last + 1;
     if (!enabled || (periods >= 0 && std::fabs(speed) * timer > periods) || frame > last)
         frame = reset ? 0 : last;
     try {
-        box->trySetImageByName(baseName + ystr(firstFrame + frame));
+        box->trySetImageByName(baseName + ystr::format("%lld", static_cast<long long>(firstFrame + frame)));
     } catch (const _ResourceNotExistsException&) {
         // A missing frame leaves the box's image as it was.
     }

@@ -82,9 +82,41 @@ void BaseObject::update(float timeDelta) {
     // Most objects of a tree are leaves: they copy no list.
     if (childObjects.empty() && childAnimators.empty())
         return;
+    Pass pass;
     const yarray<BaseObject*> children = getChildren();
-    for (BaseObject* child : children)
-        child->update(timeDelta);
+    for (BaseObject* child : children) {
+        if (destroyed)
+            return;
+        if (!child->destroyed)
+            child->update(timeDelta);
+    }
+}
+
+void BaseObject::dispose(BaseObject* object) {
+    if (!object)
+        return;
+    if (!Pass::running()) {
+        delete object;
+        return;
+    }
+    if (object->destroyed)
+        return;
+    object->destroyed = true;
+    object->releaseForDeferredDeletion();
+    Pass::doomed.push_back(object);
+}
+
+void BaseObject::releaseForDeferredDeletion() {
+    deleteEvents();
+    dataset = nullptr;
+}
+
+void BaseObject::Pass::deleteDoomed() {
+    // A destructor may destroy further objects; they are deleted at once, no pass running.
+    yarray<BaseObject*> list;
+    list.swap(doomed);
+    for (BaseObject* object : list)
+        delete object;
 }
 
 ystr BaseObject::getFullName() const {

@@ -77,6 +77,8 @@ Dataset::~Dataset() {
         }
     }
     runningEventStep = nullptr;
+    if (deletedDuringUpdate)
+        *deletedDuringUpdate = true;
     delete nullImage;
     nullImage = nullptr;
     if (!shuttingDown)
@@ -107,9 +109,20 @@ void Dataset::notifyEvent(const ystr& type, EventInfo* args) {
 }
 
 void Dataset::update(float timeDelta) {
+    // The tree's update may delete this dataset: its destructor marks every update running on it.
+    BaseObject::Pass pass;
+    bool gone = false;
+    bool* outer = deletedDuringUpdate;
+    deletedDuringUpdate = &gone;
     updateTextures(timeDelta);
     if (root && !root->getParent())
         root->update(timeDelta);
+    if (gone) {
+        if (outer)
+            *outer = true;
+        return;
+    }
+    deletedDuringUpdate = outer;
     clearChildUnderCursor();
 }
 
@@ -163,7 +176,7 @@ void Dataset::freeContent(const ContentMark* keep) {
         it = animators.erase(it);
         if (animator->parent)
             animator->parent->detachChild(animator);
-        delete animator;
+        BaseObject::dispose(animator);
     }
     // Every doomed object is cut loose from its parent and children before any is deleted, so the
     // deletion order does not matter.
@@ -189,7 +202,7 @@ void Dataset::freeContent(const ContentMark* keep) {
     for (Object* object : dying) {
         if (object == root)
             root = nullptr;
-        delete object;
+        BaseObject::dispose(object);
     }
     if (focusedObject && dying.contains(focusedObject))
         focusedObject = nullptr;
@@ -206,6 +219,7 @@ void Dataset::registerObjects(BaseObject* rootObject) {
         const ystr& key = node->getName();
         if (objects.count(key) || animators.count(key))
             throw _ResourceExistsException(key, "Object", name, __FILE__, __LINE__);
+        refuseRegisteredElsewhere(node);
         if (Object* object = dynamic_cast<Object*>(node)) {
             objects[key] = object;
             // A cache filled before the registration is cleared with the dataset's others.
@@ -219,6 +233,13 @@ void Dataset::registerObjects(BaseObject* rootObject) {
         EventInfo info(this);
         node->notifyEvent(Event::RegisteredInDataset, &info);
     }
+}
+
+void Dataset::refuseRegisteredElsewhere(const BaseObject* object) const {
+    // Two datasets would own the object and both delete it: it leaves the other one first
+    // (unregisterObjects there) before it joins this one.
+    if (object->dataset && object->dataset != this)
+        throw _ResourceExistsException(object->getName(), "Object", object->dataset->getName(), __FILE__, __LINE__);
 }
 
 bool Dataset::isRegisteredHere(BaseObject* object) const {
@@ -262,6 +283,9 @@ void Dataset::unregisterObjects(BaseObject* rootObject) {
     eraseRegistration(rootObject);
     if (object == root)
         root = nullptr;
+    // Calls queued here would otherwise outlive the handlers, which the object may delete before
+    // it joins another dataset.
+    rootObject->dropQueuedCalls();
     rootObject->dataset = nullptr;
 }
 
@@ -280,7 +304,7 @@ void Dataset::destroyObjects(BaseObject* rootObject) {
     eraseRegistration(rootObject);
     if (object == root)
         root = nullptr;
-    delete rootObject;
+    BaseObject::dispose(rootObject);
 }
 
 // ---- lookups ----
@@ -299,52 +323,38 @@ Dataset* Dataset::findDataset(const ystr& datasetName) {
     return it == datasets.end() ? nullptr : it->second;
 }
 
-Object* Dataset::getObject(const ystr& objectName) {
+// The one walk of a qualified name: a plain name is looked up in this dataset's registry (found, or
+// missing()), a qualified one in the named dataset through the same lookup (unknownDataset() when no
+// dataset has that name).
+template <class T, class Registry, class Missing>
+T* Dataset::lookUp(const ystr& qualified, Registry Dataset::*registry, T* (Dataset::*lookup)(const ystr&), Missing missing) {
     ystr datasetName, rest;
-    if (!splitQualified(objectName, datasetName, rest)) {
-        auto it = objects.find(objectName);
-        if (it == objects.end())
-            throw _ResourceNotExistsException(objectName, "Object", name, __FILE__, __LINE__);
-        return it->second;
+    if (!splitQualified(qualified, datasetName, rest)) {
+        auto it = (this->*registry).find(qualified);
+        return it == (this->*registry).end() ? missing() : it->second;
     }
     Dataset* other = findDataset(datasetName);
-    if (!other)
+    return other ? (other->*lookup)(rest) : missing();
+}
+
+Object* Dataset::getObject(const ystr& objectName) {
+    return lookUp<Object>(objectName, &Dataset::objects, &Dataset::getObject, [&]() -> Object* {
         throw _ResourceNotExistsException(objectName, "Object", name, __FILE__, __LINE__);
-    return other->getObject(rest);
+    });
 }
 
 Animator* Dataset::getAnimator(const ystr& animatorName) {
-    ystr datasetName, rest;
-    if (!splitQualified(animatorName, datasetName, rest)) {
-        auto it = animators.find(animatorName);
-        if (it == animators.end())
-            throw _ResourceNotExistsException(animatorName, "Animator", name, __FILE__, __LINE__);
-        return it->second;
-    }
-    Dataset* other = findDataset(datasetName);
-    if (!other)
+    return lookUp<Animator>(animatorName, &Dataset::animators, &Dataset::getAnimator, [&]() -> Animator* {
         throw _ResourceNotExistsException(animatorName, "Animator", name, __FILE__, __LINE__);
-    return other->getAnimator(rest);
+    });
 }
 
 Object* Dataset::tryGetObject(const ystr& objectName) {
-    ystr datasetName, rest;
-    if (!splitQualified(objectName, datasetName, rest)) {
-        auto it = objects.find(objectName);
-        return it == objects.end() ? nullptr : it->second;
-    }
-    Dataset* other = findDataset(datasetName);
-    return other ? other->tryGetObject(rest) : nullptr;
+    return lookUp<Object>(objectName, &Dataset::objects, &Dataset::tryGetObject, [] { return nullptr; });
 }
 
 Animator* Dataset::tryGetAnimator(const ystr& animatorName) {
-    ystr datasetName, rest;
-    if (!splitQualified(animatorName, datasetName, rest)) {
-        auto it = animators.find(animatorName);
-        return it == animators.end() ? nullptr : it->second;
-    }
-    Dataset* other = findDataset(datasetName);
-    return other ? other->tryGetAnimator(rest) : nullptr;
+    return lookUp<Animator>(animatorName, &Dataset::animators, &Dataset::tryGetAnimator, [] { return nullptr; });
 }
 
 // ---- events and focus ----

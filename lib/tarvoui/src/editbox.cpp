@@ -858,12 +858,12 @@ void EditBox::drawContent() {
     float lineHeight = 0.0f, descender = 0.0f;
     const bool known = lineMetrics(lineHeight, descender);
     if (multiLine && known && lineHeight + descender > rect.h && !heightWarned) {
-        const merok::Font* boxFont = merok::renderer->getFont(font);
+        // The box's own font setting, empty for the renderer's default font.
         yktypes::Log::warnf(logTag,
                             "EditBox '%s' height (%d) is smaller than the minimum needed line height (%d) for the "
                             "given font '%s' when using multi-line!",
                             name.c_str(), static_cast<int>(rect.h), static_cast<int>(lineHeight + descender),
-                            boxFont->getName().c_str());
+                            font.c_str());
         heightWarned = true;
     }
 

@@ -21,6 +21,13 @@ void EventReceiver::deleteEvents() {
     events.clear();
 }
 
+void EventReceiver::dropQueuedCalls() {
+    if (!dataset)
+        return;
+    for (auto& entry : events)
+        dataset->removeQueuedCallbacks(entry.second);
+}
+
 void EventReceiver::notifyEvent(const ystr&, EventInfo*) {}
 
 Event* EventReceiver::getEvent(const ystr& type) const {

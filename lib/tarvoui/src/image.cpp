@@ -48,7 +48,42 @@ void warnUnknownValue(const ystr& value, const ystr& property, const ystr& image
 Image::Image(Texture* texture, const ystr& name, vtypes::Rectangle srcRect)
     : texture(texture), name(name), srcRect(srcRect) {}
 
-Image::~Image() = default;
+ystr imageNameOf(const Image* image) { return image ? image->getFullName() : ystr("null"); }
+
+Image::~Image() {
+    while (holds)
+        holds->drop();
+}
+
+void ImageHold::attach(Image* value) {
+    image = value;
+    if (!image)
+        return;
+    previous = nullptr;
+    next = image->holds;
+    if (next)
+        next->previous = this;
+    image->holds = this;
+}
+
+void ImageHold::detach() {
+    if (!image)
+        return;
+    if (previous)
+        previous->next = next;
+    else
+        image->holds = next;
+    if (next)
+        next->previous = previous;
+    image = nullptr;
+    previous = next = nullptr;
+}
+
+void ImageHold::drop() {
+    detach();
+    if (nameField)
+        *nameField = "null";
+}
 
 ystr Image::getFullName() const {
     if (dataset)

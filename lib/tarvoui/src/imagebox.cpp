@@ -47,10 +47,9 @@ ystr ImageBox::getImageName() const { return imageName; }
 
 void ImageBox::setImage(Image* img) {
     image = img;
-    if (!img) {
-        imageName = "null";
+    imageName = imageNameOf(img);
+    if (!img)
         return;
-    }
     const vtypes::Rectangle s = img->getSrcRect();
     if (rect.w == -1.0f) {
         rect.w = s.w;
@@ -60,7 +59,6 @@ void ImageBox::setImage(Image* img) {
         rect.h = s.h;
         center.y = s.h * 0.5f;
     }
-    imageName = dynamic_cast<NullImage*>(img) ? ystr("null") : img->getFullName();
 }
 
 Image* ImageBox::findImage(const ystr& name) const {

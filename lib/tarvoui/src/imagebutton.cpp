@@ -12,8 +12,6 @@ namespace {
 // The dataset's image "null" clears a state image: the button then falls back to its normal image.
 Image* stateImage(Image* image) { return dynamic_cast<NullImage*>(image) ? nullptr : image; }
 
-ystr nameOf(const Image* image) { return image ? image->getFullName() : ystr("null"); }
-
 }  // namespace
 
 ImageButton::ImageButton(const ystr& name, vtypes::Rectangle rect) : ImageBox(name, rect), ButtonBase(this) {}
@@ -56,17 +54,17 @@ void ImageButton::setImage(Image* img) {
 
 void ImageButton::setHoverImage(Image* img) {
     hoverImage = stateImage(img);
-    hoverImageName = nameOf(hoverImage);
+    hoverImageName = imageNameOf(hoverImage);
 }
 
 void ImageButton::setPushedImage(Image* img) {
     pushedImage = stateImage(img);
-    pushedImageName = nameOf(pushedImage);
+    pushedImageName = imageNameOf(pushedImage);
 }
 
 void ImageButton::setDisabledImage(Image* img) {
     disabledImage = stateImage(img);
-    disabledImageName = nameOf(disabledImage);
+    disabledImageName = imageNameOf(disabledImage);
 }
 
 bool ImageButton::trySetHoverImageByName(const ystr& imageName) {

@@ -64,6 +64,14 @@ Object::~Object() {
         cursorCacheList->forgetCursorCache(this);
 }
 
+void Object::releaseForDeferredDeletion() {
+    if (dataset && dataset->getFocusedObject() == this)
+        dataset->removeFocus();
+    if (cursorCacheList)
+        cursorCacheList->forgetCursorCache(this);
+    BaseObject::releaseForDeferredDeletion();
+}
+
 ystr Object::getClassName() const { return "Object"; }
 
 bool Object::isAnimated() const {
@@ -334,6 +342,11 @@ void Object::attachChild(BaseObject* child) {
         return;
     if (child->parent)
         throw _ObjectHasParentException(child->getName(), getName(), __FILE__, __LINE__);
+    // A tree with a cycle has no root: enabled tests, updates and drawing would never end.
+    if (child == this || isDescendantOf(child))
+        throw _GenericException("Cannot attach object '" + child->getName() + "' to object '" + getName() +
+                                    "', the object is that object itself or one of its ancestors",
+                                __FILE__, __LINE__);
     if (Object* object = dynamic_cast<Object*>(child)) {
         childObjects.push_back(object);
         sortChildren();
@@ -364,6 +377,9 @@ void Object::detachChild(BaseObject* child) {
 }
 
 void Object::attachAndRegisterChild(BaseObject* child) {
+    // An object another dataset owns is refused before it is attached, so nothing changes.
+    if (dataset && child)
+        dataset->refuseRegisteredElsewhere(child);
     attachChild(child);
     if (dataset)
         dataset->registerObjects(child);
@@ -512,12 +528,18 @@ yarray<Image*> Object::getUsedImages() { return yarray<Image*>(); }
 void Object::update(float timeDelta) {
     if (childUnderCursorValid)
         clearChildUnderCursor();
+    if (dynamicAnimators.empty()) {
+        BaseObject::update(timeDelta);
+        return;
+    }
+    Pass pass;
     BaseObject::update(timeDelta);
-    if (dynamicAnimators.empty())
+    if (isDestroyed())
         return;
     const yarray<Animator*> running = dynamicAnimators;
     for (Animator* animator : running)
-        animator->update(timeDelta);
+        if (!animator->isDestroyed())
+            animator->update(timeDelta);
     yarray<Animator*> kept;
     kept.reserve(dynamicAnimators.size());
     for (Animator* animator : dynamicAnimators) {
@@ -525,7 +547,7 @@ void Object::update(float timeDelta) {
             (animator->periods < 0 || std::fabs(animator->speed) * animator->timer <= animator->periods))
             kept.push_back(animator);
         else
-            delete animator;
+            BaseObject::dispose(animator);
     }
     dynamicAnimators.swap(kept);
 }
@@ -600,52 +622,62 @@ bool Object::canTakeInput() const {
     return visible && color.a > 0 && enabled && (!parent || parent->isDerivedEnabled());
 }
 
+// Every offer runs as a pass: an object that a handler destroys stays in memory until the offer is
+// over, and neither it nor (when it was this object) its own handler is offered the input any more.
+
 bool Object::onMouseDown(int keyCode) {
-    if (!canTakeInput() || hitTest == HIT_TEST_DISABLED_RECURSIVE)
+    if (isDestroyed() || !canTakeInput() || hitTest == HIT_TEST_DISABLED_RECURSIVE)
         return false;
+    Pass pass;
     if (hitTest == HIT_TEST_ENABLED && dataset)
         dataset->removeFocus();
     const yarray<Object*> children = childObjects;
-    for (int i = static_cast<int>(children.size()) - 1; i >= 0; --i)
+    for (int i = static_cast<int>(children.size()) - 1; i >= 0 && !isDestroyed(); --i)
         if (children[i]->onMouseDown(keyCode))
             return true;
-    return handleMouseDown(keyCode);
+    return !isDestroyed() && handleMouseDown(keyCode);
 }
 
 bool Object::onMouseUp(int keyCode) {
-    if (!canTakeInput() || hitTest == HIT_TEST_DISABLED_RECURSIVE)
+    if (isDestroyed() || !canTakeInput() || hitTest == HIT_TEST_DISABLED_RECURSIVE)
         return false;
+    Pass pass;
     const yarray<Object*> children = childObjects;
     yarray<Object*> declined;
-    for (int i = static_cast<int>(children.size()) - 1; i >= 0; --i) {
+    for (int i = static_cast<int>(children.size()) - 1; i >= 0 && !isDestroyed(); --i) {
         if (children[i]->onMouseUp(keyCode)) {
-            handleMouseCancel(keyCode);
+            if (!isDestroyed())
+                handleMouseCancel(keyCode);
             for (Object* above : declined)
                 above->onMouseCancel(keyCode);
             return true;
         }
         declined.push_back(children[i]);
     }
-    return handleMouseUp(keyCode);
+    return !isDestroyed() && handleMouseUp(keyCode);
 }
 
 bool Object::onMouseCancel(int keyCode) {
+    if (isDestroyed())
+        return false;
+    Pass pass;
     handleMouseCancel(keyCode);
     const yarray<Object*> children = childObjects;
-    for (int i = static_cast<int>(children.size()) - 1; i >= 0; --i)
+    for (int i = static_cast<int>(children.size()) - 1; i >= 0 && !isDestroyed(); --i)
         children[i]->onMouseCancel(keyCode);
     return false;
 }
 
 // The common offer of moves, scrolls, keys, characters, touches and controller buttons.
 #define TARVOUI_OFFER(call, handler)                                              \
-    if (!canTakeInput())                                                          \
+    if (isDestroyed() || !canTakeInput())                                         \
         return false;                                                             \
+    Pass pass;                                                                    \
     const yarray<Object*> children = childObjects;                                \
-    for (int i = static_cast<int>(children.size()) - 1; i >= 0; --i)              \
+    for (int i = static_cast<int>(children.size()) - 1; i >= 0 && !isDestroyed(); --i) \
         if (children[i]->call)                                                    \
             return true;                                                          \
-    return handler;
+    return !isDestroyed() && handler;
 
 bool Object::onMouseMove() { TARVOUI_OFFER(onMouseMove(), handleMouseMove()) }
 bool Object::onMouseScroll(float x, float y) { TARVOUI_OFFER(onMouseScroll(x, y), handleMouseScroll(x, y)) }

@@ -19,7 +19,7 @@ template <class A>
 void Object::removeDynamic() {
     for (int i = 0; i < static_cast<int>(dynamicAnimators.size());) {
         if (dynamic_cast<A*>(dynamicAnimators[i])) {
-            delete dynamicAnimators[i];
+            BaseObject::dispose(dynamicAnimators[i]);
             dynamicAnimators.removeAt(i);
         } else {
             ++i;

@@ -31,8 +31,6 @@ int directionIndex(const char* const (&names)[N], const ystr& value) {
     return -1;
 }
 
-ystr imageNameOf(Image* image) { return image ? image->getFullName() : ystr("null"); }
-
 }  // namespace
 
 // ---- ProgressBase ----

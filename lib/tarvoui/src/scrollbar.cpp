@@ -122,9 +122,11 @@ vtypes::Vector2 cursorOf(const EventInfo* args) { return args ? args->position :
 
 }  // namespace
 
-void ScrollBarButton::onBackgroundClick(EventInfo* args) {
+void ScrollBarButton::onBackgroundClick(EventInfo*) {
+    // The cursor as the Click runs, not as it was raised: a Click raised by a script carries no
+    // position, and pages towards the cursor like any other.
     if (ScrollBar* owner = actingBar(parent)) {
-        const vtypes::Vector2 local = transformToLocalSpace(cursorOf(args), nullptr);
+        const vtypes::Vector2 local = transformToLocalSpace(getCursorPosition(), nullptr);
         owner->addScrollValue(owner->calcScrollJump(local.x, local.y, rect.w, rect.h));
     }
 }
@@ -200,7 +202,7 @@ void ScrollBar::discard(ScrollBarButton* button) {
         if (it != registered.end() && it->second == button)
             owner->unregisterObjects(button);
     }
-    delete button;
+    BaseObject::dispose(button);
 }
 
 ystr ScrollBar::getClassName() const { return "ScrollBar"; }

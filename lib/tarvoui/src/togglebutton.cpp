@@ -7,12 +7,6 @@
 
 namespace tarvoui {
 
-namespace {
-
-ystr imageNameOf(Image* image) { return image ? image->getFullName() : ystr("null"); }
-
-}  // namespace
-
 // ---- ToggleButton ----
 
 ystr ToggleButton::getClassName() const { return "ToggleButton"; }
@@ -94,12 +88,12 @@ bool ToggleButton::handleMouseUp(int keyCode) {
     return true;
 }
 
-void ToggleButton::setSlot(Image*& slot, ystr& slotName, Image* img) {
+void ToggleButton::setSlot(ImageHold& slot, ystr& slotName, Image* img) {
     slot = img;
     slotName = imageNameOf(img);
 }
 
-bool ToggleButton::trySetSlotByName(Image*& slot, ystr& slotName, const ystr& name) {
+bool ToggleButton::trySetSlotByName(ImageHold& slot, ystr& slotName, const ystr& name) {
     if (name == slotName)
         return false;
     setSlot(slot, slotName, findImage(name));

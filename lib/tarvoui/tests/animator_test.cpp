@@ -308,6 +308,35 @@ TEST_F(FrameAnimationTest, PlaysTenFramesOnceAndKeepsTheLast) {
     EXPECT_TRUE(log.contains("Animators::FrameAnimation does not support 'inherit_value'!"));
 }
 
+TEST_F(FrameAnimationTest, FrameNumbersAtTheEndOfTheIntRangeDoNotOverflow) {
+    dataset->add("walk2147483647", Rectangle(0, 0, 8, 8), texture.get());
+    dataset->add("walk2147483648", Rectangle(0, 0, 8, 8), texture.get());
+    tarvoui::ImageBox box("box", Rectangle(0, 0, 8, 8));
+    box.dataset = dataset;
+    A::FrameAnimation frames("f");
+    for (const auto& [key, value] : {std::pair{"base_name", "walk"}, {"first_frame", "2147483647"},
+                                     {"frame_count", "2"}, {"amplitude", "2"}, {"speed", "1"}, {"periods", "1"}})
+        ASSERT_TRUE(frames.setProperty(key, value)) << key;
+    box.attachChild(&frames);
+    EXPECT_EQ(box.getImageName(), "anim.walk2147483647");
+    box.update(0.6f);
+    EXPECT_EQ(box.getImageName(), "anim.walk2147483648");
+    box.detachChild(&frames);
+
+    // A frame count that leaves no last frame, and a value far beyond any frame.
+    tarvoui::ImageBox other("other", Rectangle(0, 0, 8, 8));
+    other.dataset = dataset;
+    A::FrameAnimation wild("w");
+    for (const auto& [key, value] : {std::pair{"base_name", "walk"}, {"first_frame", "-2147483648"},
+                                     {"frame_count", "-2147483648"}, {"amplitude", "1e30"}, {"speed", "1"},
+                                     {"periods", "-1"}})
+        ASSERT_TRUE(wild.setProperty(key, value)) << key;
+    other.attachChild(&wild);
+    other.update(0.5f);
+    EXPECT_EQ(other.getImageName(), "");  // no such frame: the box keeps what it had
+    other.detachChild(&wild);
+}
+
 TEST_F(FrameAnimationTest, WrongParentsAreReported) {
     yktypes::testing::LogCapture log;
     Object plain("plain", Rectangle(0, 0, 8, 8));
@@ -352,7 +381,7 @@ TEST_F(FrameAnimationTest, TiledScrollerMovesTheGridWhichWrapsEveryTile) {
     box.update(1);
     EXPECT_EQ(tiled.getScroll().x, 10);
     const std::vector<Rectangle> shifted = drawnRects();
-    EXPECT_NE(shifted.size(), 0u);
+    ASSERT_NE(shifted.size(), 0u);
     drawtesting::expectRect(shifted[0], Rectangle(-50, -12.5f, 10, 25));
     box.update(1.5f);  // scroll 25: one whole tile, the same picture as at rest
     EXPECT_EQ(tiled.getScroll().x, 25);

@@ -717,6 +717,14 @@ TEST_F(EditBoxTest, LowMultiLineBoxWarnsOnce) {
     EXPECT_NE(messages[0].find("EditBox 'edit' height (15) is smaller than the minimum needed line height (24)"),
               std::string::npos);
     EXPECT_NE(messages[0].find("for the given font 'Mono' when using multi-line!"), std::string::npos);
+
+    // The warning names the box's font setting: empty for the default font.
+    EditBox* plain = makeBox("", Rectangle(0, 0, 100, 15));
+    plain->setProperty("multi_line", "1");
+    LogCapture plainLog;
+    plain->draw();
+    ASSERT_EQ(plainLog.messages().size(), 1u);
+    EXPECT_NE(plainLog.messages()[0].find("for the given font '' when using multi-line!"), std::string::npos);
 }
 
 }  // namespace

@@ -149,8 +149,8 @@ TEST_F(ImageButtonTest, StateImagesFollowHoverPushAndEnabled) {
     ASSERT_TRUE(button->setProperty("hover_image", "null"));
     EXPECT_EQ(button->getProperty("hover_image"), "null");
     EXPECT_EQ(button->getHoverImage(), nullptr);
-    button->setImageByName("null");
-    EXPECT_EQ(button->getProperty("image"), "null");
+    button->setImageByName("null");  // the dataset's null image, by its full name as everywhere
+    EXPECT_EQ(button->getProperty("image"), "ui.null");
     EXPECT_EQ(button->getProperty("pushed_image"), "ui.pushed");
     EXPECT_FALSE(button->trySetPushedImageByName("ui.pushed"));
     EXPECT_EQ(button->getPropertyDescriptions().back().name, "disabled_image");

@@ -188,6 +188,17 @@ TEST_F(ScrollBarTest, BackgroundClicksPageByTheContainerHeight) {
     area->setScrollOffset(Vector2(0, 0));
     click(295, 280);
     EXPECT_EQ(offsetY(), 200);
+
+    // The direction comes from the cursor when the Click runs: a Click raised by a script (with no
+    // position) pages towards the cursor, and so does one whose cursor moved before the queue ran.
+    tarvoui::setCursorPosition(Vector2(295, 280));
+    skinned(ScrollBarButton::Background)->triggerEvent(tarvoui::Event::Click, nullptr);
+    dataset->processEvents();
+    EXPECT_EQ(offsetY(), 400);
+    skinned(ScrollBarButton::Background)->triggerEvent(tarvoui::Event::Click, 1, Vector2(295, 280), "", nullptr);
+    tarvoui::setCursorPosition(Vector2(295, 120));
+    dataset->processEvents();
+    EXPECT_EQ(offsetY(), 200);
 }
 
 TEST_F(ScrollBarTest, SkinMakesFourRegisteredButtonsFromItsImages) {

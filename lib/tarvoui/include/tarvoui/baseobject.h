@@ -60,6 +60,33 @@ public:
     void setEnabled(bool value);
     void setZOrder(int value);
 
+    // An update or input pass over a tree. While one runs, objects that are destroyed (by a handler,
+    // a callback object, an animator) are taken out of their tree and dataset at once but deleted when
+    // the outermost pass ends, so that the pass never reaches freed memory; it skips them instead.
+    class Pass {
+    public:
+        Pass() { ++depth; }
+        ~Pass() {
+            if (--depth == 0 && !doomed.empty())
+                deleteDoomed();
+        }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        static bool running() { return depth > 0; }
+
+    private:
+        friend class BaseObject;
+        static void deleteDoomed();
+        inline static int depth = 0;
+        inline static yarray<BaseObject*> doomed;
+    };
+    // Deletes the object now, or, while a pass runs, marks it destroyed, drops its handlers and their
+    // queued calls, cuts it from its dataset and deletes it at the end of the pass. The caller has
+    // already taken it out of its tree and its dataset's registry.
+    static void dispose(BaseObject* object);
+    // Destroyed during the running pass and waiting for its end: not updated, not offered input.
+    bool isDestroyed() const { return destroyed; }
+
     ystr name;
     ystr tag;
     Object* parent = nullptr;
@@ -68,7 +95,13 @@ public:
     bool enabled = true;
     int zOrder = 0;
 
+protected:
+    // What an object gives up when it is disposed of during a pass: its handlers here, its focus and
+    // cursor cache in Object. Afterwards it has no dataset.
+    virtual void releaseForDeferredDeletion();
+
 private:
+    bool destroyed = false;
     void appendDescendants(yarray<BaseObject*>& list) const;
 };
 

@@ -75,6 +75,9 @@ public:
     bool findTextEntry(const ystr& key, ystr* out = nullptr);
 
     // ---- registration ----
+    // Registers root and its descendants. A name taken here, or an object that another dataset
+    // owns, throws _ResourceExistsException ("Object"; for the latter it names that dataset); the
+    // objects registered before it stay registered.
     void registerObjects(BaseObject* root);
     void unregisterObjects(BaseObject* root);
     void destroyObjects(BaseObject* root);
@@ -182,6 +185,8 @@ protected:
     // The innermost event step running on this dataset; each links the one it runs inside.
     struct EventStep;
     EventStep* runningEventStep = nullptr;
+    // Set by the destructor when an update of this dataset is running (see update).
+    bool* deletedDuringUpdate = nullptr;
 
 private:
     friend class Object;
@@ -196,8 +201,13 @@ private:
     static bool splitQualified(const ystr& name, ystr& datasetName, ystr& rest);
     // The dataset named by a qualified name's first part, or null when no such dataset exists.
     static Dataset* findDataset(const ystr& name);
+    // A registry lookup that follows qualified names (see getObject).
+    template <class T, class Registry, class Missing>
+    T* lookUp(const ystr& qualified, Registry Dataset::*registry, T* (Dataset::*lookup)(const ystr&), Missing missing);
     // The dataset that registered an object this dataset does not know; logs the forwarding.
     Dataset* forwardTarget(BaseObject* object, const char* action);
+    // Throws _ResourceExistsException when another dataset owns the object.
+    void refuseRegisteredElsewhere(const BaseObject* object) const;
     // The object itself (not only its name) is in this dataset's objects or animators.
     bool isRegisteredHere(BaseObject* object) const;
     void eraseRegistration(BaseObject* object);

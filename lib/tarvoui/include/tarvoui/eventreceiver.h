@@ -82,6 +82,11 @@ protected:
     void deleteEvents();
 
 private:
+    friend class Dataset;
+    // Removes the queued calls of every bound handler from the dataset's queue (a receiver that
+    // leaves its dataset takes its pending calls with it).
+    void dropQueuedCalls();
+
     TypedViews typedViews;
     bool typedViewsKnown = false;
     const TypedViews& findTypedViews();
@@ -94,21 +99,26 @@ class EventForwarder {
 public:
     // The carrier is only stored: a carrier passes itself while it is being constructed.
     explicit EventForwarder(EventReceiver* carrier) : carrier(carrier) {}
+    virtual ~EventForwarder() = default;
 
-    bool triggerEvent(const ystr& type, void* userData) { return carrier->triggerEvent(type, userData); }
-    bool triggerEvent(const ystr& type, const ystr& string, void* userData) {
+    // Virtual, like the receiver's own: a carrier class that overrides a form overrides it for both
+    // bases with one function, so a call through either base reaches it. Such an override raises the
+    // event through EventReceiver's form, never through these (they lead back to the carrier).
+    virtual bool triggerEvent(const ystr& type, void* userData) { return carrier->triggerEvent(type, userData); }
+    virtual bool triggerEvent(const ystr& type, const ystr& string, void* userData) {
         return carrier->triggerEvent(type, string, userData);
     }
-    bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
+    virtual bool triggerEvent(const ystr& type, int buttonCode, const ystr& string, void* userData) {
         return carrier->triggerEvent(type, buttonCode, string, userData);
     }
-    bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string, void* userData) {
+    virtual bool triggerEvent(const ystr& type, int keyCode, vtypes::Vector2 position, const ystr& string,
+                              void* userData) {
         return carrier->triggerEvent(type, keyCode, position, string, userData);
     }
-    bool triggerEvent(const ystr& type, int keyCode, const ystr& string) {
+    virtual bool triggerEvent(const ystr& type, int keyCode, const ystr& string) {
         return carrier->triggerEvent(type, keyCode, string);
     }
-    bool triggerEvent(const ystr& type, int keyCode) { return carrier->triggerEvent(type, keyCode); }
+    virtual bool triggerEvent(const ystr& type, int keyCode) { return carrier->triggerEvent(type, keyCode); }
 
 private:
     EventReceiver* carrier;

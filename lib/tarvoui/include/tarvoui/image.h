@@ -16,7 +16,58 @@
 namespace tarvoui {
 
 class Dataset;
+class Image;
 class Texture;
+
+// The name a widget stores for an image it shows: the image's full name (a dataset's null image too,
+// "<dataset>.null"), or "null" for no image.
+ystr imageNameOf(const Image* image);
+
+// How anything that draws an image of a dataset (its own or another's) holds it: the pointer, cleared
+// when the image is deleted (its dataset unloads or deletes it). A holder that names the image gives
+// the hold its name field, which then reads "null", as after setting no image: a widget never keeps an
+// image past its dataset's unload, shows nothing (its dataset's null image) and takes the image again
+// when it is set by name once more.
+class ImageHold {
+public:
+    ImageHold() = default;
+    ImageHold(Image* image) { attach(image); }
+    // The name field (of the holder) that follows a deletion; it is not copied with the pointer.
+    explicit ImageHold(ystr* nameField) : nameField(nameField) {}
+    ImageHold(const ImageHold& other) { attach(other.image); }
+    ImageHold& operator=(const ImageHold& other) {
+        set(other.image);
+        return *this;
+    }
+    ImageHold& operator=(Image* value) {
+        set(value);
+        return *this;
+    }
+    ~ImageHold() { detach(); }
+
+    Image* get() const { return image; }
+    operator Image*() const { return image; }
+    Image* operator->() const { return image; }
+
+private:
+    friend class Image;
+    void set(Image* value) {
+        if (value != image) {
+            detach();
+            attach(value);
+        }
+    }
+    void attach(Image* value);
+    void detach();
+    // The image is being deleted.
+    void drop();
+
+    Image* image = nullptr;
+    ystr* nameField = nullptr;
+    // The other holds of the same image.
+    ImageHold* previous = nullptr;
+    ImageHold* next = nullptr;
+};
 
 class Image {
 public:
@@ -91,6 +142,11 @@ protected:
     bool invertY = false;
     bool texCoordsReady = false;
     tarvo::TexturedVertex vertices[4];
+
+private:
+    friend class ImageHold;
+    // The holds that point here; the destructor clears them.
+    ImageHold* holds = nullptr;
 };
 
 // Repeats the image over the target rectangle. A tile component above 0 is the number of tiles across
@@ -128,8 +184,9 @@ private:
 // An image without a texture, made of other images placed at rectangles in its own units.
 class CompositeImage : public Image {
 public:
+    // A part whose image was deleted (another dataset unloaded) draws nothing.
     struct Part {
-        Image* image = nullptr;
+        ImageHold image;
         vtypes::Rectangle rect;
     };
 

@@ -1,7 +1,12 @@
 #pragma once
 // The object that shows one image in its rectangle; the base of the image buttons and of many engine
 // objects. A box created with a size of -1 takes that size from the first image it gets.
+//
+// A subclass reacts to events by overriding notifyEvent and the triggerEvent forms of EventReceiver
+// (all virtual; one that overrides a single form adds `using ImageBox::triggerEvent;`), and to input
+// through the handle* slots of Object.
 
+#include <tarvoui/image.h>
 #include <tarvoui/object.h>
 
 namespace tarvoui {
@@ -35,7 +40,8 @@ public:
     // Size and centre from the image's source rectangle; nothing is notified.
     void resizeToImage();
 
-    Image* image = nullptr;
+    // An image of another dataset is dropped when that dataset unloads: the name then reads "null".
+    ImageHold image{&imageName};
     ystr imageName;
 
 protected:

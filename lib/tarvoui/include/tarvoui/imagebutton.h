@@ -55,10 +55,11 @@ public:
     Object* getParent() const override { return parent; }
     Dataset* getDataset() const override { return Object::getDataset(); }
 
-    Image* normalImage = nullptr;
-    Image* hoverImage = nullptr;
-    Image* pushedImage = nullptr;
-    Image* disabledImage = nullptr;
+    // Held like the image box's image: dropped (name "null") when their dataset unloads.
+    ImageHold normalImage{&normalImageName};
+    ImageHold hoverImage{&hoverImageName};
+    ImageHold pushedImage{&pushedImageName};
+    ImageHold disabledImage{&disabledImageName};
     ystr normalImageName;
     ystr hoverImageName;
     ystr pushedImageName;

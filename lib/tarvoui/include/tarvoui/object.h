@@ -49,6 +49,8 @@ public:
     // Hit testing; points are in window space.
     virtual void clearChildUnderCursor();
     virtual bool isPointInside(float x, float y);
+    // The same test for a point; a subclass that overrides the float form adds `using Object::isPointInside;`.
+    bool isPointInside(const vtypes::Vector2& point) { return isPointInside(point.x, point.y); }
     bool isCursorInside();
     Object* getChildUnderPoint(float x, float y);
     Object* getChildUnderPoint(const vtypes::Vector2& point) { return getChildUnderPoint(point.x, point.y); }
@@ -117,9 +119,13 @@ public:
     void propagateWidthChange(float delta);
     void propagateHeightChange(float delta);
 
-    // Tree. attachChild and detachChild take child objects and animators.
+    // Tree. attachChild and detachChild take child objects and animators. attachChild refuses a
+    // child that has a parent (_ObjectHasParentException) and this object itself or one of its
+    // ancestors (_GenericException); a refused call changes nothing.
     void attachChild(BaseObject* child);
     void detachChild(BaseObject* child);
+    // attachChild, then the dataset's registerObjects; an object another dataset owns is refused
+    // before it is attached.
     void attachAndRegisterChild(BaseObject* child);
     void destroyChildren();
 
@@ -212,6 +218,7 @@ public:
 protected:
     // The object, its parent chain and its own enabled flags allow it to take input.
     bool canTakeInput() const;
+    void releaseForDeferredDeletion() override;
 
 private:
     friend class Dataset;

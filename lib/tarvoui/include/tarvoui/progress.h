@@ -43,9 +43,10 @@ public:
     bool setProperty(const ystr& name, const ystr& value);
 
 protected:
-    Image* progressImage = nullptr;
+    // Held like the image box's image: dropped (name "null") when their dataset unloads.
+    ImageHold progressImage{&progressImageName};
     ystr progressImageName;
-    Image* maskImage = nullptr;
+    ImageHold maskImage{&maskImageName};
     ystr maskImageName;
     float progress = 1.0f;  // kept as set; drawing clamps it
 

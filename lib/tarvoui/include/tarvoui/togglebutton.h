@@ -41,10 +41,11 @@ public:
     bool trySetToggledDisabledImageByName(const ystr& name);
 
     bool toggled = false;
-    Image* toggledImage = nullptr;
-    Image* toggledHoverImage = nullptr;
-    Image* toggledPushedImage = nullptr;
-    Image* toggledDisabledImage = nullptr;
+    // Held like the image box's image: dropped (name "null") when their dataset unloads.
+    ImageHold toggledImage{&toggledImageName};
+    ImageHold toggledHoverImage{&toggledHoverImageName};
+    ImageHold toggledPushedImage{&toggledPushedImageName};
+    ImageHold toggledDisabledImage{&toggledDisabledImageName};
     ystr toggledImageName;
     ystr toggledHoverImageName;
     ystr toggledPushedImageName;
@@ -52,8 +53,8 @@ public:
 
 private:
     // One toggled image and its name: set, or set by name unless the name is the stored one.
-    static void setSlot(Image*& slot, ystr& slotName, Image* img);
-    bool trySetSlotByName(Image*& slot, ystr& slotName, const ystr& name);
+    static void setSlot(ImageHold& slot, ystr& slotName, Image* img);
+    bool trySetSlotByName(ImageHold& slot, ystr& slotName, const ystr& name);
     // Runs step with the toggled images in the state images' places when toggled.
     template <class Step>
     void withStateImages(Step step);
