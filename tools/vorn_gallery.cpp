@@ -28,6 +28,7 @@
 #include "tarvoui/label.h"
 #include "tarvoui/object.h"
 #include "tarvoui/progress.h"
+#include "tarvoui/scrollbar.h"
 #include "tarvoui/tarvoui.h"
 #include "tarvoui/togglebutton.h"
 #include "uiplugins/listbox.h"
@@ -268,6 +269,9 @@ private:
             list->items[index].image->rect =
                 vtypes::Rectangle(inset, inset, list->itemHeight - 2 * inset, list->itemHeight - 2 * inset);
         }
+        // The list's bar stays in sight, as the scroll area's does: the list reads as one that scrolls.
+        list->listScrollBar->useFading = false;
+        list->listScrollBar->setColor(tarvo::Color(0x7C, 0x8A, 0xA5, 0xFF));
     }
 
     // A click selects a place; a second click on it opens it.
@@ -297,12 +301,17 @@ private:
     }
 
     // The field's frame lights up while it has the focus; the text shown while it is empty and
-    // unfocused is quiet.
+    // unfocused is quiet. The counter shows how much of the field's limit is used, in the accent
+    // colour once it is full.
     void onNameChange(tarvoui::EventInfo*)
     {
         tarvoui::EditBox* edit = find<tarvoui::EditBox>("nameEdit");
         find("nameFrame")->setColor(edit->isFocused() ? accentColor : frameColor);
         edit->setTextColor(edit->isFocused() || !edit->getText().empty() ? textColor : quietColor);
+        const int used = static_cast<int>(edit->getText().toUtf32().size());
+        tarvoui::Label* count = find<tarvoui::Label>("nameCount");
+        count->setText(ystr::format("%d/%d", used, edit->maxLength));
+        count->setTextColor(used >= edit->maxLength ? accentColor : quietColor);
     }
 
     void onHints(tarvoui::EventInfo*)

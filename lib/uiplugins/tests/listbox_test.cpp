@@ -331,6 +331,23 @@ TEST_F(ListBoxTest, IconsMoveTheTextAndGoAgain) {
     EXPECT_EQ(label->rect, Rectangle(4, 0, 200, 40));
 }
 
+TEST_F(ListBoxTest, AnIconFromADatasetThatUnloadsIsDropped) {
+    fill(2);
+    auto* chapter = new tarvoui::Dataset("", "chapter");
+    chapter->load();
+    auto* icon = new tarvoui::Image(nullptr, "icon", Rectangle(0, 0, 8, 8));
+    chapter->registerImage(icon);
+    list->setItemImage(1, icon);
+    ASSERT_NE(list->items[1].image, nullptr);
+    EXPECT_EQ(list->items[1].image->getImageName(), "chapter.icon");
+
+    chapter->unload();
+    EXPECT_EQ(list->items[1].image->getImage(), nullptr);
+    EXPECT_EQ(list->items[1].image->getImageName(), "null");
+    root->draw();  // draws the dataset's null image in its place
+    delete chapter;
+}
+
 TEST_F(ListBoxTest, BadIndexesThrowTheListBoxError) {
     fill(3);
     const std::string message = "[ObjectListBox:99] Listbox index 3 out of range in listbox: files";
