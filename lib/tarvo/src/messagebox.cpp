@@ -65,7 +65,7 @@ MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter next) {
 }
 
 void showPlatformMessageBox(int buttons, int style, MessageBoxCallback callback,
-                            const ymap<int, ystr>& /*customCaptions: the box shows the standard captions*/,
+                            const ymap<int, ystr>& customCaptions,
                             const ystr& title, const ystr& text) {
     messageBoxCallback = callback;
 
@@ -74,6 +74,7 @@ void showPlatformMessageBox(int buttons, int style, MessageBoxCallback callback,
     request.text = text;
     request.buttons = chooseButtons(buttons);
     request.icon = chooseIcon(style);
+    request.buttonTitles = customCaptions;
     if (window && (style & MessageBoxStyle::MODAL)) {
         request.owner = window->getNativeHandle();
     }

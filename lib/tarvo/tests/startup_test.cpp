@@ -267,7 +267,16 @@ TEST_F(Tarvo, PlatformBoxAnswersThroughTheCallbackBeforeItReturns) {
     EXPECT_EQ(requests[0].title, "Title");
     EXPECT_EQ(requests[0].text, "Quit?");
     EXPECT_EQ(requests[0].owner, nullptr);  // no style flags: no owner
+    const ymap<int, ystr> titles = {{YES, "Sure"}, {NO, "Never"}};
+    EXPECT_EQ(requests[0].buttonTitles, titles);
     EXPECT_TRUE(events.empty()) << "the window keeps running";
+
+    // messageBox hands its captions on too; without any the box shows the standard ones.
+    tarvo::messageBox("t", "x", tarvo::MessageBoxButton::OK, 0, nullptr, {{tarvo::MessageBoxButton::OK, "Fine"}});
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].buttonTitles.at(tarvo::MessageBoxButton::OK), "Fine");
+    tarvo::messageBox("t", "x", tarvo::MessageBoxButton::OK, 0, nullptr, {});
+    EXPECT_TRUE(requests.back().buttonTitles.empty());
 }
 
 TEST_F(Tarvo, TerminateBoxStopsTheWindowAnswersAndExitsWithFailure) {

@@ -22,8 +22,9 @@ using MessageBoxCallback = void (*)(int button);
 
 // Shows a modal message box and blocks until it is answered, then calls `callback` (when not
 // null) with the MessageBoxButton that was chosen. Button sets other than OK|CANCEL, YES|NO|CANCEL
-// and YES|NO (with OK clear) show a single OK button. The custom captions are accepted and not
-// used: the box shows the standard captions.
+// and YES|NO (with OK clear) show a single OK button. `customCaptions` maps MessageBoxButton values
+// to the texts their buttons show; a button without one (or with an empty one) shows its standard
+// caption.
 //
 // With TERMINATE the main loop is stopped and the window destroyed before the box is shown, and
 // once it is answered the process exits with a non-zero status (EXIT_FAILURE).
@@ -33,7 +34,7 @@ void messageBox(const ystr& title, const ystr& text, int buttons, int style, Mes
 // The platform's modal box behind messageBox, without its TERMINATE handling: chooses the buttons and
 // icon as messageBox does, shows the box (owned by the window when the style has MODAL) and calls
 // `callback` (when not null) with the chosen MessageBoxButton before it returns. An answer that is no
-// button is logged. The custom captions are accepted and not used.
+// button is logged. The custom captions go to the box as its button titles.
 void showPlatformMessageBox(int buttons, int style, MessageBoxCallback callback,
                             const ymap<int, ystr>& customCaptions, const ystr& title, const ystr& text);
 
@@ -47,6 +48,9 @@ struct MessageBoxRequest {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     void* owner = nullptr;  // native handle of the owner window, or null
+    // Button texts by MessageBoxButton value; buttons missing here (or with an empty text) show
+    // their standard caption.
+    ymap<int, ystr> buttonTitles;
 };
 
 // Shows a box and returns the chosen MessageBoxButton value; any other value is an answer the

@@ -28,15 +28,23 @@ Uint32 iconFlags(MessageBoxRequest::Icon icon) {
     return 0;
 }
 
+// The request's title for `button`, or `standard` when it has none.
+const char* buttonText(const MessageBoxRequest& request, int button, const char* standard) {
+    const auto title = request.buttonTitles.find(button);
+    return title != request.buttonTitles.end() && !title->second.empty() ? title->second.c_str() : standard;
+}
+
 // Shows the box and returns the MessageBoxButton chosen, or -1.
 int showSdlMessageBox(const MessageBoxRequest& request) {
     const Uint32 enter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     const Uint32 escape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    const SDL_MessageBoxButtonData ok{enter | escape, MessageBoxButton::OK, "OK"};
-    const SDL_MessageBoxButtonData okDefault{enter, MessageBoxButton::OK, "OK"};
-    const SDL_MessageBoxButtonData cancel{escape, MessageBoxButton::CANCEL, "Cancel"};
-    const SDL_MessageBoxButtonData yes{enter, MessageBoxButton::YES, "Yes"};
-    const SDL_MessageBoxButtonData no{0, MessageBoxButton::NO, "No"};
+    const char* okText = buttonText(request, MessageBoxButton::OK, "OK");
+    const SDL_MessageBoxButtonData ok{enter | escape, MessageBoxButton::OK, okText};
+    const SDL_MessageBoxButtonData okDefault{enter, MessageBoxButton::OK, okText};
+    const SDL_MessageBoxButtonData cancel{escape, MessageBoxButton::CANCEL,
+                                          buttonText(request, MessageBoxButton::CANCEL, "Cancel")};
+    const SDL_MessageBoxButtonData yes{enter, MessageBoxButton::YES, buttonText(request, MessageBoxButton::YES, "Yes")};
+    const SDL_MessageBoxButtonData no{0, MessageBoxButton::NO, buttonText(request, MessageBoxButton::NO, "No")};
     SDL_MessageBoxButtonData buttons[3];
     int count = 0;
     switch (request.buttons) {
