@@ -9,8 +9,10 @@
 #include "yktypes/log.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace vorn_tools {
@@ -74,6 +76,16 @@ bool saveScreenshot(const ystr& filename, const char* tag)
     else
         yktypes::Log::errorf(tag, "Could not save the screenshot '%s'.", filename.c_str());
     return saved;
+}
+
+ystr absolutePath(const ystr& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char* cwd = getcwd(nullptr, 0);
+    const ystr result = cwd ? ystr(cwd) + "/" + path : path;
+    std::free(cwd);
+    return result;
 }
 
 } // namespace vorn_tools

@@ -20,4 +20,8 @@ bool writePng(const ystr& filename, int width, int height, const unsigned char* 
 // Takes a screenshot of the render system and saves it, logging the outcome under tag.
 bool saveScreenshot(const ystr& filename, const char* tag);
 
+// An absolute form of a path given on the command line, which stays right after the program moves
+// into another folder.
+ystr absolutePath(const ystr& path);
+
 } // namespace vorn_tools

@@ -76,18 +76,6 @@ const FontSpec fonts[] = {
     {"small", "DejaVu Sans", "DejaVuSans.ttf", 12.0f, 15.0f},
 };
 
-// An absolute form of a path given on the command line, which stays right after the program moves
-// into the gallery's folder.
-ystr absolutePath(const ystr& path)
-{
-    if (path.empty() || path[0] == '/')
-        return path;
-    char* cwd = getcwd(nullptr, 0);
-    const ystr result = cwd ? ystr(cwd) + "/" + path : path;
-    std::free(cwd);
-    return result;
-}
-
 class Gallery : public tarvo::UpdateDelegate, public tarvo::KeyboardDelegate, public tarvo::MouseDelegate {
 public:
     ystr dataFolder = VORN_GALLERY_DATA;
@@ -360,7 +348,7 @@ void appInit(const yarray<ystr>& args)
         if (arg == "--data")
             gallery.dataFolder = value;
         else if (arg == "--screenshot")
-            gallery.screenshot = absolutePath(value);
+            gallery.screenshot = vorn_tools::absolutePath(value);
         else if (arg == "--events")
             events = value;
         else if (arg == "--frames" && value.isNumber() && value.toInt() > 0)

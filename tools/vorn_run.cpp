@@ -52,18 +52,6 @@ private:
 
 FrameLimit frameLimit;
 
-// An absolute form of a path given on the command line, which stays right after the program moves
-// into the game's folder.
-ystr absolutePath(const ystr& path)
-{
-    if (path.empty() || path[0] == '/')
-        return path;
-    char* cwd = getcwd(nullptr, 0);
-    const ystr result = cwd ? ystr(cwd) + "/" + path : path;
-    std::free(cwd);
-    return result;
-}
-
 [[noreturn]] void refuse(const ystr& message)
 {
     std::fprintf(stderr, "vorn-run: %s\n%s", message.c_str(), usage);
@@ -90,7 +78,7 @@ void appInit(const yarray<ystr>& args)
             if (frameLimit.frames == 0)
                 refuse("--frames needs a whole number above 0, not '" + args[i] + "'");
         } else if (arg == "--screenshot" && i + 1 < int(args.size())) {
-            frameLimit.screenshot = absolutePath(args[++i]);
+            frameLimit.screenshot = vorn_tools::absolutePath(args[++i]);
         } else if (arg.startsWith("-") || !folder.empty()) {
             refuse("unknown argument '" + arg + "'");
         } else {

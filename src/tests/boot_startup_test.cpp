@@ -217,6 +217,36 @@ TEST_F(BootTest, ScriptErrorOfRunLuaIsLoggedAndTheGameGoesOn)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A profile with a name, as the player's profiles will have.
+class NamedProfile : public Profile {
+public:
+    explicit NamedProfile(const char* text) { name = text; }
+};
+
+TEST_F(BootTest, DebugModeFromTheConfigurationOrTheProfileName)
+{
+    start([] { cfgMap["debug_mode"] = "0"; });
+    EXPECT_FALSE(ui->isDebugMode());
+    Profile* placeholder = currentProfile;
+    NamedProfile codeword("DUNVEL_SPOG");
+    NamedProfile plain("Player");
+    NamedProfile joined("DunvelSpog");
+    currentProfile = &codeword;
+    EXPECT_TRUE(ui->isDebugMode());
+    currentProfile = &plain;
+    EXPECT_FALSE(ui->isDebugMode());
+    currentProfile = &joined;
+    EXPECT_TRUE(ui->isDebugMode());
+    cfgMap["debug_mode"] = "1";
+    EXPECT_TRUE(ui->isDebugMode());
+    currentProfile = &plain;
+    EXPECT_TRUE(ui->isDebugMode());
+    cfgMap["debug_mode"] = "0";
+    EXPECT_TRUE(ui->isDebugMode()) << "kept until another profile is current";
+    currentProfile = placeholder;
+    EXPECT_FALSE(ui->isDebugMode());
+}
+
 TEST_F(BootTest, WindowCloseAsksTheHookWhenItMayBeCancelled)
 {
     start();

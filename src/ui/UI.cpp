@@ -4,6 +4,7 @@
 #include <tarvo/rendersystem.h>
 #include <vorn/Config.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Profile.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -94,7 +95,14 @@ void UI::init()
 
 bool UI::isDebugMode()
 {
-    return getCfgValue("debug_mode") == "1";
+    // Recomputed only when another profile became current.
+    if (debugModeKnown && debugModeProfile == currentProfile)
+        return debugMode;
+    debugModeProfile = currentProfile;
+    debugModeKnown = true;
+    const ystr name = currentProfile ? currentProfile->getName().toLower() : ystr();
+    debugMode = name == "dunvel_spog" || name == "dunvelspog" || getCfgValue("debug_mode") == "1";
+    return debugMode;
 }
 
 bool UI::isDeveloperMode()

@@ -18,6 +18,7 @@ class Object;
 
 class Chapter;
 class DebugUI;
+class Profile;
 class SceneZoomControl;
 
 // The queue of the game's message boxes, the first base of the UI root.
@@ -123,6 +124,12 @@ protected:
     DebugUI* debugUI = nullptr;
     SceneZoomControl* zoomControl = nullptr;
     ymap<ystr, tarvo::Cursor*> systemCursors;
+
+private:
+    // isDebugMode's answer for the profile it was computed for.
+    const Profile* debugModeProfile = nullptr;
+    bool debugModeKnown = false;
+    bool debugMode = false;
 };
 
 // The process-wide UI root; null before start-up builds it and after teardown.
