@@ -431,6 +431,10 @@ TEST_F(LuaTest, WarningsAreRaisedInDebugMode)
         cfgMap["debug_mode"] = "1";
         EXPECT_EQ(vorn::testing::protectedCall(L, [](lua_State* state) { LuaInterface::warning(state, "soft"); }),
                   "WARNING: soft");
+    }
+    {
+        // The UI root decides debug mode once for each profile: a new root reads the setting again.
+        UI root;
         cfgMap["debug_mode"] = "0";
         EXPECT_EQ(vorn::testing::protectedCall(L, [](lua_State* state) { LuaInterface::warning(state, "soft"); }),
                   "");
