@@ -1,12 +1,13 @@
 // Drawing 200 cached labels a frame: drawText (key, hash, cache lookup, atlas check, the draw calls)
 // against handing the same prebuilt vertex arrays straight to a render system that draws nothing;
 // and the same labels drawn through the OpenGL render system on Mesa's software rasteriser against
-// their glyph quads drawn by direct OpenGL in one call. The OpenGL runs end with glFinish, so the
-// rasterising is measured too.
+// their glyph quads drawn by direct OpenGL in one call, in the render system's stream format and the
+// way a lean engine draws them. The OpenGL runs end with glFinish, so the rasterising is measured too.
 #include "merok/renderer.h"
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
 
+#include "glbench.h"
 #include "recordingrendersystem.h"
 #include "rendersystems/opengl/glfunctions.h"
 #include "rendersystems/opengl/glrendersystem.h"
@@ -278,7 +279,7 @@ private:
     tarvo::Window* previousWindow;
 };
 
-void BM_DrawCachedLabelsGl_ours(benchmark::State& state)
+void drawCachedLabelsGl(benchmark::State& state, double limit)
 {
     CurrentGl current(state);
     if (!current)
@@ -291,8 +292,13 @@ void BM_DrawCachedLabelsGl_ours(benchmark::State& state)
         tarvo::gl::Finish();
     }
     state.counters["calls"] = double(system.getDrawCallCount() - calls) / double(state.iterations());
-    state.counters["limit"] = 1.5;
+    state.counters["limit"] = limit;
     state.SetItemsProcessed(state.iterations() * labelCount);
+}
+
+void BM_DrawCachedLabelsGl_ours(benchmark::State& state)
+{
+    drawCachedLabelsGl(state, 1.5);
 }
 BENCHMARK(BM_DrawCachedLabelsGl_ours)->Name("DrawCachedLabelsOpenGL/ours")->Unit(benchmark::kMicrosecond);
 
@@ -332,6 +338,14 @@ struct RawLabels {
         }
     }
 
+    // False, with the benchmark skipped, when the labels use more than one atlas.
+    bool onOneAtlas(benchmark::State& state) const
+    {
+        if (!oneAtlas)
+            state.SkipWithError("the labels use more than one atlas");
+        return oneAtlas;
+    }
+
     void add(const merok::RenderSequence& sequence, const tarvo::Color& tint)
     {
         if (sequence.vertices.empty() || !sequence.texture || tint.a == 0)
@@ -352,10 +366,8 @@ void BM_DrawCachedLabelsGl_ref(benchmark::State& state)
     if (!current)
         return;
     const RawLabels raw(current.setup.labels->labels);
-    if (!raw.oneAtlas) {
-        state.SkipWithError("the labels use more than one atlas");
+    if (!raw.onOneAtlas(state))
         return;
-    }
     tarvo::OpenGL_RenderSystem& system = *current.setup.system;
     system.bindTexture(raw.atlas); // the sampler and texture the render system would use
     system.flush();
@@ -391,5 +403,44 @@ void BM_DrawCachedLabelsGl_ref(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * labelCount);
 }
 BENCHMARK(BM_DrawCachedLabelsGl_ref)->Name("DrawCachedLabelsOpenGL/ref")->Unit(benchmark::kMicrosecond);
+
+void BM_DrawCachedLabelsGlLean_ours(benchmark::State& state)
+{
+    drawCachedLabelsGl(state, 1.1);
+}
+BENCHMARK(BM_DrawCachedLabelsGlLean_ours)->Name("DrawCachedLabelsOpenGLAgainstLeanEngine/ours")->Unit(benchmark::kMicrosecond);
+
+// The same glyph quads as glbench::LeanQuads vertices (pixel positions, byte colours red, green, blue,
+// alpha) drawn with its alpha-map shader in one call.
+void BM_DrawCachedLabelsGlLean_ref(benchmark::State& state)
+{
+    CurrentGl current(state);
+    if (!current)
+        return;
+    const RawLabels raw(current.setup.labels->labels);
+    if (!raw.onOneAtlas(state))
+        return;
+    std::vector<glbench::LeanQuads::Vertex> vertices;
+    vertices.reserve(raw.vertices.size());
+    for (const RawLabels::Vertex& in : raw.vertices) {
+        const uint32_t c = in.color; // native: bytes blue, green, red, alpha
+        const uint32_t rgba = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16) | (c & 0xFF000000u);
+        vertices.push_back({(in.x + 1) * glWidth / 2, (1 - in.y) * glHeight / 2, in.u, in.v, rgba});
+    }
+    tarvo::OpenGL_RenderSystem& system = *current.setup.system;
+    system.bindTexture(raw.atlas); // the sampler and texture the render system would use
+    system.flush();
+    {
+        const int count = int(vertices.size());
+        glbench::LeanQuads lean(glWidth, glHeight, true, count);
+        for (auto _ : state) {
+            std::memcpy(lean.map(count), vertices.data(), vertices.size() * sizeof(glbench::LeanQuads::Vertex));
+            lean.drawTriangles(count);
+            tarvo::gl::Finish();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * labelCount);
+}
+BENCHMARK(BM_DrawCachedLabelsGlLean_ref)->Name("DrawCachedLabelsOpenGLAgainstLeanEngine/ref")->Unit(benchmark::kMicrosecond);
 
 } // namespace

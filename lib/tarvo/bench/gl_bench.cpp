@@ -1,6 +1,7 @@
 // The OpenGL render system against direct OpenGL on Mesa's software rasteriser: 10,000 textured
 // quads one call each (and against one batched call, the limit), a game-like loop of 500 frames of
-// 10,000 moving sprites with present (mean frame, and the slowest 1 % against the median), and a
+// 10,000 moving sprites with present (mean frame against direct OpenGL with the render system's
+// stream format and against a lean engine's, and the slowest 1 % against the median), and a
 // 2048 x 2048 texture upload against glTexImage2D. Runs of single draws end with glFinish, so the
 // rasterising is measured too.
 #include <benchmark/benchmark.h>
@@ -149,6 +150,21 @@ std::vector<double> traceRef() {
     return traceFrames(rawSprites);
 }
 
+// The same frames drawn the lean way (glbench::LeanQuads): what the render system's vertex format
+// and shaders cost on the rasteriser shows against these.
+std::vector<double> traceLean() {
+    device.system->flush();
+    glbench::LeanQuads lean(kWidth, kHeight, false);
+    const vtypes::Rectangle uv(0, 0, 1, 1);
+    return traceFrames([&lean, &uv](int frame) {
+        tarvo::gl::Clear(GL_COLOR_BUFFER_BIT);
+        glbench::LeanQuads::Vertex* out = lean.map(kQuads * 4);
+        for (int i = 0; i < kQuads; ++i) glbench::LeanQuads::quad(out + 4 * i, spriteRect(i, frame), uv, 0xFFFFFFFFu);
+        lean.drawQuads(kQuads);
+        device.window->flushFrame();
+    });
+}
+
 // Runs one trace, untimed, then reports the statistic `pick` chooses as the time of every
 // iteration: each timed iteration holds the processor for exactly that long, so the pair's times
 // (the ones bench-ratios compares) are the statistics. The counters show the whole distribution.
@@ -172,6 +188,8 @@ void runTrace(benchmark::State& state, std::vector<double> (*trace)(), double Fr
 // The mean frame against direct OpenGL's.
 void BM_Frames_Ours(benchmark::State& state) { runTrace(state, traceOurs, &FrameStats::mean, 1.2); }
 void BM_Frames_Ref(benchmark::State& state) { runTrace(state, traceRef, &FrameStats::mean, 0); }
+void BM_FramesLean_Ours(benchmark::State& state) { runTrace(state, traceOurs, &FrameStats::mean, 1.1); }
+void BM_FramesLean_Ref(benchmark::State& state) { runTrace(state, traceLean, &FrameStats::mean, 0); }
 
 // The slowest 1 % of the render system's frames against its median frame.
 void BM_SlowestFrames_Ours(benchmark::State& state) {
@@ -221,6 +239,8 @@ BENCHMARK(BM_QuadsBatched_Ours)->Name("GL/Quads10kAgainstOneCall/ours")->Unit(be
 BENCHMARK(BM_QuadsBatched_Ref)->Name("GL/Quads10kAgainstOneCall/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frames_Ours)->Name("GL/Frames500x10kSpritesMean/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frames_Ref)->Name("GL/Frames500x10kSpritesMean/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramesLean_Ours)->Name("GL/Frames500x10kSpritesMeanAgainstLeanEngine/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramesLean_Ref)->Name("GL/Frames500x10kSpritesMeanAgainstLeanEngine/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlowestFrames_Ours)->Name("GL/Frames500x10kSpritesSlowest1PercentAgainstMedian/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlowestFrames_Ref)->Name("GL/Frames500x10kSpritesSlowest1PercentAgainstMedian/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload2048_Ours)->Name("GL/Upload2048/ours")->Unit(benchmark::kMillisecond);

@@ -73,6 +73,7 @@ namespace gl {
     X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                 \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                   \
     X(PFNGLUNIFORM1FPROC, Uniform1f)                                   \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                                   \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                       \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                 \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                       \

@@ -93,26 +93,6 @@ GLuint compileShader(GLenum kind, const char* source) {
     return shader;
 }
 
-GLuint linkProgram() {
-    const GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexShaderSource);
-    const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource);
-    const GLuint program = gl::CreateProgram();
-    gl::AttachShader(program, vertex);
-    gl::AttachShader(program, fragment);
-    gl::LinkProgram(program);
-    gl::DeleteShader(vertex);
-    gl::DeleteShader(fragment);
-    GLint ok = 0;
-    gl::GetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {0};
-        gl::GetProgramInfoLog(program, sizeof text, nullptr, text);
-        gl::DeleteProgram(program);
-        throw yktypes::exception(ystr("Unable to link the OpenGL shaders: ") + text, SOURCE, __LINE__);
-    }
-    return program;
-}
-
 // A software rasteriser allocates its per-frame working memory (binned commands, shaded vertices)
 // on the heap and frees it when the frame is done. By default the C library hands the freed top of
 // the heap back to the system at once, so every frame faults the same megabytes in again, and those
@@ -153,6 +133,32 @@ void setVertexLayout() {
 }
 
 }  // namespace
+
+unsigned int OpenGL_RenderSystem::linkProgram(const char* vertexSource, const char* fragmentSource) {
+    const GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexSource);
+    GLuint fragment = 0;
+    try {
+        fragment = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    } catch (...) {
+        gl::DeleteShader(vertex);
+        throw;
+    }
+    const GLuint linked = gl::CreateProgram();
+    gl::AttachShader(linked, vertex);
+    gl::AttachShader(linked, fragment);
+    gl::LinkProgram(linked);
+    gl::DeleteShader(vertex);
+    gl::DeleteShader(fragment);
+    GLint ok = 0;
+    gl::GetProgramiv(linked, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char text[1024] = {0};
+        gl::GetProgramInfoLog(linked, sizeof text, nullptr, text);
+        gl::DeleteProgram(linked);
+        throw yktypes::exception(ystr("Unable to link the OpenGL shaders: ") + text, SOURCE, __LINE__);
+    }
+    return linked;
+}
 
 OpenGL_RenderSystem::OpenGL_RenderSystem() {
     name = "OpenGL";
@@ -238,7 +244,7 @@ void OpenGL_RenderSystem::attachWindow(Window* newWindow) {
 }
 
 void OpenGL_RenderSystem::createObjects() {
-    program = linkProgram();
+    program = linkProgram(vertexShaderSource, fragmentShaderSource);
     gl::UseProgram(program);
     gl::Uniform1i(gl::GetUniformLocation(program, "sampler"), 0);
 

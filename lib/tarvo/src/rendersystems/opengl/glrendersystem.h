@@ -64,6 +64,10 @@ public:
     void queryDeviceCaps() override;
     void changeResolution(int width, int height, bool fullscreen) override;
 
+    // A program of the two shader sources on the current context; throws when either does not compile
+    // or they do not link.
+    static unsigned int linkProgram(const char* vertexSource, const char* fragmentSource);
+
     // The native form of a pixel format; depends on nothing but its argument (any thread).
     static Image::Format nativeFormatOf(Image::Format format);
 
