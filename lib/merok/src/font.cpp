@@ -53,7 +53,7 @@ const CharacterDefinition* Font::getCharacter(unsigned int charCode) const
 }
 
 RenderRectangle Font::makeRenderRectangle(const vtypes::Rectangle& clip, unsigned int charCode,
-                                          const vtypes::Rectangle& dest)
+                                          const vtypes::Rectangle& dest, const vtypes::Rectangle* part)
 {
     RenderRectangle result;
     result.destination = dest;
@@ -81,7 +81,8 @@ RenderRectangle Font::makeRenderRectangle(const vtypes::Rectangle& clip, unsigne
     const float fh = ft + fb - 1.0f;
 
     result.destination = vtypes::Rectangle(d.x + d.w * (1.0f - fl), d.y + d.h * (1.0f - ft), d.w * fw, d.h * fh);
-    const vtypes::Rectangle& r = definition->rect;
+    const vtypes::Rectangle& cell = definition->rect;
+    const vtypes::Rectangle r = part ? vtypes::Rectangle(cell.x + part->x, cell.y + part->y, part->w, part->h) : cell;
     result.texture = vtypes::Rectangle((r.x + r.w * (1.0f - fl)) / atlasW, (r.y + r.h * (1.0f - ft)) / atlasH,
                                        r.w * fw / atlasW, r.h * fh / atlasH);
     return result;

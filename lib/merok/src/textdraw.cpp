@@ -78,7 +78,14 @@ RenderText Renderer::buildRenderSequences(const yarray<RenderLine>& lines, const
                     destination.h = d.rect.h * s;
                     vtypes::Rectangle clip = rect;
                     clip.h += d.offsetY * s;
-                    RenderRectangle quad = state.font->makeRenderRectangle(clip, c, destination);
+                    // The transparent rest of the cell is left out: the same picture, fewer pixels.
+                    const vtypes::Rectangle* part = nullptr;
+                    if (d.inked.w > 0.0f && d.inked.h > 0.0f) {
+                        part = &d.inked;
+                        destination = vtypes::Rectangle(destination.x + d.inked.x * s, destination.y + d.inked.y * s,
+                                                        d.inked.w * s, d.inked.h * s);
+                    }
+                    RenderRectangle quad = state.font->makeRenderRectangle(clip, c, destination, part);
                     quad.destination.y -= d.offsetY * s;
                     glyphs.addGlyph(quad.destination, quad.texture);
                     const float effectScale = unscaledEffectOffsets ? 1.0f : s;

@@ -17,7 +17,8 @@ using yktypes::testing::LogCapture;
 namespace {
 
 // A font with three glyphs in one 64 x 64 alpha atlas: height 10, line height 12. 'a' and 'b' are
-// 8 x 10 cells advancing 8 ('a' one pixel right of the pen, 'b' raised 2 pixels); 'W' is 12 wide.
+// 8 x 10 cells advancing 8 ('a' one pixel right of the pen, 'b' raised 2 pixels); 'W' is 12 wide;
+// only a 4 x 6 part of the cell of 'i' shows anything.
 // With `rebuildWhenLost`, getTexture replaces a lost atlas with a new one, as TrueType fonts do.
 class TestFont : public merok::Font {
 public:
@@ -48,10 +49,11 @@ private:
         tarvo::Texture* atlas = tarvo::renderSystem->newTexture(false);
         atlas->createFilled(64, 64, Color(0, 0, 0, 0), tarvo::Image::Alpha, tarvo::Texture::Managed);
         addTextureContainer(atlas);
-        addCharacter('a', {Rectangle(0, 0, 8, 10), 1, 0, 8});
-        addCharacter('b', {Rectangle(8, 0, 8, 10), 0, 2, 8});
-        addCharacter('W', {Rectangle(16, 0, 12, 10), 0, 0, 12});
-        addCharacter(' ', {Rectangle(28, 0, 4, 10), 0, 0, 4});
+        addCharacter('a', {Rectangle(0, 0, 8, 10), 1, 0, 8, Rectangle()});
+        addCharacter('b', {Rectangle(8, 0, 8, 10), 0, 2, 8, Rectangle()});
+        addCharacter('W', {Rectangle(16, 0, 12, 10), 0, 0, 12, Rectangle()});
+        addCharacter(' ', {Rectangle(28, 0, 4, 10), 0, 0, 4, Rectangle()});
+        addCharacter('i', {Rectangle(32, 0, 8, 10), 0, 0, 8, Rectangle(1, 3, 4, 6)});
     }
 };
 
@@ -216,6 +218,40 @@ TEST_F(TextDrawTest, GlyphsPartlyOutsideTheRectangleAreClippedWithTheirTextureCo
     EXPECT_FLOAT_EQ(w[0].y, -1);
     EXPECT_FLOAT_EQ(w[4].y, 6);
     EXPECT_FLOAT_EQ(w[4].v, 7.0f / 64);
+}
+
+TEST_F(TextDrawTest, GlyphQuadsCoverOnlyTheInkedPartOfTheirCellsAndClipAsTheCellWould)
+{
+    // The cell lies at 0 .. 8 x 1 .. 11; its inked part at 1 .. 5 x 4 .. 10.
+    const RenderText text = build("i");
+    const auto& v = text.text[0].vertices;
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_FLOAT_EQ(v[0].x, 1);
+    EXPECT_FLOAT_EQ(v[0].y, 4);
+    EXPECT_FLOAT_EQ(v[4].x, 5);
+    EXPECT_FLOAT_EQ(v[4].y, 10);
+    EXPECT_FLOAT_EQ(v[0].u, 33.0f / 64);
+    EXPECT_FLOAT_EQ(v[0].v, 3.0f / 64);
+    EXPECT_FLOAT_EQ(v[4].u, 37.0f / 64);
+    EXPECT_FLOAT_EQ(v[4].v, 9.0f / 64);
+
+    // A rectangle 6 high cuts the cell at 6, and with it the inked part.
+    const RenderText low = build("i", "test", Rectangle(0, 0, 200, 6));
+    const auto& w = low.text[0].vertices;
+    ASSERT_EQ(w.size(), 6u);
+    EXPECT_FLOAT_EQ(w[0].y, 4);
+    EXPECT_FLOAT_EQ(w[4].y, 6);
+    EXPECT_FLOAT_EQ(w[0].v, 3.0f / 64);
+    EXPECT_FLOAT_EQ(w[4].v, 5.0f / 64);
+
+    // A line moved 2 left cuts the cell at 0: the inked part loses its first column.
+    const RenderText left = build("i", "test", Rectangle(0, 0, 200, 50), Vector2(2, 0));
+    const auto& x = left.text[0].vertices;
+    ASSERT_EQ(x.size(), 6u);
+    EXPECT_FLOAT_EQ(x[0].x, 0);
+    EXPECT_FLOAT_EQ(x[4].x, 3);
+    EXPECT_FLOAT_EQ(x[0].u, 34.0f / 64);
+    EXPECT_FLOAT_EQ(x[4].u, 37.0f / 64);
 }
 
 TEST_F(TextDrawTest, MissingGlyphsTakeNoSpaceAndUnresolvedFontsTakeSpaceButDrawNothing)

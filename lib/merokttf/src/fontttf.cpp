@@ -247,6 +247,9 @@ bool FontTtf::addCharacterBitmap(unsigned int charCode, bool initial)
     definition.bearingX = static_cast<float>(ceilPixels(slot->metrics.horiBearingX));
     definition.offsetY = static_cast<float>(baseline + cutTop - ascent);
     definition.advance = static_cast<float>(ceilPixels(slot->metrics.horiAdvance));
+    // Filtering reads at most one texel beyond the bitmap; the rest of the cell stays transparent.
+    definition.inked = vtypes::Rectangle(float(cellMargin - 1), float(topPad + cellMargin - 1),
+                                         float(std::min(width, atlasSize) + 2), float(std::min(rows, atlasSize) + 2));
     pen.advance(cellW);
     addCharacter(charCode, definition);
     return true;

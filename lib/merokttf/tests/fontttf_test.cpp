@@ -234,6 +234,41 @@ TEST_F(FontTtfTest, GlyphPixelsReachTheAtlasFromOutlinesAndOneBitStrikes)
     }
 }
 
+// Glyph quads cover only the inked part of a cell, so the rest of the cell must stay transparent and
+// the inked part must hold the whole bitmap with a ring of one texel for filtering.
+TEST_F(FontTtfTest, CellsAreTransparentOutsideTheirInkedPart)
+{
+    FontTtf font(dejaVuSans, "font", 20.0f, 1.0f, 0.0f);
+    for (unsigned int code : {unsigned('o'), unsigned('g'), unsigned('T'), unsigned(' '), 0xC5u, 0x416u}) {
+        ASSERT_TRUE(font.hasCharacter(code)) << code;
+        const merok::CharacterDefinition& d = *font.getCharacter(code);
+        const vtypes::Rectangle& ink = d.inked;
+        ASSERT_GT(ink.w, 0.0f);
+        ASSERT_GT(ink.h, 0.0f);
+        EXPECT_GE(ink.x, 0.0f);
+        EXPECT_GE(ink.y, 0.0f);
+        EXPECT_LE(ink.x + ink.w, d.rect.w);
+        EXPECT_LE(ink.y + ink.h, d.rect.h);
+        ReferenceGlyph reference = renderReference(dejaVuSans, 20.0f, code);
+        EXPECT_EQ(ink.w, reference.width + 2.0f) << code;
+        EXPECT_EQ(ink.h, reference.rows + 2.0f) << code;
+
+        tarvo::Texture* atlas = font.getTexture(code);
+        tarvo::Texture::Lock lock = atlas->lockAll();
+        int outside = 0;
+        for (int y = 0; y < int(d.rect.h); ++y)
+            for (int x = 0; x < int(d.rect.w); ++x) {
+                const bool inked = x >= ink.x && x < ink.x + ink.w && y >= ink.y && y < ink.y + ink.h;
+                const bool ring = x == int(ink.x) || x == int(ink.x + ink.w) - 1 || y == int(ink.y) ||
+                                  y == int(ink.y + ink.h) - 1;
+                if ((!inked || ring) && lock.data[(int(d.rect.y) + y) * lock.dataWidth + int(d.rect.x) + x] != 0)
+                    ++outside;
+            }
+        atlas->unlock(lock, false);
+        EXPECT_EQ(outside, 0) << code;
+    }
+}
+
 TEST_F(FontTtfTest, CjkGlyphsOverflowIntoNewAtlasesWithoutOverlap)
 {
     FontTtf font(droidFallback, "cjk", 64.0f, 1.0f, 0.0f);

@@ -20,6 +20,9 @@ struct CharacterDefinition {
     float bearingX = 0.0f;  // from the pen to the cell's left edge
     float offsetY = 0.0f;   // how far the cell is moved up when drawn
     float advance = 0.0f;   // from this pen position to the next
+    // The part of the cell that can show anything, from the cell's top-left corner; the rest is
+    // transparent and is left out of the glyph's quad. Empty: the whole cell.
+    vtypes::Rectangle inked;
 };
 
 // One atlas texture (owned) and the code points whose cells lie in it, in the order they were added.
@@ -60,9 +63,10 @@ public:
 
     // The texture rectangle of charCode for the destination `dest`, both clipped to `clip`. A
     // destination that does not overlap the clip rectangle gives an empty texture rectangle and
-    // the destination unchanged.
+    // the destination unchanged. `dest` shows the whole cell, or with `part` (in cell pixels) that
+    // part of it.
     RenderRectangle makeRenderRectangle(const vtypes::Rectangle& clip, unsigned int charCode,
-                                        const vtypes::Rectangle& dest);
+                                        const vtypes::Rectangle& dest, const vtypes::Rectangle* part = nullptr);
 
     const ystr& getName() const { return name; }
     float getHeight() const { return height; }
