@@ -19,6 +19,8 @@
 
 #include <vorn/LuaError.h>
 
+class Chapter;
+
 // The interpreter state; null before initLua and after destroyLua.
 extern lua_State* luaState;
 
@@ -72,6 +74,9 @@ void warning(lua_State* L, const ystr& message);
 void logScripting(const ystr& message);
 // Raises a Lua error: the calling script line's position, then `message` taken literally.
 [[noreturn]] void raiseError(lua_State* L, const ystr& message);
+// The registered chapter of that name for a script function; raises a Lua error for a missing dataset
+// or one that is not a chapter.
+Chapter* getChapter(lua_State* L, const ystr& name);
 
 // ---- the guard ----
 

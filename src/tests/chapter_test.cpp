@@ -1,0 +1,283 @@
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <qoz/audiomanager.h>
+#include <qoz/qoz.h>
+#include <qoz/testing/soundfiles.h>
+#include <tarvoui/image.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/ActionMap.h>
+#include <vorn/Chapter.h>
+#include <vorn/ColorImage.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/UI.h>
+#include <vorn/testing/enginetesting.h>
+#include <yktypes/path.h>
+
+namespace {
+
+using vorn::testing::EngineTest;
+
+void writeWav(const std::string& path)
+{
+    yktypes::Dir::create(yktypes::Dir::baseDir(path));
+    std::ofstream(path, std::ios::binary) << qoz::testing::wavFile(1, 22050, 16, qoz::testing::rampData(200));
+}
+
+bool soundExists(const ystr& name)
+{
+    yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
+    try {
+        return qoz::manager->_getSound(name) != nullptr;
+    } catch (const yktypes::exception&) {
+        return false;
+    }
+}
+
+ystr lua(const ystr& code)
+{
+    yarray<ystr> results;
+    LuaInterface::executeWithResults(code, "", results, "");
+    return results.empty() ? ystr() : results[0];
+}
+
+int lookUpChapter(lua_State* L)
+{
+    LuaInterface::getChapter(L, lua_tostring(L, 1));
+    return 0;
+}
+
+class ChapterTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        const std::string chapters = vorn::testing::fixturePath("game") + "/data/chapters/";
+        writeWav(chapters + "ch1/audio/fx/door.wav");
+        writeWav(chapters + "ch1/audio/loose.wav");
+        writeWav(chapters + "dupmaps/audio/fx/hum.wav");
+        start();
+    }
+    void TearDown() override
+    {
+        for (Chapter* chapter : made)
+            delete chapter;
+        made.clear();
+        EngineTest::TearDown();
+    }
+    Chapter* chapter(const ystr& name)
+    {
+        Chapter* c = getChapter(name);
+        made.push_back(c);
+        return c;
+    }
+    std::vector<Chapter*> made;
+};
+
+TEST_F(ChapterTest, LoadMakesSoundsScenesMapsNamespaceAndRunsTheLibrary)
+{
+    Chapter* ch1 = chapter("ch1");
+    EXPECT_FALSE(ch1->isLoaded());
+    EXPECT_EQ(ch1->getName(), "ch1");
+    ch1->load();
+    EXPECT_TRUE(ch1->isLoaded());
+    // Sounds of the category folders only; the loose file is not used.
+    EXPECT_TRUE(soundExists("ch1.door"));
+    EXPECT_FALSE(soundExists("ch1.loose"));
+    ASSERT_EQ(ch1->getScenes().size(), 2u);
+    EXPECT_EQ(ch1->getScene("room1")->getFullName(), "ch1.room1");
+    EXPECT_EQ(ch1->getScene("room2")->getFileName(), "room2.scene");
+    EXPECT_EQ(ch1->getActionMaps().size(), 2u);
+    EXPECT_EQ(ch1->getActionMap("floor")->getName(), "floor");
+    EXPECT_FALSE(ch1->getActionMap("doors")->isLoaded());
+    // The library ran in the namespace, which reads through to the globals.
+    EXPECT_EQ(lua("return ch1.libValue"), "42");
+    EXPECT_EQ(lua("return tostring(ch1.sawGlobal)"), "true");
+    EXPECT_EQ(lua("return tostring(rawget(_G, 'libValue'))"), "nil");
+    EXPECT_EQ(lua("return tostring(ch1.string == string)"), "true");
+    EXPECT_TRUE(ch1->textExists("greeting"));
+    EXPECT_FALSE(ch1->textExists("nothing"));
+
+    ch1->unload();
+    EXPECT_FALSE(ch1->isLoaded());
+    EXPECT_FALSE(soundExists("ch1.door"));
+    EXPECT_EQ(lua("return tostring(ch1)"), "nil");
+    EXPECT_TRUE(ch1->getScenes().empty());
+    EXPECT_TRUE(ch1->getActionMaps().empty());
+    // It stays registered and loads again cleanly.
+    EXPECT_EQ(getChapter("ch1"), ch1);
+    ch1->load();
+    EXPECT_TRUE(soundExists("ch1.door"));
+    EXPECT_EQ(lua("return ch1.libValue"), "42");
+}
+
+TEST_F(ChapterTest, EmptyChapterLoadsWithEmptyTablesAndUnloadOfUnloadedDoesNothing)
+{
+    Chapter* ch2 = chapter("ch2");
+    log.clear();
+    ch2->unload();
+    EXPECT_TRUE(log.messages().empty());
+    ch2->load();
+    EXPECT_TRUE(ch2->getScenes().empty());
+    EXPECT_TRUE(ch2->getActionMaps().empty());
+    EXPECT_EQ(lua("return type(ch2)"), "table");
+}
+
+TEST_F(ChapterTest, FailedLoadLeavesNothingLoadedAndARetryReadsAgain)
+{
+    Chapter* dup = chapter("dupmaps");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            dup->load();
+            FAIL() << "duplicate action map accepted";
+        } catch (const yktypes::exception& e) {
+            EXPECT_NE(e.getMessage().find("Failed parsing action map 'map' from path"), ystr::npos) << e.getMessage();
+            EXPECT_NE(e.getMessage().find("name already registered"), ystr::npos);
+        }
+        EXPECT_FALSE(dup->isLoaded());
+        EXPECT_FALSE(soundExists("dupmaps.hum"));
+        EXPECT_TRUE(dup->getActionMaps().empty());
+        EXPECT_EQ(lua("return tostring(dupmaps)"), "nil");
+    }
+    Chapter* broken = chapter("broken");
+    EXPECT_THROW(broken->load(), yktypes::exception);
+    EXPECT_FALSE(broken->isLoaded());
+    EXPECT_EQ(lua("return tostring(broken)"), "nil");
+}
+
+TEST_F(ChapterTest, GetChapterRefusesAnythingButOneFolderName)
+{
+    const std::vector<std::string> refused = {"", ".", "..", "a/b", "../ch1", "a\\b", std::string("ch1\0x", 5)};
+    for (const std::string& name : refused) {
+        try {
+            delete getChapter(ystr(name));
+            ADD_FAILURE() << "accepted " << name;
+        } catch (const tarvoui::_GenericException& e) {
+            EXPECT_NE(e.getMessage().find("Invalid chapter name"), ystr::npos) << e.getMessage();
+        }
+    }
+    try {
+        getChapter("nowhere");
+        ADD_FAILURE();
+    } catch (const tarvoui::_GenericException& e) {
+        EXPECT_NE(e.getMessage().find("Chapter 'nowhere' not found!"), ystr::npos);
+    }
+}
+
+TEST_F(ChapterTest, FolderOfAnotherLetterCaseWarnsWithBothSpellingsAndCountsAsMissing)
+{
+    log.clear();
+    EXPECT_THROW(getChapter("mixed"), tarvoui::_GenericException);
+    int warnings = 0;
+    for (const std::string& line : log.messages())
+        if (line.find("data/chapters/mixed") != std::string::npos &&
+            line.find("data/chapters/Mixed") != std::string::npos)
+            ++warnings;
+    EXPECT_EQ(warnings, 1);
+    // A "Lib" folder is not the library folder.
+    Chapter* libcase = chapter("libcase");
+    libcase->load();
+    EXPECT_EQ(lua("return tostring(libcase.libcaseRan)"), "nil");
+}
+
+TEST_F(ChapterTest, NamespaceStatementTreatsTheNameAsText)
+{
+    // A chapter folder named like code makes a table under that key and runs nothing.
+    const std::string name = "q']=nil os=nil--";
+    const std::string folder = "data/chapters/" + name;
+    yktypes::Dir::create(folder);
+    std::ofstream(folder + "/" + name + ".datadef") << "<Dataset/>\n";
+    {
+        Chapter odd(ystr(folder + "/" + name + ".datadef"));
+        odd.load();
+        EXPECT_EQ(lua("return type(_G[" + LuaInterface::stringLiteral(name) + "])"), "table");
+        EXPECT_EQ(lua("return type(os)"), "table");
+        odd.unload();
+        EXPECT_EQ(lua("return type(_G[" + LuaInterface::stringLiteral(name) + "])"), "nil");
+    }
+    yktypes::Dir::remove(folder);
+}
+
+TEST_F(ChapterTest, LookupsAcrossChaptersAndTheirErrors)
+{
+    Chapter* ch1 = chapter("ch1");
+    Chapter* ch2 = chapter("ch2");
+    ch1->load();
+    ch2->load();
+    EXPECT_EQ(ch2->getActionMap("ch1.doors"), ch1->getActionMap("doors"));
+    EXPECT_THROW(ch2->getActionMap("doors"), tarvoui::_ResourceNotExistsException);
+    try {
+        ch2->getActionMap("doors");
+    } catch (const yktypes::exception& e) {
+        EXPECT_NE(e.getMessage().find("ActionMap doesn't exist: 'doors' in dataset 'ch2'"), ystr::npos);
+    }
+    try {
+        ch1->getScene("attic");
+        ADD_FAILURE();
+    } catch (const _SceneNotFoundExeption& e) {
+        EXPECT_NE(e.getMessage().find("Scene 'attic' not found in chapter 'ch1'"), ystr::npos);
+    }
+    EXPECT_TRUE(ch2->textExists("{anything"));
+    EXPECT_TRUE(ch2->textExists("ch1.greeting"));
+    EXPECT_FALSE(ch2->textExists("greeting"));
+    EXPECT_EQ(ch1->qualifyName("door"), "ch1.door");
+    EXPECT_EQ(ch1->qualifyName("ch2.door"), "ch2.door");
+
+    auto* manual = new Scene(ch1, "store", "");
+    ch1->registerScene(manual);
+    EXPECT_THROW(ch1->registerScene(manual), yktypes::exception);
+    EXPECT_EQ(ch1->unregisterScene("store"), manual);
+    delete manual;
+    EXPECT_THROW(ch1->unregisterScene("store"), yktypes::exception);
+}
+
+TEST_F(ChapterTest, ColourImagesAreMadeOnceAndForeignUsersAreNamed)
+{
+    Chapter* ch1 = chapter("ch1");
+    ch1->load();
+    tarvoui::Image* black = ch1->getImage("0x000000");
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(ch1->getImage("0x000000"), black);
+    auto* colour = dynamic_cast<vorn::ColorImage*>(black);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->getFillColor().a, 255);
+    EXPECT_EQ(dynamic_cast<vorn::ColorImage*>(ch1->getImage("0x11223344"))->getFillColor().a, 0x44);
+    EXPECT_THROW(ch1->getImage("0xnope"), yktypes::exception);
+
+    EXPECT_EQ(describeForeignImageUser(ch1, nullptr), "");
+}
+
+TEST_F(ChapterTest, ActionMapUnusedForAMinuteIsUnloadedAndReadAgainOnUse)
+{
+    Chapter* ch1 = chapter("ch1");
+    ch1->load();
+    ActionMap* map = ch1->getActionMap("doors");
+    map->load();
+    ch1->update(59.0f);
+    EXPECT_TRUE(map->isLoaded());
+    ch1->update(2.0f);
+    EXPECT_FALSE(map->isLoaded());
+    map->load();
+    EXPECT_TRUE(map->isLoaded());
+    ch1->unloadUnusedResources();
+    EXPECT_FALSE(map->isLoaded());
+}
+
+TEST_F(ChapterTest, ScriptLookupNamesTheProblem)
+{
+    Chapter* ch1 = chapter("ch1");
+    ch1->load();
+    LuaInterface::registerFunction(LuaInterface::guarded<lookUpChapter>, "testGetChapter");
+    EXPECT_NO_THROW(lua("testGetChapter('ch1')"));
+    try {
+        lua("testGetChapter('nothere')");
+        ADD_FAILURE();
+    } catch (const _LuaError& e) {
+        EXPECT_NE(e.getMessage().find("nothere"), ystr::npos);
+    }
+}
+
+}  // namespace
