@@ -1,7 +1,164 @@
-// The script additions to the string table.
+// The script additions to the string table: prefix, suffix and containment tests, replacement,
+// trimming, splitting and UTF-8 aware length and substring.
+
+#include <cmath>
+#include <climits>
+#include <string_view>
+
+#include <lauxlib.h>
 
 #include <vorn/LuaInterface.h>
 
+namespace LuaInterface {
+
+// Two arguments, both strings or numbers, read as text. name is the function's name in messages.
+void checkTwoStringArgs(lua_State* L, const char* name, ystr& first, ystr& second)
+{
+    luaAssertCallArgs(L, 2, name, "ss");
+    // nil and userdata pass the letters; they are refused here.
+    if (!lua_isstring(L, 1) || !lua_isstring(L, 2))
+        raiseError(L, ystr::format("string function expects 2 string arguments, got %s and %s", luaL_typename(L, 1),
+                                   luaL_typename(L, 2)));
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 1, &length);
+    first.assign(text, length);
+    text = lua_tolstring(L, 2, &length);
+    second.assign(text, length);
+}
+
+// (s[, char]): s as text and the character to trim, a blank when not given.
+char getTrimChar(lua_State* L, const char* name, ystr& text)
+{
+    luaAssertCallArgsRange(L, 1, 2, name, "ss");
+    text = toString(L, 1);
+    if (lua_gettop(L) == 1)
+        return ' ';
+    const char* trim = toString(L, 2);
+    if (lua_objlen(L, 2) != 1)
+        raiseError(L, ystr("optional argument to ") + name + " must be a single character string");
+    return trim[0];
+}
+
+} // namespace LuaInterface
+
+namespace {
+
+// A number argument truncated toward zero and kept within int; 0 for what is no number.
+int truncatedInt(lua_State* L, int index)
+{
+    const double value = std::trunc(lua_tonumber(L, index));
+    if (std::isnan(value))
+        return 0;
+    if (value <= INT_MIN)
+        return INT_MIN;
+    if (value >= INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+int startsWith(lua_State* L)
+{
+    ystr s, prefix;
+    LuaInterface::checkTwoStringArgs(L, "string.starts_with", s, prefix);
+    lua_pushboolean(L, std::string_view(s).substr(0, prefix.size()) == std::string_view(prefix));
+    return 1;
+}
+
+int endsWith(lua_State* L)
+{
+    ystr s, suffix;
+    LuaInterface::checkTwoStringArgs(L, "string.ends_with", s, suffix);
+    lua_pushboolean(L, s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0);
+    return 1;
+}
+
+int contains(lua_State* L)
+{
+    ystr s, part;
+    LuaInterface::checkTwoStringArgs(L, "string.contains", s, part);
+    lua_pushboolean(L, s.find(part) != ystr::npos);
+    return 1;
+}
+
+int replace(lua_State* L)
+{
+    luaAssertCallArgs(L, 3, "string.replace", "sss");
+    const ystr s = LuaInterface::toString(L, 1);
+    const ystr what = LuaInterface::toString(L, 2);
+    const ystr with = LuaInterface::toString(L, 3);
+    return LuaInterface::pushString(L, s.replace(what, with));
+}
+
+int trim(lua_State* L)
+{
+    ystr s;
+    const char c = LuaInterface::getTrimChar(L, "string.trim", s);
+    return LuaInterface::pushString(L, s.trim(c));
+}
+
+int trimLeft(lua_State* L)
+{
+    ystr s;
+    const char c = LuaInterface::getTrimChar(L, "string.ltrim", s);
+    return LuaInterface::pushString(L, s.trimLeft(c));
+}
+
+int trimRight(lua_State* L)
+{
+    ystr s;
+    const char c = LuaInterface::getTrimChar(L, "string.rtrim", s);
+    return LuaInterface::pushString(L, s.trimRight(c));
+}
+
+// Every part between the delimiters, empty ones kept, in a new array.
+int splitString(lua_State* L)
+{
+    ystr s, delimiter;
+    LuaInterface::checkTwoStringArgs(L, "string.split", s, delimiter);
+    if (delimiter.empty())
+        LuaInterface::raiseError(L, "string.split_string: the delimiter is empty");
+    const yarray<ystr> parts = s.split(delimiter, -1, false);
+    lua_createtable(L, int(parts.size()), 0);
+    int index = 0;
+    for (const ystr& part : parts) {
+        LuaInterface::pushString(L, part);
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
+}
+
+int utf8Size(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "string.utf8size", "s");
+    lua_pushnumber(L, ystr(LuaInterface::toString(L, 1)).utf8Size());
+    return 1;
+}
+
+// (s, start[, count]) in characters counted from 0; the rest of s when count is not given.
+int utf8Substr(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 2, 3, "string.utf8_substr", "snn");
+    const ystr s = LuaInterface::toString(L, 1);
+    const int start = truncatedInt(L, 2);
+    const bool counted = lua_gettop(L) == 3;
+    const int count = counted ? truncatedInt(L, 3) : -1;
+    if (start >= s.utf8Size() || (counted && count <= 0))
+        return LuaInterface::pushString(L, ystr());
+    return LuaInterface::pushString(L, s.utf8Substr(start, count));
+}
+
+} // namespace
+
 void LuaInterface::registerStringFunctions()
 {
+    registerFunction(guarded<startsWith>, "string.starts_with");
+    registerFunction(guarded<endsWith>, "string.ends_with");
+    registerFunction(guarded<contains>, "string.contains");
+    registerFunction(guarded<replace>, "string.replace");
+    registerFunction(guarded<trim>, "string.trim");
+    registerFunction(guarded<trimLeft>, "string.ltrim");
+    registerFunction(guarded<trimRight>, "string.rtrim");
+    registerFunction(guarded<splitString>, "string.split_string");
+    registerFunction(guarded<utf8Size>, "string.utf8_size");
+    registerFunction(guarded<utf8Substr>, "string.utf8_substr");
 }

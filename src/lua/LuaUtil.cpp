@@ -1,7 +1,121 @@
-// The script namespace util.
+// The script namespace util: random numbers, float comparison, point transformation between UI
+// objects and running another script file.
+
+#include <cmath>
+#include <cstdint>
+
+#include <lauxlib.h>
 
 #include <vorn/LuaInterface.h>
+#include <vorn/UI.h>
+#include <yktypes/log.h>
+#include <yktypes/random.h>
+
+namespace {
+
+// Draws are 15 bits wide: r / kDraws lies in [0, 1).
+constexpr double kDraws = yktypes::RANDOM_MAX + 1.0;
+
+// A number argument truncated toward zero to a 32-bit integer; 0 for what is no number.
+std::int64_t truncatedInt(lua_State* L, int index)
+{
+    const double value = std::trunc(lua_tonumber(L, index));
+    if (std::isnan(value))
+        return 0;
+    if (value <= INT32_MIN)
+        return INT32_MIN;
+    if (value >= INT32_MAX)
+        return INT32_MAX;
+    return static_cast<std::int64_t>(value);
+}
+
+// util.rand(): [0, 1); util.rand(max): [0, max); util.rand(min, max): [min, max).
+int rand(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    if (count > 2)
+        LuaInterface::raiseError(L, "util.rand() can only be called with 0, 1 or 2 arguments.");
+    const double r = yktypes::randomInt();
+    if (count == 0) {
+        lua_pushnumber(L, r / kDraws);
+    } else if (count == 1) {
+        const double max = lua_tonumber(L, 1);
+        lua_pushnumber(L, lua_isnumber(L, 1) && max > 0 ? r * max / kDraws : 0.0);
+    } else {
+        const double min = lua_tonumber(L, 1);
+        const double max = lua_tonumber(L, 2);
+        lua_pushnumber(L, max <= min ? min : min + r * (max - min) / kDraws);
+    }
+    return 1;
+}
+
+// util.irand(n): 1 to n - 1; util.irand(min, max): min to max - 1; util.irand(): 1 to 2147418111.
+int irand(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    if (count > 2)
+        LuaInterface::raiseError(L, "util.irand() can only be called with 0, 1 or 2 arguments.");
+    const std::int64_t r = yktypes::randomInt();
+    const std::int64_t draws = yktypes::RANDOM_MAX + 1;
+    std::int64_t result;
+    if (count == 0) {
+        result = 1 + std::int64_t(2147483646) * r / draws;
+    } else if (count == 1) {
+        const std::int64_t n = truncatedInt(L, 1);
+        result = n > 1 ? 1 + (n - 1) * r / draws : 1;
+    } else {
+        const std::int64_t min = truncatedInt(L, 1);
+        const std::int64_t max = truncatedInt(L, 2);
+        result = min < max ? min + (max - min) * r / draws : min;
+    }
+    lua_pushnumber(L, lua_Number(result));
+    return 1;
+}
+
+// util.include(file[, environment]): a missing file is an error of the caller; an error inside the
+// file is shown to the player and the caller goes on.
+int include(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 1, 2, "util.include", "ss");
+    const ystr file = LuaInterface::toString(L, 1);
+    // Without an environment: the globals (the active scene's environment once scenes exist).
+    const ystr environment = lua_gettop(L) == 2 ? ystr(LuaInterface::toString(L, 2)) : ystr();
+    const ystr code = LuaInterface::readFile(file); // a missing file raises through the guard
+    try {
+        LuaInterface::execute(L, code, environment, file);
+    } catch (const yktypes::exception& e) {
+        const ystr message = e.getMessage();
+        yktypes::Log::write("vorn", "Scripting error: " + message, 4);
+        if (ui)
+            ui->showError(message);
+    }
+    return 0;
+}
+
+// util.floatEquals(a, b[, epsilon]): |a - b| < epsilon, 0.0001 by default.
+int floatEquals(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 2, 3, "util.floatEquals", "nnn");
+    const double epsilon = lua_gettop(L) == 3 ? lua_tonumber(L, 3) : 0.0001;
+    lua_pushboolean(L, std::fabs(lua_tonumber(L, 1) - lua_tonumber(L, 2)) < epsilon);
+    return 1;
+}
+
+// util.transformPoint(x, y, from, to): the point in from's space, given in to's space.
+int transformPoint(lua_State* L)
+{
+    luaAssertCallArgs(L, 4, "util.transformPoint", "nnoo");
+    // Objects are named by scripts through the object look-up, which is not there yet.
+    LuaInterface::raiseError(L, "util.transformPoint: objects cannot be looked up yet");
+}
+
+} // namespace
 
 void LuaInterface::registerUtilFunctions()
 {
+    registerFunction(guarded<rand>, "util.rand");
+    registerFunction(guarded<irand>, "util.irand");
+    registerFunction(guarded<include>, "util.include");
+    registerFunction(guarded<floatEquals>, "util.floatEquals");
+    registerFunction(guarded<transformPoint>, "util.transformPoint");
 }

@@ -1,7 +1,6 @@
 // The script classes vvec2 and vspline: construction, methods, operators, the checks of their
 // arguments and the exchange of values with engine code.
 
-#include <cctype>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,23 +21,7 @@ struct ScriptCase {
     const char* expected;
 };
 
-class ScriptTest : public LuaTest, public ::testing::WithParamInterface<ScriptCase> {
-protected:
-    // The error of `code` run as a function body, without the position of the failing line; or the
-    // text of its first result when it runs through.
-    std::string outcome(const std::string& code)
-    {
-        const std::string text = result("local ok, e = pcall(function() " + code + "\nend) return e");
-        for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
-            size_t end = colon + 1;
-            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-                ++end;
-            if (end > colon + 1 && text.compare(end, 2, ": ") == 0)
-                return text.substr(end + 2);
-        }
-        return text;
-    }
-};
+class ScriptTest : public LuaTest, public ::testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(ScriptTest, GivesTheValueOrTheError)
 {

@@ -118,6 +118,20 @@ protected:
         std::vector<std::string> values = results(code);
         return values.empty() ? "(nothing)" : values.front();
     }
+    // `code` run as the body of a script function: the text of its first result, or, when it fails,
+    // its error message without the position of the failing line ("chunk:line: ").
+    std::string outcome(const std::string& code)
+    {
+        const std::string text = result("local ok, e = pcall(function() " + code + "\nend) return e");
+        for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
+            size_t end = colon + 1;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            if (end > colon + 1 && text.compare(end, 2, ": ") == 0)
+                return text.substr(end + 2);
+        }
+        return text;
+    }
 
     GameFolder game;
     lua_State* L = nullptr;
