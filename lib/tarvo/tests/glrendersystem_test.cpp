@@ -487,6 +487,36 @@ TEST_F(GlRenderSystemTest, ViewportProjectionAndTranslation) {
     EXPECT_TRUE(near(shot.at(102, 51), {0, 0, 0}, 0));
 }
 
+// Flat projections interpolate linearly (every w is 1), a projection with perspective keeps
+// perspective-correct colours, and the two still merge into one call.
+TEST_F(GlRenderSystemTest, PerspectiveProjectionsInterpolatePerspectiveCorrectAndMergeWithFlatOnes) {
+    gl()->flush();
+    const long long callsBefore = gl()->getDrawCallCount();
+    tarvo::renderSystem->drawFilledRect(Rectangle(0, H - 4, 4, 4), Color(0, 255, 0, 255));
+    // x and y map as the full-screen flat projection does, but w grows from 1 at the top to 2 at the
+    // bottom: the bottom edge shows halfway up, and the middle row of the screen is the quad's middle.
+    vtypes::Matrix4 projection;
+    std::fill(std::begin(projection.m), std::end(projection.m), 0.0f);
+    projection.m[0] = 2.0f / W;
+    projection.m[12] = -1.0f;
+    projection.m[5] = -2.0f / H;
+    projection.m[13] = 1.0f;
+    projection.m[7] = 1.0f / H;
+    projection.m[15] = 1.0f;
+    tarvo::renderSystem->applyProjectionMatrix(projection);
+    const uint32_t red = gl()->getNativeColorUInt(Color(255, 0, 0, 255));
+    const uint32_t blue = gl()->getNativeColorUInt(Color(0, 0, 255, 255));
+    const tarvo::ColoredVertex quad[4] = {{0, 0, 0, red}, {W, 0, 0, red}, {0, H, 0, blue}, {W, H, 0, blue}};
+    tarvo::renderSystem->renderColored(RenderOperation::TriangleStrip, quad, 4);
+    const Shot shot = shoot();
+    fullScreen();
+    EXPECT_EQ(gl()->getDrawCallCount() - callsBefore, 1);
+    EXPECT_TRUE(near(shot.at(1, H - 2), {0, 255, 0}, 0));
+    // Halfway between red and blue; interpolated linearly on the screen it would be a third of the way.
+    EXPECT_TRUE(near(shot.at(W / 2, H / 2), {128, 0, 128}, 3));
+    EXPECT_TRUE(near(shot.at(W / 2, H * 3 / 4 + 2), {0, 0, 0}, 0));
+}
+
 // Tinted draws up to 65,536 vertices go through the stream, larger ones through a temporary array;
 // both must draw every vertex, after what was drawn before them.
 class GlTintBoundaryTest : public GlRenderSystemTest, public ::testing::WithParamInterface<int> {};

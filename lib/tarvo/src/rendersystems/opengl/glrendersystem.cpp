@@ -29,17 +29,25 @@ constexpr int batchIndexCapacity = 3 * OpenGL_RenderSystem::maxStreamVertices;
 constexpr uint32_t white = 0xFFFFFFFFu;
 constexpr uint32_t texturedBit = 1u << 16;
 
+// Both shaders start with this and a definition of INTERPOLATION: how the colour and texture
+// coordinates are interpolated across a primitive. Perspective-correct interpolation divides by w at
+// every pixel, which a software rasteriser pays for on each one; where every vertex has w = 1 (any
+// projection without perspective) the plain linear interpolation gives the same values.
+const char* const shaderVersion = "#version 330 core\n";
+const char* const perspectiveInterpolation = "#define INTERPOLATION smooth\n";
+const char* const linearInterpolation = "#define INTERPOLATION noperspective\n";
+
 // Positions arrive in clip space (the matrices are applied while streaming). The colour is the
 // native colour word, whose bytes in memory are blue, green, red, alpha. The state bytes are the
 // colour mode, the lerp factor (0-255) and whether the texture is sampled; every vertex of a
 // primitive carries the same.
-const char* const vertexShaderSource = R"(#version 330 core
+const char* const vertexShaderSource = R"(
 layout(location = 0) in vec4 position;
 layout(location = 1) in vec4 nativeColor;
 layout(location = 2) in vec2 texCoord;
 layout(location = 3) in uvec4 drawState;
-out vec4 color;
-out vec2 uv;
+INTERPOLATION out vec4 color;
+INTERPOLATION out vec2 uv;
 flat out int colorMode;
 flat out float lerpFactor;
 flat out int textured;
@@ -56,9 +64,9 @@ void main() {
 // The texture stage: colour modes 0 and 1 modulate, 2 interpolates between the vertex colour and the
 // texture by the factor, 3 takes the vertex colour; alpha always modulates. Without a texture the
 // stage reads opaque white.
-const char* const fragmentShaderSource = R"(#version 330 core
-in vec4 color;
-in vec2 uv;
+const char* const fragmentShaderSource = R"(
+INTERPOLATION in vec4 color;
+INTERPOLATION in vec2 uv;
 flat in int colorMode;
 flat in float lerpFactor;
 flat in int textured;
@@ -244,9 +252,15 @@ void OpenGL_RenderSystem::attachWindow(Window* newWindow) {
 }
 
 void OpenGL_RenderSystem::createObjects() {
-    program = linkProgram(vertexShaderSource, fragmentShaderSource);
-    gl::UseProgram(program);
-    gl::Uniform1i(gl::GetUniformLocation(program, "sampler"), 0);
+    for (const bool affine : {false, true}) {
+        const ystr header = ystr(shaderVersion) + (affine ? linearInterpolation : perspectiveInterpolation);
+        const GLuint linked =
+            linkProgram((header + vertexShaderSource).c_str(), (header + fragmentShaderSource).c_str());
+        (affine ? affineProgram : program) = linked;
+        gl::UseProgram(linked);
+        gl::Uniform1i(gl::GetUniformLocation(linked, "sampler"), 0);
+    }
+    appliedProgram = affineProgram;
 
     gl::GenVertexArrays(1, &largeArray);
     gl::BindVertexArray(largeArray);
@@ -292,9 +306,11 @@ void OpenGL_RenderSystem::destroyObjects() {
     gl::DeleteBuffers(1, &largeVertexBuffer);
     gl::DeleteSamplers(1, &sampler);
     gl::DeleteFramebuffers(1, &framebuffer);
+    gl::UseProgram(0);
     gl::DeleteProgram(program);
+    gl::DeleteProgram(affineProgram);
     streamArray = largeArray = largeVertexBuffer = 0;
-    sampler = framebuffer = program = 0;
+    sampler = framebuffer = program = affineProgram = appliedProgram = 0;
     appliedTextureName = 0;
 }
 
@@ -612,6 +628,8 @@ void OpenGL_RenderSystem::updateTransform() {
         m[2] = 2.0f * m[2] - m[3];
         if (renderTarget) m[1] = -m[1];
     }
+    const float* t = transform;
+    transformAffine = t[3] == 0.0f && t[7] == 0.0f && t[11] == 0.0f && t[15] == 1.0f;
     transformDirty = false;
 }
 
@@ -653,6 +671,7 @@ void OpenGL_RenderSystem::draw(RenderOperation op, int count, Fill fill) {
         batchIndexCount + indexCount > batchIndexCapacity)
         flush();
     batchPrimitive = primitive;
+    batchAffine = batchAffine && transformAffine;
 
     const int base = batchVertexCount;
     fill(batchVertices.data() + base, put);
@@ -688,8 +707,16 @@ void OpenGL_RenderSystem::draw(RenderOperation op, int count, Fill fill) {
     batchIndexCount += indexCount;
 }
 
+void OpenGL_RenderSystem::useProgram(bool affine) {
+    const unsigned int wanted = affine ? affineProgram : program;
+    if (wanted == appliedProgram) return;
+    gl::UseProgram(wanted);
+    appliedProgram = wanted;
+}
+
 void OpenGL_RenderSystem::drawLarge(RenderOperation op, const std::vector<StreamVertex>& vertices) {
     flush();
+    useProgram(transformAffine);
     gl::BindVertexArray(largeArray);
     gl::BindBuffer(GL_ARRAY_BUFFER, largeVertexBuffer);
     gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(StreamVertex)), vertices.data(),
@@ -703,6 +730,7 @@ void OpenGL_RenderSystem::flush() {
     if (batchIndexCount == 0) {
         batchVertexCount = 0;
         batchPrimitive = Primitive::None;
+        batchAffine = true;
         return;
     }
     size_t vertexOffset = 0, indexOffset = 0;
@@ -722,6 +750,7 @@ void OpenGL_RenderSystem::flush() {
         const GLenum mode = batchPrimitive == Primitive::Triangles ? GL_TRIANGLES
                             : batchPrimitive == Primitive::Lines   ? GL_LINES
                                                                    : GL_POINTS;
+        useProgram(batchAffine);
         gl::DrawElementsBaseVertex(mode, batchIndexCount, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffset),
                                    GLint(vertexOffset / sizeof(StreamVertex)));
         ++drawCalls;
@@ -730,7 +759,7 @@ void OpenGL_RenderSystem::flush() {
     streamIndices.fencePassedSegments();
     batchVertexCount = 0;
     batchIndexCount = 0;
-    batchPrimitive = Primitive::None;
+    batchPrimitive = Primitive::None;    batchAffine = true;
 }
 
 void OpenGL_RenderSystem::renderColoredTextured(RenderOperation op, const ColoredTexturedVertex* vertices,

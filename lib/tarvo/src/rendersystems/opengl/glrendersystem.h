@@ -116,6 +116,8 @@ private:
     void applyBlendMode(BlendMode mode);
     void updateDrawState(bool textured);
     void bindDeviceTexture(unsigned int name);
+    // Makes the program for vertices that all have w = 1 (or for any vertices) current.
+    void useProgram(bool affine);
     void updateTransform();
     int targetHeight() const;
     void scissorClear(int left, int top, int right, int bottom, unsigned int bits);
@@ -136,8 +138,11 @@ private:
     bool powerOfTwoOnly = false;
     int outOfMemoryCount = 0;
 
-    // OpenGL objects.
+    // OpenGL objects. The two programs differ only in how colours and texture coordinates are
+    // interpolated: perspective-correct, or linearly for batches whose vertices all have w = 1.
     unsigned int program = 0;
+    unsigned int affineProgram = 0;
+    unsigned int appliedProgram = 0;
     unsigned int streamArray = 0;
     GlStreamRing streamVertices, streamIndices;
     unsigned int largeArray = 0, largeVertexBuffer = 0;
@@ -164,6 +169,7 @@ private:
     vtypes::Matrix4 appliedProjection;
     float transform[16];
     bool transformDirty = true;
+    bool transformAffine = true;  // the transform gives every vertex w = 1
     float uvScaleX = 1.0f, uvScaleY = 1.0f;
 
     // The batch being merged.
@@ -172,6 +178,7 @@ private:
     int batchVertexCount = 0;
     int batchIndexCount = 0;
     Primitive batchPrimitive = Primitive::None;
+    bool batchAffine = true;  // every vertex of the batch has w = 1
 };
 
 }  // namespace tarvo
