@@ -332,4 +332,24 @@ TEST_F(ImageTest, CompositeDrawsItsPartsScaledAndClipsThemWithoutChangingThem) {
     EXPECT_TRUE(log.contains("CompositeImage::draw(yarray<tarvo::TexturedVertex>, tarvo::Color) is not supported!"));
 }
 
+TEST_F(ImageTest, ClearedCompositeDrawsOnlyThePartsAddedAfterwardsAndLetsGoOfTheOldOnes) {
+    Image kept(texture.get(), "kept", Rectangle(0, 0, 50, 50));
+    auto* dropped = new Image(texture.get(), "dropped", Rectangle(50, 0, 50, 50));
+    CompositeImage composite("both", 100, 100);
+    composite.addPart(dropped, Rectangle(0, 0, 100, 100));
+    composite.addPart(&kept, Rectangle(0, 0, 50, 50));
+
+    composite.clearParts();
+    EXPECT_TRUE(composite.getParts().empty());
+    composite.draw(Rectangle(0, 0, 100, 100), tarvo::Color());
+    EXPECT_TRUE(draws().empty());
+
+    // The cleared parts no longer hold their images: deleting one touches nothing of the composite.
+    delete dropped;
+    composite.addPart(&kept, Rectangle(50, 50, 50, 50));
+    composite.draw(Rectangle(0, 0, 100, 100), tarvo::Color());
+    ASSERT_EQ(draws().size(), 1u);
+    drawtesting::expectRect(drawtesting::quadRect(draws()[0]), Rectangle(50, 50, 50, 50));
+}
+
 }  // namespace

@@ -197,6 +197,8 @@ public:
 
     // The part images are not owned.
     void addPart(Image* image, const vtypes::Rectangle& rect) { parts.push_back(Part{image, rect}); }
+    // Removes every part; the composite then draws nothing until parts are added again.
+    void clearParts() { parts.clear(); }
     const yarray<Part>& getParts() const { return parts; }
 
 private:
