@@ -28,7 +28,7 @@ struct LogState {
     ystr filename;
     ystr extension;
     int segmentIndex = 0;
-    bool debugEnabled = false;
+    std::atomic<bool> debugEnabled{false};
     Log::Callback callback;
     // The thread running the callback (it holds the lock), and a change of callback it asked for: a
     // callback may remove or replace itself, which takes effect when it returns.
@@ -179,6 +179,16 @@ bool writeFormatted(const ystr& tag, const char* prefix, int level, const char* 
 }
 
 } // namespace
+
+void Log::setDebugEnabled(bool enabled)
+{
+    state().debugEnabled = enabled;
+}
+
+bool Log::isDebugEnabled()
+{
+    return state().debugEnabled;
+}
 
 bool Log::write(const ystr& tag, const ystr& message, int level)
 {

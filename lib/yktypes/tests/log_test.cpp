@@ -77,6 +77,23 @@ TEST_F(LogTest, ConsoleLinesCarryTagPrefixAndLevel)
                                    "[odd] level\n");
 }
 
+TEST_F(LogTest, DebugLinesAreWrittenOnlyWhileSwitchedOn)
+{
+    EXPECT_FALSE(Log::isDebugEnabled());
+    CaptureStdout();
+    Log::setDebugEnabled(true);
+    EXPECT_TRUE(Log::isDebugEnabled());
+    EXPECT_TRUE(Log::debug("t", "shown"));
+    EXPECT_TRUE(Log::debugf("t", "shown %d", 2));
+    EXPECT_TRUE(Log::write("t", "by level", Log::DEBUG));
+    Log::setDebugEnabled(false);
+    EXPECT_FALSE(Log::debug("t", "hidden"));
+    EXPECT_FALSE(Log::write("t", "hidden", Log::DEBUG));
+    EXPECT_EQ(GetCapturedStdout(), "[t] DEBUG: shown\n"
+                                   "[t] DEBUG: shown 2\n"
+                                   "[t] by level\n");
+}
+
 TEST_F(LogTest, WithoutAFileTheCallbackGetsTheMessageAndNoFolderIsMade)
 {
     WorkingDir inside(tmp.path);

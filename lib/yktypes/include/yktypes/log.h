@@ -23,9 +23,13 @@ public:
     // Called with (tag, message) for every accepted message while the log's lock is held: it must not log.
     using Callback = std::function<void(const ystr& tag, const ystr& message)>;
 
-    // False when the message is dropped (level DEBUG) or nothing was written because the log's lock
-    // could not be taken (a callback that logs); true when it was written. Any other level than the
-    // four is written like INFO.
+    // Level DEBUG messages are dropped unless this is switched on (it is off at start).
+    static void setDebugEnabled(bool enabled);
+    static bool isDebugEnabled();
+
+    // False when the message is dropped (level DEBUG while debug is off) or nothing was written because
+    // the log's lock could not be taken (a callback that logs); true when it was written. Any other
+    // level than the four is written like INFO.
     static bool write(const ystr& tag, const ystr& message, int level);
     static bool error(const ystr& tag, const ystr& message);
     static bool warn(const ystr& tag, const ystr& message);
