@@ -25,6 +25,21 @@ set(VORN_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test, in se
 # For tests that start SDL video: libdbus and Mesa keep allocations for the life of the process.
 set(VORN_SDL_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/lib/tarvo/tests/sdl-lsan.supp")
 set(VORN_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under ctest")
+set(VORN_TEST_BINARY_TIMEOUT 900 CACHE STRING
+    "CTest timeout of a test binary run as a whole, in seconds (at least the binary's own TIMEOUT)")
+option(VORN_TEST_EACH_CASE "Run every GoogleTest case in a process of its own, as a CTest test of its own" OFF)
+option(VORN_BENCH_FIXTURES "Make the files the benchmarks read when they are built (off where they are only compiled)" ON)
+
+# In the sanitizer trees the test and benchmark sources are built for a short compile (no optimisation, line
+# tables only): most of their code is GoogleTest and GoogleMock templates, while the libraries they exercise keep
+# the build type's optimisation and every sanitizer.
+if(VORN_SANITIZE OR VORN_TSAN)
+  set(VORN_TEST_CODE_OPTIONS_DEFAULT -O0 -g1)
+else()
+  set(VORN_TEST_CODE_OPTIONS_DEFAULT "")
+endif()
+set(VORN_TEST_CODE_OPTIONS "${VORN_TEST_CODE_OPTIONS_DEFAULT}" CACHE STRING
+    "Compile options of test and benchmark sources, after the build type's")
 
 if(VORN_TESTS AND NOT VORN_FUZZ)
   find_package(GTest REQUIRED)
@@ -37,13 +52,17 @@ endif()
 # Every test binary and every fuzz target joins one of these, so a tree can build just what it runs.
 add_custom_target(vorn_tests)
 add_custom_target(vorn_fuzzers)
+add_custom_target(vorn_benches)
 
 # vorn_add_test(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [LABELS ...] [TIMEOUT s]
-#               [ENVIRONMENT ...] [RESOURCE_LOCK name...])
-# One GoogleTest binary; each test case becomes a CTest test carrying the library's label.
-# Label `threads` marks tests that also run under ThreadSanitizer, `gl` those that draw.
+#               [ENVIRONMENT ...] [RESOURCE_LOCK name...] [EACH_CASE])
+# One GoogleTest binary, run by CTest as one test carrying the library's label: its cases share one process.
+# EACH_CASE (or -DVORN_TEST_EACH_CASE=ON for every binary) makes each case a CTest test of its own, in a process
+# of its own, for cases that cannot share one. TIMEOUT is the limit of one case run alone; a whole binary gets
+# VORN_TEST_BINARY_TIMEOUT. Label `threads` marks tests that also run under ThreadSanitizer, `gl` those that draw.
 function(vorn_add_test name)
-  cmake_parse_arguments(T "" "LIBRARY;TIMEOUT" "SOURCES;LINK;INCLUDES;LABELS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "EACH_CASE" "LIBRARY;TIMEOUT" "SOURCES;LINK;INCLUDES;LABELS;ENVIRONMENT;RESOURCE_LOCK"
+                        ${ARGN})
   if(NOT VORN_TESTS OR VORN_FUZZ)
     return()
   endif()
@@ -59,8 +78,19 @@ function(vorn_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_compile_definitions(${name} PRIVATE VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  target_compile_options(${name} PRIVATE ${VORN_TEST_CODE_OPTIONS})
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
           "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" ${T_ENVIRONMENT})
+  if(NOT T_EACH_CASE AND NOT VORN_TEST_EACH_CASE)
+    set(timeout ${VORN_TEST_BINARY_TIMEOUT})
+    if(T_TIMEOUT GREATER timeout)
+      set(timeout ${T_TIMEOUT})
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LIBRARY};${T_LABELS}" TIMEOUT ${timeout}
+      ENVIRONMENT "${env}" RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
@@ -76,14 +106,17 @@ function(vorn_add_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
-# vorn_add_bench(<name> SOURCES ... [LINK ...]): a Google Benchmark binary, built but never run by ctest.
+# vorn_add_bench(<name> SOURCES ... [LINK ...]): a Google Benchmark binary (target vorn_benches), built but never run
+# by ctest.
 function(vorn_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LINK" ${ARGN})
   if(NOT VORN_BENCH OR VORN_FUZZ)
     return()
   endif()
   add_executable(${name} ${B_SOURCES})
+  add_dependencies(vorn_benches ${name})
   target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_compile_options(${name} PRIVATE ${VORN_TEST_CODE_OPTIONS})
 endfunction()
 
 # vorn_add_fuzzer(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [CORPUS dir]
