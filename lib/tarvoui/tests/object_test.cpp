@@ -258,6 +258,8 @@ TEST(Object, QuarterTurnAboutTheCentre) {
     expectVector(object.transformToAncestorSpace(Vector2(100, 20), nullptr), Vector2(50, 20 - 50));
     EXPECT_TRUE(object.isPointInside(45, -20));
     EXPECT_FALSE(object.isPointInside(90, 20));
+    EXPECT_TRUE(object.isPointInside(vtypes::Vector2(45, -20)));  // the same test for a point
+    EXPECT_FALSE(object.isPointInside(vtypes::Vector2(90, 20)));
 }
 
 TEST(Object, BoundingRectangles) {
