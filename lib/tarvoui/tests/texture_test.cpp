@@ -56,6 +56,27 @@ TEST_F(TextureTest, ManagedTextureIsUnloadedAtTheUpdateThatReachesTheIdleLimit) 
     EXPECT_TRUE(idle->getTexture()->isLoaded());
 }
 
+TEST_F(TextureTest, ResettingTheIdleClockPostponesTheUnloadWithoutLoading) {
+    TempDir dir;
+    WorkingDir cwd(dir.path);
+    dir.write("queued.png", texturetesting::pngRgba(4, 4));
+    auto texture = drawtesting::makeTexture(system, 8, 8, true);
+    auto queued = system.createTexture(true, "queued.png", tarvo::Texture::OnDemand);
+    ASSERT_TRUE(queued);
+    Texture notLoaded("queued.png", queued, true);
+    texture->update(59);
+    texture->resetUnusedTime();
+    EXPECT_EQ(texture->getUnusedTime(), 0.0f);
+    texture->update(59);
+    EXPECT_TRUE(texture->getTexture()->isLoaded());
+    texture->update(1);
+    EXPECT_FALSE(texture->getTexture()->isLoaded());
+
+    notLoaded.resetUnusedTime();
+    EXPECT_FALSE(queued->isLoaded());
+    EXPECT_FALSE(queued->isAsyncLoadQueued());
+}
+
 TEST_F(TextureTest, NoIdleLimitNeverUnloads) {
     tarvoui::setTextureIdleLimit(0);
     auto texture = drawtesting::makeTexture(system, 8, 8, true);

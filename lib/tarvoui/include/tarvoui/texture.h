@@ -40,6 +40,8 @@ public:
     void load();
     // Marks the texture used and queues it (and, unless ignoreLinked, its group) in the background.
     void loadAsync(bool ignoreLinked);
+    // Restarts the idle clock without loading anything (a texture about to be used keeps its memory).
+    void resetUnusedTime() { unusedTime = 0.0f; }
     // Counts idle time while the texture is in memory and unloads a managed texture that reached the
     // framework's idle limit.
     void update(float timeDelta);
