@@ -3,6 +3,7 @@
 #include <vorn/Chapter.h>
 #include <yktypes/exceptions.h>
 
+Scene* activeScene = nullptr;
 ymap<ystr, SceneFactory> sceneFactories;
 
 Scene::Scene(Chapter* chapter, const ystr& name, const ystr& fileName)

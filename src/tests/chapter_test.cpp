@@ -1,4 +1,5 @@
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -6,7 +7,9 @@
 #include <qoz/audiomanager.h>
 #include <qoz/qoz.h>
 #include <qoz/testing/soundfiles.h>
+#include <tarvoui/animator.h>
 #include <tarvoui/image.h>
+#include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/ActionMap.h>
 #include <vorn/Chapter.h>
@@ -277,6 +280,131 @@ TEST_F(ChapterTest, ScriptLookupNamesTheProblem)
         ADD_FAILURE();
     } catch (const _LuaError& e) {
         EXPECT_NE(e.getMessage().find("nothere"), ystr::npos);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int animatorOnly(lua_State* L)
+{
+    LuaInterface::getObjectArg<tarvoui::Animator>(L, -1);
+    return 0;
+}
+
+// References to the objects of two datasets: ch1 and one whose name holds a dot.
+class ObjectReferenceTest : public ChapterTest {
+protected:
+    void SetUp() override
+    {
+        ChapterTest::SetUp();
+        ch1 = chapter("ch1");
+        ch1->load();
+        door = new tarvoui::Object("door", vtypes::Rectangle(1, 2, 3, 4));
+        ch1->registerObjects(door);
+        sub.reset(new tarvoui::Dataset("", "ch1.sub"));
+        inner = new tarvoui::Object("x", vtypes::Rectangle(0, 0, 1, 1));
+        sub->registerObjects(inner);
+    }
+    void TearDown() override
+    {
+        activeScene = nullptr;
+        if (door)
+            ch1->destroyObjects(door);
+        sub->destroyObjects(inner);
+        sub.reset();
+        ChapterTest::TearDown();
+    }
+    Chapter* ch1 = nullptr;
+    tarvoui::Object* door = nullptr;
+    tarvoui::Object* inner = nullptr;
+    std::unique_ptr<tarvoui::Dataset> sub;
+};
+
+TEST_F(ObjectReferenceTest, ReferencesResolveByNameAndFailWithTheirTexts)
+{
+    struct Case {
+        bool sceneActive;
+        const char* code;
+        const char* result;  // null: an error containing `error`
+        const char* error;
+    };
+    const Case cases[] = {
+        {false, "local r = object.getObject('ch1.door') return r.__name", "ch1.door", nullptr},
+        {false, "return tostring(getmetatable(object.getObject('ch1.door')) == __object__metatable)", "true", nullptr},
+        {false, "return tostring(__object__metatable.__serialize == object.___serialize)", "true", nullptr},
+        {false, "local r = object.getObject(object.getObject('ch1.door')) return r.__name", "ch1.door", nullptr},
+        {false, "return object.getObject('ch1.sub.x').__name", "ch1.sub.x", nullptr},
+        {false, "return tostring(object.exists('ch1.sub.x'))", "false", nullptr},
+        {false, "return tostring(object.exists('ch1.door'))", "true", nullptr},
+        {false, "return tostring(object.exists({__name = 'ch1.door'}))", "true", nullptr},
+        {false, "return tostring(object.exists('ch1.window'))", "false", nullptr},
+        {false, "object.getObject('door')", nullptr, "Unable to get scene object 'door', there's no active scene."},
+        {false, "object.getObject('nods.door')", nullptr, "Unable to get scene object 'nods.door', <"},
+        {false, "object.getObject('ch1.window')", nullptr, "Object 'window' not found in 'ch1' dataset."},
+        {false, "object.getObject(5)", nullptr, "Error calling object.getObject"},
+        {false, "object.getObject(nil)", nullptr,
+         "C++ interface: Unable to convert nil to Object instance at stack index 1. Objects should be referenced"},
+        {false, "object.getObject({})", nullptr,
+         "C++ interface: Unable to convert table to Object instance at stack index 1. The provided object table is "
+         "invalid."},
+        {false, "object.getObject({__name = true})", nullptr, "The provided object table is invalid."},
+        {false, "object.___serialize(5)", nullptr, "Unable to convert number to Object instance at stack index 1."},
+        {false, "object.exists({})", nullptr,
+         "object.exists(): can't verify object existance, argument given as table, but table is not a valid object "
+         "table."},
+        {false, "object.exists(true)", nullptr,
+         "Wrong argument given to object.exists(), string or object table expected, got boolean"},
+        {false, "object.exists('door')", nullptr,
+         "Unable to verify existance of scene object 'door', chapter dataset not initialised."},
+        {false, "object.exists('nods.door')", nullptr, "Unable to verify object 'door' existance: <"},
+        {true, "return object.getObject('door').__name", "ch1.door", nullptr},
+        {true, "return tostring(object.exists('window'))", "false", nullptr},
+        {true, "object.getObject('window')", nullptr, "Scene object 'window' not found."},
+        {false, "local t = object.___serialize('ch1.door') return t.name .. ',' .. t.x .. ',' .. t.h .. ',' .. type(t.w)",
+         "door,1.000000,4.000000,string", nullptr},
+        {false, "return tostring(object.getObject('ch1.door').getObject == object.getObject)", "true", nullptr},
+        // Until the property functions exist, a property read calls a nil object.getProperty.
+        {false, "return object.getObject('ch1.door').x", nullptr, "attempt to call"},
+    };
+    for (const Case& c : cases) {
+        activeScene = c.sceneActive ? ch1->getScene("room1") : nullptr;
+        try {
+            const ystr result = lua(c.code);
+            if (c.result)
+                EXPECT_EQ(result, c.result) << c.code;
+            else
+                ADD_FAILURE() << "no error: " << c.code;
+        } catch (const _LuaError& e) {
+            if (c.result)
+                ADD_FAILURE() << c.code << ": " << e.getMessage();
+            else
+                EXPECT_NE(e.getMessage().find(c.error), ystr::npos) << c.code << ": " << e.getMessage();
+        }
+    }
+}
+
+TEST_F(ObjectReferenceTest, StaleReferenceFailsAndALaterObjectOfTheNameIsFound)
+{
+    lua("ref = object.getObject('ch1.door')");
+    ch1->destroyObjects(door);
+    door = nullptr;
+    EXPECT_EQ(lua("return tostring(object.exists(ref))"), "false");
+    EXPECT_THROW(lua("object.___serialize(ref)"), _LuaError);
+    door = new tarvoui::Object("door", vtypes::Rectangle(7, 0, 1, 1));
+    ch1->registerObjects(door);
+    EXPECT_EQ(lua("return object.___serialize(ref).x"), "7");
+}
+
+TEST_F(ObjectReferenceTest, TypedGetterRaisesClassMismatch)
+{
+    LuaInterface::registerFunction(LuaInterface::guarded<animatorOnly>, "testTyped");
+    try {
+        lua("testTyped('ch1.door')");
+        ADD_FAILURE();
+    } catch (const _LuaError& e) {
+        EXPECT_NE(e.getMessage().find("Class mismatch"), ystr::npos) << e.getMessage();
     }
 }
 

@@ -20,6 +20,9 @@
 #include <vorn/LuaError.h>
 
 class Chapter;
+namespace tarvoui {
+class BaseObject;
+}
 
 // The interpreter state; null before initLua and after destroyLua.
 extern lua_State* luaState;
@@ -77,6 +80,25 @@ void logScripting(const ystr& message);
 // The registered chapter of that name for a script function; raises a Lua error for a missing dataset
 // or one that is not a chapter.
 Chapter* getChapter(lua_State* L, const ystr& name);
+// ---- script object references ----
+// A reference is a table {__name = full name} with the global __object__metatable as its metatable;
+// it holds no pointer, so every use looks the object up again by name.
+// Pushes a new reference to the object (nil for null).
+int pushObject(lua_State* L, tarvoui::BaseObject* object);
+// The object or animator of a full name, or of a bare name in the active scene's chapter; raises a
+// Lua error when there is none.
+tarvoui::BaseObject* findObject(lua_State* L, const ystr& name);
+// The object named by the argument at index (a name or a reference); raises a Lua error otherwise.
+tarvoui::BaseObject* getObjectArg(lua_State* L, int index);
+// The same, of one class: "Class mismatch" for an object of another.
+template <class T>
+T* getObjectArg(lua_State* L, int index)
+{
+    T* object = dynamic_cast<T*>(getObjectArg(L, index));
+    if (!object)
+        raiseError(L, "Class mismatch");
+    return object;
+}
 
 // ---- the guard ----
 

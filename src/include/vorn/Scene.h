@@ -27,6 +27,9 @@ protected:
 };
 
 using SceneFactory = Scene* (*)(Chapter* chapter, const ystr& name, const ystr& fileName);
+// The scene being played, or null.
+extern Scene* activeScene;
+
 // Scene classes of types other than "scene", by type name.
 extern ymap<ystr, SceneFactory> sceneFactories;
 
