@@ -232,8 +232,17 @@ void UI::onSceneTransitionEnded() {}
 void UI::onChapterLoaded(Chapter*) {}
 void UI::onSceneActivating(const ystr&) {}
 void UI::onSceneActivated(const ystr&) {}
-void UI::onGamePaused() {}
-void UI::onGameUnpaused() {}
+void UI::onGamePaused()
+{
+    if (hasHook("ui.OnGamePaused"))
+        runLua("ui.OnGamePaused()");
+}
+
+void UI::onGameUnpaused()
+{
+    if (hasHook("ui.OnGameUnpaused"))
+        runLua("ui.OnGameUnpaused()");
+}
 void UI::startDialog() {}
 void UI::endDialog() {}
 void UI::displayDialogReplies(const yarray<ystr>&) {}

@@ -7,7 +7,10 @@ class Profile {
 public:
     virtual ~Profile() = default;
     virtual void loadFromFile() {}
-    virtual void saveToFile() {}
+    // False when nothing could be saved.
+    virtual bool saveToFile() { return false; }
+    // Takes the game's variables as the profile's state when the game allows it now.
+    virtual void syncIfAllowed() {}
     const ystr& getName() const { return name; }
 
 protected:

@@ -1,0 +1,162 @@
+#include <vorn/Session.h>
+
+#include <vorn/Engine.h>
+#include <vorn/Profile.h>
+#include <vorn/Transitions.h>
+#include <vorn/UI.h>
+#include <tarvoui/exceptions.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+
+Session session;
+VornViewportObject* engineViewport = nullptr;
+
+namespace {
+
+void logSession(const ystr& message)
+{
+    yktypes::Log::write("vorn", message, yktypes::Log::INFO);
+}
+
+bool sameText(const ystr& a, const ystr& b)
+{
+    return static_cast<const std::string&>(a) == static_cast<const std::string&>(b);
+}
+
+void tickAutosaveClock(float dt)
+{
+    session.syncClock += dt;
+    if (session.syncClock <= 1.0f)
+        return;
+    session.syncClock -= 1.0f;
+    ++session.autosaveSeconds;
+    if (session.paused || !currentProfile)
+        return;
+    currentProfile->syncIfAllowed();
+    if (session.autosaveSeconds > 120) {
+        if (currentProfile->saveToFile()) {
+            logSession("Game state autosaved");
+            session.autosaveSeconds = 0;
+        } else {
+            session.autosaveSeconds = 10;
+        }
+    }
+}
+
+} // namespace
+
+void updateSession(float dt)
+{
+    if (!engineViewport)
+        return;
+    runQueuedLuaStatements();
+    // The active scene's update, the dialog sequence, the audio manager, the looping sounds and the
+    // colour images' housekeeping join here with their parts of the engine.
+    if (session.pendingTransition && !session.pendingTransition->update(dt))
+        session.pendingTransition = nullptr;
+    tickAutosaveClock(dt);
+}
+
+void setSessionPaused(bool paused)
+{
+    if (paused == session.paused) {
+        if (ui && ui->isDebugMode())
+            logSession(paused ? "Warning: Trying to pause an already paused Session."
+                              : "Warning: Trying to unpause an already unpaused Session.");
+        return;
+    }
+    session.paused = paused;
+    logSession(paused ? "Session paused" : "Session unpaused");
+    if (ui) {
+        if (paused)
+            ui->onGamePaused();
+        else
+            ui->onGameUnpaused();
+    }
+}
+
+void lockScene()
+{
+    if (session.sceneLocked) {
+        logSession("Scene Locked (was previously locked)");
+        return;
+    }
+    if (ui && ui->getSelectedItem().toBool())
+        ui->setSelectedItem("");
+    session.sceneLocked = true;
+    logSession("Scene Locked");
+}
+
+void unlockScene()
+{
+    if (session.sceneLocked) {
+        session.sceneLocked = false;
+        logSession("Scene Unlocked");
+    } else {
+        logSession("Scene Unlocked (wasn't previously unlocked)");
+    }
+}
+
+void queueLuaStatement(const ystr& statement)
+{
+    yarray<ystr>& queue = session.queuedLuaStatements;
+    // Compared with the entry queued last: a request repeated at once (two resets in one frame) runs
+    // once, while a reset, a switch and the reset again all run.
+    if (queue.empty() || !sameText(queue.back(), statement))
+        queue.push_back(statement);
+}
+
+void runQueuedLuaStatements()
+{
+    yarray<ystr>& queue = session.queuedLuaStatements;
+    int run = 0;
+    while (!queue.empty()) {
+        if (run == maxQueuedStatementsPerStep) {
+            yktypes::Log::warn("vorn", ystr::format("%d queued Lua statements ran in one frame; the remaining %d "
+                                                    "wait for the next frame",
+                                                    run, int(queue.size())));
+            return;
+        }
+        const ystr statement = queue.front();
+        queue.erase(queue.begin());
+        ++run;
+        // The active scene's script runner takes over here once scenes exist.
+        if (ui)
+            ui->runLua(statement, false);
+    }
+}
+
+void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data)
+{
+    session.pendingTransition = nullptr;
+
+    ystr fullName;
+    if (name.find('.') == std::string::npos) {
+        // Without an active scene there is no chapter to take the name from.
+        throw yktypes::exception("Can't switch to '" + name +
+                                     "', active_scene is null therefore scene name must have a chapter prefix",
+                                 "Session", 203);
+    }
+    if (name.startsWith("ui."))
+        throw yktypes::exception(ystr::format("Unable to switch scene to UI chapter (%s), not permitted.", name.c_str()),
+                                 "Session", 211);
+    fullName = name;
+
+    auto found = transitions.find(transitionName);
+    if (found == transitions.end() || !found->second)
+        throw tarvoui::_GenericException("Transition effect '" + transitionName + "' not found!", "Session", 215);
+    TransitionManager* transition = found->second;
+    transition->start(fullName, duration, data);
+    if (transition->update(0.0f))
+        session.pendingTransition = transition;
+}
+
+ystr getActiveSceneName()
+{
+    return "";
+}
+
+ystr getActiveChapterName()
+{
+    return "";
+}

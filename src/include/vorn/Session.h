@@ -1,0 +1,44 @@
+#pragma once
+// The session: the game-wide state between start-up and teardown (paused, scene locked, the Lua
+// statements waiting for the next frame, the transition still running, the autosave clock) and the
+// per-frame step that advances everything that is not an object of a tree.
+
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+class TransitionManager;
+class VornViewportObject;
+
+struct Session {
+    bool paused = false;
+    bool sceneLocked = false;
+    yarray<ystr> queuedLuaStatements;
+    TransitionManager* pendingTransition = nullptr;
+    float syncClock = 0.0f;
+    int autosaveSeconds = 0;
+};
+
+extern Session session;
+
+// The engine's viewport object; nothing of the session step runs before it exists.
+extern VornViewportObject* engineViewport;
+
+// One step runs at most this many queued statements; the rest wait for the next frame.
+constexpr int maxQueuedStatementsPerStep = 1000;
+
+// The frame step: queued statements, the active scene, the dialog sequence, the running transition,
+// the audio, the looping sounds, the colour images and the autosave clock, in this order.
+void updateSession(float dt);
+// Pauses or unpauses the game and tells the UI; a repeated call only warns, in debug mode.
+void setSessionPaused(bool paused);
+void lockScene();
+void unlockScene();
+// Appends a statement for the next session step unless it equals the one queued last.
+void queueLuaStatement(const ystr& statement);
+void runQueuedLuaStatements();
+// Starts a switch to the scene (a bare name belongs to the active scene's chapter) through the named
+// transition; raises for names it cannot take. The data text is accepted and not used.
+void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data);
+// The active scene's name without its chapter, and its chapter's name; "" without an active scene.
+ystr getActiveSceneName();
+ystr getActiveChapterName();
