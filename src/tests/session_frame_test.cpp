@@ -133,8 +133,12 @@ TEST_F(SessionTest, ASelfQueuingStatementStopsAtTheCapWithOneWarning)
 
 TEST_F(SessionTest, PausingTwiceCallsTheHookOnceAndWarnsOnlyInDebugMode)
 {
+    // The UI asks once per current profile whether it is in debug mode.
+    DummyProfile profiles[2];
+    Profile* realProfile = currentProfile;
     for (bool debug : {false, true}) {
         cfgMap["debug_mode"] = debug ? "1" : "0";
+        currentProfile = &profiles[debug];
         LuaInterface::execute(luaState, "trace = {}", "", "");
         log.clear();
         setSessionPaused(true);
@@ -147,6 +151,7 @@ TEST_F(SessionTest, PausingTwiceCallsTheHookOnceAndWarnsOnlyInDebugMode)
         EXPECT_EQ(log.count("Warning: Trying to pause an already paused Session."), debug ? 1 : 0);
         EXPECT_EQ(log.count("Warning: Trying to unpause an already unpaused Session."), debug ? 1 : 0);
     }
+    currentProfile = realProfile;
 }
 
 TEST_F(SessionTest, LockingDeselectsTheItemAndRepeatsOnlyLog)

@@ -267,9 +267,12 @@ TEST_F(VarsTest, IgnoreWordPassesForAProfileFileOnlyInDebugOrDeveloperMode)
     for (const char* key : {"debug_mode", "developer_mode"}) {
         globalVariables.reset(true);
         cfgMap.clear();
-        UI root;
-        EXPECT_FALSE(globalVariables.loadDiff(fixture("ignore.diff"), true, true, true, false));
+        {
+            UI plain;
+            EXPECT_FALSE(globalVariables.loadDiff(fixture("ignore.diff"), true, true, true, false));
+        }
         cfgMap[key] = "1";
+        UI root;
         EXPECT_TRUE(globalVariables.loadDiff(fixture("ignore.diff"), true, true, true, false)) << key;
         EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "edited");
     }
