@@ -1,0 +1,75 @@
+// Script object references against plain Lua tables: a loop asking object.exists of references into
+// a dataset of 2,000 objects, and the same loop reading a field of plain tables.
+
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <lualib.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/object.h>
+#include <vorn/LuaInterface.h>
+
+namespace {
+
+constexpr int kObjects = 2000;
+
+class RefState {
+public:
+    RefState() : dataset("", "bench")
+    {
+        luaState = luaL_newstate();
+        luaL_openlibs(luaState);
+        LuaInterface::registerObjectFunctions();
+        for (int i = 0; i < kObjects; ++i) {
+            objects.push_back(new tarvoui::Object(ystr::format("o%d", i), vtypes::Rectangle(0, 0, 1, 1)));
+            dataset.registerObjects(objects.back());
+        }
+    }
+    ~RefState()
+    {
+        for (tarvoui::Object* object : objects)
+            dataset.destroyObjects(object);
+        lua_close(luaState);
+        luaState = nullptr;
+    }
+    RefState(const RefState&) = delete;
+    RefState& operator=(const RefState&) = delete;
+
+    tarvoui::Dataset dataset;
+    std::vector<tarvoui::Object*> objects;
+};
+
+void run(benchmark::State& state, const char* code)
+{
+    try {
+        LuaInterface::execute(luaState, code, "", "");
+    } catch (const _LuaError& e) {
+        state.SkipWithError(e.getMessage().c_str());
+    }
+}
+
+void ObjectRefLookup_ours(benchmark::State& state)
+{
+    RefState refs;
+    run(state, "refs = {} for i = 1, 2000 do refs[i] = object.getObject('bench.o' .. (i - 1)) end "
+               "function probe() local n = 0 for i = 1, 2000 do if object.exists(refs[i]) then n = n + 1 end end "
+               "return n end");
+    for (auto _ : state)
+        run(state, "probe()");
+    state.counters["limit"] = 25;
+}
+
+void ObjectRefLookup_ref(benchmark::State& state)
+{
+    RefState refs;
+    run(state, "plain = {} for i = 1, 2000 do plain[i] = {x = i} end "
+               "function probe() local n = 0 for i = 1, 2000 do if plain[i].x then n = n + 1 end end return n end");
+    for (auto _ : state)
+        run(state, "probe()");
+}
+
+}  // namespace
+
+BENCHMARK(ObjectRefLookup_ours)->Name("ObjectRefLookup/2000/ours");
+BENCHMARK(ObjectRefLookup_ref)->Name("ObjectRefLookup/2000/ref");
