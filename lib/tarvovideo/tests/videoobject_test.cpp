@@ -242,10 +242,10 @@ TEST_F(VideoObjectTest, ClipGetsATextureOfItsSizeAndAnImageOfItsPicture)
     EXPECT_EQ(object->getWidth(), 32);
     EXPECT_EQ(object->getHeight(), 24);
 
-    // Without a clip the box shows nothing again.
+    // Without a clip the box shows its dataset's null image again, named in full.
     object->destroyClip();
     EXPECT_EQ(object->getVideoImage(), nullptr);
-    EXPECT_EQ(object->getImageName(), "null");
+    EXPECT_EQ(object->getImageName(), "scene.null");
 }
 
 TEST_F(VideoObjectTest, DevicesWithoutFreeTextureSizesGetPowerOfTwoTextures)
