@@ -19,20 +19,10 @@ using ::testing::StartsWith;
 using vorn::testing::LuaTest;
 using vorn::testing::StackBalance;
 
-// A Lua chunk and the text (valueToString) of the value it returns, or, for a chunk that fails, of
-// its error message after the position prefix.
-struct ScriptCase {
-    const char* code;
-    const char* expected;
-};
+using vorn::testing::ScriptCase;
+using vorn::testing::ScriptTest;
 
-class ScriptTest : public LuaTest, public ::testing::WithParamInterface<ScriptCase> {};
-
-TEST_P(ScriptTest, GivesTheValueOrTheError)
-{
-    StackBalance balance(L);
-    EXPECT_EQ(outcome(GetParam().code), GetParam().expected) << GetParam().code;
-}
+VORN_SCRIPT_TABLE_TEST()
 
 INSTANTIATE_TEST_SUITE_P(
     String, ScriptTest,

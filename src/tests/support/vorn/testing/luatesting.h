@@ -138,6 +138,24 @@ protected:
     tarvo::MessageBoxPresenter previousPresenter;
 };
 
+// A Lua chunk and the text (valueToString) of the value it returns, or, for a chunk that fails, of
+// its error message after the position prefix: one row of a script table test.
+struct ScriptCase {
+    const char* code;
+    const char* expected;
+};
+
+// The fixture of script table tests; a test file instantiates it with its rows and checks each with
+// VORN_SCRIPT_TABLE_TEST.
+class ScriptTest : public LuaTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+#define VORN_SCRIPT_TABLE_TEST()                                                                    \
+    TEST_P(ScriptTest, GivesTheValueOrTheError)                                                     \
+    {                                                                                               \
+        vorn::testing::StackBalance balance(L);                                                     \
+        EXPECT_EQ(outcome(GetParam().code), GetParam().expected) << GetParam().code;                \
+    }
+
 // Answers every box with OK after writing its title and text to standard error, where a death test
 // reads them.
 inline void answerBoxesOnStderr()
