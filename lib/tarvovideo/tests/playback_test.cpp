@@ -55,6 +55,18 @@ protected:
     {
         dir.write("video/" + name, qoz::testing::wavFile(1, kRate, 16, std::string(size_t(seconds * kRate) * 2, '\0')));
     }
+    // A clip that plays once with a 3-second sound, started and run for half a second.
+    VideoObject* startClipWithSound()
+    {
+        scriptedAudio();
+        writeSound("clip.wav", 3.0f);
+        VideoObject* object = video(loadScene(
+            R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav" loop="0"/>)"));
+        play(object, 0.0f);
+        for (int i = 0; i < 5; ++i)
+            play(object, 0.1f);
+        return object;
+    }
     static qoz::testing::FakeDeviceBuffer* device(qoz::Player* player)
     {
         auto* devicePlayer = dynamic_cast<qoz::DirectSound_Player*>(player);
@@ -373,17 +385,10 @@ TEST_F(PlaybackTest, LoopingVideoWithSoundWrapsOncePerPassWithItsSoundRestarted)
 // Setting "time" and stopping move the sound with the picture, and neither is undone by the sound.
 TEST_F(PlaybackTest, SeekAndStopMoveTheSoundWithThePicture)
 {
-    scriptedAudio();
-    writeSound("clip.wav", 3.0f);
-    tarvoui::Dataset* scene = loadScene(
-        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav" loop="0"/>)");
-    VideoObject* object = video(scene);
-    play(object, 0.0f);
+    VideoObject* object = startClipWithSound();
     qoz::Player* player = object->getPlayer();
     ASSERT_NE(player, nullptr);
     TheoraTimer* timer = object->getClip()->getTimer();
-    for (int i = 0; i < 5; ++i)
-        play(object, 0.1f);
 
     object->setProperty("time", "1.5");
     for (int i = 0; i < 3; ++i)
@@ -412,17 +417,10 @@ TEST_F(PlaybackTest, SeekAndStopMoveTheSoundWithThePicture)
 // together on resume.
 TEST_F(PlaybackTest, ThePictureHoldsWhileItsSoundIsSuspended)
 {
-    scriptedAudio();
-    writeSound("clip.wav", 3.0f);
-    tarvoui::Dataset* scene = loadScene(
-        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.wav" loop="0"/>)");
-    VideoObject* object = video(scene);
-    play(object, 0.0f);
+    VideoObject* object = startClipWithSound();
     qoz::Player* player = object->getPlayer();
     ASSERT_NE(player, nullptr);
     TheoraTimer* timer = object->getClip()->getTimer();
-    for (int i = 0; i < 5; ++i)
-        play(object, 0.1f);
     const float before = timer->getTime();
 
     qoz::manager->suspendAudio();
