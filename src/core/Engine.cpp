@@ -26,6 +26,7 @@
 #include <vorn/FatalReport.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Profile.h>
+#include <vorn/Scene.h>
 #include <vorn/Transitions.h>
 #include <vorn/UI.h>
 #include <vorn/Vars.h>
@@ -213,6 +214,15 @@ void systemInit()
 
 void systemDestroy()
 {
+    if (activeScene) {
+        try {
+            activeScene->deactivate(false);
+        } catch (const yktypes::exception& e) {
+            yktypes::Log::error(kLogTag, "Leaving scene " + activeScene->getFullName() + " failed: " + e.getMessage());
+        }
+        activeScene = nullptr;
+    }
+    previousScene = nullptr;
     for (auto& entry : transitions) {
         delete entry.second;
         entry.second = nullptr;

@@ -1,22 +1,326 @@
 #include <vorn/Scene.h>
 
+#include <tarvo/systeminfo.h>
+#include <tarvo/texture.h>
+#include <tarvoui/container.h>
+#include <tarvoui/exceptions.h>
+#include <tarvoui/image.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/texture.h>
 #include <vorn/Chapter.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <vorn/Vars.h>
 #include <yktypes/exceptions.h>
+#include <yktypes/log.h>
 
 Scene* activeScene = nullptr;
+Scene* previousScene = nullptr;
 ymap<ystr, SceneFactory> sceneFactories;
+
+namespace {
+
+const char* const kLogTag = "vorn";
+
+void info(const ystr& message)
+{
+    yktypes::Log::write(kLogTag, message, 4);
+}
+
+void setVariable(const char* variable, const ystr& value)
+{
+    if (globalVariables.hasVariable(variable))
+        globalVariables.getVariable(variable).set(value, false);
+}
+
+// The object's dataset destroys it (with its subtree); one that belongs to none is deleted here.
+void destroyObject(tarvoui::BaseObject* object, tarvoui::Dataset* fallback)
+{
+    if (tarvoui::Dataset* dataset = object->getDataset()) {
+        dataset->destroyObjects(object);
+        return;
+    }
+    if (object->getParent())
+        object->getParent()->detachChild(object);
+    if (fallback) {
+        fallback->registerObjects(object);
+        fallback->destroyObjects(object);
+    }
+}
+
+} // namespace
+
+ystr sceneTablePath(const ystr& chapterName, const ystr& sceneName)
+{
+    return "_G[" + LuaInterface::stringLiteral(chapterName) + "][" + LuaInterface::stringLiteral(sceneName) + "]";
+}
 
 Scene::Scene(Chapter* chapter, const ystr& name, const ystr& fileName)
     : chapter(chapter), name(name), fileName(fileName)
 {
 }
 
-Scene::~Scene() = default;
+Scene::~Scene()
+{
+    if (activeScene == this)
+        activeScene = nullptr;
+    if (previousScene == this)
+        previousScene = nullptr;
+    try {
+        destroyRetainedObjects();
+        if (rootObject) {
+            tarvoui::ImageBox* root = rootObject;
+            rootObject = nullptr;
+            destroyObject(root, chapter);
+        }
+    } catch (const yktypes::exception& e) {
+        yktypes::Log::error(kLogTag, "Destroying scene " + getFullName() + " failed: " + e.getMessage());
+    }
+}
 
 ystr Scene::getFullName() const
 {
     return chapter->getName() + "." + name;
 }
+
+// ---- script ----
+
+bool Scene::runScript(const ystr& code, bool inSceneEnvironment)
+{
+    scriptRunning = true;
+    const ystr environment = inSceneEnvironment ? getFullName() : ystr();
+    const ystr chunkName = "data/chapters/" + chapter->getName() + "/scenes/" + name + ".scene";
+    try {
+        LuaInterface::execute(luaState, code, environment, chunkName);
+    } catch (const yktypes::exception& e) {
+        scriptRunning = false;
+        const ystr message = e.getMessage();
+        info("Scene scripting error: " + message);
+        if (ui)
+            ui->showError(message);
+        return false;
+    }
+    scriptRunning = false;
+    return true;
+}
+
+ystr Scene::getScript()
+{
+    if (script == "<empty>") {
+        try {
+            script = LuaInterface::readFile(chapter->getFolder() + "/scenes/" + fileName);
+        } catch (const yktypes::exception& e) {
+            if (ui)
+                ui->showError(e.getMessage());
+            return "";
+        }
+    }
+    return script;
+}
+
+// ---- hooks ----
+
+void Scene::update(float dt)
+{
+    if (!session.paused)
+        onUpdate(dt);
+}
+
+void Scene::onActivate()
+{
+    runScript("if type(OnActivate) == 'function' then OnActivate() end", true);
+}
+
+void Scene::onDeactivate()
+{
+    runScript("if type(OnDeactivate) == 'function' then OnDeactivate() end", true);
+}
+
+void Scene::onUpdate(float dt)
+{
+    runScript(ystr::format("if type(OnUpdate) == 'function' then OnUpdate(%f) end", dt), true);
+}
+
+bool Scene::onPointerPressed()
+{
+    runScript("if type(OnPointerPressed) == 'function' then OnPointerPressed() end", true);
+    return true;
+}
+
+bool Scene::onPointerReleased()
+{
+    runScript("if type(OnPointerReleased) == 'function' then OnPointerReleased() end", true);
+    return true;
+}
+
+bool Scene::onAltPointerPressed(int button)
+{
+    runScript(ystr::format("if type(OnAltPointerPressed) == 'function' then OnAltPointerPressed(%d) end", button),
+              true);
+    return true;
+}
+
+bool Scene::onAltPointerReleased(int button)
+{
+    runScript(ystr::format("if type(OnAltPointerReleased) == 'function' then OnAltPointerReleased(%d) end", button),
+              true);
+    return true;
+}
+
+void Scene::onPointerCanceled(int button)
+{
+    runScript(ystr::format("if type(OnPointerCanceled) == 'function' then OnPointerCanceled(%d) elseif "
+                           "type(OnPointerReleased) == 'function' then OnPointerReleased() end",
+                           button),
+              true);
+}
+
+void Scene::onPointerMoved(float, float) {}
+
+// ---- activation ----
+
+void Scene::activate(bool deferred)
+{
+    const ystr fullName = getFullName();
+    info("activating scene " + name);
+    setVariable("active_scene", fullName);
+    skipDefaultBackground = false;
+
+    if (!rootObject) {
+        vtypes::Vector2 size(0.0f, 0.0f);
+        if (ui && ui->getRootObject())
+            size = ui->getRootObject()->getSize();
+        auto* root = new tarvoui::ImageBox(name + "_sceneRootObject", vtypes::Rectangle(0.0f, 0.0f, size.x, size.y));
+        try {
+            chapter->registerObjects(root);
+        } catch (...) {
+            delete root;
+            throw;
+        }
+        rootObject = root;
+        root->setZOrder(-1);
+        root->setCenter(0.0f, 0.0f);
+        root->anchorLeft = root->anchorRight = root->anchorTop = root->anchorBottom = true;
+        if (engineViewport) {
+            root->setWidth(engineViewport->getWidth());
+            root->setHeight(engineViewport->getHeight());
+        }
+        root->setVisible(false);
+        if (engineViewport)
+            engineViewport->attachChild(root);
+    }
+
+    const ystr table = sceneTablePath(chapter->getName(), name);
+    runScript(table + " = {root_object = object.getObject(" + LuaInterface::stringLiteral(rootObject->getFullName()) +
+                  ")}; setmetatable(" + table + ", {__index = _G})",
+              false);
+    LuaInterface::execute(luaState, "_G[" + LuaInterface::stringLiteral(chapter->getName()) + "].scene = " + table, "",
+                          "");
+    if (ui)
+        ui->onSceneActivating(fullName);
+    if (!runScript(getScript(), true))
+        skipDefaultBackground = true;
+    if (!deferred) {
+        onActivate();
+        if (ui)
+            ui->onSceneActivated(fullName);
+    }
+}
+
+void Scene::deactivate(bool freeTextures)
+{
+    info("deactivating scene " + getFullName());
+    if (rootObject) {
+        if (freeTextures && tarvo::getSystemInfo().ram < 1024 && engineViewport) {
+            yarray<tarvoui::Texture*> textures;
+            collectSceneTextures(engineViewport, textures);
+            for (tarvoui::Texture* texture : textures)
+                if (texture->getTexture())
+                    texture->getTexture()->unload();
+        }
+        tarvoui::ImageBox* root = rootObject;
+        rootObject = nullptr;
+        if (root->getParent())
+            root->getParent()->detachChild(root);
+        destroyObject(root, chapter);
+    }
+    onDeactivate();
+    LuaInterface::execute(luaState, sceneTablePath(chapter->getName(), name) + " = nil; chapter.scene = nil", "", "");
+}
+
+void collectSceneTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& list)
+{
+    if (!object)
+        return;
+    const auto add = [&list](tarvoui::Texture* texture) {
+        if (!texture || list.contains(texture) || texture->getFilename().empty())
+            return false;
+        list.push_back(texture);
+        return true;
+    };
+    for (tarvoui::Image* image : object->getUsedImages()) {
+        if (!image || !image->getDataset() || image->getDataset()->getName() == "ui")
+            continue;
+        tarvoui::Texture* texture = image->getTexture();
+        if (add(texture))
+            for (tarvoui::Texture* linked : texture->getLinkedTextures())
+                add(linked);
+    }
+    for (tarvoui::BaseObject* child : object->getChildren())
+        collectSceneTextures(dynamic_cast<tarvoui::Object*>(child), list);
+}
+
+// ---- reset ----
+
+void Scene::retainObjects(tarvoui::BaseObject* object)
+{
+    if (!object)
+        return;
+    for (tarvoui::BaseObject* child : object->getChildren())
+        retainObjects(child);
+    const ystr& objectName = object->getName();
+    if (objectName.size() <= 7 || !objectName.endsWith("__retain"))
+        return;
+    auto* visible = dynamic_cast<tarvoui::Object*>(object);
+    if (!visible)
+        return;
+    retainedObjects[objectName] = visible;
+    visible->destroyChildren();
+    if (!visible->getParent())
+        throw tarvoui::_ObjectWithoutParentException(objectName, __FILE__, __LINE__);
+    visible->getParent()->detachChild(visible);
+}
+
+void Scene::reset()
+{
+    if (ui)
+        ui->onSceneResetting();
+    tarvoui::ImageBox* root = rootObject;
+    if (root) {
+        retainObjects(root);
+        root->destroyChildren();
+    }
+    rootObject = nullptr;
+    deactivate(false);
+    setVariable("prev_scene", getFullName());
+    rootObject = root;
+    activate(false);
+    destroyRetainedObjects();
+    if (ui)
+        ui->onSceneReset();
+}
+
+void Scene::destroyRetainedObjects()
+{
+    ymap<ystr, tarvoui::Object*> objects;
+    objects.swap(retainedObjects);
+    for (auto& entry : objects)
+        destroyObject(entry.second, chapter);
+}
+
+// ---- for the rest of the engine ----
 
 Scene* createScene(const ystr& type, Chapter* chapter, const ystr& name, const ystr& fileName)
 {
@@ -28,4 +332,28 @@ Scene* createScene(const ystr& type, Chapter* chapter, const ystr& name, const y
             "Unable to instantiate scene of type '" + type + "', no factory registered for that type.", __FILE__,
             __LINE__);
     return it->second(chapter, name, fileName);
+}
+
+void attachToActiveScene(tarvoui::Object* object)
+{
+    if (!activeScene || !activeScene->getRootObject())
+        throw yktypes::exception("Unable to attach object to scene '" +
+                                     (activeScene ? activeScene->getName() : ystr()) +
+                                     "', scene's root object is NULL.",
+                                 __FILE__, __LINE__);
+    if (!object->getDataset())
+        activeScene->getChapter()->registerObjects(object);
+    activeScene->getRootObject()->attachChild(object);
+}
+
+tarvoui::Object* takeRetainedSceneObject(const ystr& name)
+{
+    if (!activeScene)
+        return nullptr;
+    auto it = activeScene->retainedObjects.find(name);
+    if (it == activeScene->retainedObjects.end())
+        return nullptr;
+    tarvoui::Object* object = it->second;
+    activeScene->retainedObjects.erase(it);
+    return object;
 }

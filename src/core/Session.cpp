@@ -1,7 +1,9 @@
 #include <vorn/Session.h>
 
 #include <vorn/Engine.h>
+#include <vorn/Chapter.h>
 #include <vorn/Profile.h>
+#include <vorn/Scene.h>
 #include <vorn/Transitions.h>
 #include <vorn/UI.h>
 #include <tarvoui/exceptions.h>
@@ -50,8 +52,10 @@ void updateSession(float dt)
     if (!engineViewport)
         return;
     runQueuedLuaStatements();
-    // The active scene's update, the dialog sequence, the audio manager, the looping sounds and the
-    // colour images' housekeeping join here with their parts of the engine.
+    if (activeScene)
+        activeScene->update(dt);
+    // The dialog sequence, the audio manager, the looping sounds and the colour images' housekeeping
+    // join here with their parts of the engine.
     if (session.pendingTransition && !session.pendingTransition->update(dt))
         session.pendingTransition = nullptr;
     tickAutosaveClock(dt);
@@ -120,8 +124,9 @@ void runQueuedLuaStatements()
         const ystr statement = queue.front();
         queue.erase(queue.begin());
         ++run;
-        // The active scene's script runner takes over here once scenes exist.
-        if (ui)
+        if (activeScene)
+            activeScene->runScript(statement, false);
+        else if (ui)
             ui->runLua(statement, false);
     }
 }
@@ -133,14 +138,23 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
     ystr fullName;
     if (name.find('.') == std::string::npos) {
         // Without an active scene there is no chapter to take the name from.
-        throw yktypes::exception("Can't switch to '" + name +
-                                     "', active_scene is null therefore scene name must have a chapter prefix",
-                                 "Session", 203);
+        if (!activeScene)
+            throw yktypes::exception("Can't switch to '" + name +
+                                         "', active_scene is null therefore scene name must have a chapter prefix",
+                                     "Session", 203);
+        Chapter* chapter = activeScene->getChapter();
+        if (chapter->getScenes().find(name) == chapter->getScenes().end())
+            throw yktypes::exception("Can't switch to '" + name + "', scene not found in chapter '" +
+                                         chapter->getName() + "'",
+                                     "Session", 205);
+        fullName = chapter->getName() + "." + name;
+    } else {
+        if (name.startsWith("ui."))
+            throw yktypes::exception(
+                ystr::format("Unable to switch scene to UI chapter (%s), not permitted.", name.c_str()), "Session",
+                211);
+        fullName = name;
     }
-    if (name.startsWith("ui."))
-        throw yktypes::exception(ystr::format("Unable to switch scene to UI chapter (%s), not permitted.", name.c_str()),
-                                 "Session", 211);
-    fullName = name;
 
     auto found = transitions.find(transitionName);
     if (found == transitions.end() || !found->second)
@@ -153,10 +167,10 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
 
 ystr getActiveSceneName()
 {
-    return "";
+    return activeScene ? activeScene->getName() : ystr();
 }
 
 ystr getActiveChapterName()
 {
-    return "";
+    return activeScene && activeScene->getChapter() ? activeScene->getChapter()->getName() : ystr();
 }

@@ -63,18 +63,6 @@ void UI::log(const ystr& message)
     yktypes::Log::write("ui", message, 4);
 }
 
-void UI::showError(const ystr& message)
-{
-    const bool warning = message.find("WARNING: ") != ystr::npos;
-    yktypes::Log::write("scripting", warning ? message : "Scripting Error: " + message, 4);
-    // The in-game error screen takes over from here once it exists; until then the log holds it.
-}
-
-bool UI::isErrorShown()
-{
-    return false;
-}
-
 // ---- start-up and frame ----
 
 void UI::loadDataset() {}
@@ -182,29 +170,6 @@ bool UI::onWindowClose(bool canCancel)
 }
 void UI::onFocusChanged(bool) {}
 
-// ---- loading ----
-
-void UI::onBeginInGameLoading(const ystr&, const ystr&, const ystr&)
-{
-    loading = true;
-}
-void UI::onFinishInGameLoading()
-{
-    loading = false;
-}
-void UI::onBeginLoading(const ystr&)
-{
-    loading = true;
-}
-void UI::onFinishLoading(const ystr&)
-{
-    loading = false;
-}
-void UI::onUpdateLoading(float progress, bool)
-{
-    loadingProgress = progress;
-}
-
 // ---- items, scenes, dialogs ----
 
 ystr UI::getSelectedItem()
@@ -220,18 +185,7 @@ void UI::onAchievementUnlocked(const ystr&) {}
 void UI::onUseItemFail(const ystr&) {}
 void UI::onItemAdded(const ystr&) {}
 void UI::onItemRemoved(const ystr&) {}
-void UI::onSceneResetting() {}
-void UI::onSceneReset() {}
-void UI::onSceneTransitionBegan(const ystr&, const ystr&, float) {}
-ystr UI::onSceneChanging(const ystr& target)
-{
-    return target;
-}
-void UI::onSceneChanged() {}
-void UI::onSceneTransitionEnded() {}
 void UI::onChapterLoaded(Chapter*) {}
-void UI::onSceneActivating(const ystr&) {}
-void UI::onSceneActivated(const ystr&) {}
 void UI::onGamePaused()
 {
     if (hasHook("ui.OnGamePaused"))

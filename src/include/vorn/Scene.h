@@ -1,37 +1,104 @@
 #pragma once
-// A scene: one screen of a chapter, a script file in the chapter's "scenes" folder. Scenes are made
-// by type through createScene, so a game project can add scene classes of its own.
+// A scene: one screen of a chapter, a script file in the chapter's "scenes" folder plus the object tree
+// the script builds under the scene's root object. The scene runs its script in its own Lua table
+// (the chapter's namespace field named after it), creates and destroys its root object on activation
+// and deactivation, and forwards the frame and the pointer input as calls of the script's hooks.
+// Scenes are made by type through createScene, so a game project can add scene classes of its own.
 
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
 class Chapter;
+namespace tarvoui {
+class BaseObject;
+class ImageBox;
+class Object;
+class Texture;
+}
 
 class Scene {
 public:
     Scene(Chapter* chapter, const ystr& name, const ystr& fileName);
+    // Destroys the retained objects and the root object through the chapter.
     virtual ~Scene();
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
+
+    // The script text, read from the scene file on first use; "" (after showing the error) when the
+    // file cannot be read, in which case the next call tries again.
+    virtual ystr getScript();
+    // The frame: onUpdate unless the session is paused.
+    virtual void update(float dt);
+    // The script hooks; each is skipped when the script does not define it.
+    virtual void onActivate();
+    virtual void onDeactivate();
+    virtual void onUpdate(float dt);
+    virtual bool onPointerPressed();
+    virtual bool onPointerReleased();
+    virtual bool onAltPointerPressed(int button);
+    virtual bool onAltPointerReleased(int button);
+    // OnPointerCanceled, or OnPointerReleased when only that one exists.
+    virtual void onPointerCanceled(int button);
+    virtual void onPointerMoved(float x, float y);
 
     // "<chapter>.<scene>".
     ystr getFullName() const;
     Chapter* getChapter() const { return chapter; }
     const ystr& getName() const { return name; }
     const ystr& getFileName() const { return fileName; }
+    tarvoui::ImageBox* getRootObject() const { return rootObject; }
+
+    // Runs Lua text in the scene's table (or globally); a failure is logged and shown on the error
+    // screen, and the answer is false.
+    bool runScript(const ystr& code, bool inSceneEnvironment);
+    // Creates the root (invisible, under the viewport object), builds the scene table and runs the
+    // script; unless deferred, OnActivate and the UI's activated notification follow.
+    void activate(bool deferred);
+    // Destroys the root object (first unloading its textures on machines below 1024 MB when
+    // freeTextures is set), runs OnDeactivate and drops the scene table.
+    void deactivate(bool freeTextures);
+    // Takes the "__retain" objects of the tree out of it (children first) into retainedObjects.
+    void retainObjects(tarvoui::BaseObject* object);
+    // Runs the scene again in place, keeping the retained objects the script creates again.
+    void reset();
+    void destroyRetainedObjects();
+
+    // Set while runScript runs.
+    bool scriptRunning = false;
+    // Set when the script failed or chose a background itself; cleared by each activation.
+    bool skipDefaultBackground = false;
+    // The "__retain" objects kept across a reset, by name.
+    ymap<ystr, tarvoui::Object*> retainedObjects;
 
 protected:
     Chapter* chapter;
     ystr name;
     ystr fileName;
+    // "<empty>" until the file was read.
+    ystr script = "<empty>";
+    tarvoui::ImageBox* rootObject = nullptr;
 };
 
 using SceneFactory = Scene* (*)(Chapter* chapter, const ystr& name, const ystr& fileName);
 // The scene being played, or null.
 extern Scene* activeScene;
+// The scene being left while a switch runs; cleared when the switch unloads its chapter.
+extern Scene* previousScene;
 
 // Scene classes of types other than "scene", by type name.
 extern ymap<ystr, SceneFactory> sceneFactories;
 
 // A new scene of the type ("scene": a plain Scene); a type without factory throws.
 Scene* createScene(const ystr& type, Chapter* chapter, const ystr& name, const ystr& fileName);
+
+// Registers the object in the active scene's chapter when it has no dataset yet and attaches it to
+// the scene's root object; throws when there is no root object.
+void attachToActiveScene(tarvoui::Object* object);
+// The retained object of that name, taken out of the active scene's map, or null.
+tarvoui::Object* takeRetainedSceneObject(const ystr& name);
+// The textures a scene's tree draws from chapters other than "ui" (each once, with its linked
+// textures), for unloading them when the scene is left.
+void collectSceneTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& list);
+
+// A Lua expression for the scene's table: _G['<chapter>']['<scene>'], every name an escaped literal.
+ystr sceneTablePath(const ystr& chapter, const ystr& scene);

@@ -1,32 +1,83 @@
 #pragma once
-// Scene transitions: what runs between the old and the new scene of a switch. The transition table
-// (Engine.h) maps names to them.
+// Scene transitions: what the player sees while a scene switch runs. Every transition ends up in
+// TransitionManager::switchScene, which tears the old scene down, loads the new chapter when needed,
+// activates the new scene (deferred) and starts the loading phase; the UI's loading step later calls
+// the pending transition's onSceneLoaded and finishSceneSwitch. The transition table (Engine.h) maps
+// names to them.
 
+#include <yktypes/containers.h>
 #include <yktypes/ystr.h>
+
+namespace tarvo {
+class Texture;
+}
+namespace tarvoui {
+class ImageBox;
+class Object;
+}
 
 class TransitionManager {
 public:
     virtual ~TransitionManager() = default;
-    // Begins a switch to the scene (its full name) lasting about duration seconds.
-    virtual void start(const ystr& sceneName, float duration, const ystr& data)
-    {
-        (void)sceneName;
-        (void)duration;
-        (void)data;
-    }
-    // Advances the transition; false once it has nothing left to do.
-    virtual bool update(float dt)
-    {
-        (void)dt;
-        return false;
-    }
+    // Stores the target (a full name) and the duration and resets the clock.
+    virtual void start(const ystr& sceneName, float duration, const ystr& data);
+    // Advances the clock (0.01 instead of dt right after a switch); true while it runs.
+    virtual bool update(float dt);
+    // The new scene has finished loading.
+    virtual void onSceneLoaded() {}
+
+    // The switch to targetScene; raises its errors to the caller, with the steps before the failing
+    // one in effect.
+    void switchScene();
+
+    const ystr& getTargetScene() const { return targetScene; }
+    float getDuration() const { return duration; }
+    float getElapsed() const { return elapsed; }
+
+protected:
+    ystr targetScene;
+    float duration = 0.0f;
+    float elapsed = 0.0f;
+    bool firstFrame = false;
 };
+
+// The end of a switch: the new scene becomes visible, gets OnActivate and its default background, and
+// the UI and every dataset hear that the scene changed.
+void finishSceneSwitch();
+
+// The textures of the particle systems in the tree (the object included), each once, appended.
+void collectParticleTextures(tarvoui::Object* object, yarray<tarvo::Texture*>& list);
+// Removes every occurrence of each texture of `other` from `list`; the number removed.
+int removeAll(yarray<tarvo::Texture*>& list, const yarray<tarvo::Texture*>& other);
 
 namespace Transitions {
 
-// Switches at once.
-class Immediate : public TransitionManager {};
-// Fades the old scene out and the new one in.
-class Fade : public TransitionManager {};
+// Switches at once, inside start.
+class Immediate : public TransitionManager {
+public:
+    void start(const ystr& sceneName, float duration, const ystr& data) override;
+    bool update(float dt) override;
+};
+
+// Fades a black overlay in over half the duration, switches behind it, and fades it out over the
+// other half once the new scene has loaded.
+class Fade : public TransitionManager {
+public:
+    ~Fade() override;
+    void start(const ystr& sceneName, float duration, const ystr& data) override;
+    bool update(float dt) override;
+    void onSceneLoaded() override;
+
+    tarvoui::ImageBox* getOverlay() const { return overlay; }
+
+private:
+    bool switched = false;
+    float fadeSpeed = 0.0f;
+    tarvoui::ImageBox* overlay = nullptr;
+    bool opaqueSeen = false;
+
+    // Fades the overlay's alpha towards the value, at once when the duration leaves no time for it.
+    void fadeOverlay(float alpha);
+};
 
 } // namespace Transitions

@@ -14,6 +14,7 @@ class Cursor;
 namespace tarvoui {
 class Container;
 class Object;
+struct EventInfo;
 }
 
 class Chapter;
@@ -96,9 +97,23 @@ public:
     void runLuaWithResults(const ystr& code, yarray<ystr>& results);
     // A line under the log category "ui".
     void log(const ystr& message);
-    // Shows a script error or warning to the player (for now: logs it).
+    // Shows a script error or warning on the in-game error screen over everything else; while a
+    // screen is up a further message is only logged.
     void showError(const ystr& message);
+    // The error screen is up.
     bool isErrorShown();
+    // The error screen's buttons: end the program, or remove the screen.
+    void onErrorQuitClicked(tarvoui::EventInfo* info);
+    void onErrorContinueClicked(tarvoui::EventInfo* info);
+    // The per-frame loading step: queues the active scene's textures one a frame, creates its video
+    // clips one at a time, reports the progress and finishes the scene switch when all is loaded or
+    // the time limit has run out.
+    void updateLoading(float dt);
+    bool isLoading() const { return loading; }
+    float getLoadingProgress() const { return loadingProgress; }
+
+    Chapter* getDataset() const { return dataset; }
+    tarvoui::Container* getRootObject() const { return root; }
 
     int getFrameCount() const { return frameCount; }
     bool isInitialized() const { return initialized; }
@@ -124,6 +139,9 @@ protected:
     DebugUI* debugUI = nullptr;
     SceneZoomControl* zoomControl = nullptr;
     ymap<ystr, tarvo::Cursor*> systemCursors;
+
+    // Brings the loading screen the scripts drew onto the display at once.
+    void redrawLoadingScreen();
 
 private:
     // isDebugMode's answer for the profile it was computed for.

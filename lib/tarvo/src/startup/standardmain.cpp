@@ -2,6 +2,7 @@
 
 #include <tarvo/window.h>
 
+#include "exitstatus.h"
 #include "platformservices.h"
 
 namespace tarvo {
@@ -10,16 +11,10 @@ namespace {
 
 const bool platformServicesInstalled = (detail::installPlatformServices(), true);
 
-int exitStatus = 0;
-
 }  // namespace
 
-void setExitStatus(int status) {
-    exitStatus = status;
-}
-
 int runStandardMain(int argc, const char* const* argv) {
-    exitStatus = 0;
+    detail::exitStatus = 0;
     yarray<ystr> args;
     if (argv && argv[0]) {
         for (int i = 0; i < argc; ++i) {
@@ -31,7 +26,7 @@ int runStandardMain(int argc, const char* const* argv) {
         window->runMainLoop();
     }
     appDestroy();
-    return exitStatus;
+    return detail::exitStatus;
 }
 
 }  // namespace tarvo

@@ -1,0 +1,372 @@
+#include <vorn/Transitions.h>
+
+#include <exception>
+
+#include <merok/renderer.h>
+#include <qoz/audiomanager.h>
+#include <qoz/qoz.h>
+#include <tarvo/systeminfo.h>
+#include <tarvo/texture.h>
+#include <tarvoparticle/system.h>
+#include <tarvoparticle/tarvoparticle.h>
+#include <tarvoui/container.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/texture.h>
+#include <tarvouiparticle/particlebase.h>
+#include <vorn/Chapter.h>
+#include <vorn/Engine.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <vorn/Vars.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+
+namespace {
+
+const char* const kLogTag = "vorn";
+const char* const kOverlayName = "vorn_fade_transition_overlay";
+
+void info(const ystr& message)
+{
+    yktypes::Log::write(kLogTag, message, 4);
+}
+
+ystr variableValue(const char* name)
+{
+    return globalVariables.hasVariable(name) ? globalVariables.getVariable(name).getValue() : ystr();
+}
+
+void collectParticleObjects(tarvoui::Object* object, yarray<tarvouiparticle::ParticleBase*>& list)
+{
+    if (!object)
+        return;
+    if (auto* particles = dynamic_cast<tarvouiparticle::ParticleBase*>(object))
+        list.push_back(particles);
+    for (tarvoui::BaseObject* child : object->getChildren())
+        collectParticleObjects(dynamic_cast<tarvoui::Object*>(child), list);
+}
+
+// The overlay the fade made, while the viewport's dataset still holds it under its name.
+tarvoui::ImageBox* liveOverlay(tarvoui::ImageBox* overlay)
+{
+    if (!overlay || !engineViewport || !engineViewport->getDataset())
+        return nullptr;
+    return engineViewport->getDataset()->tryGetObject(kOverlayName) == overlay ? overlay : nullptr;
+}
+
+} // namespace
+
+// ---- helpers ----
+
+void collectParticleTextures(tarvoui::Object* object, yarray<tarvo::Texture*>& list)
+{
+    yarray<tarvouiparticle::ParticleBase*> objects;
+    collectParticleObjects(object, objects);
+    for (tarvouiparticle::ParticleBase* particles : objects) {
+        tarvoparticle::System* system = particles->getSystem();
+        if (!system)
+            continue;
+        for (const auto& entry : system->getTextures()) {
+            tarvo::Texture* texture = entry.second->texture;
+            if (texture && !list.contains(texture))
+                list.push_back(texture);
+        }
+    }
+}
+
+int removeAll(yarray<tarvo::Texture*>& list, const yarray<tarvo::Texture*>& other)
+{
+    int removed = 0;
+    for (tarvo::Texture* texture : other)
+        for (int i = int(list.size()) - 1; i >= 0; --i)
+            if (list[i] == texture) {
+                list.erase(list.begin() + i);
+                ++removed;
+            }
+    return removed;
+}
+
+// ---- the base ----
+
+void TransitionManager::start(const ystr& sceneName, float time, const ystr&)
+{
+    targetScene = sceneName;
+    duration = time;
+    elapsed = 0.0f;
+    firstFrame = false;
+}
+
+bool TransitionManager::update(float dt)
+{
+    if (firstFrame) {
+        firstFrame = false;
+        dt = 0.01f;
+    }
+    elapsed += dt;
+    if (elapsed > duration)
+        elapsed = duration;
+    return elapsed != duration;
+}
+
+void TransitionManager::switchScene()
+{
+    firstFrame = true;
+    const bool targetDiffers = variableValue("active_scene") != targetScene;
+
+    ystr chapterName;
+    ystr sceneName;
+    if (!targetScene.split(".", chapterName, sceneName))
+        throw yktypes::exception("TransitionManager: unable to switch the scene, scene name format is incorrect, "
+                                 "expecting 'chapter.scene', got '" +
+                                     targetScene + "'",
+                                 "TransitionManager", 86);
+    targetScene = sceneName;
+    Chapter* chapter = getChapter(chapterName);
+
+    const ystr redirect = ui ? ui->onSceneChanging(chapter->getName() + "." + targetScene) : ystr();
+    tarvoui::notifyEvent("SceneChanging");
+    if (!redirect.empty()) {
+        ystr redirectChapter;
+        ystr redirectScene;
+        if (redirect.split(".", redirectChapter, redirectScene)) {
+            targetScene = redirectScene;
+            chapter = getChapter(redirectChapter);
+        }
+    }
+    const ystr leaving = variableValue("active_scene");
+    if (globalVariables.hasVariable("prev_scene"))
+        globalVariables.getVariable("prev_scene").set(leaving, false);
+
+    yarray<tarvo::Texture*> unusedParticleTextures;
+    previousScene = activeScene;
+    if (previousScene) {
+        collectParticleTextures(previousScene->getRootObject(), unusedParticleTextures);
+        previousScene->deactivate(targetDiffers);
+    }
+    yarray<tarvo::Texture*> interfaceParticleTextures;
+    if (ui)
+        collectParticleTextures(ui->getRootObject(), interfaceParticleTextures);
+
+    const ystr targetFullName = chapter->getName() + "." + targetScene;
+    const bool loadNeeded = !chapter->isLoaded();
+    if (ui) {
+        if (loadNeeded) {
+            ui->onBeginLoading(chapter->getName());
+        } else {
+            ui->onBeginInGameLoading(leaving, targetFullName, "fade");
+            ui->onUpdateLoading(0.0f, true);
+        }
+    }
+
+    if (previousScene && previousScene->getChapter() != chapter && !previousScene->getChapter()->persistent) {
+        Chapter* oldChapter = previousScene->getChapter();
+        tarvoui::processEvents();
+        if (ui && ui->isDebugMode()) {
+            const ystr user = describeForeignImageUser(oldChapter, ui->getRootObject());
+            if (!user.empty())
+                throw yktypes::exception("Dead resource link detected while unloading chapter '" +
+                                             oldChapter->getName() + "': " + user,
+                                         "TransitionManager", 135);
+        }
+        oldChapter->unload();
+        previousScene = nullptr;
+        activeScene = nullptr;
+        if (merok::renderer)
+            merok::renderer->clearCache();
+        if (qoz::manager)
+            qoz::manager->clearMemory();
+        tarvoparticle::clearCache();
+    }
+
+    if (loadNeeded) {
+        if (ui)
+            ui->onUpdateLoading(0.2f, true);
+        chapter->load();
+        if (ui)
+            ui->onChapterLoaded(chapter);
+    }
+
+    LuaInterface::execute(luaState, "_G.chapter = _G[" + LuaInterface::stringLiteral(chapter->getName()) + "]", "",
+                          "");
+
+    Scene* scene = chapter->getScene(targetScene);
+    activeScene = scene;
+    scene->activate(true);
+
+    yarray<tarvo::Texture*> sceneParticleTextures;
+    collectParticleTextures(scene->getRootObject(), sceneParticleTextures);
+    removeAll(unusedParticleTextures, interfaceParticleTextures);
+    removeAll(unusedParticleTextures, sceneParticleTextures);
+    if (!unusedParticleTextures.empty()) {
+        info(ystr::format("Unloading %d unused tarvoparticle textures", int(unusedParticleTextures.size())));
+        for (tarvo::Texture* texture : unusedParticleTextures)
+            texture->unload();
+    }
+
+    const tarvo::SystemInfo machine = tarvo::getSystemInfo();
+    if (machine.cpuCores > 1 && machine.ram >= 512 && scene->getRootObject()) {
+        yarray<tarvoui::Texture*> textures;
+        collectUsedTextures(scene->getRootObject(), textures);
+        for (tarvoui::Texture* texture : textures)
+            texture->loadAsync(true);
+        yarray<VornVideoObject*> videos;
+        collectVideoObjects(scene->getRootObject(), videos);
+        for (VornVideoObject* video : videos)
+            if (!video->getClip())
+                video->createClip();
+    }
+}
+
+void finishSceneSwitch()
+{
+    Scene* scene = activeScene;
+    if (!scene)
+        return;
+    tarvoui::ImageBox* root = scene->getRootObject();
+    if (root)
+        root->setVisible(true);
+    scene->onActivate();
+    // A missing background leaves the scene without one; the rest of the switch still happens and
+    // the error is raised at the end.
+    std::exception_ptr backgroundError;
+    if (!scene->skipDefaultBackground && root) {
+        try {
+            root->setImageByName(scene->getName());
+        } catch (const yktypes::exception&) {
+            backgroundError = std::current_exception();
+        }
+    }
+    if (ui) {
+        ui->onSceneActivated(scene->getFullName());
+        ui->onSceneChanged();
+    }
+    tarvoui::notifyEvent("SceneChanged");
+    if (backgroundError)
+        std::rethrow_exception(backgroundError);
+}
+
+// ---- immediate ----
+
+namespace Transitions {
+
+void Immediate::start(const ystr& sceneName, float time, const ystr& data)
+{
+    TransitionManager::start(sceneName, time, data);
+    switchScene();
+}
+
+bool Immediate::update(float)
+{
+    return false;
+}
+
+// ---- fade ----
+
+Fade::~Fade()
+{
+    // A fade cut short at teardown takes its overlay with it.
+    if (tarvoui::ImageBox* box = liveOverlay(overlay)) {
+        try {
+            box->getDataset()->destroyObjects(box);
+        } catch (const yktypes::exception& e) {
+            yktypes::Log::error(kLogTag, e.getMessage());
+        }
+    }
+}
+
+void Fade::fadeOverlay(float alpha)
+{
+    if (!overlay)
+        return;
+    if (duration > 0.0f) {
+        overlay->fadeAlpha(alpha, fadeSpeed);
+        return;
+    }
+    overlay->stopFadeAlpha();
+    overlay->setAlpha(static_cast<unsigned char>(alpha));
+}
+
+void Fade::start(const ystr& sceneName, float time, const ystr& data)
+{
+    switched = false;
+    if (ui)
+        ui->onSceneTransitionBegan(sceneName, "fade", time);
+    TransitionManager::start(sceneName, time, data);
+
+    overlay = nullptr;
+    opaqueSeen = false;
+    if (!engineViewport || !engineViewport->getDataset())
+        return;
+    tarvoui::Dataset* dataset = engineViewport->getDataset();
+    if (tarvoui::Object* leftover = dataset->tryGetObject(kOverlayName))
+        dataset->destroyObjects(leftover);
+
+    auto* box = new tarvoui::ImageBox(
+        kOverlayName, vtypes::Rectangle(0.0f, 0.0f, engineViewport->getWidth(), engineViewport->getHeight()));
+    try {
+        dataset->registerObjects(box);
+    } catch (...) {
+        delete box;
+        throw;
+    }
+    box->setZOrder(10000);
+    box->anchorLeft = box->anchorRight = box->anchorTop = box->anchorBottom = true;
+    box->setImageByName("0x000000");
+    box->setAlpha(0);
+    engineViewport->attachChild(box);
+    overlay = box;
+
+    fadeSpeed = duration > 0.0f ? 2.0f / duration : 0.0f;
+    fadeOverlay(255.0f);
+    // The looping sounds of a chapter being left fade out over half the duration once they exist.
+}
+
+bool Fade::update(float)
+{
+    overlay = liveOverlay(overlay);
+    if (!overlay)
+        return false;
+    if (overlay->isAnimated())
+        return true;
+    const unsigned char alpha = overlay->getColor().a;
+    if (alpha == 255) {
+        if (!opaqueSeen) {
+            opaqueSeen = true;
+            return true;
+        }
+        if (!switched) {
+            switched = true;
+            try {
+                switchScene();
+            } catch (...) {
+                // No loading phase follows a failed switch: the overlay clears again instead of
+                // staying black.
+                fadeOverlay(0.0f);
+                throw;
+            }
+        }
+        return true;
+    }
+    if (alpha == 0) {
+        if (overlay->getParent())
+            overlay->getParent()->detachChild(overlay);
+        engineViewport->getDataset()->destroyObjects(overlay);
+        overlay = nullptr;
+        if (ui)
+            ui->onSceneTransitionEnded();
+        return false;
+    }
+    return true;
+}
+
+void Fade::onSceneLoaded()
+{
+    overlay = liveOverlay(overlay);
+    fadeOverlay(0.0f);
+}
+
+} // namespace Transitions

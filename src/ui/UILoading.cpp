@@ -1,0 +1,192 @@
+// The loading screen: the UI root tells the game's scripts when a load begins, how far it has come and
+// when it is over, and its per-frame loading step drives the loading one texture a frame so that the
+// screen the game draws keeps animating.
+
+#include <vorn/UI.h>
+
+#include <tarvo/texture.h>
+#include <tarvo/textureloader.h>
+#include <tarvo/window.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/texture.h>
+#include <videoplayer/TheoraFrameQueue.h>
+#include <videoplayer/TheoraVideoClip.h>
+#include <videoplayer/TheoraVideoFrame.h>
+#include <vorn/Chapter.h>
+#include <vorn/Engine.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/Session.h>
+#include <vorn/Transitions.h>
+#include <yktypes/exceptions.h>
+
+namespace {
+
+// An in-game load may take this long, a chapter load longer; then the scene shows as it is.
+constexpr float kInGameLoadLimit = 3.0f;
+constexpr float kChapterLoadLimit = 10.0f;
+// Units of the progress count: a texture, and a video's three buffering thresholds.
+constexpr int kTextureWeight = 3;
+constexpr int kVideoWeight = 3;
+
+bool hasHook(const char* name)
+{
+    return luaState && LuaInterface::isFunction(name);
+}
+
+bool hasChapterLoadHooks()
+{
+    return hasHook("ui.OnBeginLoading") && hasHook("ui.OnFinishLoading");
+}
+
+// The share of the clip's frame queue that is filled; 0 without a clip or while a seek is pending.
+float bufferedShare(VornVideoObject* video)
+{
+    TheoraVideoClip* clip = video->getClip();
+    if (!clip || clip->seekFrame.load() >= 0)
+        return 0.0f;
+    TheoraFrameQueue* queue = clip->getFrameQueue();
+    if (!queue)
+        return 0.0f;
+    TheoraMutex::ScopeLock lock(queue->getMutex());
+    const std::list<TheoraVideoFrame*>& frames = queue->getFrames();
+    if (frames.empty())
+        return 0.0f;
+    int ready = 0;
+    for (TheoraVideoFrame* frame : frames)
+        if (frame->ready)
+            ++ready;
+    return float(ready) / float(frames.size());
+}
+
+} // namespace
+
+void UI::onBeginInGameLoading(const ystr& from, const ystr& to, const ystr& transition)
+{
+    loadingTimeLeft = kInGameLoadLimit;
+    loadingProgress = 0.0f;
+    loading = true;
+    if (hasHook("ui.OnBeginInGameLoading"))
+        runLua("ui.OnBeginInGameLoading(" + LuaInterface::stringLiteral(from) + ", " +
+               LuaInterface::stringLiteral(to) + ", " + LuaInterface::stringLiteral(transition) + ")");
+}
+
+void UI::onFinishInGameLoading()
+{
+    loadingTimeLeft = 0.0f;
+    loadingProgress = 1.0f;
+    loading = false;
+    if (hasHook("ui.OnFinishInGameLoading"))
+        runLua("ui.OnFinishInGameLoading()");
+}
+
+void UI::onBeginLoading(const ystr& chapter)
+{
+    loadingTimeLeft = kChapterLoadLimit;
+    loadingProgress = 0.0f;
+    loading = true;
+    if (!hasChapterLoadHooks())
+        return;
+    runLua("ui.OnBeginLoading(" + LuaInterface::stringLiteral(chapter) + ")", chapter == "ui");
+    redrawLoadingScreen();
+}
+
+void UI::onFinishLoading(const ystr& chapter)
+{
+    loadingTimeLeft = 0.0f;
+    loadingProgress = 1.0f;
+    loading = false;
+    if (!hasChapterLoadHooks())
+        return;
+    runLua("ui.OnFinishLoading(" + LuaInterface::stringLiteral(chapter) + ")");
+    if (dataset)
+        dataset->update(0.0f);
+}
+
+void UI::onUpdateLoading(float progress, bool redraw)
+{
+    loadingProgress = progress;
+    if (!hasHook("ui.OnUpdateLoading"))
+        return;
+    runLua(ystr::format("ui.OnUpdateLoading(%f)", progress));
+    if (redraw)
+        redrawLoadingScreen();
+}
+
+void UI::redrawLoadingScreen()
+{
+    if (dataset)
+        dataset->update(0.0f);
+    draw();
+    if (tarvo::window)
+        tarvo::window->flushFrame();
+}
+
+void UI::updateLoading(float dt)
+{
+    if (!loading || !activeScene)
+        return;
+    tarvoui::Object* sceneRoot = activeScene->getRootObject();
+
+    yarray<tarvoui::Texture*> textures;
+    collectUsedTextures(sceneRoot, textures);
+    int total = kTextureWeight * int(textures.size());
+    int done = 0;
+    bool started = tarvo::AsyncTextureLoader::isRunning();
+    for (tarvoui::Texture* texture : textures) {
+        tarvo::Texture* platform = texture->getTexture();
+        if (platform && (platform->isLoaded() || platform->isAsyncDataReady())) {
+            done += kTextureWeight;
+        } else if (!started) {
+            texture->loadAsync(true);
+            started = true;
+        }
+    }
+    const float base = previousScene ? 0.0f : 0.6f;
+
+    yarray<VornVideoObject*> videos;
+    collectVideoObjects(sceneRoot, videos);
+    total += kVideoWeight * int(videos.size());
+    bool buffering = false;
+    VornVideoObject* nextClip = nullptr;
+    for (VornVideoObject* video : videos) {
+        const float share = bufferedShare(video);
+        done += int(share > 0.3f) + int(share > 0.6f) + int(share > 0.9f);
+        if (share > 0.0f && share < 1.0f)
+            buffering = true;
+        if (!video->getClip() && !started && !nextClip)
+            nextClip = video;
+    }
+    if (!buffering && nextClip)
+        nextClip->createClip();
+
+    const float progress = total == 0 ? 1.0f : base + (1.0f - base) * float(done) / float(total);
+    // A load that is complete reports its 1 once, through the finish.
+    if (progress != loadingProgress && progress < 1.0f)
+        onUpdateLoading(progress, false);
+
+    bool finish = done == total;
+    if (loadingTimeLeft > 0.0f) {
+        loadingTimeLeft -= dt;
+        if (loadingTimeLeft <= 0.0f) {
+            loadingTimeLeft = 0.0f;
+            finish = true;
+        }
+    }
+    if (!finish)
+        return;
+    onUpdateLoading(1.0f, false);
+    if (previousScene)
+        onFinishInGameLoading();
+    else
+        onFinishLoading(activeScene->getChapter()->getName());
+    try {
+        if (session.pendingTransition)
+            session.pendingTransition->onSceneLoaded();
+        finishSceneSwitch();
+    } catch (const yktypes::exception& e) {
+        // The scene shows as far as it got (without its background, say) and the game goes on.
+        showError(e.getMessage());
+    }
+}

@@ -1,0 +1,80 @@
+// The UI root's scene notifications: each calls the game's hook in the table `ui` when it exists.
+// Scene names go into the statements as escaped literals.
+
+#include <vorn/UI.h>
+
+#include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+
+namespace {
+
+bool hasHook(const char* name)
+{
+    return luaState && LuaInterface::isFunction(name);
+}
+
+ystr literal(const ystr& text)
+{
+    return LuaInterface::stringLiteral(text);
+}
+
+ystr activeSceneFullName()
+{
+    return activeScene ? activeScene->getFullName() : ystr();
+}
+
+} // namespace
+
+void UI::onSceneResetting()
+{
+    if (hasHook("ui.OnSceneResetting"))
+        runLua("ui.OnSceneResetting()");
+}
+
+void UI::onSceneReset()
+{
+    if (hasHook("ui.OnSceneReset"))
+        runLua("ui.OnSceneReset()");
+}
+
+void UI::onSceneTransitionBegan(const ystr& scene, const ystr& transition, float duration)
+{
+    if (hasHook("ui.OnSceneTransitionBegan"))
+        runLua("ui.OnSceneTransitionBegan(" + literal(scene) + "," + literal(transition) +
+               ystr::format(", %f)", duration));
+}
+
+ystr UI::onSceneChanging(const ystr& target)
+{
+    currentSceneName = activeSceneFullName();
+    if (!hasHook("ui.OnSceneChanging"))
+        return "";
+    yarray<ystr> results;
+    runLuaWithResults("return ui.OnSceneChanging(" + literal(target) + "," + literal(currentSceneName) + ")",
+                      results);
+    return results.empty() ? ystr() : results[0];
+}
+
+void UI::onSceneChanged()
+{
+    if (hasHook("ui.OnSceneChanged"))
+        runLua("ui.OnSceneChanged(" + literal(activeSceneFullName()) + "," + literal(currentSceneName) + ")");
+}
+
+void UI::onSceneTransitionEnded()
+{
+    if (hasHook("ui.OnSceneTransitionEnded"))
+        runLua("ui.OnSceneTransitionEnded()");
+}
+
+void UI::onSceneActivating(const ystr& scene)
+{
+    if (hasHook("ui.OnSceneActivating"))
+        runLua("ui.OnSceneActivating(" + literal(scene) + ")");
+}
+
+void UI::onSceneActivated(const ystr& scene)
+{
+    if (hasHook("ui.OnSceneActivated"))
+        runLua("ui.OnSceneActivated(" + literal(scene) + ")");
+}
