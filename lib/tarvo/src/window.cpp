@@ -31,8 +31,10 @@ const char* inputModeName(int mode) {
     }
 }
 
+// Typed characters arrive as code points; surrogates and values above U+10FFFF are none.
 bool isPrintableChar(unsigned int charCode) {
     if (charCode < 32 || charCode == 127) return false;
+    if ((charCode >= 0xD800 && charCode <= 0xDFFF) || charCode > 0x10FFFF) return false;
     return charCode < 0xE000 || charCode > 0xF8FF;  // the private-use area carries no text
 }
 

@@ -70,14 +70,14 @@ TEST(SdlKeys, MapsKeysToWindowsVirtualKeyCodes) {
         EXPECT_EQ(virtualKey(c.key, c.scancode, c.mod), c.expected) << SDL_GetScancodeName(c.scancode) << " " << c.key;
 }
 
-TEST(SdlKeys, TypedTextBecomesUtf16CodeUnits) {
-    struct Case { const char* text; std::vector<unsigned> units; };
+TEST(SdlKeys, TypedTextBecomesOneCodePointPerCharacter) {
+    struct Case { const char* text; std::vector<unsigned> codes; };
     const Case cases[] = {
         {"", {}},
         {"A", {0x41}},
         {"\xC3\xA9\xE2\x82\xAC", {0xE9, 0x20AC}},
-        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},          // above the basic plane: a surrogate pair
-        {"\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},           // U+10FFFF
+        {"\xF0\x9F\x98\x80", {0x1F600}},                 // above the basic plane: still one character
+        {"\xF4\x8F\xBF\xBF", {0x10FFFF}},
         {"\xC0\xAF" "x", {0xFFFD, 0xFFFD, 0x78}},         // overlong lead and a stray continuation
         {"\xE0\x80\xAF", {0xFFFD}},                       // overlong three-byte form
         {"\xED\xA0\x80", {0xFFFD}},                       // an encoded surrogate
@@ -86,8 +86,8 @@ TEST(SdlKeys, TypedTextBecomesUtf16CodeUnits) {
         {"\xE2" "A", {0xFFFD, 0x41}},
     };
     for (const Case& c : cases) {
-        std::vector<unsigned> units;
-        tarvo::sdl::utf16Units(c.text, [&](unsigned u) { units.push_back(u); });
-        EXPECT_EQ(units, c.units) << c.text;
+        std::vector<unsigned> codes;
+        tarvo::sdl::codePoints(c.text, [&](unsigned code) { codes.push_back(code); });
+        EXPECT_EQ(codes, c.codes) << c.text;
     }
 }

@@ -92,7 +92,7 @@ TEST_F(SdlWindowTest, OpensCentredOpenGLWindowOfTheClientSize) {
 
 }
 
-TEST_F(SdlWindowTest, KeysAndTextBecomeVirtualKeysAndUtf16Characters) {
+TEST_F(SdlWindowTest, KeysAndTextBecomeVirtualKeysAndCodePoints) {
     pushKey(true, SDLK_a, SDL_SCANCODE_A);
     pushText("a");
     pushKey(false, SDLK_a, SDL_SCANCODE_A);
@@ -102,9 +102,21 @@ TEST_F(SdlWindowTest, KeysAndTextBecomeVirtualKeysAndUtf16Characters) {
     pushKey(true, SDLK_KP_2, SDL_SCANCODE_KP_2, 0);
     window.translateEvents();
     const std::vector<KeyRecord> expected = {
-        {0, 65, 0}, {0, 0, 'a'}, {1, 65, 0}, {0, 16, 0}, {0, 0, 0xE9}, {0, 0, 0xD83D}, {0, 0, 0xDE00}, {0, 0x79, 0}, {0, 0x28, 0},
+        {0, 65, 0}, {0, 0, 'a'}, {1, 65, 0}, {0, 16, 0}, {0, 0, 0xE9}, {0, 0, 0x1F600}, {0, 0x79, 0}, {0, 0x28, 0},
     };
     EXPECT_EQ(keys(), expected);
+}
+
+TEST_F(SdlWindowTest, TypedTextReachesOnCharAsOneCodePointPerCharacter) {
+    struct Typist : tarvo::KeyboardDelegate {
+        std::vector<unsigned> chars;
+        void onChar(unsigned int c) override { chars.push_back(c); }
+    } typist;
+    window.keyboardDelegate = &typist;
+    pushText("a\xC3\xA9\xF0\x9F\x98\x80\xF0\x90\x8D\x88");  // a, e acute, an emoji, U+10348
+    window.pumpEvents();
+    EXPECT_EQ(typist.chars, (std::vector<unsigned>{'a', 0xE9, 0x1F600, 0x10348}));
+    window.keyboardDelegate = nullptr;
 }
 
 TEST_F(SdlWindowTest, TextInputIsOnFromCreationAndStartTextInputTurnsItBackOn) {

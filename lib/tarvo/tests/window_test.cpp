@@ -229,6 +229,10 @@ TEST_F(WindowTest, DispatchKeyEvent_FiltersKeysAndCharacters) {
         {0, 0, 0xE000, {}},
         {0, 0, 0xF8FF, {}},
         {0, 0, 0xF900, {"char 63744"}},
+        {0, 0, 0x1F600, {"char 128512"}},
+        {0, 0, 0xD83D, {}},  // a lone surrogate is no character
+        {0, 0, 0xDFFF, {}},
+        {0, 0, 0x110000, {}},
         {0, 0x41, 0, {"keydown 65"}},
         {0, 0x41, 0x61, {"keydown 65", "char 97"}},
         {1, 0x41, 0x61, {"keyup 65"}},

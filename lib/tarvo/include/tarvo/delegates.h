@@ -27,7 +27,8 @@ public:
 class KeyboardDelegate {
 public:
     virtual ~KeyboardDelegate() = default;
-    // Key codes are Win32 virtual-key codes, character codes UTF-16 code units.
+    // Key codes are Win32 virtual-key codes; a typed character arrives as one Unicode code point,
+    // above the basic plane as well.
     virtual void onKeyDown(int keyCode);
     virtual void onKeyUp(int keyCode);
     virtual void onChar(unsigned int charCode);

@@ -35,7 +35,7 @@ struct KeyEvent {
     KeyEvent(int type, int keyCode, unsigned int charCode) : type(type), keyCode(keyCode), charCode(charCode) {}
     int type;
     int keyCode;            // Win32 virtual-key code, 0 for none (-1 is read as 0)
-    unsigned int charCode;  // UTF-16 code unit, 0 for none
+    unsigned int charCode;  // Unicode code point of a typed character, 0 for none
 };
 
 struct MouseEvent {

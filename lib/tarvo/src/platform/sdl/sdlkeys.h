@@ -16,11 +16,11 @@ namespace sdl {
 // the navigation keys they are printed with.
 int virtualKey(SDL_Keycode key, SDL_Scancode scancode, Uint16 modifiers);
 
-// Appends the UTF-16 code units of NUL-terminated UTF-8 text to `out`, as Windows delivers typed
-// characters: one unit per character of the basic plane, a surrogate pair above it. A malformed or
-// overlong sequence, a surrogate code point and a value above U+10FFFF each give U+FFFD.
+// Hands `out` the code points of NUL-terminated UTF-8 text, one per character, above the basic plane
+// as well. A malformed or overlong sequence, a surrogate code point and a value above U+10FFFF each
+// give U+FFFD.
 template <class Sink>
-void utf16Units(const char* text, Sink&& out);
+void codePoints(const char* text, Sink&& out);
 
 namespace detail {
 // Decodes one character at `p` (not at the NUL) and returns the byte after it.
@@ -28,18 +28,12 @@ const unsigned char* decodeUtf8(const unsigned char* p, std::uint32_t& codePoint
 }  // namespace detail
 
 template <class Sink>
-void utf16Units(const char* text, Sink&& out) {
+void codePoints(const char* text, Sink&& out) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     while (p && *p) {
         std::uint32_t c = 0;
         p = detail::decodeUtf8(p, c);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out(static_cast<unsigned>(0xD800 + (c >> 10)));
-            out(static_cast<unsigned>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out(static_cast<unsigned>(c));
-        }
+        out(static_cast<unsigned>(c));
     }
 }
 

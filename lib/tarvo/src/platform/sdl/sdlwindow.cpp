@@ -269,7 +269,7 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
             handleKeyUp(key);
         break;
     case SDL_TEXTINPUT:
-        sdl::utf16Units(event.text.text, [this](unsigned unit) { enqueueKeyEvent(KeyEvent::Down, 0, unit); });
+        sdl::codePoints(event.text.text, [this](unsigned c) { enqueueKeyEvent(KeyEvent::Down, 0, c); });
         break;
     case SDL_MOUSEMOTION:
         if (!pointerActive) {
