@@ -117,8 +117,6 @@ public:
 
     int getFrameCount() const { return frameCount; }
     bool isInitialized() const { return initialized; }
-    // The root object of the whole tree; null before loadDataset.
-    tarvoui::Container* getRootObject() const { return root; }
 
 protected:
     int frameCount = 0;
