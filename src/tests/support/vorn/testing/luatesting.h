@@ -84,6 +84,36 @@ inline std::string protectedCall(lua_State* L, const std::function<void(lua_Stat
     return text;
 }
 
+// The values `code` returns, as text, run on the global state.
+inline std::vector<std::string> scriptResults(const std::string& code)
+{
+    yarray<ystr> values;
+    LuaInterface::executeWithResults(code, "", values, "");
+    return std::vector<std::string>(values.begin(), values.end());
+}
+
+// The one value `code` returns, as text.
+inline std::string scriptResult(const std::string& code)
+{
+    std::vector<std::string> values = scriptResults(code);
+    return values.empty() ? "(nothing)" : values.front();
+}
+
+// `code` run as the body of a script function: the text of its first result, or, when it fails, its
+// error message without the position of the failing line ("chunk:line: ").
+inline std::string scriptOutcome(const std::string& code)
+{
+    const std::string text = scriptResult("local ok, e = pcall(function() " + code + "\nend) return e");
+    for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
+        size_t end = colon + 1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end > colon + 1 && text.compare(end, 2, ": ") == 0)
+            return text.substr(end + 2);
+    }
+    return text;
+}
+
 // An interpreter started on the shared test game by initLua, closed after the test. Every message box
 // fails the test.
 class LuaTest : public ::testing::Test {
@@ -105,33 +135,9 @@ protected:
         cfgMap.clear();
     }
 
-    // The values `code` returns, as text.
-    std::vector<std::string> results(const std::string& code)
-    {
-        yarray<ystr> values;
-        LuaInterface::executeWithResults(code, "", values, "");
-        return std::vector<std::string>(values.begin(), values.end());
-    }
-    // The one value `code` returns, as text.
-    std::string result(const std::string& code)
-    {
-        std::vector<std::string> values = results(code);
-        return values.empty() ? "(nothing)" : values.front();
-    }
-    // `code` run as the body of a script function: the text of its first result, or, when it fails,
-    // its error message without the position of the failing line ("chunk:line: ").
-    std::string outcome(const std::string& code)
-    {
-        const std::string text = result("local ok, e = pcall(function() " + code + "\nend) return e");
-        for (size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
-            size_t end = colon + 1;
-            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-                ++end;
-            if (end > colon + 1 && text.compare(end, 2, ": ") == 0)
-                return text.substr(end + 2);
-        }
-        return text;
-    }
+    std::vector<std::string> results(const std::string& code) { return scriptResults(code); }
+    std::string result(const std::string& code) { return scriptResult(code); }
+    std::string outcome(const std::string& code) { return scriptOutcome(code); }
 
     GameFolder game;
     lua_State* L = nullptr;
