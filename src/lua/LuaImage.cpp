@@ -1,7 +1,377 @@
-// The script namespace image.
+// The script namespace image: the images and textures of the chapters, made, changed, preloaded and
+// destroyed at run time.
 
+#include <memory>
+
+#include <tarvo/rendersystem.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/exceptions.h>
+#include <tarvoui/image.h>
+#include <tarvoui/object.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/texture.h>
+#include <vorn/Chapter.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <yktypes/path.h>
+
+#include "LuaLookup.h"
+
+namespace {
+
+using LuaInterface::raiseError;
+
+// The image of a full name, or of a bare name in the active scene's chapter; raises a Lua error when
+// there is none.
+tarvoui::Image* findImage(lua_State* L, const ystr& name)
+{
+    tarvoui::Dataset* dataset = nullptr;
+    ystr failure;
+    const std::size_t dot = name.find('.');
+    if (dot == ystr::npos) {
+        if (!activeScene || !activeScene->getChapter())
+            raiseError(L, "Failed fetching image '" + name +
+                              "', dataset prefix wasn't given and the active scene is not set yet");
+        dataset = activeScene->getChapter();
+    } else {
+        const ystr datasetName = name.substr(0, int(dot));
+        try {
+            dataset = tarvoui::getDataset(datasetName);
+        } catch (const yktypes::exception&) {
+            failure = "Failed fetching image '" + name + "', dataset '" + datasetName + "' not found!";
+        }
+        if (!dataset)
+            raiseError(L, failure);
+    }
+    // A missing image throws the framework's text, which the guard raises.
+    return dataset->getImage(name);
+}
+
+tarvoui::CompositeImage* asComposite(lua_State* L, tarvoui::Image* image, const char* access)
+{
+    auto* composite = dynamic_cast<tarvoui::CompositeImage*>(image);
+    if (!composite)
+        raiseError(L, ystr("Unable to ") + access + " 'references' property on image '" + image->getFullName() +
+                          "', image not a CompositeImage");
+    return composite;
+}
+
+// The composite's parts as a script table {{name =, x =, y =, w =, h =}, ...}.
+int pushImageReferences(lua_State* L, tarvoui::Image* image)
+{
+    const tarvoui::CompositeImage* composite = asComposite(L, image, "get");
+    const yarray<tarvoui::CompositeImage::Part>& parts = composite->getParts();
+    lua_createtable(L, int(parts.size()), 0);
+    int index = 0;
+    for (const tarvoui::CompositeImage::Part& part : parts) {
+        lua_createtable(L, 0, 5);
+        // A part whose image was deleted (its dataset unloaded) draws nothing: it reads as "null".
+        LuaInterface::pushString(L, part.image ? part.image->getName() : ystr("null"));
+        lua_setfield(L, -2, "name");
+        LuaInterface::pushFloat(L, part.rect.x);
+        lua_setfield(L, -2, "x");
+        LuaInterface::pushFloat(L, part.rect.y);
+        lua_setfield(L, -2, "y");
+        LuaInterface::pushFloat(L, part.rect.w);
+        lua_setfield(L, -2, "w");
+        LuaInterface::pushFloat(L, part.rect.h);
+        lua_setfield(L, -2, "h");
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
+}
+
+// Whether drawing `image` would draw `composite` (a composite drawn inside itself never ends). Nesting
+// deeper than any drawing could sensibly go counts as a cycle too.
+bool draws(const tarvoui::Image* image, const tarvoui::CompositeImage* composite, int depth = 0)
+{
+    if (image == composite || depth > 64)
+        return true;
+    const auto* inner = dynamic_cast<const tarvoui::CompositeImage*>(image);
+    if (!inner)
+        return false;
+    for (const tarvoui::CompositeImage::Part& part : inner->getParts())
+        if (part.image && draws(part.image, composite, depth + 1))
+            return true;
+    return false;
+}
+
+// Replaces the composite's parts by those of the table at `index`. A failure part-way keeps the parts
+// appended before it.
+void setImageReferences(tarvoui::Image* image, lua_State* L, int index)
+{
+    if (index < 0)
+        index = lua_gettop(L) + index + 1;
+    tarvoui::CompositeImage* composite = asComposite(L, image, "set");
+    if (!lua_istable(L, index))
+        raiseError(L, "Unable to set 'references' property on image '" + image->getFullName() +
+                          "', a table of parts expected, got " + lua_typename(L, lua_type(L, index)));
+    composite->clearParts();
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        if (!lua_istable(L, -1))
+            raiseError(L, "Unable to set 'references' property on image '" + image->getFullName() +
+                              "', a part is a " + lua_typename(L, lua_type(L, -1)) + ", expected table");
+        const ystr name = LuaInterface::getTableString(L, lua_gettop(L), "image");
+        tarvoui::Image* part = findImage(L, name);
+        if (draws(part, composite))
+            raiseError(L, "Unable to set 'references' property on image '" + image->getFullName() + "', part '" +
+                              part->getFullName() + "' would draw the image inside itself");
+        const float x = LuaInterface::getTableFloat(L, "x");
+        const float y = LuaInterface::getTableFloat(L, "y");
+        const float w = LuaInterface::getTableFloat(L, "w");
+        const float h = LuaInterface::getTableFloat(L, "h");
+        composite->addPart(part, vtypes::Rectangle(x, y, w, h));
+        lua_pop(L, 1);
+    }
+}
+
+// A Lua error naming the first registered object of any dataset that shows the image, or the first
+// composite that has it as a part.
+void refuseImageInUse(lua_State* L, tarvoui::Image* image)
+{
+    for (const auto& dataset : tarvoui::datasets) {
+        for (const auto& entry : dataset.second->getObjects()) {
+            tarvoui::Object* object = entry.second;
+            if (object && object->getUsedImages().contains(image))
+                raiseError(L, ystr::format("Error destroying image '%s', another object is using it: %s",
+                                           image->getFullName().c_str(), object->getFullName().c_str()));
+        }
+        for (const auto& entry : dataset.second->getImages()) {
+            const auto* composite = dynamic_cast<const tarvoui::CompositeImage*>(entry.second);
+            if (!composite)
+                continue;
+            for (const tarvoui::CompositeImage::Part& part : composite->getParts())
+                if (part.image == image)
+                    raiseError(L, "Error destroying image '" + image->getFullName() + "', composite image '" +
+                                      composite->getFullName() + "' uses it as a part");
+        }
+    }
+}
+
+// A Lua error naming the first image of any dataset that shows the texture.
+void refuseTextureInUse(lua_State* L, tarvoui::Texture* texture)
+{
+    for (const auto& dataset : tarvoui::datasets)
+        for (const auto& entry : dataset.second->getImages())
+            if (entry.second && entry.second->getTexture() == texture)
+                raiseError(L, "Error destroying texture '" + texture->getFilename() + "', image '" +
+                                  entry.second->getFullName() + "' is using it");
+}
+
+// Registers the image in the chapter, which owns it from then on.
+void registerImage(lua_State* L, Chapter* chapter, std::unique_ptr<tarvoui::Image> image)
+{
+    ystr failure;
+    try {
+        chapter->registerImage(image.get());
+        image.release();
+        return;
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    image.reset();
+    raiseError(L, failure);
+}
+
+int getProperty(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "image.getProperty", "ss");
+    tarvoui::Image* image = findImage(L, LuaInterface::toString(L, 1));
+    const ystr property = LuaInterface::toString(L, 2);
+    if (property == "references")
+        return pushImageReferences(L, image);
+    for (const tarvoui::PropertyDescription& description : image->getPropertyDescriptions())
+        if (description.name == property)
+            return LuaInterface::pushPropertyValue(L, image->getProperty(property), description);
+    raiseError(L, "Image '" + image->getFullName() + "' has no property named: " + property);
+}
+
+int setProperty(lua_State* L)
+{
+    luaAssertCallArgs(L, 3, "image.setProperty", "ss?");
+    tarvoui::Image* image = findImage(L, luaL_checkstring(L, 1));
+    const ystr property = LuaInterface::toString(L, 2);
+    if (property == "references") {
+        setImageReferences(image, L, 3);
+        return 0;
+    }
+    // Names the image does not know are ignored.
+    image->setProperty(property, LuaInterface::toString(L, 3));
+    return 0;
+}
+
+// "/..." (and, for textures named in Windows form, "C:...") is absolute.
+bool isAbsoluteForCreate(const ystr& path)
+{
+    return path.startsWith("/") || (path.size() > 3 && path[1] == ':');
+}
+
+bool isAbsoluteForLookup(const ystr& path)
+{
+    return path.startsWith("/") || (path.size() > 3 && path[2] == '\\');
+}
+
+int createTexture(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "image.createTexture", "ss");
+    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
+    const ystr path = LuaInterface::toString(L, 2);
+    const bool absolute = isAbsoluteForCreate(path);
+    const ystr full = yktypes::Dir::normalize(absolute ? path : chapter->getFolder() + "/" + path);
+    if (!tarvo::renderSystem)
+        raiseError(L, "Unable to create texture '" + full + "', there is no render system");
+    // A file anywhere is read in the background and unloaded when idle; a file of the game's data is
+    // read on first use.
+    tarvo::Texture* platformTexture =
+        absolute ? tarvo::renderSystem->createTexture(false, full, tarvo::Texture::Async)
+                 : tarvo::renderSystem->createTexture(true, full, tarvo::Texture::OnDemand);
+    if (!platformTexture)
+        raiseError(L, "Unable to create texture, '" + full + "' not found");
+    const ystr name = platformTexture->getFilename();
+    ystr failure;
+    auto* texture = new tarvoui::Texture(name, platformTexture, absolute);
+    try {
+        chapter->registerTexture(texture);
+        return LuaInterface::pushString(L, name);
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    delete texture;
+    raiseError(L, failure);
+}
+
+int exists(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "image.exists", "ss");
+    Chapter* chapter = LuaInterface::getChapter(L, luaL_checkstring(L, 1));
+    lua_pushboolean(L, chapter->hasImage(LuaInterface::toString(L, 2)));
+    return 1;
+}
+
+int textureExists(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "image.textureExists", "ss");
+    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
+    const ystr path = LuaInterface::toString(L, 2);
+    const ystr key = isAbsoluteForLookup(path) ? path : chapter->getFolder() + "/" + path;
+    lua_pushboolean(L, chapter->getTextures().count(key) != 0);
+    return 1;
+}
+
+// The keys of the table form that make the image; every other key sets a property.
+bool isConstructionKey(const ystr& key)
+{
+    static const char* const keys[] = {"x", "y", "w", "h", "name", "type", "dataset", "texture"};
+    for (const char* known : keys)
+        if (key == known)
+            return true;
+    return false;
+}
+
+int createFromTable(lua_State* L)
+{
+    const ystr type = LuaInterface::getTableStringDefault(L, "type", "Image");
+    const ystr datasetName = LuaInterface::getTableString(L, 1, "dataset");
+    const ystr name = LuaInterface::getTableString(L, 1, "name");
+    Chapter* chapter = LuaInterface::getChapter(L, datasetName);
+    const ystr textureName = LuaInterface::getTableStringDefault(L, "texture", "");
+    const vtypes::Rectangle rect(LuaInterface::getTableFloatDefault(L, "x", 0.0f),
+                                 LuaInterface::getTableFloatDefault(L, "y", 0.0f),
+                                 LuaInterface::getTableFloatDefault(L, "w", 0.0f),
+                                 LuaInterface::getTableFloatDefault(L, "h", 0.0f));
+    if (type != "Image" && type != "CompositeImage" && type != "TiledImage")
+        raiseError(L, "image.create: unknown image type '" + type +
+                          "', expected 'Image', 'CompositeImage' or 'TiledImage'");
+    tarvoui::Texture* texture = textureName.empty() ? nullptr : chapter->getTexture(textureName);
+    std::unique_ptr<tarvoui::Image> image;
+    if (type == "Image")
+        image.reset(new tarvoui::Image(texture, name, rect));
+    else if (type == "CompositeImage")
+        image.reset(new tarvoui::CompositeImage(name, rect.w, rect.h));
+    else
+        image.reset(new tarvoui::TiledImage(texture, name, rect, 0.0f, 0.0f));
+
+    lua_settop(L, 1);
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        // A copy of the key: converting the key itself in place would derail the walk.
+        const int keyType = lua_type(L, -2);
+        const ystr key = keyType == LUA_TSTRING || keyType == LUA_TNUMBER
+                             ? LuaInterface::detail::copyText(L, -2)
+                             : LuaInterface::valueToString(L, -2);
+        if (key == "references")
+            setImageReferences(image.get(), L, lua_gettop(L));
+        else if (!isConstructionKey(key))
+            image->setProperty(key, LuaInterface::toString(L, lua_gettop(L)));
+        lua_pop(L, 1);
+    }
+    registerImage(L, chapter, std::move(image));
+    return LuaInterface::pushString(L, name);
+}
+
+int create(lua_State* L)
+{
+    if (lua_gettop(L) == 0)
+        raiseError(L, "image.create expects at least 1 argument");
+    if (lua_istable(L, 1))
+        return createFromTable(L);
+    luaAssertCallArgs(L, 7, "image.create", "sssnnnn");
+    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
+    tarvoui::Texture* texture = chapter->getTexture(LuaInterface::toString(L, 2));
+    const ystr name = LuaInterface::toString(L, 3);
+    const vtypes::Rectangle rect(float(lua_tonumber(L, 4)), float(lua_tonumber(L, 5)), float(lua_tonumber(L, 6)),
+                                 float(lua_tonumber(L, 7)));
+    registerImage(L, chapter, std::unique_ptr<tarvoui::Image>(new tarvoui::Image(texture, name, rect)));
+    return LuaInterface::pushString(L, name);
+}
+
+int destroy(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "image.destroy", "ss");
+    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
+    tarvoui::Image* image = chapter->getImage(LuaInterface::toString(L, 2));
+    refuseImageInUse(L, image);
+    // Throws, keeping the image, when it is not this chapter's own (the null image, another's).
+    chapter->unregisterImage(image);
+    delete image;
+    return 0;
+}
+
+int destroyTexture(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "image.destroyTexture", "ss");
+    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
+    tarvoui::Texture* texture = chapter->getTexture(LuaInterface::toString(L, 2));
+    refuseTextureInUse(L, texture);
+    chapter->unregisterTexture(texture);
+    delete texture;
+    return 0;
+}
+
+int preload(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "image.preload", "ss");
+    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
+    tarvoui::Image* image = chapter->getImage(LuaInterface::toString(L, 2));
+    // A composite or the null image has nothing to load. The texture queues itself and its group,
+    // each only when it is neither in memory, decoded nor queued already.
+    if (tarvoui::Texture* texture = image->getTexture())
+        texture->loadAsync(false);
+    return 0;
+}
+
+} // namespace
 
 void LuaInterface::registerImageFunctions()
 {
+    registerFunction(guarded<getProperty>, "image.getProperty");
+    registerFunction(guarded<setProperty>, "image.setProperty");
+    registerFunction(guarded<createTexture>, "image.createTexture");
+    registerFunction(guarded<exists>, "image.exists");
+    registerFunction(guarded<textureExists>, "image.textureExists");
+    registerFunction(guarded<create>, "image.create");
+    registerFunction(guarded<destroy>, "image.destroy");
+    registerFunction(guarded<destroyTexture>, "image.destroyTexture");
+    registerFunction(guarded<preload>, "image.preload");
 }
