@@ -1,7 +1,186 @@
-// The script namespace font.
+// The script namespace font: TrueType fonts of the game's font folder loaded into the text renderer,
+// text measurement, the default font and the renderer's global effect settings.
 
+#include <merok/renderer.h>
+#include <merokttf/fontttf.h>
 #include <vorn/LuaInterface.h>
+#include <vtypes/vector2.h>
+#include <yktypes/stream.h>
+
+namespace {
+
+using LuaInterface::raiseError;
+
+const char* const kFontFolder = "data/ui/fonts/";
+
+// The text renderer; scripts that run before it starts (the game's library) get a Lua error.
+merok::Renderer& renderer(lua_State* L)
+{
+    if (!merok::renderer)
+        raiseError(L, "The text renderer is not running yet");
+    return *merok::renderer;
+}
+
+float toFloat(lua_State* L, int index)
+{
+    return static_cast<float>(lua_tonumber(L, index));
+}
+
+// Argument 1 naming a registered font, a ":" and a scale allowed after the name.
+ystr getFontArg(lua_State* L)
+{
+    const ystr font = LuaInterface::toString(L, 1);
+    const std::size_t colon = font.find(':');
+    const ystr name = colon == ystr::npos ? font : font.substr(0, int(colon));
+    if (!renderer(L).hasFont(name))
+        raiseError(L, "Error, font '" + font + "' not found!");
+    return font;
+}
+
+int getTextHeight(lua_State* L)
+{
+    luaAssertCallArgs(L, 3, "font.getTextHeight", "ssn");
+    const ystr font = getFontArg(L);
+    const ystr text = LuaInterface::toString(L, 2);
+    return LuaInterface::pushFloat(L, renderer(L).getTextHeight(font, text, toFloat(L, 3)));
+}
+
+int getTextWidth(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "font.getTextWidth", "ss");
+    const ystr font = getFontArg(L);
+    const ystr text = LuaInterface::toString(L, 2);
+    return LuaInterface::pushFloat(L, renderer(L).getTextWidth(font, text));
+}
+
+// font.create(file, name, size, scale[, lineHeight[, descender]]): the first font becomes the default.
+int create(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 4, 6, "font.create", "ssnnnn");
+    merok::Renderer& fonts = renderer(L);
+    const ystr path = kFontFolder + ystr(LuaInterface::toString(L, 1));
+    if (!yktypes::Resource::exists(path))
+        raiseError(L, "Unable to create font resource '" + path + "', file not found!");
+    const int count = lua_gettop(L);
+    const ystr name = LuaInterface::toString(L, 2);
+    const float size = toFloat(L, 3);
+    const float scale = toFloat(L, 4);
+    const float lineHeight = count >= 5 ? toFloat(L, 5) : 0.0f;
+    merokttf::FontTtf* font = count == 6 ? new merokttf::FontTtf(path, name, size, scale, lineHeight, toFloat(L, 6))
+                                         : new merokttf::FontTtf(path, name, size, scale, lineHeight);
+    // The loader keeps a font it could not read, without glyphs: such a font is no font.
+    if (!font->isFaceLoaded()) {
+        delete font;
+        raiseError(L, "Unable to create font '" + name + "' from '" + path + "', the file is not a readable font");
+    }
+    ystr failure;
+    try {
+        fonts.registerFont(font, true);
+        if (!fonts.hasFont(""))
+            fonts.setDefaultFont(name);
+        return 0;
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    delete font;
+    raiseError(L, failure);
+}
+
+int exists(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "font.exists", "s");
+    const ystr name = LuaInterface::toString(L, 1);
+    lua_pushboolean(L, renderer(L).hasFont(name));
+    return 1;
+}
+
+// An unknown font is a script warning, not an error.
+int destroy(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "font.destroy", "s");
+    merok::Renderer& fonts = renderer(L);
+    merok::Font* font = fonts.getFont(LuaInterface::toString(L, 1));
+    ystr failure;
+    try {
+        fonts.unregisterFont(font);
+        delete font;
+        return 0;
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    LuaInterface::warning(L, failure);
+    return 0;
+}
+
+int setBorderOffset(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "font.setBorderOffset", "n");
+    renderer(L).setBorderOffset(toFloat(L, 1));
+    return 0;
+}
+
+int setShadowOffset(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "font.setShadowOffset", "nn");
+    renderer(L).setShadowOffset(vtypes::Vector2(toFloat(L, 1), toFloat(L, 2)));
+    return 0;
+}
+
+// Any one value, taken by its truth.
+int setUseIdeographWords(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "font.setUseIdiographWords", nullptr);
+    renderer(L).setUseIdeographWords(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
+} // namespace
+
+namespace LuaInterface {
+
+class getDefaultFont : public LuaCppFunction {
+protected:
+    void execute() override { pushString(renderer(L).getDefaultFontName()); }
+};
+
+class setDefaultFont : public LuaCppFunction {
+protected:
+    void execute() override
+    {
+        const ystr name = getStringArg();
+        renderer(L).setDefaultFont(name);
+    }
+};
+
+} // namespace LuaInterface
+
+namespace {
+
+int callGetDefaultFont(lua_State* L)
+{
+    LuaInterface::getDefaultFont function;
+    return function.call(L);
+}
+
+int callSetDefaultFont(lua_State* L)
+{
+    LuaInterface::setDefaultFont function;
+    return function.call(L);
+}
+
+} // namespace
 
 void LuaInterface::registerFontFunctions()
 {
+    registerFunction(guarded<getTextHeight>, "font.getTextHeight");
+    registerFunction(guarded<getTextWidth>, "font.getTextWidth");
+    registerFunction(guarded<create>, "font.create");
+    registerFunction(guarded<exists>, "font.exists");
+    registerFunction(guarded<destroy>, "font.destroy");
+    registerFunction(guarded<setBorderOffset>, "font.setBorderOffset");
+    registerFunction(guarded<setShadowOffset>, "font.setShadowOffset");
+    registerFunction(guarded<setUseIdeographWords>, "font.setUseIdeographWords");
+    const ystr prefix = "font.";
+    registerFunction(callGetDefaultFont, prefix + "getDefaultFont");
+    registerFunction(callSetDefaultFont, prefix + "setDefaultFont");
 }
