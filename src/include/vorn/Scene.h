@@ -70,9 +70,6 @@ public:
     // The "__retain" objects kept across a reset, by name.
     ymap<ystr, tarvoui::Object*> retainedObjects;
 
-    // True while the scene's own script runs (what it registers then belongs to the scene).
-    bool scriptRunning = false;
-
 protected:
     Chapter* chapter;
     ystr name;
