@@ -1,0 +1,10 @@
+#include <vornplayer/MinigameScene.h>
+
+MinigameScene::MinigameScene(Chapter* chapter, const ystr& name, const ystr& fileName)
+    : Scene(chapter, name, fileName)
+{
+}
+
+void MinigameScene::onSolved() {}
+
+void MinigameScene::solve() {}

@@ -1,0 +1,247 @@
+#pragma once
+// The match-three scene on the shared test game's chapter "arena": the engine booted headless, the
+// chapter loaded, a scene "Fight" made from the chapter's scene file, boards set from rows of letters,
+// frames stepped at 1/60 s, and the sounds played read back from the silent audio manager.
+//
+// Kinds of the arena: A positive, B and C neutral, D and E negative; the images are "gem_<kind>".
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <qoz/audiomanager.h>
+#include <qoz/player.h>
+#include <qoz/qoz.h>
+#include <qoz/sound.h>
+#include <tarvoui/imagebox.h>
+#include <vorn/Chapter.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/Vars.h>
+#include <vorn/testing/enginetesting.h>
+#include <vornplayer/Match3Scene.h>
+
+namespace match3testing {
+
+// The scene with the root object its activation would have, for the tests that run the board alone.
+class TestMatch3Scene : public Match3Scene {
+public:
+    using Match3Scene::Match3Scene;
+    void setRootObject(tarvoui::ImageBox* root) { rootObject = root; }
+};
+
+// The engine on the test game, with the game's deal counter and the interface's win sound; boards
+// set and read as rows of letters on `scene`.
+class Match3Test : public vorn::testing::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        sceneFactories["match3.scene"] = &Match3Scene::create;
+        start();
+        if (!globalVariables.hasVariable("inn_dravel_count"))
+            VariableDictionary::createVariable("inn_dravel_count", "0", true);
+        qoz::manager->createSound("data/chapters/arena/sounds/minigame_solved.ogg", "fx", "ui.");
+        yktypes::seedRandom(7);
+    }
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        sceneFactories.erase("match3.scene");
+    }
+
+    // A board of the arena's kinds without dealing: one text per row, one letter per column. A board of
+    // another size gets a new grid.
+    void setBoard(const std::vector<std::string>& letterRows)
+    {
+        if (scene->grid.empty() || int(scene->grid.size()) != int(letterRows[0].size()) ||
+            int(scene->grid[0].size()) != int(letterRows.size()))
+            makeGrid(int(letterRows[0].size()), int(letterRows.size()));
+        for (size_t r = 0; r < letterRows.size(); ++r)
+            for (size_t c = 0; c < letterRows[r].size(); ++c) {
+                Match3Element* element = scene->getElement(int(c), int(r));
+                element->setImageByName(scene->imageBase + ystr(letterRows[r][c]));
+                element->setPosition(scene->cellX(int(c)), scene->cellY(int(r)));
+            }
+    }
+    // The board as rows of letters (the kind of each element's own image name).
+    std::vector<std::string> board()
+    {
+        std::vector<std::string> letters(scene->grid.empty() ? 0 : scene->grid[0].size());
+        for (size_t c = 0; c < scene->grid.size(); ++c)
+            for (size_t r = 0; r < scene->grid[c].size(); ++r)
+                letters[r] += scene->ownKindOf(scene->grid[c][r]);
+        return letters;
+    }
+    // The arena's kinds and layout on a fresh grid of that size.
+    void makeGrid(int columns, int rows)
+    {
+        for (auto& column : scene->grid)
+            for (Match3Element* element : column)
+                scene->getChapter()->destroyObjects(element);
+        scene->destroyElements();
+        scene->imageBase = "gem_";
+        scene->positiveKinds = yarray<ystr>{"A"};
+        scene->neutralKinds = yarray<ystr>{"B", "C"};
+        scene->negativeKinds = yarray<ystr>{"D", "E"};
+        scene->boardX = 40;
+        scene->boardY = 60;
+        scene->cellWidth = 50;
+        scene->cellHeight = 40;
+        scene->columns = columns;
+        scene->rows = rows;
+        scene->createElements();
+    }
+    // "c,r" of each element of each group, the groups one per entry.
+    std::vector<std::string> describe(const Match3Groups& groups)
+    {
+        std::vector<std::string> described;
+        for (const Match3Group& group : groups) {
+            std::string text;
+            for (Match3Element* element : group)
+                text += (text.empty() ? "" : " ") + cellOf(element);
+            described.push_back(text);
+        }
+        return described;
+    }
+    std::string cellOf(Match3Element* element)
+    {
+        for (size_t c = 0; c < scene->grid.size(); ++c)
+            for (size_t r = 0; r < scene->grid[c].size(); ++r)
+                if (scene->grid[c][r] == element)
+                    return std::to_string(c) + "," + std::to_string(r);
+        return "?";
+    }
+
+    // The sounds played so far, in order (the silent manager keeps its fire-and-forget players).
+    static std::vector<std::string> playedSounds()
+    {
+        std::vector<std::string> names;
+        yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
+        for (qoz::Player* player : qoz::manager->_managedPlayers())
+            names.push_back(player->getSound()->getName());
+        return names;
+    }
+    static int innDravelCount() { return globalVariables.getVariable("inn_dravel_count").getValue().toInt(); }
+    // A value of the scene's table as text.
+    static std::string sceneValue(const std::string& field)
+    {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults("return arena.Fight." + field, "", values, "");
+        return values.empty() ? std::string() : std::string(values[0]);
+    }
+
+    Match3Scene* scene = nullptr;
+};
+
+// The board alone: a scene "Fight" of the loaded chapter with a root object, never activated. Its
+// configuration comes from the scene file run into its table.
+class Match3BoardTest : public Match3Test {
+protected:
+    void SetUp() override
+    {
+        Match3Test::SetUp();
+        chapter = getChapter("arena");
+        chapter->load();
+        auto* board = new TestMatch3Scene(chapter, "Fight", "Fight.match3.scene");
+        scene = board;
+        root = new tarvoui::ImageBox("Fight_sceneRootObject", vtypes::Rectangle(0.0f, 0.0f, 640.0f, 480.0f));
+        chapter->registerObjects(root);
+        board->setRootObject(root);
+    }
+    void TearDown() override
+    {
+        // The scene destroys its root object and the board with it.
+        delete scene;
+        delete chapter;
+        Match3Test::TearDown();
+    }
+
+    // The scene table, filled by the scene file and then the extra statements.
+    void runSceneFile(const std::string& extra = "")
+    {
+        LuaInterface::execute(luaState, "arena.Fight = setmetatable({}, {__index = _G})", "", "");
+        ASSERT_TRUE(scene->runScript(LuaInterface::readFile("data/chapters/arena/scenes/Fight.match3.scene"), true));
+        if (!extra.empty()) {
+            ASSERT_TRUE(scene->runScript(extra, true));
+        }
+    }
+
+    Chapter* chapter = nullptr;
+    tarvoui::ImageBox* root = nullptr;
+};
+
+// The scene "arena.Fight" entered through a scene switch, stepped frame by frame.
+class Match3SceneTest : public Match3Test {
+protected:
+    void SetUp() override
+    {
+        Match3Test::SetUp();
+        // Until start-up builds the viewport object, the test holds one.
+        if (!engineViewport)
+            engineViewport = ownViewport = new VornViewportObject("viewport", vtypes::Rectangle(0.0f, 0.0f, 640.0f, 480.0f));
+    }
+    void TearDown() override
+    {
+        Match3Test::TearDown();
+        if (ownViewport) {
+            engineViewport = nullptr;
+            delete ownViewport;
+        }
+    }
+
+    // Switches to the scene with the configuration changed by `overrides` (Lua table fields) and runs
+    // frames until it is active.
+    void enter(const std::string& overrides = "")
+    {
+        LuaInterface::execute(luaState, "match3_overrides = {" + overrides + "}", "", "");
+        switchScene("arena.Fight", "", 0.0f, "");
+        for (int i = 0; i < 10 && !scene; ++i) {
+            frame();
+            if (activeScene && activeScene->getFullName() == "arena.Fight" && !ui->isLoading())
+                scene = dynamic_cast<Match3Scene*>(activeScene);
+        }
+        ASSERT_NE(scene, nullptr);
+    }
+    // One frame of 1/60 s: the events, the datasets' objects, the session (the active scene's update)
+    // and the loading step.
+    void frame(float dt = 1.0f / 60.0f)
+    {
+        tarvoui::processEvents();
+        tarvoui::update(dt);
+        if (ownViewport)
+            ownViewport->update(dt);
+        updateSession(dt);
+        ui->updateLoading(dt);
+    }
+    // Frames until no board step is pending and nothing is busy; false after `limit` frames.
+    bool runUntilIdle(int limit = 600)
+    {
+        for (int i = 0; i < limit; ++i) {
+            frame();
+            if (!scene->busy && !scene->resolvePending && !scene->collapsePending && !scene->checkPending &&
+                !scene->redealPending && !scene->timeUp)
+                return true;
+        }
+        return false;
+    }
+    // Frames until the condition holds; false after `limit` frames.
+    template <class Condition>
+    bool runUntil(Condition condition, int limit = 600)
+    {
+        for (int i = 0; i < limit; ++i) {
+            frame();
+            if (condition())
+                return true;
+        }
+        return false;
+    }
+
+    VornViewportObject* ownViewport = nullptr;
+};
+
+} // namespace match3testing
