@@ -277,22 +277,27 @@ ystr Match3Scene::ownKindOf(const Match3Element* element) const
     return image ? kindOf(image->getName()) : ystr();
 }
 
+bool Match3Scene::isNegativeName(const ystr& imageName) const
+{
+    return !negativeKinds.empty() && negativeKinds.contains(kindOf(imageName));
+}
+
 int Match3Scene::countRowMoves() const
 {
     if (grid.empty())
         return 0;
-    return countMovesAlong(
-        int(grid[0].size()), int(grid.size()), [this](int r, int c) { return grid[size_t(c)][size_t(r)]; },
-        [this](const ystr& name) { return !negativeKinds.empty() && negativeKinds.contains(kindOf(name)); });
+    return countMovesAlong(int(grid[0].size()), int(grid.size()),
+                           [this](int r, int c) { return grid[size_t(c)][size_t(r)]; },
+                           [this](const ystr& name) { return isNegativeName(name); });
 }
 
 int Match3Scene::countColumnMoves() const
 {
     if (grid.empty())
         return 0;
-    return countMovesAlong(
-        int(grid.size()), int(grid[0].size()), [this](int c, int r) { return grid[size_t(c)][size_t(r)]; },
-        [this](const ystr& name) { return !negativeKinds.empty() && negativeKinds.contains(kindOf(name)); });
+    return countMovesAlong(int(grid.size()), int(grid[0].size()),
+                           [this](int c, int r) { return grid[size_t(c)][size_t(r)]; },
+                           [this](const ystr& name) { return isNegativeName(name); });
 }
 
 // ------------------------------------------------------------------------------- selecting, swapping

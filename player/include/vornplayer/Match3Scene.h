@@ -108,6 +108,8 @@ public:
     float cellY(int row) const { return float(boardY + cellHeight * row); }
     // The kind of an image name: the name without imageBase.
     ystr kindOf(const ystr& imageName) const;
+    // The kind of the image name is one of negativeKinds.
+    bool isNegativeName(const ystr& imageName) const;
     // The kind of the element's own image name (without its dataset).
     ystr ownKindOf(const Match3Element* element) const;
     // One kind drawn from positive, neutral and negative kinds; an empty pool throws.
