@@ -28,22 +28,6 @@ bool scriptWarningsRaise()
     return ui && ui->isDebugMode();
 }
 
-// Pushes debug.traceback, with the debug table below it, and returns the handler's index, or 0 when
-// the game replaced debug or its traceback by something else (errors then carry no traceback).
-// Raw look-ups: a metamethod of the globals never runs here.
-int pushTraceback(lua_State* L)
-{
-    lua_pushliteral(L, "debug");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushliteral(L, "traceback");
-        lua_rawget(L, -2);
-    } else {
-        lua_pushnil(L);
-    }
-    return lua_isfunction(L, -1) ? lua_gettop(L) : 0;
-}
-
 } // namespace
 
 // ---- life cycle ----
@@ -126,6 +110,20 @@ ystr getLuaVersion()
 namespace LuaInterface {
 
 // ---- running Lua text ----
+
+int pushTraceback(lua_State* L)
+{
+    // Raw look-ups: a metamethod of the globals never runs here.
+    lua_pushliteral(L, "debug");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "traceback");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    return lua_isfunction(L, -1) ? lua_gettop(L) : 0;
+}
 
 ystr makeChunkName(const ystr& chunkName, const ystr& code)
 {

@@ -55,6 +55,9 @@ void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>&
 void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
 // The name a failure of the code is reported under: chunkName, or an excerpt of the code.
 ystr makeChunkName(const ystr& chunkName, const ystr& code);
+// Pushes debug.traceback, with the debug table below it, and returns the handler's index, or 0 when
+// the game replaced debug or its traceback by something else (errors then carry no traceback).
+int pushTraceback(lua_State* L);
 // The value on top of the stack as an error text (it stays on the stack).
 ystr getErrorMessage(lua_State* L);
 

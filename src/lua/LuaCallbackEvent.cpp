@@ -1,0 +1,98 @@
+#include <vorn/LuaCallbackEvent.h>
+
+#include <tarvoui/object.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/UI.h>
+#include <yktypes/log.h>
+
+namespace LuaInterface {
+
+namespace {
+
+// A failure of the callback machinery itself: on the error screen when there is one, else logged.
+void report(const ystr& message)
+{
+    if (ui)
+        ui->showError(message);
+    else
+        yktypes::Log::write("vorn", "ERROR: " + message, 4);
+}
+
+void runGlobally(const ystr& code)
+{
+    if (ui) {
+        ui->runLua(code);
+        return;
+    }
+    try {
+        execute(luaState, code, "", "");
+    } catch (const yktypes::exception& e) {
+        report(e.getMessage());
+    }
+}
+
+} // namespace
+
+void LuaCallbackEvent::execute(tarvoui::EventInfo* info)
+{
+    try {
+        ystr text = code;
+        if (info && info->object && text.find("%s") != ystr::npos) {
+            // The name as a literal: quotes, backslashes and line breaks in it cannot change the code.
+            ystr name = stringLiteral(info->object->getName());
+            name.front() = '"';
+            name.back() = '"';
+            text = text.replace("%s", name);
+        }
+        if (scene)
+            scene->runScript(text, true);
+        else
+            runGlobally(text);
+    } catch (const yktypes::exception& e) {
+        report(e.getMessage());
+    }
+}
+
+LuaFunctionCallbackEvent::~LuaFunctionCallbackEvent()
+{
+    if (!luaState)
+        return;
+    // Negative references (nil, none) are no registry entries: luaL_unref skips them.
+    luaL_unref(luaState, LUA_REGISTRYINDEX, functionRef);
+    for (int reference : argumentRefs)
+        luaL_unref(luaState, LUA_REGISTRYINDEX, reference);
+}
+
+void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
+{
+    try {
+        if (!preCode.empty())
+            runGlobally(preCode);
+        const ystr extra = extraCode;
+        if (lua_State* L = luaState) {
+            const int top = lua_gettop(L);
+            const int count = int(argumentRefs.size());
+            if (!lua_checkstack(L, count + 4)) {
+                report("LuaFunctionCallbackEvent: too many arguments for the Lua stack");
+            } else {
+                const int handler = pushTraceback(L);
+                lua_rawgeti(L, LUA_REGISTRYINDEX, functionRef);
+                for (int reference : argumentRefs)
+                    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+                if (lua_pcall(L, count, 0, handler) != 0) {
+                    const _LuaError error(getErrorMessage(L), "LuaFunctionCallbackEvent", __FILE__, __LINE__);
+                    lua_settop(L, top);
+                    report(error.getMessage());
+                }
+            }
+            lua_settop(L, top);
+        }
+        if (!extra.empty())
+            runGlobally(extra);
+    } catch (const yktypes::exception& e) {
+        report(e.getMessage());
+    }
+}
+
+} // namespace LuaInterface
