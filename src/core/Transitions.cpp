@@ -114,6 +114,19 @@ bool TransitionManager::update(float dt)
 
 void TransitionManager::switchScene()
 {
+    try {
+        performSwitch();
+    } catch (...) {
+        // A scene left behind by a failed switch is no longer active: nothing updates it or sends
+        // it input without its table and objects.
+        if (activeScene && !activeScene->getRootObject())
+            activeScene = nullptr;
+        throw;
+    }
+}
+
+void TransitionManager::performSwitch()
+{
     firstFrame = true;
     const bool targetDiffers = variableValue("active_scene") != targetScene;
 

@@ -90,7 +90,7 @@ TEST_F(ChapterTest, LoadMakesSoundsScenesMapsNamespaceAndRunsTheLibrary)
     // Sounds of the category folders only; the loose file is not used.
     EXPECT_TRUE(soundExists("ch1.door"));
     EXPECT_FALSE(soundExists("ch1.loose"));
-    ASSERT_EQ(ch1->getScenes().size(), 2u);
+    ASSERT_EQ(ch1->getScenes().size(), 4u);
     EXPECT_EQ(ch1->getScene("room1")->getFullName(), "ch1.room1");
     EXPECT_EQ(ch1->getScene("room2")->getFileName(), "room2.scene");
     EXPECT_EQ(ch1->getActionMaps().size(), 2u);
@@ -119,14 +119,14 @@ TEST_F(ChapterTest, LoadMakesSoundsScenesMapsNamespaceAndRunsTheLibrary)
 
 TEST_F(ChapterTest, EmptyChapterLoadsWithEmptyTablesAndUnloadOfUnloadedDoesNothing)
 {
-    Chapter* ch2 = chapter("ch2");
+    Chapter* empty = chapter("empty");
     log.clear();
-    ch2->unload();
+    empty->unload();
     EXPECT_TRUE(log.messages().empty());
-    ch2->load();
-    EXPECT_TRUE(ch2->getScenes().empty());
-    EXPECT_TRUE(ch2->getActionMaps().empty());
-    EXPECT_EQ(lua("return type(ch2)"), "table");
+    empty->load();
+    EXPECT_TRUE(empty->getScenes().empty());
+    EXPECT_TRUE(empty->getActionMaps().empty());
+    EXPECT_EQ(lua("return type(empty)"), "table");
 }
 
 TEST_F(ChapterTest, FailedLoadLeavesNothingLoadedAndARetryReadsAgain)

@@ -39,6 +39,9 @@ protected:
     float duration = 0.0f;
     float elapsed = 0.0f;
     bool firstFrame = false;
+
+private:
+    void performSwitch();
 };
 
 // The end of a switch: the new scene becomes visible, gets OnActivate and its default background, and

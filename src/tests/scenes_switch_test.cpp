@@ -1,0 +1,291 @@
+// Scene switches on the booted test game: the order of every hook inside a chapter and across
+// chapters, the fade's timeline, redirects, the dead-link check, the particle textures and the
+// queued script commands.
+
+#include <algorithm>
+
+#include <vorn/testing/scenetesting.h>
+
+#include <tarvoui/container.h>
+#include <tarvoui/imagebox.h>
+#include <vorn/Chapter.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/Transitions.h>
+
+namespace {
+
+using vorn::testing::NotificationRecorder;
+using vorn::testing::SceneTest;
+using Trace = std::vector<std::string>;
+
+// The trace without the progress reports a load makes on its way (how many depends on the texture
+// loader's threads); the fixed steps stay.
+Trace withoutIntermediateProgress(Trace trace)
+{
+    static const char* const fixed[] = {"OnUpdateLoading(0)", "OnUpdateLoading(0.2)", "OnUpdateLoading(0.4)",
+                                        "OnUpdateLoading(0.5)", "OnUpdateLoading(0.6)", "OnUpdateLoading(1)"};
+    trace.erase(std::remove_if(trace.begin(), trace.end(),
+                               [](const std::string& call) {
+                                   return call.rfind("OnUpdateLoading(", 0) == 0 &&
+                                          std::find(std::begin(fixed), std::end(fixed), call) == std::end(fixed);
+                               }),
+                trace.end());
+    return trace;
+}
+
+class SceneSwitchTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        recorder = new NotificationRecorder();
+        ui->getDataset()->registerObjects(recorder);
+    }
+    NotificationRecorder* recorder = nullptr;
+};
+
+TEST_F(SceneSwitchTest, InsideAChapterTheHooksRunInOrderWithAnInGameLoad)
+{
+    switchTo("ch1.room1");
+    recordUiHooks();
+    clearTrace();
+    switchTo("ch1.room2");
+    EXPECT_EQ(withoutIntermediateProgress(trace()),
+              (Trace{"OnSceneChanging(ch1.room2,ch1.room1)", "SceneChanging", "room1.OnDeactivate()",
+                     "OnBeginInGameLoading(ch1.room1,ch1.room2,fade)", "OnUpdateLoading(0)",
+                     "OnSceneActivating(ch1.room2)", "OnUpdateLoading(1)", "OnFinishInGameLoading()",
+                     "room2.OnActivate()", "OnSceneActivated(ch1.room2)", "OnSceneChanged(ch1.room2,ch1.room1)",
+                     "SceneChanged"}));
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+    EXPECT_EQ(globalVariables.getVariable("active_scene").getValue(), "ch1.room2");
+    EXPECT_EQ(globalVariables.getVariable("prev_scene").getValue(), "ch1.room1");
+    EXPECT_TRUE(tarvoui::getDataset("ch1")->isLoaded());
+    tarvoui::ImageBox* root = activeScene->getRootObject();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(root->getImageName(), "ch1.room2");
+    EXPECT_EQ(root->getParent(), static_cast<tarvoui::Object*>(engineViewport));
+    EXPECT_EQ(lua("ch1.room2.root_object.__name"), "ch1.room2_sceneRootObject");
+    EXPECT_EQ(lua("chapter.scene == ch1.room2"), "true");
+    EXPECT_EQ(lua("ch1.room1"), "nil");
+}
+
+TEST_F(SceneSwitchTest, AcrossChaptersTheOldChapterUnloadsBeforeTheNewLoads)
+{
+    switchTo("ch1.room1");
+    recordUiHooks();
+    clearTrace();
+    log.clear();
+    switchTo("ch2.hall");
+    EXPECT_EQ(withoutIntermediateProgress(trace()),
+              (Trace{"OnSceneChanging(ch2.hall,ch1.room1)", "SceneChanging", "room1.OnDeactivate()",
+                     "OnBeginLoading(ch2)", "OnUpdateLoading(0.2)", "OnUpdateLoading(0.4)", "OnUpdateLoading(0.5)",
+                     "OnUpdateLoading(0.6)", "OnSceneActivating(ch2.hall)", "OnUpdateLoading(1)",
+                     "OnFinishLoading(ch2)", "hall.OnActivate()", "OnSceneActivated(ch2.hall)",
+                     "OnSceneChanged(ch2.hall,ch1.room1)", "SceneChanged"}));
+    EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
+    EXPECT_EQ(lua("ch1"), "nil");
+    EXPECT_EQ(lua("chapter == ch2"), "true");
+    const auto& lines = log.messages();
+    const auto at = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    EXPECT_LT(at("Unloading chapter ch1"), at("Loading chapter ch2"));
+    EXPECT_EQ(previousScene, nullptr);
+}
+
+TEST_F(SceneSwitchTest, NamesWithQuotesAndBlanksGoIntoTheScriptsAsLiterals)
+{
+    recordUiHooks({"OnSceneActivated"});
+    switchTo("ch2.it's a room");
+    EXPECT_EQ(trace(), (Trace{"SceneChanging", "it's a room.OnActivate()", "OnSceneActivated(ch2.it's a room)",
+                              "SceneChanged"}));
+    EXPECT_EQ(lua("ch2[\"it's a room\"].root_object.__name"), "ch2.it's a room_sceneRootObject");
+    EXPECT_FALSE(ui->isErrorShown());
+}
+
+TEST_F(SceneSwitchTest, SwitchingToTheActiveSceneKeepsItsChapterAndTextures)
+{
+    switchTo("ch1.room1");
+    tarvoui::Dataset* ch1 = tarvoui::getDataset("ch1");
+    clearTrace();
+    log.clear();
+    switchTo("ch1.room1");
+    EXPECT_EQ(trace(), (Trace{"SceneChanging", "room1.OnDeactivate()", "room1.OnActivate()", "SceneChanged"}));
+    EXPECT_EQ(tarvoui::getDataset("ch1"), ch1);
+    EXPECT_EQ(log.countContaining("Unloading chapter"), 0);
+    EXPECT_EQ(activeScene->getRootObject()->getImageName(), "ch1.room1");
+}
+
+TEST_F(SceneSwitchTest, ARedirectFromOnSceneChangingLoadsTheOtherChapter)
+{
+    switchTo("ch1.room1");
+    LuaInterface::execute(luaState, "function ui.OnSceneChanging(target, from) return 'ch2.hall' end", "", "");
+    clearTrace();
+    switchTo("ch1.room2");
+    EXPECT_EQ(activeScene->getFullName(), "ch2.hall");
+    EXPECT_EQ(trace(), (Trace{"SceneChanging", "room1.OnDeactivate()", "hall.OnActivate()", "SceneChanged"}));
+    EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
+}
+
+TEST_F(SceneSwitchTest, ABareNameBelongsToTheActiveChapter)
+{
+    switchTo("ch1.room1");
+    switchTo("room2");
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+}
+
+TEST_F(SceneSwitchTest, AFadeOfOneSecondFollowsItsTimeline)
+{
+    switchTo("ch1.room1");
+    recordUiHooks({"OnSceneTransitionBegan", "OnSceneTransitionEnded"});
+    clearTrace();
+    const float dt = 1.0f / 60.0f;
+    switchScene("ch1.room2", "fade", 1.0f, "");
+    ASSERT_NE(session.pendingTransition, nullptr);
+    auto* fade = static_cast<Transitions::Fade*>(session.pendingTransition);
+    tarvoui::ImageBox* overlay = fade->getOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getName(), "vorn_fade_transition_overlay");
+    EXPECT_EQ(overlay->getZOrder(), 10000);
+    EXPECT_EQ(overlay->getColor().a, 0);
+
+    // The old scene runs while the overlay fades in over half a second.
+    int frame = 0;
+    while (overlay->getColor().a < 255 && frame < 100) {
+        frames(1);
+        ++frame;
+        if (overlay->getColor().a < 255) {
+            EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+        }
+    }
+    EXPECT_NEAR(frame * dt, 0.5f, 2.5f * dt);
+    // The first opaque frame only shows the black overlay; the second one switches behind it.
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+    EXPECT_EQ(trace(), (Trace{"OnSceneTransitionBegan(ch1.room2,fade,1)"}));
+    frames(1);
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+    ASSERT_TRUE(finishLoading());
+    // Half a second of fade-out after the load, then the end.
+    int fadeOut = 0;
+    while (session.pendingTransition && fadeOut < 100) {
+        frames(1);
+        ++fadeOut;
+    }
+    EXPECT_NEAR(fadeOut * dt, 0.5f, 2.5f * dt);
+    EXPECT_EQ(trace(), (Trace{"OnSceneTransitionBegan(ch1.room2,fade,1)", "SceneChanging", "room1.OnDeactivate()",
+                              "room2.OnActivate()", "SceneChanged", "OnSceneTransitionEnded()"}));
+    EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+}
+
+TEST_F(SceneSwitchTest, AFadeOfNoTimeChangesTheOverlayAtOnceWithItsHooksInOrder)
+{
+    switchTo("ch1.room1");
+    recordUiHooks({"OnSceneTransitionBegan", "OnSceneTransitionEnded"});
+    clearTrace();
+    switchScene("ch1.room2", "fade", 0.0f, "");
+    auto* fade = static_cast<Transitions::Fade*>(session.pendingTransition);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->getOverlay()->getColor().a, 255);
+    frames(1);
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+    ASSERT_TRUE(finishLoading());
+    frames(2);
+    EXPECT_EQ(session.pendingTransition, nullptr);
+    EXPECT_EQ(trace(), (Trace{"OnSceneTransitionBegan(ch1.room2,fade,0)", "SceneChanging", "room1.OnDeactivate()",
+                              "room2.OnActivate()", "SceneChanged", "OnSceneTransitionEnded()"}));
+}
+
+TEST_F(SceneSwitchTest, AFailedFadeClearsItsOverlayAgain)
+{
+    switchTo("ch1.room1");
+    switchScene("ch1.nosuch", "fade", 0.0f, "");
+    frames(2);
+    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_EQ(activeScene, nullptr);
+    ui->onErrorContinueClicked(nullptr);
+    frames(2);
+    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+    EXPECT_EQ(session.pendingTransition, nullptr);
+}
+
+TEST_F(SceneSwitchTest, InDebugModeAnInterfaceObjectUsingTheLeftChaptersImageStopsTheSwitch)
+{
+    cfgMap["debug_mode"] = "1";
+    switchTo("ch1.room1");
+    auto* user = new tarvoui::ImageBox("user", vtypes::Rectangle(0, 0, 4, 4));
+    ui->getDataset()->registerObjects(user);
+    ui->getRootObject()->attachChild(user);
+    user->setImage(tarvoui::getDataset("ch1")->getImage("room2"));
+    EXPECT_THROW(
+        {
+            try {
+                switchScene("ch2.hall", "", 0.0f, "");
+            } catch (const yktypes::exception& e) {
+                EXPECT_NE(std::string(e.getMessage()).find(
+                              "Dead resource link detected while unloading chapter 'ch1': Object 'ui.user' is using "
+                              "image 'ch1.room2'."),
+                          std::string::npos);
+                throw;
+            }
+        },
+        yktypes::exception);
+    EXPECT_TRUE(tarvoui::getDataset("ch1")->isLoaded());
+}
+
+TEST_F(SceneSwitchTest, QueuedCommandsSwitchAndResetAndReportTheirFailures)
+{
+    switchTo("ch1.room1");
+    clearTrace();
+    LuaInterface::execute(luaState, "scene._queued_reset('nosuch')", "", "");
+    EXPECT_EQ(log.count("queued_reset: failed to reset scene 'nosuch', scene not found in chapter 'ch1'"), 1);
+    LuaInterface::execute(luaState, "scene._queued_reset('room1')", "", "");
+    EXPECT_EQ(trace(), (Trace{"room1.OnDeactivate()", "room1.OnActivate()"}));
+
+    std::string failure;
+    try {
+        LuaInterface::execute(luaState, "scene._queued_switchScene('ch1.nosuch', 0, '')", "", "");
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    EXPECT_NE(failure.find("Error while switching scene: "), std::string::npos) << failure;
+    EXPECT_NE(failure.find("Scene 'nosuch' not found in chapter 'ch1'"), std::string::npos) << failure;
+
+    queueLuaStatement("scene._queued_switchScene('ch1.room2', 0, '')");
+    ASSERT_TRUE((frames(1), finishLoading()));
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+}
+
+TEST_F(SceneSwitchTest, UnknownScenesChaptersAndTransitionsAreRefused)
+{
+    switchTo("ch1.room1");
+    for (const char* name : {"ch1.nosuch", "nochapter.room", "room9", "ui.menu"})
+        EXPECT_THROW(switchScene(name, "", 0.0f, ""), yktypes::exception) << name;
+    EXPECT_THROW(switchScene("ch1.room2", "swirl", 0.0f, ""), yktypes::exception);
+}
+
+TEST_F(SceneSwitchTest, ASceneWithoutBackgroundShowsTheErrorAndTheGameGoesOn)
+{
+    recordUiHooks({"OnSceneActivated", "OnSceneChanged"});
+    switchTo("ch1.bare");
+    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_EQ(activeScene->getFullName(), "ch1.bare");
+    EXPECT_TRUE(activeScene->getRootObject()->isVisible());
+    EXPECT_EQ(trace(), (Trace{"SceneChanging", "OnSceneActivated(ch1.bare)", "OnSceneChanged(ch1.bare,)", "SceneChanged"}));
+}
+
+TEST_F(SceneSwitchTest, ABrokenSceneScriptShowsTheErrorAndSkipsTheBackground)
+{
+    switchScene("ch1.broken", "", 0.0f, "");
+    // The error screen holds the game, the load included, until Continue.
+    frames(2);
+    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui->isLoading());
+    ui->onErrorContinueClicked(nullptr);
+    ASSERT_TRUE(finishLoading());
+    EXPECT_TRUE(activeScene->skipDefaultBackground);
+    EXPECT_EQ(log.countContaining("Scene scripting error: "), 1);
+    EXPECT_EQ(activeScene->getRootObject()->getImageName(), "");
+    EXPECT_FALSE(ui->isErrorShown());
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#pragma once
+// The engine booted on the test game for scene tests: the interface hooks that scene switches and
+// loads call are recorded in the game's `trace` list next to the scene hooks the fixture scenes
+// record (data/lib/scenes.lua), and helpers switch scenes and run frames until a load is over.
+
+#include <string>
+#include <vector>
+
+#include <tarvoui/container.h>
+#include <tarvoui/event.h>
+#include <tarvoui/image.h>
+#include <tarvoui/object.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/Chapter.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <vorn/testing/enginetesting.h>
+
+namespace vorn::testing {
+
+// The interface hooks of scene switches, loads and resets.
+inline const char* const kSceneUiHooks[] = {
+    "OnSceneChanging", "OnSceneChanged", "OnSceneActivating", "OnSceneActivated", "OnSceneTransitionBegan",
+    "OnSceneTransitionEnded", "OnBeginInGameLoading", "OnFinishInGameLoading", "OnBeginLoading", "OnFinishLoading",
+    "OnUpdateLoading", "OnSceneResetting", "OnSceneReset",
+};
+
+// An object of the interface tree that writes the notifications "SceneChanging" and "SceneChanged"
+// into the trace.
+class NotificationRecorder : public tarvoui::Object {
+public:
+    NotificationRecorder() : tarvoui::Object("notification_recorder", vtypes::Rectangle(0, 0, 1, 1)) {}
+    void notifyEvent(const ystr& type, tarvoui::EventInfo* args) override
+    {
+        if (type == "SceneChanging" || type == "SceneChanged")
+            LuaInterface::execute(luaState, "table.insert(trace, " + LuaInterface::stringLiteral(type) + ")", "", "");
+        tarvoui::Object::notifyEvent(type, args);
+    }
+};
+
+// The interface root's tree and frame as far as scenes need them: the "ui" chapter with the root
+// object and the engine's viewport under it, and a frame of event step, dataset update, session step
+// and loading step.
+class SceneTestUI : public UI {
+public:
+    static UI* create() { return new SceneTestUI(); }
+    void loadDataset() override
+    {
+        dataset = new Chapter("data/ui/ui.dts");
+        const vtypes::Rectangle rect(0.0f, 0.0f, float(tarvo::window->getWidth()), float(tarvo::window->getHeight()));
+        root = new tarvoui::Container("root", rect);
+        dataset->registerObjects(root);
+        root->setCenter(0.0f, 0.0f);
+        auto* viewport = static_cast<VornViewportObject*>(VornViewportObject::create("vorn", rect));
+        dataset->registerObjects(viewport);
+        viewport->setCenter(0.0f, 0.0f);
+        root->attachChild(viewport);
+        engineViewport = viewport;
+    }
+    void init() override
+    {
+        if (!dataset)
+            loadDataset();
+        UI::init();
+    }
+    void update(float dt) override
+    {
+        if (!loading)
+            tarvoui::processEvents();
+        tarvoui::update(dt);
+        root->update(dt);
+        if (isErrorShown()) {
+            dataset->processEvents();
+            return;
+        }
+        try {
+            updateSession(dt);
+        } catch (const yktypes::exception& e) {
+            showError(e.getMessage());
+        }
+        updateLoading(dt);
+    }
+    // A chapter that was never loaded does not own what was registered in it.
+    ~SceneTestUI() override
+    {
+        engineViewport = nullptr;
+        for (const auto& entry : ymap<ystr, tarvoui::Object*>(dataset->getObjects()))
+            if (dataset->tryGetObject(entry.first) == entry.second && !entry.second->getParent())
+                dataset->destroyObjects(entry.second);
+        for (const auto& entry : ymap<ystr, tarvoui::Image*>(dataset->getImages())) {
+            dataset->unregisterImage(entry.second);
+            delete entry.second;
+        }
+    }
+};
+
+class SceneTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        setUIFactory(&SceneTestUI::create);
+        start(configure());
+        // The frame hook would fill the trace.
+        LuaInterface::execute(luaState, "ui.update = nil; trace = {}", "", "");
+    }
+    void TearDown() override
+    {
+        session = Session();
+        EngineTest::TearDown();
+        setUIFactory(nullptr);
+    }
+    // What the test changes in the configuration before the engine starts.
+    virtual std::function<void()> configure() { return nullptr; }
+
+    // Records every interface hook of kSceneUiHooks, or the ones named.
+    void recordUiHooks(const std::vector<std::string>& names = {})
+    {
+        std::string list;
+        for (const char* name : kSceneUiHooks)
+            if (names.empty() || std::find(names.begin(), names.end(), name) != names.end())
+                list += "'" + std::string(name) + "',";
+        LuaInterface::execute(luaState,
+                              "for _, name in ipairs({" + list +
+                                  "}) do ui[name] = function(...) local a = {} for i = 1, select('#', ...) do "
+                                  "a[#a + 1] = tostring((select(i, ...))) end table.insert(trace, name .. '(' .. "
+                                  "table.concat(a, ',') .. ')') end end",
+                              "", "");
+    }
+    void clearTrace() { LuaInterface::execute(luaState, "trace = {}", "", ""); }
+    // Frames until no load is running (at most `limit`); false when the load did not end.
+    bool finishLoading(int limit = 600)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (!ui->isLoading())
+                return true;
+            frames(1);
+        }
+        return !ui->isLoading();
+    }
+    // The switch request, then frames until its load is over.
+    void switchTo(const ystr& name, const ystr& effect = "", float time = 0.0f)
+    {
+        switchScene(name, effect, time, "");
+        ASSERT_TRUE(finishLoading());
+    }
+    std::string lua(const std::string& expression)
+    {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults("return tostring(" + expression + ")", "", values, "");
+        return values.empty() ? "" : values[0];
+    }
+};
+
+} // namespace vorn::testing
