@@ -1,6 +1,8 @@
 // The script namespace sys: the game's data folders and files, texture settings, the window, a native
 // message box, memory cleaning, URLs, the socket library and the read-only table sys.info.
 
+#include <memory>
+
 #include <lauxlib.h>
 
 #include <nims/desktop.h>
@@ -12,9 +14,9 @@
 #include <tarvo/window.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/Engine.h>
+#include <vorn/LuaCallbackEvent.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Session.h>
-#include <vorn/UI.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
@@ -125,8 +127,7 @@ ystr textAt(lua_State* L, int index)
 }
 
 // sys.messageBox(title, text, events[, titles]): each event is a Lua text run globally when its button
-// is chosen. The events live only while this call runs, so a box opened from a button's code keeps
-// its own.
+// is chosen. The events belong to this call, so a box opened from a button's code keeps its own.
 int messageBox(lua_State* L)
 {
     luaAssertCallArgsRange(L, 3, 4, "sys.messageBox", "sstt");
@@ -135,11 +136,11 @@ int messageBox(lua_State* L)
     if (!lua_istable(L, 3))
         raiseError(L, ystr("sys.messageBox(): the events must be a table, got ") + luaL_typename(L, 3));
 
-    ymap<ystr, ystr> events;
+    ymap<ystr, std::unique_ptr<LuaInterface::LuaCallbackEvent>> events;
     lua_pushnil(L);
     while (lua_next(L, 3)) {
         const ystr key = textAt(L, -2);
-        events[key] = textAt(L, -1);
+        events[key].reset(new LuaInterface::LuaCallbackEvent(textAt(L, -1), nullptr));
         lua_pop(L, 1);
     }
 
@@ -187,10 +188,9 @@ int messageBox(lua_State* L)
     for (const char* key : {"ok", "cancel", "yes", "no"}) {
         if (buttonOf(key) != answer || !events.count(key))
             continue;
-        const ystr code = events[key];
+        const std::unique_ptr<LuaInterface::LuaCallbackEvent> event = std::move(events[key]);
         events.clear();
-        if (ui)
-            ui->runLua(code);
+        event->execute(nullptr);
         break;
     }
     if (!pausedBefore)
