@@ -12,24 +12,13 @@ public:
     ystr getClassName() const override { return Name; }
 };
 
-constexpr char kPausableObject[] = "PausableObject";
 constexpr char kLineObject[] = "LineObject";
 constexpr char kLoopSound[] = "LoopSound";
-constexpr char kDraggableContainer[] = "DraggableContainer";
 constexpr char kHiddenObject[] = "HiddenObject";
-constexpr char kItemReceiver[] = "ItemReceiver";
 constexpr char kInventoryPane[] = "InventoryPane";
 constexpr char kActionMap[] = "ActionMap";
-constexpr char kDelayedCall[] = "DelayedCall";
-constexpr char kObjectDestructor[] = "ObjectDestructor";
-constexpr char kSceneSwitchDestructor[] = "SceneSwitchDestructor";
 
 } // namespace
-
-tarvoui::Object* VornViewportObject::create(const ystr& name, vtypes::Rectangle rect)
-{
-    return new VornViewportObject(name, rect);
-}
 
 tarvoui::Object* VornVideoObject::create(const ystr& name, vtypes::Rectangle rect)
 {
@@ -42,15 +31,15 @@ tarvoui::Object* VornImageBox::create(const ystr& name, vtypes::Rectangle rect)
 }
 
 const EngineObjectType engineObjectTypes[11] = {
-    {kPausableObject, &EngineObject<kPausableObject>::create},
+    {"PausableObject", &PausableObject::create},
     {kLineObject, &EngineObject<kLineObject>::create},
     {kLoopSound, &EngineObject<kLoopSound>::create},
-    {kDraggableContainer, &EngineObject<kDraggableContainer>::create},
+    {"DraggableContainer", &DraggableContainer::create},
     {kHiddenObject, &EngineObject<kHiddenObject>::create},
-    {kItemReceiver, &EngineObject<kItemReceiver>::create},
+    {"ItemReceiver", &ItemReceiver::create},
     {kInventoryPane, &EngineObject<kInventoryPane>::create},
     {kActionMap, &EngineObject<kActionMap>::create},
-    {kDelayedCall, &EngineObject<kDelayedCall>::create},
-    {kObjectDestructor, &EngineObject<kObjectDestructor>::create},
-    {kSceneSwitchDestructor, &EngineObject<kSceneSwitchDestructor>::create},
+    {"DelayedCall", &DelayedCall::create},
+    {"ObjectDestructor", &ObjectDestructor::create},
+    {"SceneSwitchDestructor", &SceneSwitchDestructor::create},
 };

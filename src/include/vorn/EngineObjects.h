@@ -5,15 +5,9 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvovideo/videoobject.h>
+#include <vorn/ViewportObject.h>
+#include <vorn/VornObject.h>
 #include <yktypes/ystr.h>
-
-// The engine's viewport: the object scenes are shown in ("VornViewport").
-class VornViewportObject : public tarvoui::Object {
-public:
-    using Object::Object;
-    static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
-    ystr getClassName() const override { return "VornViewport"; }
-};
 
 // The engine's video object, registered as "VideoObject" in place of the library's.
 class VornVideoObject : public tarvovideo::VideoObject {

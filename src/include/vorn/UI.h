@@ -117,6 +117,9 @@ public:
 
     int getFrameCount() const { return frameCount; }
     bool isInitialized() const { return initialized; }
+    // What the engine's objects read besides: pointer button 1 held, the scene zoom's gesture state.
+    bool isLeftPointerPressed() const { return leftPointerPressed; }
+    SceneZoomControl* getZoomControl() const { return zoomControl; }
 
 protected:
     int frameCount = 0;

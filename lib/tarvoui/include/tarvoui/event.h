@@ -79,6 +79,10 @@ public:
     // The current name for a deprecated one, or "" when the name is not deprecated.
     static ystr replacementOfDeprecatedName(const ystr& name);
 
+    // What an owner does with a handler it lets go (a receiver its bound handlers, an object an event
+    // it queued itself): deleted at once, or after its running call. Null does nothing.
+    static void release(Event* event);
+
 private:
     friend class Dataset;
     friend class EventReceiver;
@@ -86,8 +90,6 @@ private:
     // Runs execute. A handler may end its own binding while it runs (destroy its receiver, unbind or
     // replace itself): it is then deleted when execute returns, not under its own feet.
     void run(EventInfo* args);
-    // What a receiver does with a handler it lets go: deleted at once, or after its running call.
-    static void release(Event* event);
 
     int runningCalls = 0;
     bool released = false;

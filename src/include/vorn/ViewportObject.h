@@ -1,0 +1,69 @@
+#pragma once
+// The viewport object ("VornViewport"): the container of the game's play area. Its subtree stands still
+// while the session is paused or the loading screen is up; it swallows pointer input while the scene is
+// locked or a scene transition runs; and it holds the part of itself in which the scene is shown, as
+// fractions of its size. In developer mode, with its "debug" property and the framework's debug drawing
+// on, a child hatches what lies outside that part.
+
+#include <tarvo/rendersystem.h>
+#include <vorn/VornObject.h>
+#include <vtypes/rectangle.h>
+#include <yktypes/containers.h>
+
+class ViewportDebugObject;
+
+class VornViewportObject : public PausableObject {
+public:
+    using PausableObject::PausableObject;
+    static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
+    ~VornViewportObject() override;
+
+    ystr getClassName() const override;
+    tarvoui::PropertyDescriptions getPropertyDescriptions() const override;
+    static const tarvoui::PropertyDescriptions& propertyDescriptions();
+    ystr getProperty(const ystr& name) const override;
+    bool setProperty(const ystr& name, const ystr& value) override;
+    void update(float dt) override;
+    bool onMouseDown(int keyCode) override;
+    bool onMouseUp(int keyCode) override;
+    bool onMouseMove() override;
+
+    // Fractions of the object's size.
+    vtypes::Rectangle getViewport() const { return viewport; }
+    // x and y are clamped to 0..1, then w to 0..1 - x and h to 0..1 - y; what is not a number becomes 0.
+    void setViewport(float x, float y, float w, float h);
+    ViewportDebugObject* getDebugObject() const { return debugObject; }
+
+private:
+    friend class ViewportDebugObject;
+
+    ViewportDebugObject* debugObject = nullptr;
+    vtypes::Rectangle viewport{0.0f, 0.0f, 1.0f, 1.0f};
+    bool debug = false;
+
+    // Input stops here while the scene is locked or a transition runs.
+    static bool inputBlocked();
+};
+
+// Hatches the parts of its parent viewport object outside the viewport and marks the viewport's edges.
+class ViewportDebugObject : public tarvoui::Object {
+public:
+    ViewportDebugObject(const ystr& name, vtypes::Rectangle rect, VornViewportObject* owner);
+    ~ViewportDebugObject() override;
+
+    ystr getClassName() const override;
+    void drawDebug() override;
+
+    // The vertices of the last debug drawing.
+    const yarray<tarvo::ColoredVertex>& getVertices() const { return vertices; }
+
+private:
+    friend class VornViewportObject;
+
+    VornViewportObject* owner;
+    // Starts with room for 2,048 vertices and grows for a tall object.
+    yarray<tarvo::ColoredVertex> vertices;
+
+    // Appends the two triangles of the rectangle with the template's z and colour.
+    void addRect(float x, float y, float w, float h, const tarvo::ColoredVertex& vertexTemplate);
+};

@@ -1,0 +1,383 @@
+#include <vorn/VornObject.h>
+
+#include <tarvoui/dataset.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/Chapter.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <yktypes/exceptions.h>
+
+using tarvoui::PropertyDescription;
+using tarvoui::PropertyDescriptions;
+namespace propertytext = tarvoui::propertytext;
+
+// ---- VornObject, PausableObject, ItemReceiver ----
+
+VornObject::~VornObject() = default;
+
+ystr VornObject::getClassName() const
+{
+    return "VornObject";
+}
+
+tarvoui::Object* PausableObject::create(const ystr& name, vtypes::Rectangle rect)
+{
+    return new PausableObject(name, rect);
+}
+
+ystr PausableObject::getClassName() const
+{
+    return "PausableObject";
+}
+
+void PausableObject::update(float dt)
+{
+    Object::update(session.paused ? 0.0f : dt);
+}
+
+tarvoui::Object* ItemReceiver::create(const ystr& name, vtypes::Rectangle rect)
+{
+    return new ItemReceiver(name, rect);
+}
+
+ystr ItemReceiver::getClassName() const
+{
+    return "ItemReceiver";
+}
+
+Chapter* getObjectChapter(const tarvoui::BaseObject* object)
+{
+    return object ? dynamic_cast<Chapter*>(object->getDataset()) : nullptr;
+}
+
+// ---- ObjectDestructorEvent and the queued destruction ----
+
+void ObjectDestructorEvent::execute(tarvoui::EventInfo* info)
+{
+    tarvoui::BaseObject* object = info ? info->baseObject : nullptr;
+    if (!object || !object->getDataset())
+        return;
+    try {
+        object->getDataset()->destroyObjects(object);
+    } catch (const yktypes::exception& e) {
+        if (ui && ui->isDebugMode())
+            ui->showError("WARNING: " + e.getMessage());
+    }
+}
+
+namespace {
+
+// A dataset that still exists: registered, and the framework is not tearing the registry down.
+bool isLiveDataset(tarvoui::Dataset* dataset)
+{
+    if (!dataset || tarvoui::isShuttingDown())
+        return false;
+    for (const auto& entry : tarvoui::datasets)
+        if (entry.second == dataset)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void QueuedDestruction::queue(tarvoui::Object* target)
+{
+    drop();
+    tarvoui::Dataset* dataset = target->getDataset();
+    if (!dataset)
+        return;
+    event = new ObjectDestructorEvent();
+    queuedOn = dataset;
+    dataset->queueCallback(event, tarvoui::EventInfo(target));
+}
+
+void QueuedDestruction::drop()
+{
+    if (!event)
+        return;
+    if (isLiveDataset(queuedOn))
+        queuedOn->removeQueuedCallbacks(event);
+    tarvoui::Event::release(event);
+    event = nullptr;
+    queuedOn = nullptr;
+}
+
+// ---- DraggableContainer ----
+
+tarvoui::Object* DraggableContainer::create(const ystr& name, vtypes::Rectangle rect)
+{
+    return new DraggableContainer(name, rect);
+}
+
+const PropertyDescriptions& DraggableContainer::propertyDescriptions()
+{
+    static const PropertyDescriptions list = tarvoui::chainPropertyDescriptions(
+        Object::propertyDescriptions(), {{"draggable", PropertyDescription::Bool},
+                                         {"new_x", PropertyDescription::Float},
+                                         {"new_y", PropertyDescription::Float}});
+    return list;
+}
+
+PropertyDescriptions DraggableContainer::getPropertyDescriptions() const
+{
+    return propertyDescriptions();
+}
+
+ystr DraggableContainer::getProperty(const ystr& name) const
+{
+    if (name == "draggable")
+        return propertytext::fromBool(draggable);
+    if (name == "new_x")
+        return propertytext::fromFloat(newPosition.x);
+    if (name == "new_y")
+        return propertytext::fromFloat(newPosition.y);
+    return Container::getProperty(name);
+}
+
+bool DraggableContainer::setProperty(const ystr& name, const ystr& value)
+{
+    if (name == "draggable") {
+        draggable = propertytext::toBool(value);
+        if (!draggable && dragging)
+            endDrag();
+        return true;
+    }
+    if (name == "new_x") {
+        newPosition.x = propertytext::toFloat(value);
+        return true;
+    }
+    if (name == "new_y") {
+        newPosition.y = propertytext::toFloat(value);
+        return true;
+    }
+    return Container::setProperty(name, value);
+}
+
+bool DraggableContainer::isPointInside(float x, float y)
+{
+    for (tarvoui::Object* child : childObjects)
+        if (child->isVisible() && child->getColor().a != 0 && child->hitTest == HIT_TEST_ENABLED &&
+            child->isPointInside(x, y))
+            return true;
+    return false;
+}
+
+void DraggableContainer::endDrag()
+{
+    dragging = false;
+    triggerEvent("EndDrag", nullptr);
+}
+
+void DraggableContainer::update(float dt)
+{
+    const bool pressed = ui && ui->isLeftPointerPressed() && !session.sceneLocked && !session.paused;
+    // Positions are in the parent's space: without a parent there is nothing to drag in.
+    if (pressed && !wasPressed && draggable && parent) {
+        const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
+        if (isPointInside(cursor)) {
+            tarvoui::Object* root = ui->getRootObject();
+            tarvoui::Object* under = root ? root->getChildUnderPoint(cursor) : nullptr;
+            if (under && (under == this || under->isDescendantOf(this))) {
+                dragging = true;
+                triggerEvent("BeginDrag", nullptr);
+                dragOffset = parent->transformToLocalSpace(cursor, nullptr) - getPosition();
+            }
+        }
+    }
+    if (dragging && (!pressed || !parent))
+        endDrag();
+    if (dragging) {
+        const vtypes::Vector2 candidate =
+            parent->transformToLocalSpace(tarvoui::getCursorPosition(), nullptr) - dragOffset;
+        if (candidate.x != rect.x || candidate.y != rect.y) {
+            newPosition = candidate;
+            if (!triggerEvent("UpdatePosition", nullptr))
+                setPosition(candidate.x, candidate.y);
+        }
+    }
+    wasPressed = pressed;
+    Object::update(dt);
+}
+
+// ---- DelayedCall ----
+
+tarvoui::Object* DelayedCall::create(const ystr& name, vtypes::Rectangle rect)
+{
+    return new DelayedCall(name, rect);
+}
+
+DelayedCall::~DelayedCall()
+{
+    destruction.drop();
+}
+
+void DelayedCall::releaseForDeferredDeletion()
+{
+    destruction.drop();
+    VornObject::releaseForDeferredDeletion();
+}
+
+ystr DelayedCall::getClassName() const
+{
+    return "DelayedCall";
+}
+
+const PropertyDescriptions& DelayedCall::propertyDescriptions()
+{
+    static const PropertyDescriptions list =
+        tarvoui::chainPropertyDescriptions(Object::propertyDescriptions(), {{"delay", PropertyDescription::Float}});
+    return list;
+}
+
+PropertyDescriptions DelayedCall::getPropertyDescriptions() const
+{
+    return propertyDescriptions();
+}
+
+ystr DelayedCall::getProperty(const ystr& name) const
+{
+    if (name == "delay")
+        return propertytext::fromFloat(delay);
+    return VornObject::getProperty(name);
+}
+
+bool DelayedCall::setProperty(const ystr& name, const ystr& value)
+{
+    if (name == "delay") {
+        delay = propertytext::toFloat(value);
+        return true;
+    }
+    return VornObject::setProperty(name, value);
+}
+
+void DelayedCall::update(float dt)
+{
+    VornObject::update(dt);
+    if (delay < 0.0f)
+        return;
+    delay -= dt;
+    if (delay < 0.0f) {
+        // The callback is queued first, so it runs before the object goes, in the same event step.
+        triggerEvent("callback", nullptr);
+        destruction.queue(this);
+    }
+}
+
+// ---- ObjectDestructor ----
+
+tarvoui::Object* ObjectDestructor::create(const ystr& name, vtypes::Rectangle rect)
+{
+    return new ObjectDestructor(name, rect);
+}
+
+ObjectDestructor::~ObjectDestructor()
+{
+    destruction.drop();
+}
+
+void ObjectDestructor::releaseForDeferredDeletion()
+{
+    destruction.drop();
+    VornObject::releaseForDeferredDeletion();
+}
+
+ystr ObjectDestructor::getClassName() const
+{
+    return "ObjectDestructor";
+}
+
+const PropertyDescriptions& ObjectDestructor::propertyDescriptions()
+{
+    static const PropertyDescriptions list =
+        tarvoui::chainPropertyDescriptions(Object::propertyDescriptions(), {{"delay", PropertyDescription::Float}});
+    return list;
+}
+
+PropertyDescriptions ObjectDestructor::getPropertyDescriptions() const
+{
+    return propertyDescriptions();
+}
+
+ystr ObjectDestructor::getProperty(const ystr& name) const
+{
+    if (name == "delay")
+        return propertytext::fromFloat(delay);
+    return VornObject::getProperty(name);
+}
+
+bool ObjectDestructor::setProperty(const ystr& name, const ystr& value)
+{
+    if (name == "delay") {
+        delay = propertytext::toFloat(value);
+        return true;
+    }
+    return VornObject::setProperty(name, value);
+}
+
+void ObjectDestructor::update(float dt)
+{
+    // Neither its children nor its animators update.
+    if (!parent || delay < 0.0f)
+        return;
+    delay -= dt;
+    if (delay < 0.0f)
+        destruction.queue(parent);
+}
+
+// ---- SceneSwitchDestructor ----
+
+tarvoui::Object* SceneSwitchDestructor::create(const ystr& name, vtypes::Rectangle rect)
+{
+    return new SceneSwitchDestructor(name, rect);
+}
+
+SceneSwitchDestructor::~SceneSwitchDestructor()
+{
+    destruction.drop();
+}
+
+void SceneSwitchDestructor::releaseForDeferredDeletion()
+{
+    destruction.drop();
+    VornObject::releaseForDeferredDeletion();
+}
+
+void SceneSwitchDestructor::notifyEvent(const ystr& type, tarvoui::EventInfo* info)
+{
+    VornObject::notifyEvent(type, info);
+    if (type == "SceneChanging" && parent)
+        destruction.queue(parent);
+}
+
+ystr SceneSwitchDestructor::getClassName() const
+{
+    return "SceneSwitchDestructor";
+}
+
+const PropertyDescriptions& SceneSwitchDestructor::propertyDescriptions()
+{
+    static const PropertyDescriptions list =
+        tarvoui::chainPropertyDescriptions(Object::propertyDescriptions(), {{"chapter", PropertyDescription::String}});
+    return list;
+}
+
+PropertyDescriptions SceneSwitchDestructor::getPropertyDescriptions() const
+{
+    return propertyDescriptions();
+}
+
+ystr SceneSwitchDestructor::getProperty(const ystr& name) const
+{
+    if (name == "chapter")
+        return chapter;
+    return VornObject::getProperty(name);
+}
+
+bool SceneSwitchDestructor::setProperty(const ystr& name, const ystr& value)
+{
+    if (name == "chapter") {
+        chapter = value;
+        return true;
+    }
+    return VornObject::setProperty(name, value);
+}
