@@ -84,13 +84,18 @@ TEST_F(BootTest, StartsRunsFramesAndTearsDownInOrder)
 TEST_F(BootTest, EngineTypesReplaceTheFrameworksAndAllElevenAreRegistered)
 {
     start();
-    const char* const names[] = {"PausableObject", "LineObject",    "LoopSound", "DraggableContainer",
-                                 "HiddenObject",   "ItemReceiver",  "InventoryPane", "ActionMap",
-                                 "DelayedCall",    "ObjectDestructor", "SceneSwitchDestructor", "VornViewport"};
-    for (const char* name : names) {
-        ASSERT_TRUE(tarvoui::hasObjectFactory(name)) << name;
-        std::unique_ptr<tarvoui::Object> object(tarvoui::createObject(name, "x", vtypes::Rectangle(0, 0, 1, 1)));
-        EXPECT_EQ(object->getClassName(), name);
+    // Type name and the class name its objects answer.
+    const char* const types[][2] = {
+        {"PausableObject", "PausableObject"}, {"LineObject", "LineObject"},
+        {"LoopSound", "LoopSound"},           {"DraggableContainer", "Container"},
+        {"HiddenObject", "HiddenObject"},     {"ItemReceiver", "ItemReceiver"},
+        {"InventoryPane", "InventoryPane"},   {"ActionMap", "ActionMap"},
+        {"DelayedCall", "DelayedCall"},       {"ObjectDestructor", "ObjectDestructor"},
+        {"SceneSwitchDestructor", "SceneSwitchDestructor"}, {"VornViewport", "VornViewportObject"}};
+    for (const auto& type : types) {
+        ASSERT_TRUE(tarvoui::hasObjectFactory(type[0])) << type[0];
+        std::unique_ptr<tarvoui::Object> object(tarvoui::createObject(type[0], "x", vtypes::Rectangle(0, 0, 1, 1)));
+        EXPECT_EQ(object->getClassName(), type[1]);
     }
     EXPECT_EQ(tarvoui::objectFactories.at("ImageBox"), &VornImageBox::create);
     EXPECT_EQ(tarvoui::objectFactories.at("VideoObject"), &VornVideoObject::create);
