@@ -8,48 +8,25 @@
 
 #include <gtest/gtest.h>
 
-#include <tarvoui/dataset.h>
 #include <tarvoui/tarvoui.h>
-#include <tarvoui/testing/uitesting.h>
 #include <vorn/Chapter.h>
 #include <vorn/EngineObjects.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/testing/objecttesting.h>
 
 namespace {
 
 using tarvoui::testing::recordTo;
 
-// The UI root as the objects see it: its pointer, loading and root state set by the test.
-class ObjectsUI : public UI {
-public:
-    using UI::leftPointerPressed;
-    using UI::loading;
-    using UI::root;
-    using UI::zoomControl;
-    bool isDeveloperMode() override { return developer; }
-    bool isDebugMode() override { return false; }
-    bool developer = false;
-};
-
-// A loaded plain dataset (not a chapter) with an interface root of 800 x 600.
-class ObjectsTest : public tarvoui::testing::UiTest {
+// A plain dataset (not a chapter) with an interface root of 800 x 600.
+class ObjectsTest : public vorn::testing::ObjectsTestBase {
 protected:
+    ObjectsTest() : ObjectsTestBase("objects") {}
     void SetUp() override
     {
-        UiTest::SetUp();
-        session = Session();
-        dataset = new tarvoui::Dataset("", "objects");
-        dataset->load();
+        ObjectsTestBase::SetUp();
         root = new tarvoui::Container("root", vtypes::Rectangle(0, 0, 800, 600));
         dataset->registerObjects(root);
         theUI.root = root;
-        theUI.loading = false;
-    }
-    void TearDown() override
-    {
-        session = Session();
-        UiTest::TearDown();
     }
 
     template <class T>
@@ -73,8 +50,6 @@ protected:
     }
     bool exists(const char* name) { return dataset->tryGetObject(name) != nullptr; }
 
-    ObjectsUI theUI;
-    tarvoui::Dataset* dataset = nullptr;
     tarvoui::Container* root = nullptr;
     std::vector<std::string> log;
 };

@@ -8,26 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <tarvoui/dataset.h>
 #include <tarvoui/tarvoui.h>
-#include <tarvoui/testing/uitesting.h>
 #include <vorn/SceneZoomControl.h>
-#include <vorn/Session.h>
 #include <vorn/Transitions.h>
-#include <vorn/UI.h>
 #include <vorn/ViewportObject.h>
+#include <vorn/testing/objecttesting.h>
 
 namespace {
-
-class ViewportUI : public UI {
-public:
-    using UI::loading;
-    using UI::root;
-    using UI::zoomControl;
-    bool isDeveloperMode() override { return developer; }
-    bool isDebugMode() override { return false; }
-    bool developer = false;
-};
 
 // Takes every press and release offered to it.
 class Target : public tarvoui::Object {
@@ -41,25 +28,19 @@ public:
     int moves = 0;
 };
 
-class ViewportTest : public tarvoui::testing::UiTest {
+class ViewportTest : public vorn::testing::ObjectsTestBase {
 protected:
+    ViewportTest() : ObjectsTestBase("ui") {}
     void SetUp() override
     {
-        UiTest::SetUp();
-        session = Session();
-        dataset = new tarvoui::Dataset("", "ui");
-        dataset->load();
+        ObjectsTestBase::SetUp();
         viewport = new VornViewportObject("vorn", vtypes::Rectangle(0, 0, 1000, 600));
         dataset->registerObjects(viewport);
-        theUI.loading = false;
-        theUI.zoomControl = &zoom;
     }
     void TearDown() override
     {
-        theUI.zoomControl = nullptr;
-        session = Session();
         tarvoui::setDrawDebugOutlines(false);
-        UiTest::TearDown();
+        ObjectsTestBase::TearDown();
     }
 
     // The debug child of a viewport of the size with the viewport fractions, drawn once.
@@ -79,9 +60,6 @@ protected:
         return viewport->getDebugObject()->getVertices();
     }
 
-    ViewportUI theUI;
-    SceneZoomControl zoom;
-    tarvoui::Dataset* dataset = nullptr;
     VornViewportObject* viewport = nullptr;
 };
 
@@ -176,7 +154,7 @@ TEST_F(ViewportTest, ATouchPanSwallowsOnlyTheRelease)
     viewport->attachChild(target);
     dataset->registerObjects(target);
     tarvoui::setCursorPosition(vtypes::Vector2(50, 50));
-    zoom.state = SceneZoomControl::Dragging;
+    zoomState().state = SceneZoomControl::Dragging;
     EXPECT_TRUE(viewport->onMouseDown(1));
     EXPECT_TRUE(viewport->onMouseUp(1));
     EXPECT_EQ(target->downs, 1);
