@@ -355,6 +355,23 @@ TEST_F(ImageTest, PreloadQueuesTheTextureGroupButNotWhatIsLoaded)
             << decoded->getFilename();
 }
 
+TEST_F(ImageTest, ABrokenImageFileNeverBringsTheEngineDown)
+{
+    const std::string game = vorn::testing::fixturePath("game") + "/";
+    const std::string broken = game + "data/chapters/ch1/images/broken.png";
+    const std::string temporary = broken + ".tmp" + std::to_string(getpid());
+    std::ofstream(temporary, std::ios::binary) << "\x89PNG\r\n\x1a\nthis is no picture";
+    std::rename(temporary.c_str(), broken.c_str());
+    const std::string outcome = scriptOutcome("local t = image.createTexture('ch1', 'images/broken.png') "
+                                              "image.create('ch1', t, 'broken', 0, 0, 4, 4) "
+                                              "image.preload('ch1', 'broken') return t");
+    // The file exists, so the texture is made; reading it fails later, logged, and draws nothing.
+    ASSERT_EQ(outcome, "data/chapters/ch1/images/broken.png");
+    renderSystem->waitForAsyncTextures(10.0f);
+    ch1->getImage("broken")->draw(vtypes::Rectangle(0, 0, 4, 4), tarvo::Color(255, 255, 255, 255));
+    EXPECT_FALSE(ch1->getTexture(outcome)->getTexture()->isLoaded());
+}
+
 TEST_F(ImageTest, ADatasetThatIsNoChapterIsRefused)
 {
     tarvoui::Dataset plain("", "plain");
