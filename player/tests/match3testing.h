@@ -42,9 +42,9 @@ protected:
     {
         EngineTest::SetUp();
         sceneFactories["match3.scene"] = &Match3Scene::create;
+        // The game's variables exist before start-up locks the dictionary.
+        VariableDictionary::createVariable("inn_dravel_count", "0", true);
         start();
-        if (!globalVariables.hasVariable("inn_dravel_count"))
-            VariableDictionary::createVariable("inn_dravel_count", "0", true);
         qoz::manager->createSound("data/chapters/arena/sounds/minigame_solved.ogg", "fx", "ui.");
         yktypes::seedRandom(7);
     }
