@@ -1,0 +1,303 @@
+// Scenes on the booted test game: hooks, input, pause, deactivation, reset with retained objects,
+// the scene factory, texture release on small machines, and the loading step.
+
+#include <vorn/testing/scenetesting.h>
+
+#include <tarvo/rendersystem.h>
+#include <tarvo/texture.h>
+#include <tarvoui/image.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/texture.h>
+#include <vorn/Chapter.h>
+
+#include <lualib.h>
+
+namespace {
+
+using vorn::testing::SceneTest;
+using Trace = std::vector<std::string>;
+
+// A scene of the test whose script is given, and whose tree the test may fill while it activates.
+// It picks no default background (the chapter has no image of its name).
+class ScriptedScene : public Scene {
+public:
+    ScriptedScene(Chapter* chapter, const ystr& name, const ystr& text) : Scene(chapter, name, name + ".scene")
+    {
+        script = text;
+    }
+    ystr getScript() override
+    {
+        if (fill && rootObject)
+            fill(rootObject);
+        return Scene::getScript();
+    }
+    void onActivate() override
+    {
+        skipDefaultBackground = true;
+        Scene::onActivate();
+    }
+    std::function<void(tarvoui::ImageBox*)> fill;
+};
+
+Scene* makeTypedScene(Chapter* chapter, const ystr& name, const ystr&)
+{
+    return new ScriptedScene(chapter, name, "madeByFactory = true");
+}
+
+// takeRetained(name): the retained object of the active scene, attached to its root again.
+int takeRetained(lua_State* L)
+{
+    tarvoui::Object* object = takeRetainedSceneObject(luaL_checkstring(L, 1));
+    if (object)
+        activeScene->getRootObject()->attachChild(object);
+    lua_pushboolean(L, object != nullptr);
+    return 1;
+}
+
+tarvoui::ImageBox* addBox(tarvoui::Object* parent, const ystr& name)
+{
+    auto* box = new tarvoui::ImageBox(name, vtypes::Rectangle(0, 0, 4, 4));
+    parent->attachAndRegisterChild(box);
+    return box;
+}
+
+class SceneBehaviourTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        lua_register(luaState, "takeRetained", takeRetained);
+        ch1 = getChapter("ch1");
+        ch1->load();
+    }
+    ScriptedScene* addScene(const ystr& name, const ystr& script)
+    {
+        auto* scene = new ScriptedScene(ch1, name, script);
+        ch1->registerScene(scene);
+        return scene;
+    }
+    Chapter* ch1 = nullptr;
+};
+
+TEST_F(SceneBehaviourTest, ASceneWithoutHooksActivatesUpdatesAndTakesInput)
+{
+    addScene("quiet", "");
+    switchTo("ch1.quiet");
+    frames(3);
+    activeScene->onPointerPressed();
+    activeScene->onAltPointerPressed(2);
+    activeScene->onAltPointerReleased(2);
+    activeScene->onPointerReleased();
+    activeScene->onPointerCanceled(1);
+    activeScene->onPointerMoved(1, 2);
+    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_EQ(activeScene->getFullName(), "ch1.quiet");
+}
+
+TEST_F(SceneBehaviourTest, InputReachesTheHooksAndACancelFallsBackToTheRelease)
+{
+    switchTo("ch1.room1");
+    clearTrace();
+    EXPECT_TRUE(activeScene->onPointerPressed());
+    EXPECT_TRUE(activeScene->onAltPointerPressed(3));
+    EXPECT_TRUE(activeScene->onAltPointerReleased(3));
+    activeScene->onPointerCanceled(2);
+    switchTo("ch1.room2");
+    clearTrace();
+    activeScene->onPointerCanceled(2);
+    EXPECT_EQ(trace(), (Trace{"room2.OnPointerReleased()"}));
+}
+
+TEST_F(SceneBehaviourTest, HooksAndTheirArgumentsAsTheScriptSeesThem)
+{
+    switchTo("ch1.room1");
+    clearTrace();
+    activeScene->onPointerPressed();
+    activeScene->onAltPointerPressed(3);
+    activeScene->onAltPointerReleased(3);
+    activeScene->onPointerCanceled(2);
+    activeScene->onPointerReleased();
+    EXPECT_EQ(trace(), (Trace{"room1.OnPointerPressed()", "room1.OnAltPointerPressed(3)",
+                              "room1.OnAltPointerReleased(3)", "room1.OnPointerCanceled(2)",
+                              "room1.OnPointerReleased()"}));
+}
+
+TEST_F(SceneBehaviourTest, APausedSessionDoesNotUpdateTheScene)
+{
+    switchTo("ch1.room1");
+    frames(2);
+    const std::string before = lua("sceneUpdates.room1");
+    session.paused = true;
+    frames(3);
+    EXPECT_EQ(lua("sceneUpdates.room1"), before);
+    session.paused = false;
+    frames(1);
+    EXPECT_NE(lua("sceneUpdates.room1"), before);
+}
+
+TEST_F(SceneBehaviourTest, OnDeactivateRunsAfterTheObjectsAreGoneWhileTheTableStillExists)
+{
+    addScene("leaving", "function OnDeactivate() _G.sawTable = root_object ~= nil; "
+                        "_G.sawRoot = object.exists(root_object) end");
+    switchTo("ch1.leaving");
+    switchTo("ch1.room1");
+    EXPECT_EQ(lua("sawTable"), "true");
+    EXPECT_EQ(lua("sawRoot"), "false");
+    EXPECT_EQ(lua("ch1.leaving"), "nil");
+}
+
+TEST_F(SceneBehaviourTest, AResetKeepsTheRetainedObjectsTheScriptTakesBack)
+{
+    ScriptedScene* scene = addScene("keeper", "takeRetained('x__retain')");
+    switchTo("ch1.keeper");
+    tarvoui::ImageBox* root = scene->getRootObject();
+    tarvoui::ImageBox* kept = addBox(root, "x__retain");
+    addBox(kept, "plainChild");
+    addBox(kept, "z__retain");
+    addBox(root, "__retain");
+    addBox(root, "retain");
+    addBox(root, "_retain");
+    kept->setAlpha(7);
+    recordUiHooks({"OnSceneResetting", "OnSceneReset", "OnSceneActivated"});
+    clearTrace();
+
+    scene->reset();
+    EXPECT_EQ(trace(), (Trace{"OnSceneResetting()", "OnSceneActivated(ch1.keeper)", "OnSceneReset()"}));
+    EXPECT_EQ(scene->getRootObject(), root);
+    ASSERT_EQ(ch1->tryGetObject("x__retain"), kept);
+    EXPECT_EQ(kept->getParent(), static_cast<tarvoui::Object*>(root));
+    EXPECT_EQ(kept->getColor().a, 7);
+    EXPECT_TRUE(kept->getChildren().empty());
+    for (const char* gone : {"plainChild", "z__retain", "__retain", "retain", "_retain"})
+        EXPECT_EQ(ch1->tryGetObject(gone), nullptr) << gone;
+    EXPECT_TRUE(scene->retainedObjects.empty());
+    EXPECT_EQ(globalVariables.getVariable("prev_scene").getValue(), "ch1.keeper");
+}
+
+TEST_F(SceneBehaviourTest, RetainingTakesExactlyTheNamesEndingInTheMark)
+{
+    ScriptedScene* scene = addScene("marks", "");
+    switchTo("ch1.marks");
+    const struct {
+        const char* name;
+        bool retained;
+    } cases[] = {{"__retain", true}, {"door__retain", true}, {"_retain", false}, {"__retainX", false},
+                 {"retain", false}};
+    for (const auto& c : cases)
+        addBox(scene->getRootObject(), c.name);
+    scene->retainObjects(scene->getRootObject());
+    for (const auto& c : cases)
+        EXPECT_EQ(scene->retainedObjects.count(c.name) == 1, c.retained) << c.name;
+    scene->destroyRetainedObjects();
+}
+
+TEST_F(SceneBehaviourTest, AttachToActiveSceneRegistersInTheChapter)
+{
+    auto* loose = new tarvoui::ImageBox("loose", vtypes::Rectangle(0, 0, 1, 1));
+    EXPECT_THROW(attachToActiveScene(loose), yktypes::exception);
+    switchTo("ch1.room1");
+    attachToActiveScene(loose);
+    EXPECT_EQ(loose->getDataset(), static_cast<tarvoui::Dataset*>(ch1));
+    EXPECT_EQ(loose->getParent(), static_cast<tarvoui::Object*>(activeScene->getRootObject()));
+}
+
+TEST_F(SceneBehaviourTest, SceneTypesComeFromTheFactoryTable)
+{
+    EXPECT_THROW(createScene("nosuch.scene", ch1, "x", "x.nosuch.scene"), yktypes::exception);
+    sceneFactories["typed.scene"] = &makeTypedScene;
+    Scene* scene = createScene("typed.scene", ch1, "typed", "typed.typed.scene");
+    sceneFactories.erase("typed.scene");
+    ch1->registerScene(scene);
+    switchTo("ch1.typed");
+    EXPECT_EQ(lua("madeByFactory"), "nil");
+    EXPECT_EQ(lua("ch1.typed.madeByFactory"), "true");
+}
+
+TEST_F(SceneBehaviourTest, AMissingSceneFileShowsTheErrorAndRunsAnEmptyScript)
+{
+    auto* scene = new Scene(ch1, "ghost", "ghost.scene");
+    ch1->registerScene(scene);
+    EXPECT_EQ(scene->getScript(), "");
+    EXPECT_TRUE(ui->isErrorShown());
+    ui->onErrorContinueClicked(nullptr);
+    EXPECT_EQ(scene->getScript(), "");
+    EXPECT_TRUE(ui->isErrorShown());
+}
+
+TEST_F(SceneBehaviourTest, LeavingAtLessThan1024MbReleasesTheScenesTextures)
+{
+    for (int ram : {2048, 512}) {
+        tarvo::systemInfo.ram = ram;
+        switchTo("ch1.room1");
+        tarvo::Texture* texture = ch1->getTexture("room1.png")->getTexture();
+        texture->load();
+        ASSERT_TRUE(texture->isLoaded());
+        switchTo("ch1.room2");
+        EXPECT_EQ(texture->isLoaded(), ram >= 1024) << ram;
+    }
+}
+
+// ---- the loading step ----
+
+class LoadingTest : public SceneBehaviourTest {
+protected:
+    // An image of ch1 whose texture file is the named one (it need not exist).
+    tarvoui::Image* makeImage(const ystr& name, const ystr& file)
+    {
+        tarvo::Texture* platform = tarvo::renderSystem->createTexture(true, file, tarvo::Texture::OnDemand);
+        auto* texture = new tarvoui::Texture(file, platform, true);
+        ch1->registerTexture(texture);
+        auto* image = new tarvoui::Image(texture, name, vtypes::Rectangle(0, 0, 4, 4));
+        ch1->registerImage(image);
+        return image;
+    }
+};
+
+TEST_F(LoadingTest, ASceneWithoutTexturesFinishesOnTheFirstStepReportingOneOnce)
+{
+    addScene("quiet", "");
+    recordUiHooks({"OnUpdateLoading", "OnBeginInGameLoading", "OnFinishInGameLoading"});
+    switchTo("ch1.room1");
+    clearTrace();
+    switchScene("ch1.quiet", "", 0.0f, "");
+    frames(1);
+    EXPECT_FALSE(ui->isLoading());
+    EXPECT_EQ(trace(), (Trace{"room1.OnDeactivate()", "OnBeginInGameLoading(ch1.room1,ch1.quiet,fade)",
+                              "OnUpdateLoading(0)", "OnUpdateLoading(1)", "OnFinishInGameLoading()"}));
+}
+
+TEST_F(LoadingTest, AnInGameLoadEndsAfterThreeSecondsWhateverRemains)
+{
+    tarvoui::Image* never = makeImage("never", "data/chapters/ch1/never-there.png");
+    ScriptedScene* scene = addScene("slow", "");
+    scene->fill = [never](tarvoui::ImageBox* root) { addBox(root, "waiting")->setImage(never); };
+    switchTo("ch1.room1");
+    switchScene("ch1.slow", "", 0.0f, "");
+    const float dt = 0.1f;
+    int frame = 0;
+    while (ui->isLoading() && frame < 100) {
+        frames(1, dt);
+        ++frame;
+    }
+    EXPECT_NEAR(frame * dt, 3.0f, 0.15f);
+    EXPECT_EQ(activeScene->getFullName(), "ch1.slow");
+    EXPECT_TRUE(activeScene->getRootObject()->isVisible());
+}
+
+TEST_F(LoadingTest, OnBeginLoadingWithoutOnFinishLoadingGetsNeitherCall)
+{
+    LuaInterface::execute(luaState, "ui.OnBeginLoading = function() table.insert(trace, 'begin') end", "", "");
+    recordUiHooks({"OnBeginInGameLoading", "OnFinishInGameLoading"});
+    switchTo("ch1.room1");
+    switchTo("ch1.room2");
+    // The chapter is loaded already: no chapter load begins, so OnBeginLoading is never asked.
+    EXPECT_EQ(trace(), (Trace{"OnBeginInGameLoading(,ch1.room1,fade)", "room1.OnActivate()", "room1.OnDeactivate()",
+                              "OnBeginInGameLoading(ch1.room1,ch1.room2,fade)", "OnFinishInGameLoading()",
+                              "room2.OnActivate()"}));
+    // A chapter load with only one of the two hooks calls neither.
+    clearTrace();
+    switchTo("ch2.hall");
+    EXPECT_EQ(trace(), (Trace{"room2.OnDeactivate()", "hall.OnActivate()"}));
+}
+
+} // namespace
