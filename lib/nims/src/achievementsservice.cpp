@@ -113,6 +113,16 @@ AchievementsService* getAchievementsService()
     return currentService;
 }
 
+bool hasAchievementsService()
+{
+    return currentService != nullptr;
+}
+
+void setAchievementsService(AchievementsService* service)
+{
+    currentService = service;
+}
+
 void releaseAchievementsService()
 {
     delete currentService;

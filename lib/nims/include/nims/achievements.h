@@ -132,5 +132,10 @@ AchievementsService* instantiateBestAchievementsService(const ymap<ystr, ystr>& 
 AchievementsService* instantiateOfflineAchievementsService();
 // The current service; creates one, with a warning, when there is none.
 AchievementsService* getAchievementsService();
+// Whether a current service exists; creates none.
+bool hasAchievementsService();
+// Makes the service (of any kind) the current one, owned by the library from now on; a previous one is
+// not deleted (callers release it with destroy first). Null leaves no current service.
+void setAchievementsService(AchievementsService* service);
 
 } // namespace nims
