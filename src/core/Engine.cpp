@@ -245,8 +245,8 @@ void systemDestroy()
     qoz::destroy();
     destroyLua();
 
-    delete currentProfile;
-    currentProfile = nullptr;
+    // The profile was saved when the window closed; what it synced since is not written at exit.
+    discardCurrentProfile();
 
     yktypes::Log::write(kLogTag, "VORN destroyed", 4);
     yktypes::Log::finalize();

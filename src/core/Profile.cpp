@@ -1,3 +1,557 @@
 #include <vorn/Profile.h>
 
+#include <vorn/Achievements.h>
+#include <vorn/Engine.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+
+#include <yktypes/atomicfile.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+#include <yktypes/path.h>
+#include <yktypes/stream.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
 Profile* currentProfile = nullptr;
+
+namespace {
+
+const char* const kLogTag = "vorn";
+
+std::uint32_t systemTicks()
+{
+    using namespace std::chrono;
+    return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::uint32_t (*tickClock)() = systemTicks;
+
+void logProfile(const ystr& message)
+{
+    yktypes::Log::write(kLogTag, message, 4);
+}
+
+// Byte-wise equality: ystr's own comparison stops at the first NUL.
+bool sameText(const ystr& a, const ystr& b)
+{
+    return static_cast<const std::string&>(a) == static_cast<const std::string&>(b);
+}
+
+ystr valueOf(VariableDictionary& dictionary, const char* name)
+{
+    return dictionary.hasVariable(name) ? dictionary.getVariable(name).getValue() : ystr();
+}
+
+void setSilently(VariableDictionary& dictionary, const char* name, const ystr& value)
+{
+    if (dictionary.hasVariable(name))
+        dictionary.getVariable(name).set(value, true);
+}
+
+// The real path of a file-system path, or of its deepest existing parent with the rest appended.
+std::string resolvePath(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer))
+        return buffer;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return std::string();
+    const std::string parent = resolvePath(path.substr(0, slash));
+    return parent.empty() ? std::string() : parent + path.substr(slash);
+}
+
+// Refuses, naming the operation, a path that does not lie inside the user folder once every link on
+// the way is followed.
+void requireInsideUserFolder(const char* operation, const ystr& path)
+{
+    const std::string base = resolvePath(getUserFolder());
+    const std::string resolved = resolvePath(path);
+    if (base.empty() || resolved.size() <= base.size() || resolved.compare(0, base.size(), base) != 0 ||
+        resolved[base.size()] != '/')
+        throw yktypes::exception(ystr("Unable to ") + operation + " profile: '" + path +
+                                     "' does not lie inside the user folder",
+                                 "Profile", __LINE__);
+}
+
+// Refuses a folder name that is not a profile folder name, before any file is touched.
+void requireFolderName(const char* operation, const ystr& folder)
+{
+    if (!isProfileFolderName(folder))
+        throw yktypes::exception(ystr("Unable to ") + operation + " profile '" + folder +
+                                     "': a profile folder name is one or more ASCII letters and digits",
+                                 "Profile", __LINE__);
+}
+
+ystr profilePath(const ystr& folder)
+{
+    return getUserFolder() + folder;
+}
+
+bool isDirectory(const ystr& path)
+{
+    return yktypes::Dir::exists(path, true);
+}
+
+// The whole file, at most maxDiffFileSize bytes; false when it cannot be read or is larger.
+bool readDiffBytes(const ystr& path, std::string& out)
+{
+    try {
+        yktypes::File file(path, yktypes::FileBase::READ);
+        char buffer[65536];
+        for (;;) {
+            const int got = file.readData(buffer, 1, int(sizeof buffer));
+            if (got <= 0)
+                return true;
+            if (out.size() + std::size_t(got) > std::size_t(VariableDictionary::maxDiffFileSize))
+                return false;
+            out.append(buffer, std::size_t(got));
+        }
+    } catch (const yktypes::exception&) {
+        return false;
+    }
+}
+
+bool isAllDigits(const ystr& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isAsciiLetterOrDigit(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A folder name made only of digits, the empty one included, gets a prefix.
+ystr finalFolderName(const ystr& folder)
+{
+    return isAllDigits(folder) ? ystr("XYZ") + folder : folder;
+}
+
+} // namespace
+
+// ---- the tick clock ----
+
+std::uint32_t getTickCount()
+{
+    return tickClock();
+}
+
+void setTickClock(std::uint32_t (*clock)())
+{
+    tickClock = clock ? clock : systemTicks;
+}
+
+// ---- names ----
+
+ystr hexEncode(const ystr& text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+ystr decodeProfileName(const ystr& text)
+{
+    const auto digitValue = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        const int high = digitValue(text[i]);
+        const int low = digitValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            continue;
+        const int byte = high * 16 + low;
+        if (byte != 0)
+            out += char(byte);
+    }
+    return out.empty() ? ystr("<no-name>") : ystr(out);
+}
+
+bool isProfileFolderName(const ystr& folder)
+{
+    if (folder.empty())
+        return false;
+    return std::all_of(folder.begin(), folder.end(), [](char c) { return isAsciiLetterOrDigit((unsigned char)c); });
+}
+
+// ---- Profile ----
+
+Profile::Profile(const ystr& folder) : folder(folder), lastSyncTicks(getTickCount()) {}
+
+Profile::~Profile()
+{
+    if (!dirty)
+        return;
+    try {
+        saveToFile();
+    } catch (const yktypes::exception& e) {
+        yktypes::Log::error(kLogTag, "Profile '" + folder + "' could not be saved: " + e.getMessage());
+    }
+}
+
+void Profile::loadFromFile()
+{
+    const ystr folderPath = profilePath(folder);
+    const ystr path = folderPath + "/vars.diff";
+    requireInsideUserFolder("load", path);
+    bool loaded = false;
+    if (yktypes::File::exists(path)) {
+        try {
+            loaded = globalVariables.loadDiff(path, true, false, true, false);
+        } catch (const yktypes::exception& e) {
+            yktypes::Log::warn(kLogTag, "Profile file '" + path + "' could not be read: " + e.getMessage());
+        }
+    }
+    if (!loaded) {
+        logProfile("WARNING: profile '" + path + "' is corrupt, attempting to load from backup");
+        const ystr backup = folderPath + "/vars.diff.backup";
+        if (!yktypes::File::exists(backup))
+            throw yktypes::exception("ERROR: unable to load profile from backup file '" + folder +
+                                         "', file not found!",
+                                     "Profile", 181);
+        if (!globalVariables.loadDiff(backup, true, false, true, false))
+            throw yktypes::exception("ERROR: unable to load profile from backup file '" + folder +
+                                         "', backup file is corrupt!",
+                                     "Profile", 186);
+    }
+    sync();
+    dirty = false;
+    logProfile("Instantiating achievement service");
+    setUpAchievementsService(folder, false);
+}
+
+bool Profile::saveToFile()
+{
+    syncIfAllowed();
+    if (!dirty)
+        return false;
+    logProfile("Saving profile " + folder);
+    const ystr text = snapshot.serializeDiff();
+    const ystr folderPath = profilePath(folder);
+    const ystr path = folderPath + "/vars.diff";
+    const ystr backup = folderPath + "/vars.diff.backup";
+    requireInsideUserFolder("save", path);
+    if (yktypes::File::exists(path)) {
+        logProfile("Backing up profile");
+        // Only a whole diff becomes the backup: a damaged one would replace the copy that still loads.
+        std::string bytes;
+        std::string checked;
+        if (readDiffBytes(path, bytes)) {
+            checked = bytes;
+            checked.erase(std::remove(checked.begin(), checked.end(), '\r'), checked.end());
+        }
+        if (!checked.empty() && diffCrcMatches(checked, false)) {
+            yktypes::replaceFile(backup, bytes.data(), bytes.size());
+        } else {
+            yktypes::Log::warn(kLogTag, "Profile file '" + path + "' fails its CRC; the backup is kept as it is");
+        }
+    }
+    yktypes::replaceFile(path, text.data(), text.size());
+    logProfile("Profile saved!");
+    dirty = false;
+    return true;
+}
+
+void Profile::syncIfAllowed()
+{
+    if (session.sceneLocked)
+        return;
+    // A running dialog blocks the sync here, between the scene lock and the pending transition, once
+    // the dialog manager exists.
+    if (session.pendingTransition)
+        return;
+    if (session.paused)
+        return;
+    if (luaState && LuaInterface::isFunction("ui.canSaveGame")) {
+        yarray<ystr> results;
+        if (ui) {
+            ui->runLuaWithResults("return ui.canSaveGame()", results);
+        } else {
+            try {
+                LuaInterface::executeWithResults("return ui.canSaveGame()", "", results, "");
+            } catch (const yktypes::exception& e) {
+                yktypes::Log::write("scripting", "Scripting Error: " + e.getMessage(), 4);
+                return;
+            }
+        }
+        if (results.size() != 1 || !sameText(results[0], "1"))
+            return;
+    }
+    sync();
+}
+
+void Profile::sync()
+{
+    if (snapshot.variables.empty()) {
+        snapshot.copyGlobalVariables();
+        dirty = false;
+    } else {
+        // Both maps are in name order: one walk compares them.
+        bool changed = false;
+        auto copy = snapshot.variables.begin();
+        for (const auto& entry : globalVariables.variables) {
+            while (copy != snapshot.variables.end() && copy->first < entry.first)
+                ++copy;
+            if (copy == snapshot.variables.end() || !sameText(copy->first, entry.first)) {
+                Variable& added = snapshot.variables[entry.first];
+                added.name = entry.second.name;
+                added.defaultValue = entry.second.defaultValue;
+                added.value = entry.second.value;
+                copy = snapshot.variables.find(entry.first);
+                changed = true;
+            } else if (copy->second.differsFrom(entry.second.value)) {
+                copy->second.set(entry.second.value, true);
+                changed = true;
+            }
+        }
+        if (changed)
+            dirty = true;
+    }
+    lastSyncTicks = getTickCount();
+}
+
+bool Profile::syncVar(const ystr& name)
+{
+    if (snapshot.variables.empty())
+        return false;
+    if (!snapshot.hasVariable(name))
+        throw yktypes::exception(ystr::format("Profile::syncVar() failed, var %s not found.", name.c_str()), "Profile",
+                                 414);
+    Variable& copy = snapshot.getVariable(name);
+    const ystr& value = globalVariables.getVariable(name).getValue();
+    if (!copy.differsFrom(value))
+        return false;
+    copy.set(value, true);
+    dirty = true;
+    return true;
+}
+
+void Profile::revertToLastSync()
+{
+    logProfile("Reverting system state variables to last profile sync.");
+    for (const auto& entry : snapshot.variables) {
+        if (!globalVariables.hasVariable(entry.first))
+            continue;
+        Variable& live = globalVariables.getVariable(entry.first);
+        if (live.differsFrom(entry.second.getValue()))
+            live.set(entry.second.getValue(), true);
+    }
+}
+
+ystr Profile::getName()
+{
+    return decodeProfileName(valueOf(snapshot, "profile_name"));
+}
+
+ystr Profile::getDirName()
+{
+    const std::size_t slash = folder.find_last_of('/');
+    return slash == std::string::npos ? folder : ystr(folder.substr(slash + 1));
+}
+
+// ---- DummyProfile ----
+
+DummyProfile::DummyProfile() : Profile("") {}
+
+DummyProfile::~DummyProfile()
+{
+    dirty = false;
+}
+
+bool DummyProfile::saveToFile()
+{
+    syncIfAllowed();
+    logProfile("DummyProfile::saveToFile() called.");
+    return true;
+}
+
+void DummyProfile::loadFromFile()
+{
+    setUpAchievementsService("", true);
+}
+
+ystr DummyProfile::getName()
+{
+    return "DummyProfile";
+}
+
+ystr DummyProfile::getDirName()
+{
+    return "DummyProfile";
+}
+
+// ---- the profile folders ----
+
+ystr createProfile(const ystr& displayName)
+{
+    ystr folder;
+    std::uint32_t hash = 0;
+    for (std::size_t i = 0; i < displayName.size(); ++i) {
+        const unsigned char byte = (unsigned char)displayName[i];
+        if (byte < 0x80 && isAsciiLetterOrDigit(byte) && folder.size() < 10)
+            folder += char(byte);
+        const int c = (signed char)byte;
+        hash += std::uint32_t(i + 1) * std::uint32_t(i * i + 1) * std::uint32_t(c * c);
+    }
+
+    const ystr userFolder = getUserFolder();
+    // A folder is made only where nothing is: a name that exists in any form is taken.
+    const auto makeFolder = [&](const ystr& name) {
+        if (::mkdir((userFolder + name).c_str(), 0700) == 0)
+            return true;
+        if (errno != EEXIST)
+            throw yktypes::exception("Unable to create profile folder '" + userFolder + name + "': " +
+                                         std::strerror(errno),
+                                     "Profile", __LINE__);
+        return false;
+    };
+
+    ystr chosen;
+    // The empty name stands for the user folder itself, which exists: it always takes a suffix.
+    const bool needSuffix = folder.size() < displayName.size() || folder.empty();
+    if (!needSuffix && makeFolder(finalFolderName(folder)))
+        chosen = finalFolderName(folder);
+    for (int attempt = 0; chosen.empty() && attempt < 100; ++attempt, ++hash) {
+        const ystr candidate = finalFolderName(folder + ystr(ystr::format("%06X", hash).substr(0, 6)));
+        if (makeFolder(candidate))
+            chosen = candidate;
+    }
+    if (chosen.empty())
+        throw yktypes::exception("Unable to create a profile for '" + displayName +
+                                     "': every folder name tried for it is taken",
+                                 "Profile", __LINE__);
+
+    try {
+        VariableDictionary fresh;
+        fresh.copyGlobalVariables();
+        fresh.reset(true);
+        fresh.getVariable("profile_dir").set(chosen, true);
+        fresh.getVariable("profile_name").set(hexEncode(displayName), true);
+        fresh.saveDiff(userFolder + chosen + "/vars.diff");
+    } catch (...) {
+        // The folder is ours and new: no profile is left half made.
+        yktypes::Dir::remove(userFolder + chosen);
+        throw;
+    }
+    return chosen;
+}
+
+bool changeProfile(const ystr& folder)
+{
+    requireFolderName("change", folder);
+    const ystr path = profilePath(folder);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0)
+        requireInsideUserFolder("change", path);
+    currentProfile->saveToFile();
+    Profile* next = new Profile(folder);
+    try {
+        next->loadFromFile();
+    } catch (...) {
+        delete next;
+        throw;
+    }
+    delete currentProfile;
+    currentProfile = next;
+    return true;
+}
+
+void removeProfile(const ystr& folder)
+{
+    if (folder.trim().empty())
+        throw yktypes::exception("Unabel to remove profile, profile name is empty!", "Profile", 608);
+    requireFolderName("remove", folder);
+    const ystr path = profilePath(folder);
+    if (!isDirectory(path))
+        return;
+    requireInsideUserFolder("remove", path);
+    if (sameText(folder, valueOf(globalVariables, "profile_dir"))) {
+        delete currentProfile;
+        currentProfile = new DummyProfile();
+    }
+    yktypes::Dir::remove(path);
+}
+
+ymap<ystr, ystr> getProfiles()
+{
+    ymap<ystr, ystr> profiles;
+    for (const ystr& folder : yktypes::Dir::directories(getUserFolder())) {
+        if (!isProfileFolderName(folder))
+            continue;
+        const ystr name = readProfileName(folder);
+        if (!name.empty())
+            profiles[folder] = name;
+    }
+    return profiles;
+}
+
+ystr readProfileName(const ystr& folder)
+{
+    requireFolderName("read", folder);
+    const ystr path = profilePath(folder);
+    if (!isDirectory(path))
+        return "<" + folder + ">";
+    try {
+        requireInsideUserFolder("read", path);
+        VariableDictionary scratch;
+        scratch.copyGlobalVariables();
+        if (!scratch.loadDiff(path + "/vars.diff", true, true, true, false) &&
+            !scratch.loadDiff(path + "/vars.diff.backup", true, true, true, false))
+            return "";
+        if (!sameText(valueOf(scratch, "profile_dir"), folder))
+            return "";
+        return decodeProfileName(valueOf(scratch, "profile_name"));
+    } catch (const yktypes::exception&) {
+        return "";
+    }
+}
+
+void resetProfile()
+{
+    logProfile("Resetting profile '" + currentProfile->getDirName() + "'");
+    const char* const kept[] = {"profile_name", "profile_dir", "active_scene", "prev_scene"};
+    ystr values[4];
+    for (int i = 0; i < 4; ++i)
+        values[i] = valueOf(globalVariables, kept[i]);
+    globalVariables.reset(true);
+    for (int i = 0; i < 4; ++i)
+        setSilently(globalVariables, kept[i], values[i]);
+    currentProfile->sync();
+}
+
+void loadProfileDiff(const ystr& path)
+{
+    const ystr name = valueOf(globalVariables, "profile_name");
+    const ystr dir = valueOf(globalVariables, "profile_dir");
+    // A diff with a bad CRC changes nothing; the identity is put back and the profile synced all the same.
+    globalVariables.loadDiff(path, true, false, true, path.startsWith("data/"));
+    setSilently(globalVariables, "profile_name", name);
+    setSilently(globalVariables, "profile_dir", dir);
+    currentProfile->sync();
+}
+
+void discardCurrentProfile()
+{
+    if (!currentProfile)
+        return;
+    currentProfile->dirty = false;
+    delete currentProfile;
+    currentProfile = nullptr;
+}

@@ -57,6 +57,22 @@ bool uncheckedDiffAllowed(bool fromResource)
 
 } // namespace
 
+bool diffCrcMatches(const std::string& content, bool acceptIgnore, std::size_t* bodyStart)
+{
+    std::size_t lineEnd = content.find('\n');
+    std::size_t firstLineSize = lineEnd == std::string::npos ? content.size() : lineEnd;
+    if (content.compare(0, 5, "crc: ") != 0 || firstLineSize < 5)
+        return false;
+    const std::string stored = content.substr(5, firstLineSize - 5);
+    const std::size_t start = lineEnd == std::string::npos ? content.size() : lineEnd + 1;
+    const std::string computed = crcText(content.data() + start, content.size() - start);
+    if (stored != computed && !(stored == "ignore" && acceptIgnore))
+        return false;
+    if (bodyStart)
+        *bodyStart = start;
+    return true;
+}
+
 _UnknownVariableException::_UnknownVariableException(const ystr& name)
     : tarvoui::_GenericException("State variable '" + name + "' does not exist", "Vars", 265)
 {
@@ -180,17 +196,8 @@ bool VariableDictionary::loadDiff(const ystr& path, bool reset, bool silent, boo
     content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
 
     std::size_t bodyStart = 0;
-    if (checkCrc) {
-        std::size_t lineEnd = content.find('\n');
-        std::size_t firstLineSize = lineEnd == std::string::npos ? content.size() : lineEnd;
-        if (content.compare(0, 5, "crc: ") != 0 || firstLineSize < 5)
-            return false;
-        std::string stored = content.substr(5, firstLineSize - 5);
-        bodyStart = lineEnd == std::string::npos ? content.size() : lineEnd + 1;
-        const std::string computed = crcText(content.data() + bodyStart, content.size() - bodyStart);
-        if (stored != computed && !(stored == "ignore" && uncheckedDiffAllowed(fromResource)))
-            return false;
-    }
+    if (checkCrc && !diffCrcMatches(content, uncheckedDiffAllowed(fromResource), &bodyStart))
+        return false;
 
     if (reset)
         this->reset(silent);

@@ -225,7 +225,9 @@ TEST_F(BootTest, ScriptErrorOfRunLuaIsLoggedAndTheGameGoesOn)
 // A profile with a name, as the player's profiles will have.
 class NamedProfile : public Profile {
 public:
-    explicit NamedProfile(const char* text) { name = text; }
+    explicit NamedProfile(const char* text) : Profile("named"), name(text) {}
+    ystr getName() override { return name; }
+    ystr name;
 };
 
 TEST_F(BootTest, DebugModeFromTheConfigurationOrTheProfileName)

@@ -55,12 +55,14 @@ public:
 
 class CountingProfile : public Profile {
 public:
+    CountingProfile() : Profile("counting") {}
     bool saveToFile() override
     {
         ++saves;
         return saveSucceeds;
     }
-    void syncIfAllowed() override { ++syncs; }
+    // Called by syncIfAllowed: nothing in these tests forbids a sync.
+    void sync() override { ++syncs; }
     int saves = 0;
     int syncs = 0;
     bool saveSucceeds = true;

@@ -20,6 +20,7 @@
 #include <vorn/LuaError.h>
 
 class Chapter;
+class UI;
 namespace tarvoui {
 class BaseObject;
 }
@@ -83,6 +84,8 @@ void logScripting(const ystr& message);
 // The registered chapter of that name for a script function; raises a Lua error for a missing dataset
 // or one that is not a chapter.
 Chapter* getChapter(lua_State* L, const ystr& name);
+// The UI root for a script function; raises a Lua error when it does not exist yet.
+UI* getUI(lua_State* L);
 // ---- script object references ----
 // A reference is a table {__name = full name} with the global __object__metatable as its metatable;
 // it holds no pointer, so every use looks the object up again by name.

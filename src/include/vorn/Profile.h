@@ -1,24 +1,122 @@
 #pragma once
-// Player profiles. Until the player picks one, a placeholder profile is current.
+// Player profiles. A profile is one player's saved game: a folder of its own in the per-user data
+// folder holding "vars.diff" (the state variables away from their defaults), "vars.diff.backup" (the
+// "vars.diff" before the last write) and "achievements.bin". The profile keeps a snapshot of the
+// variables, taken whenever the game allows it, and saving writes the snapshot, never the live
+// variables. Until the player picks a profile, a placeholder that never writes anything is current.
+//
+// Profile folder names are one plain component of ASCII letters and digits, as createProfile makes
+// them; every operation taking a folder name refuses anything else before touching a file, and every
+// file it reads, writes or removes must lie inside the user folder.
 
+#include <vorn/Vars.h>
+
+#include <yktypes/containers.h>
 #include <yktypes/ystr.h>
+
+#include <cstdint>
 
 class Profile {
 public:
-    virtual ~Profile() = default;
-    virtual void loadFromFile() {}
-    // False when nothing could be saved.
-    virtual bool saveToFile() { return false; }
-    // Takes the game's variables as the profile's state when the game allows it now.
-    virtual void syncIfAllowed() {}
-    const ystr& getName() const { return name; }
+    // An empty snapshot, not dirty; the folder is relative to the user folder.
+    explicit Profile(const ystr& folder);
+    // Writes the snapshot first when it holds unwritten changes.
+    virtual ~Profile();
+    Profile(const Profile&) = delete;
+    Profile& operator=(const Profile&) = delete;
+
+    // Syncs when allowed, then writes the snapshot when dirty: the old "vars.diff" (when its CRC is
+    // right) becomes the backup, and the new one replaces it atomically. False when nothing was
+    // written. A failed write throws with the profile still dirty.
+    virtual bool saveToFile();
+    // Loads the profile's diff into the game's variables, falling back to the backup; syncs and sets
+    // up the profile's achievements service.
+    virtual void loadFromFile();
+    // Copies the game's variables into the snapshot.
+    virtual void sync();
+    // Copies one variable into the snapshot; true when its value changed.
+    virtual bool syncVar(const ystr& name);
+    // Sets the game's variables back to the snapshot.
+    virtual void revertToLastSync();
+    // The display name stored in the snapshot's "profile_name", "<no-name>" when empty.
+    virtual ystr getName();
+    // The folder's last component.
+    virtual ystr getDirName();
+    // Complete achievements at the current service.
+    virtual int getNumUnlockedAchievements();
+
+    // sync, unless the scene is locked, a dialog runs, a scene transition is pending, the game is
+    // paused, or the game's ui.canSaveGame answers anything but exactly one "1".
+    void syncIfAllowed();
+    // The name the achievements service knows the id by, remembered per profile.
+    ystr getFullAchievementName(const ystr& id);
+
+    const ystr& getFolder() const { return folder; }
+    bool isDirty() const { return dirty; }
+    std::uint32_t getLastSyncTicks() const { return lastSyncTicks; }
+    VariableDictionary& getSnapshot() { return snapshot; }
 
 protected:
-    ystr name;
+    friend void discardCurrentProfile();
+
+    VariableDictionary snapshot;
+    ystr folder;
+    bool dirty = false;
+    std::uint32_t lastSyncTicks = 0;
+    ymap<ystr, ystr> fullNameCache;
 };
 
-// The profile of a game that has not loaded one.
-class DummyProfile : public Profile {};
+// The profile of a game that has not loaded one: it syncs like any profile but never writes, and its
+// achievements live in "dummy_profile_achievements.bin" in the user folder.
+class DummyProfile : public Profile {
+public:
+    DummyProfile();
+    ~DummyProfile() override;
+    bool saveToFile() override;
+    void loadFromFile() override;
+    ystr getName() override;
+    ystr getDirName() override;
+};
 
 // The current profile; never null between start-up and teardown.
 extern Profile* currentProfile;
+
+// ---- the profile folders ----
+
+// Makes a new profile folder for the display name, holding a diff of every variable at its default
+// with the name and folder; returns the folder name. The current profile does not change.
+ystr createProfile(const ystr& displayName);
+// Saves the current profile, loads the one in the folder and makes it current; a failed load keeps
+// the old one current and throws.
+bool changeProfile(const ystr& folder);
+// Deletes a profile folder; removing the current one makes an unloaded placeholder current.
+void removeProfile(const ystr& folder);
+// Every listable profile: folder name to display name.
+ymap<ystr, ystr> getProfiles();
+// The display name of a folder's profile; "" when it holds no valid profile of that folder,
+// "<folder>" when there is no such folder.
+ystr readProfileName(const ystr& folder);
+// Every variable back to its default, the profile's name and folder and the scene names kept.
+void resetProfile();
+// Loads a diff over the current state (a resource when the path begins with "data/"), keeping the
+// profile's name and folder.
+void loadProfileDiff(const ystr& path);
+// Deletes the current profile without writing it (engine teardown).
+void discardCurrentProfile();
+
+// ---- names ----
+
+// Two lower-case hexadecimal digits per byte.
+ystr hexEncode(const ystr& text);
+// The reverse; pairs of value 0 and anything that is not a pair of digits add nothing; "<no-name>"
+// when nothing is left.
+ystr decodeProfileName(const ystr& text);
+// A profile folder name: one or more ASCII letters and digits.
+bool isProfileFolderName(const ystr& folder);
+
+// ---- the tick clock ----
+
+// Milliseconds of a monotonic clock.
+std::uint32_t getTickCount();
+// Replaces the clock (tests); null restores the system's.
+void setTickClock(std::uint32_t (*clock)());

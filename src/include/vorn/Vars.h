@@ -8,6 +8,9 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+#include <cstddef>
+#include <string>
+
 class Variable;
 
 // Sees a change before it happens: (the variable, the new value, the current value). False refuses it.
@@ -75,6 +78,11 @@ public:
 // The game's variables.
 extern VariableDictionary globalVariables;
 
+
+// Whether a diff file's text (carriage returns already removed) begins with the right CRC line; with
+// acceptIgnore the CRC word "ignore" passes too. bodyStart, when given, receives where the variable
+// lines begin.
+bool diffCrcMatches(const std::string& content, bool acceptIgnore, std::size_t* bodyStart = nullptr);
 
 // The variables the engine itself keeps: "items", "active_scene", "prev_scene", "profile_name" and
 // "profile_dir", all empty by default.

@@ -1,0 +1,234 @@
+#include <vorn/Achievements.h>
+
+#include <vorn/Config.h>
+#include <vorn/Engine.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Profile.h>
+#include <vorn/UI.h>
+
+#include <nims/nims.h>
+
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+#include <yktypes/stream.h>
+
+#include <memory>
+
+namespace {
+
+const char* const kLogTag = "vorn";
+const char* const kAchievementsFile = "cfg/achievements.cfg";
+const char* const kOfflineServiceName = "OfflineAchievementsService";
+
+// The delegate of the service set up last; the service does not own it.
+std::unique_ptr<AchievementsDelegate> currentDelegate;
+
+void uiLog(const ystr& message)
+{
+    if (ui)
+        ui->log(message);
+    else
+        yktypes::Log::write("ui", message, 4);
+}
+
+bool isOffline(nims::AchievementsService* service)
+{
+    return dynamic_cast<nims::OfflineAchievementsService*>(service) != nullptr;
+}
+
+void giveNewDelegate(nims::AchievementsService* service)
+{
+    std::unique_ptr<AchievementsDelegate> next(new AchievementsDelegate());
+    service->delegate = next.get();
+    currentDelegate = std::move(next);
+}
+
+// Logs the new service, hands it its storage file (the offline kind reads it at once) and a delegate.
+void finishSetUp(nims::AchievementsService* service, const ystr& storageFile)
+{
+    yktypes::Log::write(kLogTag, "Instantiated: " + service->getName(), 4);
+    service->setStorageFilename(storageFile);
+    giveNewDelegate(service);
+}
+
+// The name the service keeps the achievement under.
+ystr serviceName(const ystr& id)
+{
+    return getCfgValue("achievement_prefix") + currentProfile->getFullAchievementName(id);
+}
+
+} // namespace
+
+// ---- the delegate ----
+
+AchievementsDelegate::AchievementsDelegate()
+{
+    const yarray<ystr> ids = readAchievementIds();
+    if (ids.empty())
+        return;
+    nims::AchievementsService* service = nims::getAchievementsService();
+    service->addAchievementNames(ids);
+    if (service->getName() == "TqfAchievementsService") {
+        ymap<ystr, ystr> fullNames;
+        for (const ystr& id : ids)
+            fullNames[id] = currentProfile->getFullAchievementName(id);
+        service->fullNames = fullNames;
+    }
+}
+
+void AchievementsDelegate::onAuthenticated(int code, const ystr& text)
+{
+    if (code != 0) {
+        uiLog(text);
+        return;
+    }
+    uiLog("User authenticated to achievement service.");
+    nims::getAchievementsService()->loadAchievements();
+}
+
+void AchievementsDelegate::onAchievementsLoaded(int code, const ystr& text)
+{
+    uiLog(code != 0 ? text : ystr("Achievements loaded"));
+}
+
+void AchievementsDelegate::onAchievementSubmitted(int code, const ystr& text, nims::Achievement* achievement)
+{
+    if (code != 0)
+        uiLog(text);
+    else if (achievement)
+        yktypes::Log::write("achievements",
+                            ystr::format("Achievement '%s' successfully submited.", achievement->getName().c_str()), 4);
+    delete achievement;
+}
+
+void AchievementsDelegate::onAchievementsReset(int code, const ystr& text)
+{
+    if (code != 0) {
+        uiLog(text);
+        return;
+    }
+    nims::getAchievementsService()->loadAchievements();
+}
+
+// ---- set-up ----
+
+yarray<ystr> readAchievementIds()
+{
+    yarray<ystr> ids;
+    if (!yktypes::Resource::exists(kAchievementsFile)) {
+        yktypes::Log::warnf(kLogTag, "Could not find achievements file '%s'!", kAchievementsFile);
+        return ids;
+    }
+    // Carriage returns are gone after readText.
+    for (const ystr& line : yktypes::Resource::readText(kAchievementsFile).split("\n"))
+        if (!line.empty())
+            ids.push_back(line);
+    if (ids.empty())
+        yktypes::Log::warnf(kLogTag, "No achievements defined in file '%s'!", kAchievementsFile);
+    return ids;
+}
+
+void setUpAchievementsService(const ystr& folder, bool placeholder)
+{
+    const ystr userFolder = getUserFolder();
+    if (placeholder) {
+        if (nims::hasAchievementsService())
+            nims::destroy();
+        nims::AchievementsService* service = nims::instantiateOfflineAchievementsService();
+        service->setStorageFilename(userFolder + "dummy_profile_achievements.bin");
+        giveNewDelegate(service);
+        return;
+    }
+    const ystr profileFile = userFolder + folder + "/achievements.bin";
+    if (!nims::hasAchievementsService()) {
+        nims::AchievementsService* service = nims::instantiateBestAchievementsService(ymap<ystr, ystr>());
+        // Services that are not offline keep one file for every profile.
+        finishSetUp(service, isOffline(service) ? profileFile : userFolder + "achievements.bin");
+        return;
+    }
+    if (!isOffline(nims::getAchievementsService()))
+        return; // another kind stays in use as it is
+    nims::destroy();
+    nims::AchievementsService* service = nims::instantiateBestAchievementsService(ymap<ystr, ystr>());
+    finishSetUp(service, profileFile);
+    if (!service->isAuthenticated())
+        service->authenticateDefault();
+}
+
+// ---- the operations ----
+
+ystr Profile::getFullAchievementName(const ystr& id)
+{
+    auto cached = fullNameCache.find(id);
+    if (cached != fullNameCache.end())
+        return cached->second;
+    if (!nims::hasAchievementsService() || nims::getAchievementsService()->getName() == kOfflineServiceName) {
+        fullNameCache[id] = id;
+        return id;
+    }
+    if (!luaState || !LuaInterface::isFunction("ui.getFullAchievementName"))
+        return id;
+    try {
+        yarray<ystr> results;
+        LuaInterface::executeWithResults("return ui.getFullAchievementName(" + LuaInterface::stringLiteral(id) + ")",
+                                         "", results, "");
+        if (results.size() != 1)
+            return id;
+        fullNameCache[id] = results[0];
+        return results[0];
+    } catch (const yktypes::exception& e) {
+        yktypes::Log::error(kLogTag, "Failed getting full achievement name via ui.getFullAchievementName(). error text: " +
+                                         e.getMessage());
+        return id;
+    }
+}
+
+int Profile::getNumUnlockedAchievements()
+{
+    return nims::getAchievementsService()->getCompletedCount();
+}
+
+bool isAchievementUnlocked(const ystr& id)
+{
+    nims::AchievementsService* service = nims::getAchievementsService();
+    std::unique_ptr<nims::Achievement> record(service->createAchievement(serviceName(id), 0.0f));
+    service->loadAchievementProgress(record.get());
+    return record->isComplete();
+}
+
+bool unlockAchievement(const ystr& id)
+{
+    const ystr full = currentProfile->getFullAchievementName(id);
+    uiLog("Unlocking achievement: " + full);
+    if (isAchievementUnlocked(id)) {
+        uiLog("achievement already unlocked, aborting.");
+        return false;
+    }
+    nims::AchievementsService* service = nims::getAchievementsService();
+    uiLog("Submitting achievement to achievement service: " + service->getName());
+    nims::Achievement* record = service->createAchievement(serviceName(id), 0.0f);
+    record->setProgress(100.0f);
+    // The service owns the record from here: it deletes it, or hands it back to the delegate.
+    service->submitAchievement(record);
+    uiLog("Achievement unlocked: " + full);
+    if (ui)
+        ui->onAchievementUnlocked(id);
+    return true;
+}
+
+void clearAchievements()
+{
+    yktypes::Log::write(kLogTag, "Clearing achievements", 4);
+    nims::getAchievementsService()->resetAchievements();
+}
+
+void authenticateToAchievementService()
+{
+    nims::AchievementsService* service = nims::getAchievementsService();
+    if (service->isAuthenticated()) {
+        yktypes::Log::write(kLogTag, "Skipped authenticating to " + service->getName() + ", already authenticated.", 4);
+        return;
+    }
+    yktypes::Log::write(kLogTag, "Authenticating to " + service->getName(), 4);
+    service->authenticateDefault();
+}

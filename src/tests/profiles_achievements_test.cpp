@@ -1,0 +1,183 @@
+// Achievements: one progress file per profile, the prefix, unlocking once, clearing, the delegate's
+// reports and services that name achievements apart.
+
+#include <nims/achievements.h>
+#include <nims/nims.h>
+#include <vorn/Achievements.h>
+#include <vorn/testing/profiletesting.h>
+
+using namespace vorn::testing;
+
+namespace {
+
+// A service that names achievements apart, as a platform's service would.
+class TqfService : public nims::AchievementsService {
+public:
+    ystr getName() const override { return "TqfAchievementsService"; }
+    void submitAchievement(nims::Achievement* achievement) override
+    {
+        submitted.push_back(achievement->getName());
+        delete achievement;
+    }
+    std::vector<std::string> submitted;
+};
+
+class AchievementsTest : public ProfileTest {
+protected:
+    // The progress stored in a progress file below the user folder.
+    std::map<ystr, float> progress(const std::string& file)
+    {
+        const std::string bytes = readFile(file);
+        std::map<ystr, float> stored;
+        EXPECT_TRUE(nims::OfflineAchievementsService::parse(bytes.data(), bytes.size(), stored)) << file;
+        return stored;
+    }
+    std::vector<std::string>& events() { return recordingUI().events; }
+    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+};
+
+TEST_F(AchievementsTest, APrefixedUnlockIsStoredOnceAndTheGameHearsTheId)
+{
+    startGame([] { cfgMap["achievement_prefix"] = "game_"; });
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    EXPECT_TRUE(log.hasLine("Instantiating achievement service"));
+    EXPECT_TRUE(log.hasLine("Instantiated: OfflineAchievementsService"));
+    // The ids of the file: carriage returns, the empty line and the repeat gone.
+    EXPECT_EQ(nims::getAchievementsService()->getAchievementNames(), (yarray<ystr>{"a", "b"}));
+
+    log.clear();
+    EXPECT_TRUE(unlockAchievement("a"));
+    EXPECT_EQ(progress("Anna/achievements.bin"), (std::map<ystr, float>{{"game_a", 100.0f}}));
+    EXPECT_EQ(events(), (std::vector<std::string>{"unlocked a"}));
+    EXPECT_TRUE(log.hasLine("Unlocking achievement: a"));
+    EXPECT_TRUE(log.hasLine("Submitting achievement to achievement service: OfflineAchievementsService"));
+    EXPECT_TRUE(log.hasLine("Achievement unlocked: a"));
+    EXPECT_TRUE(isAchievementUnlocked("a"));
+    EXPECT_FALSE(isAchievementUnlocked("b"));
+    EXPECT_EQ(currentProfile->getNumUnlockedAchievements(), 1);
+
+    log.clear();
+    EXPECT_FALSE(unlockAchievement("a"));
+    EXPECT_TRUE(log.hasLine("achievement already unlocked, aborting."));
+    EXPECT_EQ(events().size(), 1u);
+
+    clearAchievements();
+    EXPECT_TRUE(log.hasLine("Clearing achievements"));
+    EXPECT_FALSE(isAchievementUnlocked("a"));
+    EXPECT_EQ(currentProfile->getNumUnlockedAchievements(), 0);
+
+    authenticateToAchievementService();
+    EXPECT_TRUE(log.hasLine("Skipped authenticating to OfflineAchievementsService, already authenticated."));
+}
+
+TEST_F(AchievementsTest, EveryProfileAndThePlaceholderKeepTheirOwnProgress)
+{
+    startGame();
+    EXPECT_TRUE(unlockAchievement("b"));
+    EXPECT_EQ(progress("dummy_profile_achievements.bin"), (std::map<ystr, float>{{"b", 100.0f}}));
+
+    const ystr anna = createProfile("Anna");
+    const ystr bob = createProfile("Bob");
+    ASSERT_TRUE(changeProfile(anna));
+    EXPECT_FALSE(isAchievementUnlocked("b"));
+    EXPECT_TRUE(unlockAchievement("a"));
+    ASSERT_TRUE(changeProfile(bob));
+    EXPECT_EQ(progress("Anna/achievements.bin"), (std::map<ystr, float>{{"a", 100.0f}, {"b", 0.0f}}));
+    EXPECT_FALSE(isAchievementUnlocked("a"));
+    ASSERT_TRUE(changeProfile(anna));
+    EXPECT_TRUE(isAchievementUnlocked("a"));
+    EXPECT_EQ(progress("dummy_profile_achievements.bin"), (std::map<ystr, float>{{"b", 100.0f}}));
+}
+
+TEST_F(AchievementsTest, TheDelegateLogsWhatTheServiceReportsAndDeletesTheRecordsItIsHanded)
+{
+    startGame();
+    nims::AchievementsService* service = nims::getAchievementsService();
+    ASSERT_NE(service->delegate, nullptr);
+    log.clear();
+    service->authenticateDefault();
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"User authenticated to achievement service.",
+                                                        "Achievements loaded"}));
+    log.clear();
+    service->delegate->onAchievementSubmitted(0, "", new nims::Achievement("x", 100.0f));
+    service->delegate->onAchievementSubmitted(3, "refused", new nims::Achievement("y", 100.0f));
+    service->delegate->onAuthenticated(5, "no network");
+    service->delegate->onAchievementsReset(0, "");
+    EXPECT_EQ(log.lines(), (std::vector<yktypes::testing::LogCapture::Line>{
+                               {"achievements", "Achievement 'x' successfully submited."},
+                               {"ui", "refused"},
+                               {"ui", "no network"},
+                               {"ui", "Achievements loaded"}}));
+}
+
+TEST_F(AchievementsTest, AMissingOrEmptyIdFileOnlyWarns)
+{
+    startGame();
+    yktypes::testing::TempDir game;
+    game.write("cfg/achievements.cfg", "\r\n\n");
+    {
+        yktypes::testing::WorkingDir inside(game.path);
+        log.clear();
+        AchievementsDelegate empty;
+        EXPECT_TRUE(log.hasLine("WARNING: No achievements defined in file 'cfg/achievements.cfg'!"));
+    }
+    std::filesystem::remove(game / "cfg/achievements.cfg");
+    {
+        yktypes::testing::WorkingDir inside(game.path);
+        log.clear();
+        AchievementsDelegate missing;
+        EXPECT_TRUE(log.hasLine("WARNING: Could not find achievements file 'cfg/achievements.cfg'!"));
+    }
+    // Achievements still work without declared ids.
+    EXPECT_TRUE(unlockAchievement("anything"));
+}
+
+TEST_F(AchievementsTest, AServiceThatNamesAchievementsApartAsksTheGameOnceAndSurvivesItsErrors)
+{
+    startGame([] { cfgMap["achievement_prefix"] = "p_"; });
+    auto* tqf = new TqfService();
+    nims::destroy();
+    nims::setAchievementsService(tqf);
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    EXPECT_EQ(nims::getAchievementsService(), tqf); // another kind stays in use
+    EXPECT_EQ(tqf->getStorageFilename(), "");
+
+    // A failing hook: logged, the id is used, nothing cached.
+    run("function ui.getFullAchievementName(id) error('no names today') end");
+    log.clear();
+    EXPECT_TRUE(unlockAchievement("a"));
+    EXPECT_TRUE(log.contains("ERROR: Failed getting full achievement name via ui.getFullAchievementName(). error "
+                             "text: "));
+    EXPECT_TRUE(log.contains("no names today"));
+    EXPECT_EQ(tqf->submitted, (std::vector<std::string>{"p_a"}));
+
+    // A working hook: the answer is used and remembered; an id holding quotes reaches it unchanged.
+    run("calls = 0 function ui.getFullAchievementName(id) calls = calls + 1 return 'full:' .. id end");
+    const std::string quoted = "it's \"b\"\\ ]]";
+    EXPECT_TRUE(unlockAchievement(quoted));
+    EXPECT_EQ(tqf->submitted.back(), "p_full:" + quoted);
+    EXPECT_EQ(currentProfile->getFullAchievementName(quoted), "full:" + quoted);
+    EXPECT_EQ(currentProfile->getFullAchievementName("b"), "full:b");
+    currentProfile->getFullAchievementName("b");
+    yarray<ystr> calls;
+    LuaInterface::executeWithResults("return calls", "", calls, "");
+    EXPECT_EQ(calls, (yarray<ystr>{"2"}));
+
+    // Two answers are not a name.
+    run("function ui.getFullAchievementName(id) return 'x', 'y' end");
+    EXPECT_EQ(currentProfile->getFullAchievementName("c"), "c");
+
+    // A delegate made for this service hands it the full name of every declared id.
+    run("function ui.getFullAchievementName(id) return 'tqf.' .. id end");
+    {
+        AchievementsDelegate delegate;
+        EXPECT_EQ(tqf->fullNames, (ymap<ystr, ystr>{{"a", "tqf.a"}, {"b", "full:b"}}));
+    }
+    ASSERT_TRUE(changeProfile(createProfile("Bob")));
+    {
+        AchievementsDelegate delegate;
+        EXPECT_EQ(tqf->fullNames, (ymap<ystr, ystr>{{"a", "tqf.a"}, {"b", "tqf.b"}}));
+    }
+}
+
+} // namespace

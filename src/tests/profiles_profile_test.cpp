@@ -1,0 +1,416 @@
+// Profiles: creating, loading with the backup fallback, saving, syncing and the profile folders.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <vorn/Session.h>
+#include <vorn/Transitions.h>
+#include <vorn/testing/profiletesting.h>
+
+using namespace vorn::testing;
+
+namespace {
+
+std::uint32_t fakeNow = 0;
+std::uint32_t fakeClock()
+{
+    return fakeNow;
+}
+
+class ProfilesTest : public ProfileTest {
+protected:
+    // The game's variables: score (default 0) and door (default closed).
+    void startWithVariables()
+    {
+        startGame([] {
+            VariableDictionary::createVariable("score", "0", true);
+            VariableDictionary::createVariable("door", "closed", true);
+        });
+    }
+    std::string lua(const std::string& code)
+    {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults(code, "", values, "");
+        return values.empty() ? "(nothing)" : std::string(values[0]);
+    }
+};
+
+TEST_F(ProfilesTest, CreateProfileNamesFoldersAndWritesTheDefaultsWithTheIdentity)
+{
+    startWithVariables();
+    set("score", "7"); // the game's state does not reach a new profile
+    struct Case {
+        const char* name;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"Anna", "Anna"},         {"Anna", "Anna0950B5"}, {"Anna", "Anna0950B6"}, {"Anna Lee", "AnnaLee7EF810"},
+        {"12345", "XYZ12345"},    {"", "XYZ000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(createProfile(c.name), c.folder) << c.name;
+    EXPECT_EQ(readFile("Anna/vars.diff"), diffText("profile_dir: Anna\nprofile_name: 416e6e61\n"));
+    EXPECT_EQ(readFile("XYZ000000/vars.diff"), diffText("profile_dir: XYZ000000\n"));
+
+    // The second 12345 is tested in its final form: XYZ12345 is taken, so it takes a suffix.
+    const ystr second = createProfile("12345");
+    EXPECT_NE(second, "XYZ12345");
+    EXPECT_TRUE(second.startsWith("XYZ12345") || second.startsWith("12345")) << second;
+    EXPECT_EQ(readProfileName("XYZ12345"), "12345");
+    EXPECT_EQ(readProfileName(second), "12345");
+    EXPECT_EQ(value("score"), "7");
+    EXPECT_EQ(getProfiles().size(), 7u);
+}
+
+TEST_F(ProfilesTest, CreateProfileGivesUpAfterAHundredTakenNamesAndOverwritesNothing)
+{
+    startWithVariables();
+    // "Anna Lee" always takes a suffix; its hundred candidates are taken, one of them by a file.
+    std::uint32_t hash = 0x7EF810;
+    for (int i = 0; i < 100; ++i, ++hash) {
+        const std::string name = "AnnaLee" + std::string(ystr::format("%06X", hash));
+        if (i == 50)
+            writeFile(name, "a file");
+        else
+            writeFile(name + "/vars.diff", "theirs " + std::to_string(i));
+    }
+    const auto before = userFolderContents();
+    try {
+        createProfile("Anna Lee");
+        FAIL() << "created";
+    } catch (const yktypes::exception& e) {
+        EXPECT_NE(e.getMessage().find("Unable to create a profile for 'Anna Lee'"), std::string::npos)
+            << e.getMessage();
+    }
+    EXPECT_EQ(userFolderContents(), before);
+}
+
+TEST_F(ProfilesTest, SaveAfterLoadWritesNothingAndAChangeRotatesTheBackup)
+{
+    startWithVariables();
+    const ystr folder = createProfile("Anna");
+    const std::string first = readFile("Anna/vars.diff");
+    ASSERT_TRUE(changeProfile(folder));
+    EXPECT_EQ(currentProfile->getName(), "Anna");
+    EXPECT_EQ(currentProfile->getDirName(), "Anna");
+    EXPECT_FALSE(currentProfile->saveToFile());
+    EXPECT_FALSE(exists("Anna/vars.diff.backup"));
+
+    set("score", "12");
+    EXPECT_TRUE(currentProfile->saveToFile());
+    EXPECT_EQ(readFile("Anna/vars.diff.backup"), first);
+    const std::string second = diffText("profile_dir: Anna\nprofile_name: 416e6e61\nscore: 12\n");
+    EXPECT_EQ(readFile("Anna/vars.diff"), second);
+    EXPECT_TRUE(log.hasLine("Backing up profile"));
+    EXPECT_TRUE(log.hasLine("Profile saved!"));
+
+    set("door", "open");
+    EXPECT_TRUE(currentProfile->saveToFile());
+    EXPECT_EQ(readFile("Anna/vars.diff.backup"), second);
+
+    // A damaged diff never becomes the backup.
+    writeFile("Anna/vars.diff", "crc: 1\nscore: 99\n");
+    set("score", "13");
+    EXPECT_TRUE(currentProfile->saveToFile());
+    EXPECT_EQ(readFile("Anna/vars.diff.backup"), second);
+    EXPECT_TRUE(log.contains("fails its CRC; the backup is kept"));
+    EXPECT_FALSE(currentProfile->isDirty());
+}
+
+TEST_F(ProfilesTest, SyncIsHeldBackByEveryBlockingStateAndByTheGamesAnswer)
+{
+    startWithVariables();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    Profile* profile = currentProfile;
+
+    TransitionManager* noTransition = nullptr;
+    struct Block {
+        const char* what;
+        bool* flag;
+    };
+    bool transitionPending = false;
+    const Block blocks[] = {{"scene locked", &session.sceneLocked},
+                            {"transition pending", &transitionPending},
+                            {"paused", &session.paused}};
+    static Transitions::Immediate pending;
+    for (const Block& block : blocks) {
+        *block.flag = true;
+        session.pendingTransition = transitionPending ? &pending : noTransition;
+        set("score", "1");
+        EXPECT_FALSE(profile->saveToFile()) << block.what;
+        EXPECT_EQ(profile->getSnapshot().getVariable("score").getValue(), "0") << block.what;
+        *block.flag = false;
+        session.pendingTransition = nullptr;
+        set("score", "0");
+    }
+
+    struct Answer {
+        const char* code;
+        bool syncs;
+    };
+    const Answer answers[] = {{"return 1", true},       {"return '1'", true},     {"return true", false},
+                              {"return 1, 1", false},   {"return nil", false},    {"error('no')", false}};
+    int value = 1;
+    for (const Answer& answer : answers) {
+        LuaInterface::execute(luaState, std::string("function ui.canSaveGame() ") + answer.code + " end", "", "");
+        const std::string text = std::to_string(value++);
+        set("score", text.c_str());
+        profile->syncIfAllowed();
+        EXPECT_EQ(profile->getSnapshot().getVariable("score").getValue() == text, answer.syncs) << answer.code;
+    }
+    LuaInterface::execute(luaState, "ui.canSaveGame = nil", "", "");
+
+    // The change held back while locked is written by the first save allowed afterwards.
+    session.sceneLocked = true;
+    set("door", "open");
+    profile->saveToFile();
+    EXPECT_EQ(readFile("Anna/vars.diff").find("door: open\n"), std::string::npos);
+    session.sceneLocked = false;
+    EXPECT_TRUE(profile->saveToFile());
+    EXPECT_NE(readFile("Anna/vars.diff").find("door: open\n"), std::string::npos);
+}
+
+TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)
+{
+    startWithVariables();
+    const std::string good = diffText(profileBody("Good", "Good", "score: 5\n"));
+    writeFile("Good/vars.diff", good);
+    writeFile("BadCrc/vars.diff", "crc: 0\n" + profileBody("BadCrc", "Bad crc", "score: 1\n"));
+    writeFile("BadCrc/vars.diff.backup", diffText(profileBody("BadCrc", "Bad crc", "score: 6\n")));
+    writeFile("OnlyBackup/vars.diff.backup", diffText(profileBody("OnlyBackup", "Only backup", "score: 7\n")));
+    writeFile("Neither/readme.txt", "nothing");
+    writeFile("Foreign/vars.diff", diffText(profileBody("Elsewhere", "Foreign")));
+    writeFile("Truncated/vars.diff", good.substr(0, good.size() - 4));
+    writeFile("Truncated/vars.diff.backup", "crc: 0\nscore: 1\n");
+    writeFile("IgnoreWord/vars.diff", "crc: ignore\n" + profileBody("IgnoreWord", "Ignore", "score: 99\n"));
+    writeFile("IgnoreWord/vars.diff.backup", diffText(profileBody("IgnoreWord", "Ignore", "score: 8\n")));
+    writeFile("my profile/vars.diff", diffText(profileBody("my profile", "Blank")));
+
+    // The listing: a bad CRC with a good backup lists; only a backup, no diff, a foreign folder or a
+    // folder name that is no profile folder name do not.
+    const ymap<ystr, ystr> expected{{"BadCrc", "Bad crc"}, {"Good", "Good"}, {"IgnoreWord", "Ignore"}};
+    EXPECT_EQ(getProfiles(), expected);
+    EXPECT_EQ(readProfileName("Missing"), "<Missing>");
+
+    struct Load {
+        const char* folder;
+        const char* score; // the loaded score, or null when loading fails
+        const char* error;
+    };
+    const Load loads[] = {
+        {"Good", "5", nullptr},
+        {"BadCrc", "6", nullptr},
+        {"OnlyBackup", "7", nullptr},
+        {"IgnoreWord", "8", nullptr},
+        {"Neither", nullptr, "ERROR: unable to load profile from backup file 'Neither', file not found!"},
+        {"Truncated", nullptr, "ERROR: unable to load profile from backup file 'Truncated', backup file is corrupt!"},
+    };
+    for (const Load& load : loads) {
+        set("score", "3");
+        Profile* before = currentProfile;
+        log.clear();
+        if (load.score) {
+            EXPECT_TRUE(changeProfile(load.folder)) << load.folder;
+            EXPECT_EQ(value("score"), load.score) << load.folder;
+            EXPECT_EQ(log.countContaining("is corrupt, attempting to load from backup"),
+                      std::string(load.folder) == "Good" ? 0 : 1)
+                << load.folder;
+        } else {
+            try {
+                changeProfile(load.folder);
+                ADD_FAILURE() << load.folder << " loaded";
+            } catch (const yktypes::exception& e) {
+                EXPECT_NE(e.getMessage().find(load.error), std::string::npos) << e.getMessage();
+            }
+            EXPECT_EQ(currentProfile, before) << load.folder;
+            EXPECT_TRUE(log.hasLine("WARNING: profile '" + user + load.folder +
+                                    "/vars.diff' is corrupt, attempting to load from backup"));
+        }
+    }
+    // Nothing of a failed load was written.
+    EXPECT_EQ(readFile("Truncated/vars.diff"), good.substr(0, good.size() - 4));
+    EXPECT_FALSE(exists("Neither/vars.diff"));
+}
+
+TEST_F(ProfilesTest, ADiffTooLargeForTheVariableLayerFallsBackToTheBackup)
+{
+    startWithVariables();
+    std::string huge = profileBody("Huge", "Huge") + std::string(VariableDictionary::maxDiffFileSize, '#') + "\n";
+    writeFile("Huge/vars.diff", diffText(huge));
+    writeFile("Huge/vars.diff.backup", diffText(profileBody("Huge", "Huge", "score: 4\n")));
+    ASSERT_TRUE(changeProfile("Huge"));
+    EXPECT_EQ(value("score"), "4");
+}
+
+TEST_F(ProfilesTest, AFolderNameThatIsNotOneComponentIsRefusedBeforeAnythingIsTouched)
+{
+    startWithVariables();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    set("score", "9");
+    writeFile("sibling.txt", "beside the profiles");
+    yktypes::testing::TempDir outside;
+    outside.write("x/vars.diff", diffText(profileBody("x", "Outside")));
+    outside.write("keep.txt", "outside");
+    ASSERT_EQ(::symlink(outside.path.c_str(), (user + "outside").c_str()), 0);
+    ASSERT_EQ(::symlink((outside / "x").c_str(), (user + "x").c_str()), 0);
+    const auto before = userFolderContents();
+    Profile* current = currentProfile;
+
+    const std::string names[] = {"", " ", ".", "..", "../x", "a/b", "a\\b", "x y", std::string("Anna\0x", 6),
+                                 "outside/x"};
+    for (const std::string& name : names) {
+        for (const char* operation : {"change", "remove", "read"}) {
+            try {
+                if (operation[0] == 'c')
+                    changeProfile(name);
+                else if (operation[0] == 'r' && operation[2] == 'm')
+                    removeProfile(name);
+                else
+                    readProfileName(name);
+                ADD_FAILURE() << operation << " accepted '" << name << "'";
+            } catch (const yktypes::exception& e) {
+                const bool empty = ystr(name).trim().empty() && operation[2] == 'm';
+                const std::string expected = empty ? "Unabel to remove profile, profile name is empty!"
+                                                   : "Unable to " + std::string(operation) + " profile '";
+                EXPECT_NE(e.getMessage().find(expected), std::string::npos) << e.getMessage();
+            }
+        }
+    }
+    // A plain name whose folder is a link leading out of the user folder.
+    for (const char* name : {"outside", "x"}) {
+        EXPECT_THROW(changeProfile(name), yktypes::exception) << name;
+        EXPECT_THROW(removeProfile(name), yktypes::exception) << name;
+        EXPECT_EQ(readProfileName(name), "") << name;
+    }
+    EXPECT_EQ(getProfiles().size(), 1u);
+    EXPECT_EQ(userFolderContents(), before);
+    EXPECT_EQ(yktypes::testing::slurp(outside / "keep.txt"), "outside");
+    EXPECT_TRUE(std::filesystem::exists(outside / "x/vars.diff"));
+    EXPECT_EQ(currentProfile, current);
+    EXPECT_EQ(value("score"), "9");
+}
+
+TEST_F(ProfilesTest, RemovingTheCurrentProfileWritesItThenLeavesAnUnloadedPlaceholder)
+{
+    startWithVariables();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    const ystr other = createProfile("Bob");
+    set("score", "3");
+    currentProfile->sync();
+    ASSERT_TRUE(currentProfile->isDirty());
+
+    removeProfile("Nobody"); // a missing folder is no error
+    removeProfile(other);
+    EXPECT_FALSE(exists("Bob"));
+    EXPECT_EQ(currentProfile->getName(), "Anna");
+
+    log.clear();
+    removeProfile("Anna");
+    EXPECT_TRUE(log.hasLine("Saving profile Anna"));
+    EXPECT_FALSE(exists("Anna"));
+    ASSERT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
+    EXPECT_EQ(currentProfile->getName(), "DummyProfile");
+    EXPECT_FALSE(log.contains("Instantiating achievement service"));
+}
+
+TEST_F(ProfilesTest, ResetAndLoadDiffKeepTheIdentityAndRevertReturnsToTheSnapshot)
+{
+    startWithVariables();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    set("score", "5");
+    set("active_scene", "ch1.room1");
+    set("items", "key");
+    resetProfile();
+    EXPECT_TRUE(log.hasLine("Resetting profile 'Anna'"));
+    EXPECT_EQ(value("score"), "0");
+    EXPECT_EQ(value("items"), "");
+    EXPECT_EQ(value("active_scene"), "ch1.room1");
+    EXPECT_EQ(value("profile_dir"), "Anna");
+    EXPECT_TRUE(currentProfile->isDirty());
+
+    writeFile("other.diff", diffText("profile_dir: Other\nprofile_name: 00\nscore: 8\n"));
+    loadProfileDiff(user + "other.diff");
+    EXPECT_EQ(value("score"), "8");
+    EXPECT_EQ(value("profile_dir"), "Anna");
+    EXPECT_EQ(currentProfile->getName(), "Anna");
+    writeFile("bad.diff", "crc: 0\nscore: 1\n");
+    loadProfileDiff(user + "bad.diff");
+    EXPECT_EQ(value("score"), "8");
+    EXPECT_THROW(loadProfileDiff(user + "missing.diff"), yktypes::exception);
+
+    set("score", "2");
+    set("door", "open");
+    EXPECT_TRUE(currentProfile->syncVar("door"));
+    EXPECT_FALSE(currentProfile->syncVar("door"));
+    try {
+        currentProfile->syncVar("nothing");
+        ADD_FAILURE();
+    } catch (const yktypes::exception& e) {
+        EXPECT_NE(e.getMessage().find("Profile::syncVar() failed, var nothing not found."), std::string::npos);
+    }
+    currentProfile->revertToLastSync();
+    EXPECT_TRUE(log.hasLine("Reverting system state variables to last profile sync."));
+    EXPECT_EQ(value("score"), "8");
+    EXPECT_EQ(value("door"), "open");
+}
+
+TEST_F(ProfilesTest, NamesDecodeToNoNameWhenEmptyAndTheTickClockIsReplaceable)
+{
+    setTickClock(fakeClock);
+    fakeNow = 1000;
+    startWithVariables();
+    EXPECT_EQ(hexEncode("Anna Lee"), "416e6e61204c6565");
+    EXPECT_EQ(decodeProfileName("416e6e61"), "Anna");
+    EXPECT_EQ(decodeProfileName("41006e"), "An");
+    EXPECT_EQ(decodeProfileName(""), "<no-name>");
+    EXPECT_EQ(decodeProfileName("0000"), "<no-name>");
+    EXPECT_EQ(currentProfile->getName(), "DummyProfile");
+
+    writeFile("Nameless/vars.diff", diffText("profile_dir: Nameless\n"));
+    fakeNow = 5000;
+    ASSERT_TRUE(changeProfile("Nameless"));
+    EXPECT_EQ(currentProfile->getName(), "<no-name>");
+    EXPECT_EQ(currentProfile->getLastSyncTicks(), 5000u);
+    fakeNow = 7000;
+    currentProfile->sync();
+    EXPECT_EQ(currentProfile->getLastSyncTicks(), 7000u);
+}
+
+TEST_F(ProfilesTest, AWriteCutShortLeavesBothFilesLoadable)
+{
+    startWithVariables();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    set("score", "1");
+    ASSERT_TRUE(currentProfile->saveToFile());
+    const std::string diff = readFile("Anna/vars.diff");
+    const std::string backup = readFile("Anna/vars.diff.backup");
+
+    // Variables long enough that the new diff is larger than the limit.
+    std::string longValue(4096, 'v');
+    set("door", longValue.c_str());
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(currentProfile->saveToFile(), yktypes::exception);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(currentProfile->isDirty());
+    EXPECT_EQ(readFile("Anna/vars.diff"), diff);
+    EXPECT_EQ(readFile("Anna/vars.diff.backup"), diff); // the backup step ran; the diff was not replaced
+    EXPECT_NE(backup, diff);
+    for (const char* file : {"Anna/vars.diff", "Anna/vars.diff.backup"}) {
+        VariableDictionary scratch;
+        scratch.copyGlobalVariables();
+        EXPECT_TRUE(scratch.loadDiff(user + file, true, true, true, false)) << file;
+        EXPECT_EQ(scratch.getVariable("score").getValue(), "1") << file;
+    }
+    EXPECT_EQ(getProfiles().size(), 1u);
+}
+
+} // namespace
