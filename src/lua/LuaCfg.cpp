@@ -1,7 +1,115 @@
-// The script namespace cfg.
+// The script namespace cfg: the configuration map read and written as the fields of the table cfg.
 
+#include <vorn/Config.h>
 #include <vorn/LuaInterface.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace LuaInterface {
+
+// cfg.save(): writes the player's copy of the settings.
+class save : public LuaCppFunction {
+protected:
+    void execute() override { saveUserCfg(); }
+};
+
+// cfg.load(): reads the configuration files again.
+class load : public LuaCppFunction {
+protected:
+    void execute() override
+    {
+        if (!loadCfg(false))
+            throw yktypes::exception("Failed reading config file", "LuaCfg", 21);
+    }
+};
+
+} // namespace LuaInterface
+
+namespace {
+
+using namespace LuaInterface;
+
+// The leading integer of a number text, as "%d" reads it ("2.5" gives 2), held to the int range.
+lua_Number leadingInteger(const ystr& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return lua_Number(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
+}
+
+// cfg.__index(table, key): the setting (a number when its text is one), else the global of that name.
+int index(lua_State* L)
+{
+    const ystr key = toString(L, 2);
+    if (cfgMap.find(key) != cfgMap.end() || key.startsWith("sys:")) {
+        const ystr value = getCfgValue(key);
+        if (value.isNumber())
+            lua_pushnumber(L, leadingInteger(value));
+        else
+            pushString(L, value);
+        return 1;
+    }
+    pushString(L, key);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
+// cfg.__newindex(table, key, value): only settings the files define, and "sys:" keys.
+int newIndex(lua_State* L)
+{
+    const ystr key = toString(L, 2);
+    if (cfgMap.find(key) == cfgMap.end() && !key.startsWith("sys:"))
+        raiseError(L, ystr::format("Error setting cfg param '%s', param not defined in cfg file", key.c_str()));
+    cfgMap[key] = toString(L, 3);
+    return 0;
+}
+
+// cfg.__serialize(table): the settings whose keys hold no ".".
+int serialize(lua_State* L)
+{
+    lua_newtable(L);
+    for (const auto& entry : cfgMap) {
+        if (entry.first.find('.') != std::string::npos)
+            continue;
+        pushString(L, entry.first);
+        pushString(L, entry.second);
+        lua_rawset(L, -3);
+    }
+    return 1;
+}
+
+// cfg.rawset(key, value): defines or sets any key.
+int rawset(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "cfg.rawset", "ss");
+    cfgMap[toString(L, 1)] = toString(L, 2);
+    return 0;
+}
+
+int callSave(lua_State* L)
+{
+    LuaInterface::save function;
+    return function.call(L);
+}
+
+int callLoad(lua_State* L)
+{
+    LuaInterface::load function;
+    return function.call(L);
+}
+
+} // namespace
 
 void LuaInterface::registerCfgFunctions()
 {
+    registerFunction(callSave, "cfg.save");
+    registerFunction(callLoad, "cfg.load");
+    registerFunction(guarded<index>, "cfg._index");
+    registerFunction(guarded<newIndex>, "cfg._newindex");
+    registerFunction(guarded<serialize>, "cfg._serialize");
+    registerFunction(guarded<rawset>, "cfg.rawset");
+    execute(luaState,
+            "setmetatable(cfg, {__index = cfg._index, __newindex = cfg._newindex, __serialize = cfg._serialize}); "
+            "cfg._index = nil; cfg._newindex = nil; cfg._serialize = nil",
+            "", "");
 }

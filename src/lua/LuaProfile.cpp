@@ -1,7 +1,217 @@
-// The script namespace profile.
+// The script namespace profile: the player's profiles and achievements.
 
+#include <vorn/Achievements.h>
+#include <vorn/Config.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Profile.h>
+
+#include <nims/achievements.h>
+
+namespace {
+
+using namespace LuaInterface;
+
+// The current profile; there is one from start-up to teardown.
+Profile& current(lua_State* L)
+{
+    if (!currentProfile)
+        raiseError(L, "No profile is current before start-up");
+    return *currentProfile;
+}
+
+// profile.create(name): the new profile's folder; the current profile stays.
+int create(lua_State* L)
+{
+    return pushString(L, createProfile(toString(L, 1)));
+}
+
+// profile.change(folder): true; a profile that does not load keeps the current one and raises.
+int change(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "profile.change", "s");
+    current(L);
+    lua_pushboolean(L, changeProfile(toString(L, 1)));
+    return 1;
+}
+
+// profile.load(): the configured profile, else the first one that loads, which becomes the configured
+// one in memory; false when none loads.
+int load(lua_State* L)
+{
+    if (!globalVariables.locked)
+        raiseError(L, "Unable to load profile before ui.setup() finishes.");
+    current(L);
+    const ystr configured = getCfgValue("profile");
+    try {
+        lua_pushboolean(L, changeProfile(configured));
+        return 1;
+    } catch (const yktypes::exception&) {
+    }
+    for (const auto& entry : getProfiles()) {
+        if (entry.first == configured)
+            continue;
+        try {
+            changeProfile(entry.first);
+        } catch (const yktypes::exception&) {
+            continue;
+        }
+        cfgMap["profile"] = entry.first;
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+// profile.remove(folder)
+int remove(lua_State* L)
+{
+    current(L);
+    removeProfile(toString(L, 1));
+    return 0;
+}
+
+// profile.list(): folder name to display name.
+int list(lua_State* L)
+{
+    const ymap<ystr, ystr> profiles = getProfiles();
+    lua_createtable(L, 0, int(profiles.size()));
+    for (const auto& entry : profiles) {
+        pushString(L, entry.first);
+        pushString(L, entry.second);
+        lua_rawset(L, -3);
+    }
+    return 1;
+}
+
+// profile.save(): saves when anything changed since the last save, and logs which it was.
+int save(lua_State* L)
+{
+    Profile& profile = current(L);
+    if (profile.saveToFile()) {
+        logScripting("Profile '" + profile.getName() + "' saved successfully.");
+    } else {
+        const double seconds = double(getTickCount() - profile.getLastSyncTicks()) / 1000.0;
+        logScripting(ystr::format("Profile '%s' wasn't saved, no change since last save detected. Profile last "
+                                  "synced %.1f seconds ago.",
+                                  profile.getName().c_str(), seconds));
+    }
+    return 0;
+}
+
+// profile.sync([name]): every variable, or only the named one (an unknown name warns).
+int sync(lua_State* L)
+{
+    Profile& profile = current(L);
+    if (lua_gettop(L) == 0) {
+        profile.sync();
+        return 0;
+    }
+    const ystr name = toString(L, 1);
+    ystr message;
+    try {
+        profile.syncVar(name);
+        return 0;
+    } catch (const yktypes::exception& e) {
+        message = e.getMessage();
+    }
+    warning(L, message);
+    return 0;
+}
+
+// profile.loadDiff(path)
+int loadDiff(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "profile.loadDiff", "s");
+    current(L);
+    loadProfileDiff(toString(L, 1));
+    return 0;
+}
+
+int reset(lua_State* L)
+{
+    current(L);
+    resetProfile();
+    return 0;
+}
+
+int getName(lua_State* L)
+{
+    return pushString(L, current(L).getName());
+}
+
+int getNumUnlockedAchievements(lua_State* L)
+{
+    lua_pushnumber(L, current(L).getNumUnlockedAchievements());
+    return 1;
+}
+
+// profile.unlockAchievement(id): true when newly unlocked.
+int unlock(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "profile.unlockAchievement", "s");
+    current(L);
+    lua_pushboolean(L, unlockAchievement(toString(L, 1)));
+    return 1;
+}
+
+int clear(lua_State*)
+{
+    clearAchievements();
+    return 0;
+}
+
+int isUnlocked(lua_State* L)
+{
+    current(L);
+    lua_pushboolean(L, isAchievementUnlocked(toString(L, 1)));
+    return 1;
+}
+
+int authenticate(lua_State*)
+{
+    authenticateToAchievementService();
+    return 0;
+}
+
+int isLoggedIn(lua_State* L)
+{
+    lua_pushboolean(L, nims::getAchievementsService()->isAuthenticated());
+    return 1;
+}
+
+// There is no native achievements view.
+int showNativeAchievementsUI(lua_State* L)
+{
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+int getServiceName(lua_State* L)
+{
+    return pushString(L, nims::getAchievementsService()->getName());
+}
+
+} // namespace
 
 void LuaInterface::registerProfileFunctions()
 {
+    registerFunction(guarded<create>, "profile.create");
+    registerFunction(guarded<change>, "profile.change");
+    registerFunction(guarded<load>, "profile.load");
+    registerFunction(guarded<remove>, "profile.remove");
+    registerFunction(guarded<list>, "profile.list");
+    registerFunction(guarded<save>, "profile.save");
+    registerFunction(guarded<sync>, "profile.sync");
+    registerFunction(guarded<loadDiff>, "profile.loadDiff");
+    registerFunction(guarded<reset>, "profile.reset");
+    registerFunction(guarded<getName>, "profile.getName");
+    registerFunction(guarded<getNumUnlockedAchievements>, "profile.getNumUnlockedAchievements");
+    registerFunction(guarded<unlock>, "profile.unlockAchievement");
+    registerFunction(guarded<clear>, "profile.clearAchievements");
+    registerFunction(guarded<isUnlocked>, "profile.isAchievementUnlocked");
+    registerFunction(guarded<authenticate>, "profile.authenticateToAchievementService");
+    registerFunction(guarded<isLoggedIn>, "profile.isLoggedInToAchievementService");
+    registerFunction(guarded<showNativeAchievementsUI>, "profile.showNativeAchievementsUI");
+    registerFunction(guarded<getServiceName>, "profile.getAchievementServiceName");
 }

@@ -1,0 +1,247 @@
+// The script namespaces profile, cfg and vars.
+
+#include <vorn/Session.h>
+#include <vorn/testing/profiletesting.h>
+
+using namespace vorn::testing;
+
+namespace {
+
+std::uint32_t fakeNow = 0;
+std::uint32_t fakeClock()
+{
+    return fakeNow;
+}
+
+class ProfileNamespaceTest : public ProfileTest {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        setTickClock(fakeClock);
+        startGame([] {
+            VariableDictionary::createVariable("score", "0", true);
+            VariableDictionary::createVariable("door", "closed", true);
+        });
+    }
+    // The values `code` returns, as text, joined by ",".
+    std::string lua(const std::string& code)
+    {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults(code, "", values, "");
+        std::string joined;
+        for (const ystr& value : values)
+            joined += (joined.empty() ? "" : ",") + std::string(value);
+        return joined;
+    }
+    // The error text of `code`, without the position of the failing line; "" when it runs through.
+    std::string error(const std::string& code)
+    {
+        const std::string text = lua("local ok, e = pcall(function() " + code + "\nend) return e");
+        const std::size_t at = text.find(": ", text.find(":") + 1);
+        return text.empty() || text == "nil" ? "" : at == std::string::npos ? text : text.substr(at + 2);
+    }
+    void set(const char* name, const char* text) { globalVariables.getVariable(name).set(text, true); }
+};
+
+TEST_F(ProfileNamespaceTest, LoadWaitsForTheLockThenTakesTheConfiguredOrTheFirstLoadableProfile)
+{
+    EXPECT_EQ(error("profile.load()"), "Unable to load profile before ui.setup() finishes.");
+    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
+    globalVariables.locked = true;
+
+    // No profile at all: false, the placeholder stays.
+    EXPECT_EQ(lua("return profile.load()"), "false");
+    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
+
+    EXPECT_EQ(lua("return profile.create('Anna')"), "Anna");
+    EXPECT_EQ(lua("return profile.create('Bob')"), "Bob");
+    EXPECT_EQ(lua("local names = {} for folder, name in pairs(profile.list()) do "
+                  "names[#names + 1] = folder .. '=' .. name end table.sort(names) return unpack(names)"),
+              "Anna=Anna,Bob=Bob");
+
+    // A configured folder that is gone, or no folder name at all: the first listed one is taken.
+    for (const char* configured : {"Gone", "../Bob", ""}) {
+        cfgMap["profile"] = configured;
+        EXPECT_EQ(lua("return profile.load()"), "true") << configured;
+        EXPECT_EQ(lua("return profile.getName()"), "Anna") << configured;
+        EXPECT_EQ(getCfgValue("profile"), "Anna") << configured;
+    }
+    cfgMap["profile"] = "Bob";
+    EXPECT_EQ(lua("return profile.load()"), "true");
+    EXPECT_EQ(currentProfile->getDirName(), "Bob");
+}
+
+TEST_F(ProfileNamespaceTest, ChangeRemoveAndLoadDiffRaiseTheEngineErrors)
+{
+    lua("profile.create('Anna')");
+    EXPECT_EQ(lua("return profile.change('Anna')"), "true");
+    EXPECT_EQ(lua("return profile.getName()"), "Anna");
+    EXPECT_EQ(error("profile.change('Nobody')"),
+              "[Profile:181] ERROR: unable to load profile from backup file 'Nobody', file not found!");
+    EXPECT_NE(error("profile.change('../Anna')")
+                  .find("Unable to change profile '../Anna': a profile folder name is one or more ASCII letters and digits"),
+              std::string::npos);
+    EXPECT_NE(error("profile.change()").find("profile.change(string)"), std::string::npos);
+    EXPECT_EQ(error("profile.remove(' ')"), "[Profile:608] Unabel to remove profile, profile name is empty!");
+    EXPECT_NE(error("profile.loadDiff('missing.diff')").find("file 'missing.diff' not found!"), std::string::npos);
+    EXPECT_EQ(lua("return profile.getName()"), "Anna");
+
+    set("score", "4");
+    lua("profile.reset()");
+    EXPECT_EQ(globalVariables.getVariable("score").getValue(), "0");
+    EXPECT_EQ(lua("return profile.getName()"), "Anna");
+
+    lua("profile.remove('Anna')");
+    EXPECT_FALSE(exists("Anna"));
+    EXPECT_EQ(lua("return profile.getName()"), "DummyProfile");
+}
+
+TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVariable)
+{
+    lua("profile.create('Anna') profile.change('Anna')");
+    set("score", "3");
+    fakeNow = 10000;
+    lua("profile.save()");
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' saved successfully."));
+    // The save syncs first when it may, so the last sync is now; while it may not, it is the earlier one.
+    fakeNow = 12500;
+    lua("profile.save()");
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved, no change since last save detected. Profile last synced "
+                            "0.0 seconds ago."));
+    session.paused = true;
+    fakeNow = 15000;
+    lua("profile.save()");
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved, no change since last save detected. Profile last synced "
+                            "2.5 seconds ago."));
+    session.paused = false;
+
+    // While syncing is not allowed, only the named variable reaches the save.
+    session.sceneLocked = true;
+    set("score", "5");
+    set("door", "open");
+    lua("profile.sync('door')");
+    lua("profile.save()");
+    EXPECT_NE(readFile("Anna/vars.diff").find("door: open\n"), std::string::npos);
+    EXPECT_NE(readFile("Anna/vars.diff").find("score: 3\n"), std::string::npos);
+    session.sceneLocked = false;
+
+    log.clear();
+    EXPECT_EQ(error("profile.sync('nothing')"), "");
+    EXPECT_TRUE(log.hasLine("[Profile:414] Profile::syncVar() failed, var nothing not found."));
+    lua("profile.sync()");
+    EXPECT_EQ(currentProfile->getSnapshot().getVariable("score").getValue(), "5");
+}
+
+TEST_F(ProfileNamespaceTest, AchievementFunctionsGoToTheCurrentService)
+{
+    EXPECT_EQ(lua("return profile.unlockAchievement('a'), profile.unlockAchievement('a')"), "true,false");
+    EXPECT_EQ(lua("return profile.isAchievementUnlocked('a'), profile.isAchievementUnlocked('b')"), "true,false");
+    EXPECT_EQ(lua("return profile.getNumUnlockedAchievements()"), "1");
+    EXPECT_EQ(lua("return profile.showNativeAchievementsUI()"), "false");
+    EXPECT_EQ(lua("return profile.isLoggedInToAchievementService()"), "true");
+    EXPECT_EQ(lua("return profile.getAchievementServiceName()"), "OfflineAchievementsService");
+    lua("profile.authenticateToAchievementService() profile.clearAchievements()");
+    EXPECT_EQ(lua("return profile.getNumUnlockedAchievements()"), "0");
+    EXPECT_TRUE(log.hasLine("Skipped authenticating to OfflineAchievementsService, already authenticated."));
+    EXPECT_NE(error("profile.unlockAchievement()").find("profile.unlockAchievement(string)"), std::string::npos);
+}
+
+// cfg and vars on an interpreter of their own.
+class CfgVarsTest : public LuaTest {
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        cfgMap["volume"] = "75.5";
+        cfgMap["name"] = "abc";
+        cfgMap["cfg.volume"] = "50";
+        cfgMap["tarvo.vsync"] = "1";
+        globalVariables = VariableDictionary();
+        for (const auto& [name, value] : {std::pair<const char*, const char*>{"twelve", "12"},
+                                          {"padded", "007"},
+                                          {"version", "1.5.2"},
+                                          {"table", "a variable named like a function"}})
+            VariableDictionary::createVariable(name, value, true);
+    }
+    void TearDown() override
+    {
+        globalVariables = VariableDictionary();
+        LuaTest::TearDown();
+    }
+};
+
+const ScriptCase cfgVarsCases[] = {
+    {"return cfg.volume", "75"},
+    {"return cfg.name", "abc"},
+    {"return cfg.print == print", "true"},
+    {"cfg.undefined = 1", "Error setting cfg param 'undefined', param not defined in cfg file"},
+    {"cfg.rawset('undefined', 'x') cfg.undefined = 2 return cfg.undefined", "2"},
+    {"return cfg['sys:x']", ""},
+    {"cfg['sys:x'] = true return cfg['sys:x']", "true"},
+    {"cfg.name = 0.5 return cfg.name", "0"},
+    {"local t = getmetatable(cfg).__serialize(cfg) return t.volume .. ',' .. tostring(t['cfg.volume']) .. ',' .. "
+     "tostring(t['tarvo.vsync'])",
+     "75.5,nil,nil"},
+    {"cfg.rawset('a')", "Error calling cfg.rawset(string, string) with 1 arguments, function expects 2 arguments)"},
+    {"return vars.twelve", "12"},
+    {"return vars.padded + 1", "8"},
+    {"return vars.version", "1.5.2"},
+    {"return vars.missing", "Attempting to evaluate state variable $missing, variable not found."},
+    {"vars.missing = 3", "Attempting to set state variable $missing: 3, variable not found."},
+    {"vars.twelve = 13 return vars.twelve", "13"},
+    {"vars.set('twelve', 14, true) return vars.twelve", "14"},
+    {"return vars.exists('twelve'), vars.exists('missing')", "true"},
+    {"vars.create('twelve', 1)", "Unable to create new var 'twelve', var already exists."},
+    {"vars.create('fresh', 1) return vars.fresh", "1"},
+    {"return type(vars.table().padded) .. vars.table().padded", "string007"},
+    {"return type(vars.table)", "function"},
+    {"return getmetatable(vars).__serialize(vars).version", "1.5.2"},
+};
+
+class CfgVarsTableTest : public CfgVarsTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(CfgVarsTableTest, GivesTheValueOrTheError)
+{
+    StackBalance balance(L);
+    EXPECT_EQ(outcome(GetParam().code), GetParam().expected) << GetParam().code;
+}
+
+INSTANTIATE_TEST_SUITE_P(CfgAndVars, CfgVarsTableTest, ::testing::ValuesIn(cfgVarsCases));
+
+TEST_F(CfgVarsTest, AssignedNumbersAndBooleansAreStoredAsTheirText)
+{
+    for (const auto& [code, text] : {std::pair<const char*, const char*>{"cfg.name = 1", "1"},
+                                     {"cfg.name = 0.5", "0.5"},
+                                     {"cfg.name = false", "false"}}) {
+        EXPECT_EQ(outcome(code), "nil") << code;
+        EXPECT_EQ(cfgMap["name"], text) << code;
+    }
+}
+
+TEST_F(CfgVarsTest, VarsSetLogsUnlessSilentAndCreateIsRefusedOnceLocked)
+{
+    yktypes::testing::LogCapture log("vorn");
+    EXPECT_EQ(outcome("vars.set('twelve', 13, true)"), "nil");
+    EXPECT_FALSE(log.contains("$twelve"));
+    EXPECT_EQ(outcome("vars.set('twelve', 14, nil)"), "nil");
+    EXPECT_TRUE(log.hasLine("$twelve: '14' (was '13')"));
+    globalVariables.locked = true;
+    EXPECT_EQ(outcome("vars.create('late', 1)"),
+              "[Vars:289] Unable to create new variable, dictionary locked. You can only create variables on system "
+              "init.");
+    EXPECT_NE(outcome("vars.exists()").find("exists(string)"), std::string::npos);
+    EXPECT_EQ(outcome("vars.revertToProfile()"), "No profile is current before start-up");
+}
+
+TEST_F(CfgVarsTest, CfgLoadReadsTheFilesAgainAndReportsAFailure)
+{
+    cfgMap.clear();
+    EXPECT_EQ(outcome("cfg.load() return cfg.title"), "Test Game");
+    yktypes::testing::TempDir broken;
+    broken.write("cfg/vorn.cfg", "title: Broken\nthis line is no setting\n");
+    yktypes::testing::WorkingDir inside(broken.path);
+    EXPECT_NE(outcome("cfg.load()").find("Failed reading config file"), std::string::npos);
+}
+
+} // namespace
