@@ -54,7 +54,7 @@ TEST_F(BootTest, StartsRunsFramesAndTearsDownInOrder)
     EXPECT_TRUE(ui->isInitialized());
     frames(3);
     EXPECT_EQ(ui->getFrameCount(), 3);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"init()", "update(0.016667)", "update(0.016667)",
+    EXPECT_EQ(trace(), (std::vector<std::string>{"setup()", "init()", "update(0.016667)", "update(0.016667)",
                                                  "update(0.016667)"}));
     EXPECT_FALSE(window->isCursorVisible());
     EXPECT_EQ(window->updateDelegate, &eventDelegate);

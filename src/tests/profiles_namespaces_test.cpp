@@ -46,6 +46,8 @@ protected:
 
 TEST_F(ProfileNamespaceTest, LoadWaitsForTheLockThenTakesTheConfiguredOrTheFirstLoadableProfile)
 {
+    // As before the interface's init, which locks the dictionary.
+    globalVariables.locked = false;
     EXPECT_EQ(error("profile.load()"), "Unable to load profile before ui.setup() finishes.");
     EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
     globalVariables.locked = true;

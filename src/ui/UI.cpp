@@ -1,10 +1,29 @@
 #include <vorn/UI.h>
 
+#include <cstdlib>
+
+#include <qoz/audiomanager.h>
+#include <qoz/qoz.h>
+#include <tarvo/cursor.h>
+#include <tarvo/delegates.h>
 #include <tarvo/messagebox.h>
 #include <tarvo/rendersystem.h>
+#include <tarvo/tarvo.h>
+#include <tarvo/window.h>
+#include <tarvoui/container.h>
+#include <tarvoui/event.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/texture.h>
+#include <vorn/Chapter.h>
 #include <vorn/Config.h>
+#include <vorn/Engine.h>
+#include <vorn/EngineObjects.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Profile.h>
+#include <vorn/Scene.h>
+#include <vorn/Session.h>
+#include <vorn/Vars.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -20,15 +39,48 @@ bool hasHook(const char* name)
     return luaState && LuaInterface::isFunction(name);
 }
 
+// The idiom the configuration's "target" names; anything but "pc" and "tablet" is mobile.
+int configuredIdiom()
+{
+    const ystr target = getCfgValue("target");
+    if (target == "pc")
+        return UIIdiomPc;
+    if (target == "tablet")
+        return UIIdiomTablet;
+    return UIIdiomMobile;
+}
+
+vtypes::Rectangle windowRect()
+{
+    return vtypes::Rectangle(0.0f, 0.0f, float(tarvo::window->getWidth()), float(tarvo::window->getHeight()));
+}
+
 } // namespace
 
 UI::UI()
 {
+    // The debug overlay, the scene zoom and the system cursors join with their parts of the engine.
     ui = this;
 }
 
 UI::~UI()
 {
+    for (auto& entry : systemCursors)
+        delete entry.second;
+    systemCursors.clear();
+    if (dataset) {
+        if (!dataset->isLoaded()) {
+            // A dataset that never loaded does not own the objects made for it here.
+            if (engineViewport && !engineViewport->getParent() && engineViewport->getDataset() == dataset)
+                dataset->destroyObjects(engineViewport);
+            if (root)
+                dataset->destroyObjects(root);
+        }
+        delete dataset;
+        dataset = nullptr;
+        root = nullptr;
+        engineViewport = nullptr;
+    }
     if (ui == this)
         ui = nullptr;
 }
@@ -44,8 +96,11 @@ void UI::runLua(const ystr& code, bool fatal)
             return;
         }
         yktypes::Log::write(kLogTag, "ERROR: " + message, 4);
+        // The game could not start: whoever launched it sees a failure, however the box ends.
+        tarvo::setExitStatus(EXIT_FAILURE);
         tarvo::messageBox("Scripting Error!", message, tarvo::MessageBoxButton::OK, tarvo::MessageBoxStyle::TERMINATE,
                           nullptr, ymap<int, ystr>());
+        std::exit(EXIT_FAILURE);
     }
 }
 
@@ -65,19 +120,73 @@ void UI::log(const ystr& message)
 
 // ---- start-up and frame ----
 
-void UI::loadDataset() {}
+void UI::loadDataset()
+{
+    dataset = new Chapter("data/ui/ui.dts");
+
+    const vtypes::Rectangle rect = windowRect();
+    tarvoui::setViewport(rect);
+    tarvo::renderSystem->setOrthoProjection(rect);
+
+    root = new tarvoui::Container("root", rect);
+    dataset->registerObjects(root);
+    root->setCenter(0.0f, 0.0f);
+
+    runLua("ui.root_object = object.getObject('ui.root')");
+    if (hasHook("ui.setup"))
+        runLua("ui.setup()");
+    onBeginLoading("ui");
+
+    auto* viewport = dynamic_cast<VornViewportObject*>(VornViewportObject::create("vorn", rect));
+    engineViewport = viewport;
+    dataset->registerObjects(viewport);
+    viewport->setCenter(0.0f, 0.0f);
+    // Not caught here: without its viewport the game cannot run, and start-up ends.
+    LuaInterface::execute(luaState,
+                          "vorn.viewport = object.getObject(" + LuaInterface::stringLiteral(viewport->getFullName()) +
+                              ")",
+                          "", "");
+    root->attachChild(viewport);
+}
 
 void UI::init()
 {
     frameCount = 0;
     reset();
+    // The message boxes' dismiss function joins with the message-box queue.
+    if (!dataset)
+        loadDataset();
+
+    dataset->load();
+    dataset->persistent = true;
+    dataset->setRootObject(root);
+
+    VariableDictionary::commitDefaults();
+    globalVariables.locked = true;
+
     if (hasHook("ui.init"))
         runLua("ui.init()");
+    // The developer tools' local variables file and the system cursors join with their parts.
+
+    const bool touch = tarvo::window && tarvo::window->getInputMode() == tarvo::TOUCH;
+    tarvoui::setShowHoverStates(!touch && getUIIdiom() == UIIdiomPc);
+
+    yarray<tarvoui::Texture*> textures;
+    collectUsedTextures(root, textures);
+    for (tarvoui::Texture* texture : textures)
+        texture->loadAsync(false);
+    tarvo::renderSystem->waitForAsyncTextures(0.0f);
+
     onFinishLoading("ui");
+
+    const ystr scene = getCfgValue("scene");
+    if (!scene.empty())
+        switchScene(scene, "", 0.0f, "");
+
     initialized = true;
     if (pendingEvents.contains("size")) {
         pendingEvents.removeAll("size");
-        // Delivered once the window's delegate exists; nothing to resize before the dataset.
+        onWindowSizeChanged(float(tarvo::window->getWidth()), float(tarvo::window->getHeight()));
     }
 }
 
@@ -90,6 +199,8 @@ bool UI::isDebugMode()
     debugModeKnown = true;
     const ystr name = currentProfile ? currentProfile->getName().toLower() : ystr();
     debugMode = name == "dunvel_spog" || name == "dunvelspog" || getCfgValue("debug_mode") == "1";
+    // Debug-level log lines are for the developers who run in debug mode.
+    yktypes::Log::setDebugEnabled(debugMode);
     return debugMode;
 }
 
@@ -101,24 +212,75 @@ bool UI::isDeveloperMode()
 void UI::draw()
 {
     ++frameCount;
-    if (tarvo::renderSystem)
-        tarvo::renderSystem->clear(true, false);
+    tarvo::renderSystem->clear(true, false);
+    if (root)
+        root->draw();
+    // The debug overlay draws here once it exists.
 }
 
 void UI::update(float dt)
 {
-    if (hasHook("ui.update"))
+    if (!dataset)
+        throw yktypes::exception("Error updating UI, dataset is NULL!", __FILE__, 570);
+    if (!dataset->isLoaded())
+        return;
+    // The debug overlay updates first (it may change dt) once it exists.
+    if (!loading) {
+        // The scene's edge panning and the message-box queue join here with their parts.
+        tarvoui::processEvents();
+    }
+    tarvoui::update(dt);
+    if (isErrorShown()) {
+        // The cursor update joins here with the cursor.
+        dataset->processEvents();
+        return;
+    }
+    try {
+        updateSession(dt);
         runLua(ystr::format("if ui.update ~= nil then ui.update(%f) end", dt));
+        if (session.sceneLocked && !selectedItem.empty())
+            setSelectedItem("");
+    } catch (const yktypes::exception& e) {
+        showError(e.getMessage());
+    }
+    updateLoading(dt);
 }
 
 int UI::getUIIdiom()
 {
-    const ystr target = getCfgValue("target");
-    if (target == "pc")
-        return UIIdiomPc;
-    if (target == "tablet")
-        return UIIdiomTablet;
-    return UIIdiomMobile;
+    // One answer per drawn frame.
+    if (idiomFrame == frameCount)
+        return cachedIdiom;
+    const bool computedBefore = idiomFrame >= 0;
+    idiomFrame = frameCount;
+    if (hasHook("ui.getUIIdiomOverride")) {
+        ystr failure;
+        try {
+            yarray<ystr> results;
+            LuaInterface::executeWithResults("return getUIIdiomOverride()", "ui", results, "");
+            if (results.empty()) {
+                failure = "ui.getUIIdiomOverride() must return 1 string value.";
+            } else if (results[0] == "pc") {
+                return cachedIdiom = UIIdiomPc;
+            } else if (results[0] == "tablet") {
+                return cachedIdiom = UIIdiomTablet;
+            } else if (results[0] == "mobile") {
+                return cachedIdiom = UIIdiomMobile;
+            } else {
+                failure = "ui.getUIIdiomOverride() returned invalid value '" + results[0] +
+                          "', valid values are 'pc', 'tablet' or 'mobile'.";
+            }
+        } catch (const yktypes::exception& e) {
+            failure = e.getMessage();
+        }
+        runLua("ui.getUIIdiomOverride = nil");
+        showError(failure);
+        // This frame keeps the idiom it had; a first evaluation has none and takes the configuration's.
+        if (!computedBefore)
+            cachedIdiom = configuredIdiom();
+        return getUIIdiom();
+    }
+    return cachedIdiom = configuredIdiom();
 }
 
 // ---- input and system events ----
@@ -154,21 +316,85 @@ bool UI::onInputModeChanged(int)
 void UI::onLowMemoryWarning()
 {
     yktypes::Log::write(kLogTag, "Low memory warning received", 4);
+    if (loading && activeScene) {
+        // Textures being loaded for the scene must not be released as idle.
+        yarray<tarvoui::Texture*> textures;
+        collectUsedTextures(activeScene->getRootObject(), textures);
+        for (tarvoui::Texture* texture : textures)
+            texture->resetUnusedTime();
+    }
+    cleanMemory();
 }
-void UI::onWindowSizeChanged(float, float)
+
+void UI::onWindowSizeChanged(float width, float height)
 {
-    if (!initialized && !pendingEvents.contains("size"))
-        pendingEvents.push_back("size");
+    if (!initialized) {
+        if (!root)
+            return;
+        // Delivered to the game once init has finished, with the window's size then.
+        if (!pendingEvents.contains("size"))
+            pendingEvents.push_back("size");
+        root->propagateWidthChange(width - root->rect.w);
+        root->propagateHeightChange(height - root->rect.h);
+        root->rect.w = width;
+        root->rect.h = height;
+        root->notifyEvent(tarvoui::Event::Resized, nullptr);
+        return;
+    }
+    if (hasHook("ui.OnWindowSizeChanged")) {
+        runLua(ystr::format("ui.OnWindowSizeChanged(%f,%f)", width, height));
+        return;
+    }
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        yktypes::Log::write(kLogTag, "Ignoring ui.onWindowSizeChanged call, function not defined", 4);
+    }
+    // The root keeps its size and is scaled to fill the window.
+    if (root)
+        root->setScale(width / root->getWidth(), height / root->getHeight());
 }
+
 bool UI::onWindowClose(bool canCancel)
 {
-    if (canCancel && hasHook("ui.OnWindowClose")) {
+    if (!canCancel) {
+        if (currentProfile)
+            currentProfile->saveToFile();
+        return true;
+    }
+    if (hasHook("ui.OnWindowClose")) {
         runLua("ui.OnWindowClose()");
         return false;
     }
     return true;
 }
-void UI::onFocusChanged(bool) {}
+
+void UI::onFocusChanged(bool focused)
+{
+    if (focused) {
+        if (audioSuspendedByUI && qoz::manager)
+            qoz::manager->resumeAudio();
+        audioSuspendedByUI = false;
+    } else {
+        if (qoz::manager) {
+            // Audio someone else suspended stays suspended when the focus comes back.
+            audioSuspendedByUI = !qoz::manager->isSuspended();
+            if (audioSuspendedByUI)
+                qoz::manager->suspendAudio();
+        }
+        // Input under way ends here: the window will not report its end.
+        if (leftPointerPressed) {
+            onPointerReleased(0.0f, 0.0f, 1);
+            onTouch(yarray<vtypes::Vector2>());
+        } else if (touchCount > 0) {
+            onTouch(yarray<vtypes::Vector2>());
+        }
+        if (currentProfile)
+            currentProfile->saveToFile();
+    }
+    if (activeScene && hasHook("ui.OnFocusChanged"))
+        runLua(focused ? "ui.OnFocusChanged(true)" : "ui.OnFocusChanged(false)");
+}
 
 // ---- items, scenes, dialogs ----
 

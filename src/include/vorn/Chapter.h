@@ -46,6 +46,9 @@ public:
     // Registers every ".amp" file of the folder tree.
     void loadActionMaps(const ystr& folder);
 
+    // The object the chapter's tree hangs from, made by code rather than read from the file.
+    void setRootObject(tarvoui::Object* object) { root = object; }
+
     const ymap<ystr, Scene*>& getScenes() const { return scenes; }
     const ymap<ystr, ActionMap*>& getActionMaps() const { return actionMaps; }
 

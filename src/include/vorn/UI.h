@@ -151,6 +151,11 @@ private:
     const Profile* debugModeProfile = nullptr;
     bool debugModeKnown = false;
     bool debugMode = false;
+    // getUIIdiom's answer and the drawn frame it was asked in.
+    int idiomFrame = -1;
+    int cachedIdiom = 0;
+    // The audio was suspended by a focus loss here (not by someone else), so focus resumes it.
+    bool audioSuspendedByUI = false;
 };
 
 // The process-wide UI root; null before start-up builds it and after teardown.

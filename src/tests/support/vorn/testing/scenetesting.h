@@ -70,8 +70,8 @@ public:
     {
         if (!loading)
             tarvoui::processEvents();
+        // The root is the "ui" chapter's root object: the chapter's update updates the tree.
         tarvoui::update(dt);
-        root->update(dt);
         if (isErrorShown()) {
             dataset->processEvents();
             return;
