@@ -178,22 +178,6 @@ protected:
 // The scene "arena.Fight" entered through a scene switch, stepped frame by frame.
 class Match3SceneTest : public Match3Test {
 protected:
-    void SetUp() override
-    {
-        Match3Test::SetUp();
-        // Until start-up builds the viewport object, the test holds one.
-        if (!engineViewport)
-            engineViewport = ownViewport = new VornViewportObject("viewport", vtypes::Rectangle(0.0f, 0.0f, 640.0f, 480.0f));
-    }
-    void TearDown() override
-    {
-        Match3Test::TearDown();
-        if (ownViewport) {
-            engineViewport = nullptr;
-            delete ownViewport;
-        }
-    }
-
     // Switches to the scene with the configuration changed by `overrides` (Lua table fields) and runs
     // frames until it is active.
     void enter(const std::string& overrides = "")
@@ -207,17 +191,8 @@ protected:
         }
         ASSERT_NE(scene, nullptr);
     }
-    // One frame of 1/60 s: the events, the datasets' objects, the session (the active scene's update)
-    // and the loading step.
-    void frame(float dt = 1.0f / 60.0f)
-    {
-        tarvoui::processEvents();
-        tarvoui::update(dt);
-        if (ownViewport)
-            ownViewport->update(dt);
-        updateSession(dt);
-        ui->updateLoading(dt);
-    }
+    // One frame as the window's main loop runs it.
+    void frame(float dt = 1.0f / 60.0f) { frames(1, dt); }
     // Frames until no board step is pending and nothing is busy; false after `limit` frames.
     bool runUntilIdle(int limit = 600)
     {
@@ -240,8 +215,6 @@ protected:
         }
         return false;
     }
-
-    VornViewportObject* ownViewport = nullptr;
 };
 
 } // namespace match3testing
