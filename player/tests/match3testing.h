@@ -15,12 +15,10 @@
 #include <qoz/sound.h>
 #include <tarvoui/imagebox.h>
 #include <vorn/Chapter.h>
-#include <vorn/EngineObjects.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
 #include <vorn/Session.h>
 #include <vorn/UI.h>
-#include <tarvoui/tarvoui.h>
 #include <vorn/Vars.h>
 #include <vorn/testing/enginetesting.h>
 #include <vornplayer/Match3Scene.h>
