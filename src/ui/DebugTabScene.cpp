@@ -32,6 +32,12 @@ void DebugTab_Scene::registerItem(const ystr& name)
     registerName(*this, registeredItems, name);
 }
 
+void DebugTab_Scene::recordItem(const ystr& name)
+{
+    if (instance)
+        instance->registerItem(name);
+}
+
 void DebugTab_Scene::registerVar(const ystr& name)
 {
     registerName(*this, registeredVars, name);

@@ -22,6 +22,8 @@ public:
     // rebuilding its lists; otherwise nothing happens.
     void registerItem(const ystr& name);
     void registerVar(const ystr& name);
+    // registerItem on the running tab, when there is one.
+    static void recordItem(const ystr& name);
 
     // True while the tab rebuilds its lists.
     bool refreshing = false;
