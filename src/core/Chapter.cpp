@@ -7,6 +7,7 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/ActionMap.h>
 #include <vorn/ColorImage.h>
+#include <vorn/LoopSound.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
 #include <vorn/UI.h>
@@ -198,6 +199,7 @@ void Chapter::deleteTables()
 
 void Chapter::destroySounds()
 {
+    PlayingLoopSound::destroyChapterSounds(name);
     if (!qoz::manager)
         return;
     yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());

@@ -24,6 +24,7 @@
 #include <vorn/EngineObjects.h>
 #include <vorn/EventDelegate.h>
 #include <vorn/FatalReport.h>
+#include <vorn/LoopSound.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Profile.h>
 #include <vorn/Scene.h>
@@ -227,6 +228,9 @@ void systemDestroy()
         delete entry.second;
         entry.second = nullptr;
     }
+
+    PlayingLoopSound::stopStarter();
+    PlayingLoopSound::destroyAll();
 
     delete ui;
     ui = nullptr;

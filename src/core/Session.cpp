@@ -1,7 +1,11 @@
 #include <vorn/Session.h>
 
+#include <qoz/audiomanager.h>
+#include <qoz/qoz.h>
+#include <vorn/ColorImage.h>
 #include <vorn/Engine.h>
 #include <vorn/Chapter.h>
+#include <vorn/LoopSound.h>
 #include <vorn/Profile.h>
 #include <vorn/Scene.h>
 #include <vorn/Transitions.h>
@@ -54,10 +58,13 @@ void updateSession(float dt)
     runQueuedLuaStatements();
     if (activeScene)
         activeScene->update(dt);
-    // The dialog sequence, the audio manager, the looping sounds and the colour images' housekeeping
-    // join here with their parts of the engine.
+    // The dialog sequence joins here with its part of the engine.
     if (session.pendingTransition && !session.pendingTransition->update(dt))
         session.pendingTransition = nullptr;
+    if (qoz::manager)
+        qoz::manager->update(dt);
+    PlayingLoopSound::updateAll(dt);
+    vorn::ColorImage::updateAll(dt);
     tickAutosaveClock(dt);
 }
 

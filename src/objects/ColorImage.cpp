@@ -1,7 +1,13 @@
 #include <vorn/ColorImage.h>
 
+#include <unordered_set>
+
 #include <tarvo/rendersystem.h>
 #include <tarvo/tarvo.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/object.h>
+#include <tarvoui/tarvoui.h>
+#include <yktypes/log.h>
 
 namespace vorn {
 
@@ -15,7 +21,63 @@ tarvo::Color tinted(const tarvo::Color& a, const tarvo::Color& b)
     return tarvo::Color(mul(a.r, b.r), mul(a.g, b.g), mul(a.b, b.b), mul(a.a, b.a));
 }
 
+using ImageSet = std::unordered_set<const tarvoui::Image*>;
+
+// The image and, for a composite one, its parts, each once.
+void addInUse(const tarvoui::Image* image, ImageSet& used)
+{
+    if (!image || !used.insert(image).second)
+        return;
+    if (auto* composite = dynamic_cast<const tarvoui::CompositeImage*>(image))
+        for (const tarvoui::CompositeImage::Part& part : composite->getParts())
+            addInUse(part.image.get(), used);
+}
+
+// What the objects of every registered dataset use, and the parts of every composite image.
+ImageSet collectImagesInUse()
+{
+    ImageSet used;
+    for (const auto& [datasetName, dataset] : tarvoui::datasets) {
+        for (const auto& [objectName, object] : dataset->getObjects())
+            for (tarvoui::Image* image : object->getUsedImages())
+                addInUse(image, used);
+        for (const auto& [imageName, image] : dataset->getImages())
+            if (auto* composite = dynamic_cast<const tarvoui::CompositeImage*>(image))
+                for (const tarvoui::CompositeImage::Part& part : composite->getParts())
+                    addInUse(part.image.get(), used);
+    }
+    return used;
+}
+
 }  // namespace
+
+void ColorImage::updateAll(float dt)
+{
+    yarray<ColorImage*> due;
+    for (ColorImage* image : colorImageList) {
+        image->idleTime += dt;
+        if (image->idleTime > colorImageIdleLimit)
+            due.push_back(image);
+    }
+    if (due.empty())
+        return;
+    const ImageSet used = collectImagesInUse();
+    yarray<ColorImage*> doomed;
+    for (ColorImage* image : due) {
+        if (used.count(image)) {
+            image->idleTime = 0.0f;
+            continue;
+        }
+        if (tarvoui::Dataset* owner = image->getDataset()) {
+            yktypes::Log::debug("vorn", "Unregistering ColorImage from " + owner->getName() + " dataset: " +
+                                            image->getName());
+            owner->unregisterImage(image);
+        }
+        doomed.push_back(image);
+    }
+    for (ColorImage* image : doomed)
+        delete image;
+}
 
 ColorImage::ColorImage(const ystr& name) : tarvoui::Image(nullptr, name, vtypes::Rectangle(0, 0, 1, 1)),
     fillColor(name.c_str())

@@ -1,5 +1,7 @@
 #include <vorn/EngineObjects.h>
 
+#include <vorn/LoopSound.h>
+
 namespace {
 
 // An engine object type whose behaviour comes with its own class; until then a plain object that
@@ -13,7 +15,6 @@ public:
 };
 
 constexpr char kLineObject[] = "LineObject";
-constexpr char kLoopSound[] = "LoopSound";
 constexpr char kHiddenObject[] = "HiddenObject";
 constexpr char kInventoryPane[] = "InventoryPane";
 constexpr char kActionMap[] = "ActionMap";
@@ -33,7 +34,7 @@ tarvoui::Object* VornImageBox::create(const ystr& name, vtypes::Rectangle rect)
 const EngineObjectType engineObjectTypes[11] = {
     {"PausableObject", &PausableObject::create},
     {kLineObject, &EngineObject<kLineObject>::create},
-    {kLoopSound, &EngineObject<kLoopSound>::create},
+    {"LoopSound", &LoopSound::create},
     {"DraggableContainer", &DraggableContainer::create},
     {kHiddenObject, &EngineObject<kHiddenObject>::create},
     {"ItemReceiver", &ItemReceiver::create},

@@ -19,12 +19,20 @@ public:
 
     const tarvo::Color& getFillColor() const { return fillColor; }
 
-    // Seconds since the image was last drawn.
+    // Every frame: each image counts its idle time; one that passes five seconds is removed unless an
+    // object of a registered dataset reports it among its used images or a composite image has it as a
+    // part (its clock then starts again). One walk over the datasets serves all images due in a frame.
+    static void updateAll(float dt);
+
+    // Seconds since the image was last drawn or found in use.
     float idleTime = 0.0f;
 
 private:
     tarvo::Color fillColor;
 };
+
+// Seconds a colour image may stay unused before it is removed.
+constexpr float colorImageIdleLimit = 5.0f;
 
 // Every live colour image, in creation order.
 extern yarray<ColorImage*> colorImageList;
