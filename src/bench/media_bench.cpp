@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <qoz/audiomanager.h>
 #include <qoz/directsound.h>
 #include <qoz/player.h>
@@ -27,10 +30,34 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/ColorImage.h>
 #include <vorn/LoopSound.h>
-#include <yktypes/log.h>
 #include <yktypes/testing/tempdir.h>
 
 namespace {
+
+// The libraries log on standard output, where the benchmark writes its report: while a benchmark's
+// surroundings live, standard output goes to /dev/null.
+class QuietStdout {
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved = dup(1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        close(devnull);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int saved;
+};
 
 // The audio manager on the scripted device with its update thread, and sounds written to a scratch
 // folder that is the working (resource) folder meanwhile.
@@ -38,7 +65,6 @@ class SoundBench {
 public:
     SoundBench() : cwd(folder.path)
     {
-        yktypes::Log::setCallback([](const ystr&, const ystr&) {});
         qoz::initWithDevice(qoz::DirectSound, nullptr, 0.01f, "",
                             [] { return std::unique_ptr<qoz::SoundDevice>(new qoz::testing::FakeDevice()); });
         qoz::manager->createCategory("ambient", qoz::Streamed, qoz::Disk);
@@ -51,7 +77,6 @@ public:
         for (LoopSound* owner : owners)
             delete owner;
         qoz::destroy();
-        yktypes::Log::setCallback(nullptr);
     }
     SoundBench(const SoundBench&) = delete;
     SoundBench& operator=(const SoundBench&) = delete;
@@ -73,6 +98,7 @@ public:
         return owner;
     }
 
+    QuietStdout quiet;
     yktypes::testing::TempDir folder;
     yktypes::testing::WorkingDir cwd;
     std::vector<LoopSound*> owners;
@@ -140,7 +166,6 @@ class ColorBench {
 public:
     ColorBench() : dataset("", "colorbench")
     {
-        yktypes::Log::setCallback([](const ystr&, const ystr&) {});
         for (int i = 0; i < 50; ++i) {
             auto* image = new vorn::ColorImage(ystr::format("0x%06x", i + 1));
             image->setDataset(&dataset);
@@ -163,11 +188,11 @@ public:
             dataset.unregisterImage(image);
             delete image;
         }
-        yktypes::Log::setCallback(nullptr);
     }
     ColorBench(const ColorBench&) = delete;
     ColorBench& operator=(const ColorBench&) = delete;
 
+    QuietStdout quiet;
     tarvoui::Dataset dataset;
     std::vector<vorn::ColorImage*> images;
     std::vector<tarvoui::ImageBox*> boxes;
