@@ -116,8 +116,6 @@ public:
     tarvoui::Container* getRootObject() const { return root; }
 
     int getFrameCount() const { return frameCount; }
-    // A loading screen is up (or the start-up load still runs).
-    bool isLoading() const { return loading; }
     bool isInitialized() const { return initialized; }
     // What the engine's objects read besides: pointer button 1 held, the scene zoom's gesture state.
     bool isLeftPointerPressed() const { return leftPointerPressed; }
