@@ -106,13 +106,19 @@ public:
 
 constexpr int kRecords = 64;
 
-void LoopSoundUpdate_ours(benchmark::State& state)
+// 64 records of one streamed sound, playing at their full gain after one update.
+void startRecords(SoundBench& bench)
 {
-    SoundBench bench;
     bench.addSound("bed", "ambient", 0.5f);
     for (int i = 0; i < kRecords; ++i)
         bench.own("bed", "0");
     PlayingLoopSound::updateAll(0.016f);
+}
+
+void LoopSoundUpdate_ours(benchmark::State& state)
+{
+    SoundBench bench;
+    startRecords(bench);
     for (PlayingLoopSound* entry : loopSoundList)
         if (entry->player->getGain() != entry->targetGain)
             state.SkipWithError("a record is not at its target");
@@ -124,10 +130,7 @@ void LoopSoundUpdate_ours(benchmark::State& state)
 void LoopSoundUpdate_ref(benchmark::State& state)
 {
     SoundBench bench;
-    bench.addSound("bed", "ambient", 0.5f);
-    for (int i = 0; i < kRecords; ++i)
-        bench.own("bed", "0");
-    PlayingLoopSound::updateAll(0.016f);
+    startRecords(bench);
     std::vector<qoz::Player*> players;
     for (PlayingLoopSound* entry : loopSoundList)
         players.push_back(entry->player);
