@@ -16,3 +16,10 @@ public:
     vtypes::Vector2 panStart;
     bool pressed = false;
 };
+
+// The zoom limit of the active scene: its table's "__maxZoomScale" read as a number (0 when it does not
+// read as one), 1 when it has none. Read again on every call.
+float getMaxZoomScale();
+// Moves the active scene's root, zoomed to scale s, to (x, y) as far as the zoomed scene still covers
+// the viewport object's viewport; stops the root's move and scale animations first.
+void setZoomedSceneRootPosition(float s, float x, float y);
