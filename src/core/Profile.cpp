@@ -483,8 +483,11 @@ void removeProfile(const ystr& folder)
         return;
     requireInsideUserFolder("remove", path);
     if (sameText(folder, valueOf(globalVariables, "profile_dir"))) {
+        // Made first, so that the placeholder never takes the address of the profile it replaces
+        // (the UI root remembers its debug-mode answer by profile).
+        Profile* placeholder = new DummyProfile();
         delete currentProfile;
-        currentProfile = new DummyProfile();
+        currentProfile = placeholder;
     }
     yktypes::Dir::remove(path);
 }
