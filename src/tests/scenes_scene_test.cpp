@@ -3,6 +3,8 @@
 
 #include <vorn/testing/scenetesting.h>
 
+#include <filesystem>
+
 #include <tarvo/rendersystem.h>
 #include <tarvo/texture.h>
 #include <tarvoui/image.h>
@@ -252,6 +254,78 @@ protected:
         return image;
     }
 };
+
+// A scene "many" of ten boxes over ten textures of ch1, the first four of them loaded now.
+class TenTexturesTest : public LoadingTest {
+protected:
+    void SetUp() override
+    {
+        LoadingTest::SetUp();
+        try { fillImages(); } catch (const yktypes::exception& e) { FAIL() << e.getMessage(); }
+    }
+    void fillImages()
+    {
+        const char* const files[] = {"data/chapters/ch1/room1.png", "data/chapters/ch1/room2.png",
+                                     "data/chapters/ch2/hall.png", "data/chapters/ch2/it's a room.png"};
+        // Copies of a background under other names, written for the test.
+        const std::string copies = vorn::testing::fixturePath("game") + "/data/chapters/ch1/loadtest/";
+        std::filesystem::create_directories(copies);
+        for (int i = 4; i < 10; ++i)
+            std::filesystem::copy_file(vorn::testing::fixturePath("game") + "/" + files[0],
+                                       copies + std::to_string(i) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+        for (int i = 0; i < 10; ++i) {
+            const ystr file = i < 4 ? ystr(files[i]) : ystr::format("data/chapters/ch1/loadtest/%d.png", i);
+            tarvoui::Image* image = i < 2 ? ch1->getImage(i == 0 ? "room1" : "room2")
+                                          : makeImage(ystr::format("many%d", i), file);
+            images.push_back(image);
+            if (i < 4)
+                image->getTexture()->getTexture()->load();
+        }
+        ScriptedScene* scene = addScene("many", "");
+        scene->fill = [this](tarvoui::ImageBox* root) {
+            for (size_t i = 0; i < images.size(); ++i)
+                addBox(root, ystr::format("box%d", int(i)))->setImage(images[i]);
+        };
+    }
+    int queuedOrLoaded()
+    {
+        int count = 0;
+        for (tarvoui::Image* image : images) {
+            tarvo::Texture* texture = image->getTexture()->getTexture();
+            count += texture->isLoaded() || texture->isAsyncLoadQueued() || texture->isAsyncDataReady();
+        }
+        return count;
+    }
+    std::vector<tarvoui::Image*> images;
+};
+
+TEST_F(TenTexturesTest, AFirstLoadWithFourOfTenTexturesReadyReportsTheChapterShare)
+{
+    tarvo::systemInfo.cpuCores = 1;
+    recordUiHooks({"OnUpdateLoading"});
+    switchScene("ch1.many", "", 0.0f, "");
+    frames(1);
+    // 0.6 + 0.4 x 12 / 30: the chapter's part is done, four textures of ten are.
+    EXPECT_EQ(trace(), (Trace{"OnUpdateLoading(0)", "OnUpdateLoading(0.76)"}));
+}
+
+TEST_F(TenTexturesTest, OneCoreQueuesOneTextureAFrameWhereSeveralPreloadAll)
+{
+    tarvo::systemInfo.cpuCores = 1;
+    switchScene("ch1.many", "", 0.0f, "");
+    EXPECT_EQ(queuedOrLoaded(), 4);
+    frames(1);
+    EXPECT_EQ(queuedOrLoaded(), 5);
+    ASSERT_TRUE(finishLoading());
+
+    tarvo::systemInfo.cpuCores = 4;
+    switchTo("ch1.room1");
+    for (tarvoui::Image* image : images)
+        image->getTexture()->getTexture()->unload();
+    switchScene("ch1.many", "", 0.0f, "");
+    EXPECT_EQ(queuedOrLoaded(), 10);
+}
 
 TEST_F(LoadingTest, ASceneWithoutTexturesFinishesOnTheFirstStepReportingOneOnce)
 {

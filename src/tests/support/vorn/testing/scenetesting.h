@@ -41,68 +41,11 @@ public:
     }
 };
 
-// The interface root's tree and frame as far as scenes need them: the "ui" chapter with the root
-// object and the engine's viewport under it, and a frame of event step, dataset update, session step
-// and loading step.
-class SceneTestUI : public UI {
-public:
-    static UI* create() { return new SceneTestUI(); }
-    void loadDataset() override
-    {
-        dataset = new Chapter("data/ui/ui.dts");
-        const vtypes::Rectangle rect(0.0f, 0.0f, float(tarvo::window->getWidth()), float(tarvo::window->getHeight()));
-        root = new tarvoui::Container("root", rect);
-        dataset->registerObjects(root);
-        root->setCenter(0.0f, 0.0f);
-        auto* viewport = static_cast<VornViewportObject*>(VornViewportObject::create("vorn", rect));
-        dataset->registerObjects(viewport);
-        viewport->setCenter(0.0f, 0.0f);
-        root->attachChild(viewport);
-        engineViewport = viewport;
-    }
-    void init() override
-    {
-        if (!dataset)
-            loadDataset();
-        UI::init();
-    }
-    void update(float dt) override
-    {
-        if (!loading)
-            tarvoui::processEvents();
-        // The root is the "ui" chapter's root object: the chapter's update updates the tree.
-        tarvoui::update(dt);
-        if (isErrorShown()) {
-            dataset->processEvents();
-            return;
-        }
-        try {
-            updateSession(dt);
-        } catch (const yktypes::exception& e) {
-            showError(e.getMessage());
-        }
-        updateLoading(dt);
-    }
-    // A chapter that was never loaded does not own what was registered in it.
-    ~SceneTestUI() override
-    {
-        engineViewport = nullptr;
-        for (const auto& entry : ymap<ystr, tarvoui::Object*>(dataset->getObjects()))
-            if (dataset->tryGetObject(entry.first) == entry.second && !entry.second->getParent())
-                dataset->destroyObjects(entry.second);
-        for (const auto& entry : ymap<ystr, tarvoui::Image*>(dataset->getImages())) {
-            dataset->unregisterImage(entry.second);
-            delete entry.second;
-        }
-    }
-};
-
 class SceneTest : public EngineTest {
 protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        setUIFactory(&SceneTestUI::create);
         start(configure());
         // The frame hook would fill the trace.
         LuaInterface::execute(luaState, "ui.update = nil; trace = {}", "", "");
@@ -111,7 +54,6 @@ protected:
     {
         session = Session();
         EngineTest::TearDown();
-        setUIFactory(nullptr);
     }
     // What the test changes in the configuration before the engine starts.
     virtual std::function<void()> configure() { return nullptr; }
