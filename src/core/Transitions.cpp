@@ -62,7 +62,7 @@ tarvoui::ImageBox* liveOverlay(tarvoui::ImageBox* overlay)
 
 // ---- helpers ----
 
-void collectParticleTextures(tarvoui::Object* object, yarray<tarvo::Texture*>& list)
+void collectParticleTextures(tarvoui::Object* object, yarray<tarvo::Texture*>& list, bool cachedOnly)
 {
     yarray<tarvouiparticle::ParticleBase*> objects;
     collectParticleObjects(object, objects);
@@ -71,6 +71,8 @@ void collectParticleTextures(tarvoui::Object* object, yarray<tarvo::Texture*>& l
         if (!system)
             continue;
         for (const auto& entry : system->getTextures()) {
+            if (cachedOnly && !entry.second->cached)
+                continue;
             tarvo::Texture* texture = entry.second->texture;
             if (texture && !list.contains(texture))
                 list.push_back(texture);
@@ -157,7 +159,9 @@ void TransitionManager::performSwitch()
     yarray<tarvo::Texture*> unusedParticleTextures;
     previousScene = activeScene;
     if (previousScene) {
-        collectParticleTextures(previousScene->getRootObject(), unusedParticleTextures);
+        // Only the particle library's cache keeps textures beyond their systems, which the
+        // deactivation deletes: the others go with them.
+        collectParticleTextures(previousScene->getRootObject(), unusedParticleTextures, true);
         previousScene->deactivate(targetDiffers);
     }
     yarray<tarvo::Texture*> interfaceParticleTextures;

@@ -7,7 +7,9 @@
 #include <vorn/testing/scenetesting.h>
 
 #include <tarvoui/container.h>
+#include <tarvo/texture.h>
 #include <tarvoui/imagebox.h>
+#include <tarvouiparticle/particlebase.h>
 #include <vorn/Chapter.h>
 #include <vorn/EngineObjects.h>
 #include <vorn/Transitions.h>
@@ -286,6 +288,33 @@ TEST_F(SceneSwitchTest, ABrokenSceneScriptShowsTheErrorAndSkipsTheBackground)
     EXPECT_EQ(log.countContaining("Scene scripting error: "), 1);
     EXPECT_EQ(activeScene->getRootObject()->getImageName(), "");
     EXPECT_FALSE(ui->isErrorShown());
+}
+
+TEST_F(SceneSwitchTest, ParticleTexturesThatNoTreeUsesAnyMoreAreUnloaded)
+{
+    for (bool interfaceUsesThem : {false, true}) {
+        switchTo("ch1.room1");
+        auto* sparks = new tarvouiparticle::Particle("sparks", vtypes::Rectangle(0, 0, 10, 10));
+        activeScene->getRootObject()->attachAndRegisterChild(sparks);
+        sparks->setProperty("filepath", "particles/sparks.xml");
+        yarray<tarvo::Texture*> textures;
+        collectParticleTextures(sparks, textures);
+        ASSERT_EQ(textures.size(), 1u);
+        tarvouiparticle::Particle* kept = nullptr;
+        if (interfaceUsesThem) {
+            kept = new tarvouiparticle::Particle("keptSparks", vtypes::Rectangle(0, 0, 10, 10));
+            ui->getRootObject()->attachAndRegisterChild(kept);
+            kept->setProperty("filepath", "../chapters/ch1/particles/sparks.xml");
+        }
+        textures[0]->load();
+        ASSERT_TRUE(textures[0]->isLoaded());
+        log.clear();
+        switchTo("ch1.room2");
+        EXPECT_EQ(log.count("Unloading 1 unused tarvoparticle textures"), interfaceUsesThem ? 0 : 1);
+        EXPECT_EQ(textures[0]->isLoaded(), interfaceUsesThem);
+        if (kept)
+            ui->getDataset()->destroyObjects(kept);
+    }
 }
 
 } // namespace

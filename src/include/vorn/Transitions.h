@@ -48,8 +48,9 @@ private:
 // the UI and every dataset hear that the scene changed.
 void finishSceneSwitch();
 
-// The textures of the particle systems in the tree (the object included), each once, appended.
-void collectParticleTextures(tarvoui::Object* object, yarray<tarvo::Texture*>& list);
+// The textures of the particle systems in the tree (the object included), each once, appended; with
+// cachedOnly only those the particle library's cache keeps.
+void collectParticleTextures(tarvoui::Object* object, yarray<tarvo::Texture*>& list, bool cachedOnly = false);
 // Removes every occurrence of each texture of `other` from `list`; the number removed.
 int removeAll(yarray<tarvo::Texture*>& list, const yarray<tarvo::Texture*>& other);
 
