@@ -18,9 +18,12 @@
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/testing/headlesswindow.h>
 #include <tarvoui/texture.h>
+#include <tarvoui/container.h>
+#include <vorn/Chapter.h>
 #include <vorn/Engine.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
+#include <vorn/Session.h>
 #include <vorn/Transitions.h>
 #include <vorn/Vars.h>
 #include <vorn/UI.h>
