@@ -1,5 +1,6 @@
 #include <vorn/EngineObjects.h>
 
+#include <vorn/InventoryPane.h>
 #include <vorn/LoopSound.h>
 
 namespace {
@@ -16,7 +17,6 @@ public:
 
 constexpr char kLineObject[] = "LineObject";
 constexpr char kHiddenObject[] = "HiddenObject";
-constexpr char kInventoryPane[] = "InventoryPane";
 constexpr char kActionMap[] = "ActionMap";
 
 } // namespace
@@ -38,7 +38,7 @@ const EngineObjectType engineObjectTypes[11] = {
     {"DraggableContainer", &DraggableContainer::create},
     {kHiddenObject, &EngineObject<kHiddenObject>::create},
     {"ItemReceiver", &ItemReceiver::create},
-    {kInventoryPane, &EngineObject<kInventoryPane>::create},
+    {"InventoryPane", &InventoryPane::create},
     {kActionMap, &EngineObject<kActionMap>::create},
     {"DelayedCall", &DelayedCall::create},
     {"ObjectDestructor", &ObjectDestructor::create},

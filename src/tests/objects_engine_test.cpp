@@ -11,6 +11,7 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/Chapter.h>
 #include <vorn/EngineObjects.h>
+#include <vorn/Vars.h>
 #include <vorn/testing/objecttesting.h>
 
 namespace {
@@ -333,6 +334,9 @@ TEST_F(ObjectsTest, TheTypeTableMakesEachClassInStartUpOrder)
         {"SceneSwitchDestructor", "SceneSwitchDestructor"},
     };
     ASSERT_EQ(std::size(engineObjectTypes), expected.size());
+    // The inventory pane follows the state variable "items".
+    globalVariables = VariableDictionary();
+    VariableDictionary::createVariable("items", "", true);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(engineObjectTypes[i].name, expected[i].first);
         tarvoui::Object* object = engineObjectTypes[i].factory("made", vtypes::Rectangle(1, 2, 3, 4));
@@ -340,6 +344,7 @@ TEST_F(ObjectsTest, TheTypeTableMakesEachClassInStartUpOrder)
         EXPECT_EQ(object->getRect(), vtypes::Rectangle(1, 2, 3, 4));
         delete object;
     }
+    globalVariables = VariableDictionary();
     tarvoui::Object* viewport = VornViewportObject::create("vorn", vtypes::Rectangle(0, 0, 8, 6));
     EXPECT_EQ(viewport->getClassName(), "VornViewportObject");
     EXPECT_NE(dynamic_cast<PausableObject*>(viewport), nullptr);

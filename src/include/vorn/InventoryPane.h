@@ -1,0 +1,111 @@
+#pragma once
+// The inventory pane ("InventoryPane"): one row of item slots, one per distinct item the player
+// carries, scrolling sideways in whole pages inside a clipped area, with an optional bullet pane
+// elsewhere in the dataset (one bullet per page and two arrows) and an optional rollover label. A
+// press on the row becomes a tap on a slot (select, use, combine), a scroll of the row, or, held long
+// enough, an item drag.
+
+#include <tarvoui/container.h>
+#include <tarvoui/event.h>
+#include <tarvoui/imagebutton.h>
+#include <tarvoui/label.h>
+#include <tarvoui/scrollarea.h>
+#include <tarvoui/scrollbar.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/Vars.h>
+#include <yktypes/exceptions.h>
+#include <vtypes/rectangle.h>
+#include <vtypes/vector2.h>
+
+class InventoryPane : public ItemReceiver {
+public:
+    static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
+    InventoryPane(const ystr& name, vtypes::Rectangle rect);
+    ~InventoryPane() override;
+
+    void notifyEvent(const ystr& type, tarvoui::EventInfo* args) override;
+    ystr getClassName() const override;
+    tarvoui::PropertyDescriptions getPropertyDescriptions() const override;
+    ystr getProperty(const ystr& name) const override;
+    bool setProperty(const ystr& name, const ystr& value) override;
+    void update(float dt) override;
+
+    // The pane that follows the variable "items"; null while none does.
+    static InventoryPane* watchedPane;
+    static bool onItemsChanged(Variable& variable, const ystr& newValue, const ystr& oldValue);
+
+    // Pages of the row, the container's width each.
+    int getCurrentPage() const;
+    int getPageCount() const;
+    tarvoui::ImageButton* getItemSlot(const ystr& item) const;
+    int getItemPage(const ystr& item) const;
+    void scrollToPage(int page);
+    static void scrollToItem(const ystr& item);
+
+    void layoutContainer();
+    void rebuildItems(const yarray<ystr>& items);
+    void layoutBullets();
+
+    // The slot under the pointer; null unless the pane is fully opaque.
+    tarvoui::ImageButton* getItemObjectAt();
+    static ystr getItemName(const tarvoui::Object* object);
+    ystr getHoveredItem();
+    float getScrollDistanceToSlot(int slots) const;
+
+    // Handlers.
+    void onOverlayMouseDown(tarvoui::EventInfo* info);
+    void onOverlayClick(tarvoui::EventInfo* info);
+    void handleItemClick(tarvoui::EventInfo* info);
+    void onItemClicked(tarvoui::EventInfo* info);
+    void onLeftClicked(tarvoui::EventInfo* info);
+    void onRightClicked(tarvoui::EventInfo* info);
+    void onBulletClicked(tarvoui::EventInfo* info);
+    static void onUseItem(tarvoui::EventInfo* info);
+    static void onCombineItems(tarvoui::EventInfo* info);
+
+    bool overlayPressed = false;
+    bool scrolling = false;
+    bool allowItemCombination = true;
+    bool allowItemUseButton = true;
+    float dragTimer = -1.0f;
+    float edgeScrollTimer = 0.0f;
+    float dragAndDropDelay = 0.35f;
+    float dragDistance = 0.0f;
+    vtypes::Vector2 lastPointerPosition;
+    float slotSize = 0.0f;
+    float rolloverTimer = 0.0f;
+    float bulletPaneOffset = 0.0f;
+    ystr bulletImageName;
+    ystr bulletOtherImageName;
+    ystr font;
+    bool panningEnabled = false;
+    bool inventoryEnabled = true;
+    float panningThresholdLeft = 0.1f;
+    float panningThresholdTop = 0.1f;
+    float panningThresholdRight = 0.1f;
+    float panningThresholdBottom = 0.1f;
+    tarvoui::ScrollArea* scrollArea = nullptr;
+    VornImageBox* selector = nullptr;
+    VornImageBox* selectedSelector = nullptr;
+    VornImageBox* clickOverlay = nullptr;
+    tarvoui::ScrollBarH* scrollBar = nullptr;
+    tarvoui::Object* bulletPane = nullptr;
+    tarvoui::Label* rolloverLabel = nullptr;
+    tarvoui::Container* itemContainer = nullptr;
+    vtypes::Rectangle countLabelRect;
+
+    // Gives every slot a name unique for the run; never reset.
+    static int slotCounter;
+
+private:
+    void createChildren();
+    void bindBulletPane(const ystr& name);
+    void pressThroughOverlay();
+    void releaseThroughOverlay();
+    void updateRolloverLabel(float dt);
+    void queue(const char* event, const ystr& text);
+    bool isSlot(const tarvoui::BaseObject* object) const;
+    // Logs a missing icon image once per message.
+    void warnMissingIcon(const yktypes::exception& e);
+    yarray<ystr> iconWarnings;
+};

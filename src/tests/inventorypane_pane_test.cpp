@@ -1,0 +1,244 @@
+// The inventory pane: its slots over the variable "items", the page arithmetic, the layout of its row
+// and its bullet pane, its properties, and taps on its slots.
+
+#include <tarvoui/container.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/imagebutton.h>
+#include <vorn/Inventory.h>
+#include <vorn/InventoryPane.h>
+#include <vorn/testing/profiletesting.h>
+
+using namespace vorn::testing;
+
+namespace {
+
+// The UI stands on the chapter "items" (item images key, map, a, b, c and the use icon); a pane of the
+// given size is attached under a container of that chapter.
+class InventoryPaneTest : public ProfileTest {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        startGame();
+        items = getChapter("items");
+        items->load();
+        previous = ui->getDataset();
+        recordingUI().useDataset(items);
+        holder = new tarvoui::Container("holder", {0, 0, 1000, 600});
+        items->registerObjects(holder);
+    }
+    void TearDown() override
+    {
+        if (ui)
+            recordingUI().useDataset(previous);
+        delete items;
+        ProfileTest::TearDown();
+    }
+    InventoryPane* makePane(float w, float h, const char* name = "pane")
+    {
+        auto* pane = static_cast<InventoryPane*>(InventoryPane::create(name, {0, 0, w, h}));
+        items->registerObjects(pane);
+        holder->attachChild(pane);
+        return pane;
+    }
+    void setItems(const char* value) { globalVariables.getVariable("items").set(value, true); }
+    // Names of the pane's slots in row order, each with its count label's text when it has one.
+    std::vector<std::string> slots(InventoryPane* pane)
+    {
+        std::vector<std::string> out;
+        for (tarvoui::Object* child : pane->scrollArea->childObjects) {
+            auto* slot = dynamic_cast<tarvoui::ImageButton*>(child);
+            if (!slot || !startsWith(slot->getName(), "pane/item"))
+                continue;
+            std::string entry = std::string(InventoryPane::getItemName(slot));
+            if (tarvoui::Object* label = items->tryGetObject(slot->getName() + "_cnt"))
+                entry += "x" + std::string(label->getProperty("text"));
+            out.push_back(entry);
+        }
+        return out;
+    }
+    static bool startsWith(const ystr& text, const char* prefix) { return std::string(text).rfind(prefix, 0) == 0; }
+
+    Chapter* items = nullptr;
+    Chapter* previous = nullptr;
+    tarvoui::Container* holder = nullptr;
+};
+
+TEST_F(InventoryPaneTest, ChildrenFollowTheItemsWithCountsAndCountFunctions)
+{
+    setItems("key,key,map");
+    InventoryPane* pane = makePane(500, 100);
+    EXPECT_EQ(InventoryPane::watchedPane, pane);
+    EXPECT_EQ(pane->getClassName(), "InventoryPane");
+    for (const char* child : {"pane/container", "pane/scrollarea", "pane/selector", "pane/selected_selector",
+                              "pane/scrollbar", "pane/click_overlay"})
+        EXPECT_NE(items->tryGetObject(child), nullptr) << child;
+    EXPECT_EQ(pane->getProperty("scrollarea"), "items.pane/scrollarea");
+    EXPECT_EQ(slots(pane), (std::vector<std::string>{"keyx2", "map"}));
+    EXPECT_EQ(pane->getItemSlot("map")->getX(), 100.0f);
+
+    // A count function adds "/count"; a failing one is logged and counts 1.
+    LuaInterface::execute(luaState, "function item_map_count() return 5 end "
+                                    "function item_a_count() error('no count') end", "", "");
+    log.clear();
+    setItems("map,a");
+    EXPECT_EQ(slots(pane), (std::vector<std::string>{"mapx1/5", "a"}));
+    EXPECT_TRUE(log.contains("Error executing item_a_count(): "));
+    EXPECT_TRUE(log.contains("no count"));
+}
+
+TEST_F(InventoryPaneTest, SlotIdsKeepGrowingOverRebuilds)
+{
+    setItems("a,b");
+    InventoryPane* pane = makePane(500, 100);
+    const int first = InventoryPane::slotCounter - 2;
+    pane->rebuildItems({"a", "b"});
+    pane->rebuildItems({"a", "b"});
+    EXPECT_EQ(pane->getItemSlot("a")->getName(), ystr::format("pane/item%d", first + 4));
+    EXPECT_EQ(pane->getItemSlot("b")->getName(), ystr::format("pane/item%d", first + 5));
+}
+
+TEST_F(InventoryPaneTest, TheRowIsAWholeNumberOfPagesAndTheContainerAWholeNumberOfSlots)
+{
+    struct RowCase {
+        const char* items;
+        float width;
+        int pages;
+    };
+    InventoryPane* pane = makePane(500, 100);
+    for (const RowCase& c : {RowCase{"a,b,c,key,map", 500, 1}, RowCase{"a,b,c,key,map,a,b", 500, 1},
+                             RowCase{"", 0, 0}}) {
+        setItems(c.items);
+        EXPECT_EQ(pane->scrollArea->getWidth(), c.width) << c.items;
+        EXPECT_EQ(pane->getPageCount(), c.pages) << c.items;
+    }
+    pane->rebuildItems({"a", "b", "c", "key", "map", "d"});
+    EXPECT_EQ(pane->scrollArea->getWidth(), 1000.0f);
+    EXPECT_EQ(pane->getProperty("numPages"), "2");
+
+    struct PaneCase {
+        float width, container, x;
+    };
+    for (const PaneCase& c : {PaneCase{470, 400, 35}, PaneCase{490, 500, -5}}) {
+        pane->setWidth(c.width);
+        EXPECT_EQ(pane->itemContainer->getWidth(), c.container) << c.width;
+        EXPECT_EQ(pane->itemContainer->getX(), c.x) << c.width;
+    }
+}
+
+TEST_F(InventoryPaneTest, AZeroSizedPaneHasNoPagesAndStillBuildsItsSlots)
+{
+    setItems("a,b");
+    InventoryPane* pane = makePane(0, 0);
+    EXPECT_EQ(slots(pane), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(pane->getPageCount(), 0);
+    EXPECT_EQ(pane->getCurrentPage(), 0);
+    EXPECT_EQ(pane->getItemPage("a"), 0);
+    EXPECT_EQ(pane->scrollArea->getWidth(), 0.0f);
+    pane->update(0.1f);
+    EXPECT_EQ(pane->scrollArea->getX(), 0.0f);
+}
+
+TEST_F(InventoryPaneTest, PropertiesReadAndWriteAsTheirTable)
+{
+    InventoryPane* pane = makePane(400, 80);
+    EXPECT_EQ(pane->getProperty("countLabelRect"), "0.000000,0.600000,1.000000,0.400000");
+    EXPECT_TRUE(pane->setProperty("countLabelRect", "0,0.5,1,0.5"));
+    EXPECT_EQ(pane->countLabelRect.y, 40.0f);
+    EXPECT_EQ(pane->countLabelRect.w, 80.0f);
+    EXPECT_EQ(pane->getProperty("countLabelRect"), "0.000000,0.500000,1.000000,0.500000");
+    for (const char* bad : {"0,0.5,1", "0,0.5,1,x", "0,1e2,1,1", "", "0,.,1,1"}) {
+        try {
+            pane->setProperty("countLabelRect", bad);
+            ADD_FAILURE() << bad;
+        } catch (const yktypes::exception& e) {
+            EXPECT_EQ(e.getMessage(), ystr("[ObjectInventoryPane:886] InventoryPane: invalid countLabelRect property "
+                                           "format, expecting '%f,%f,%f,%f', got: ") +
+                                          bad);
+        }
+    }
+    EXPECT_EQ(pane->getProperty("countLabelRect"), "0.000000,0.500000,1.000000,0.500000");
+
+    pane->setProperty("dragAndDropPanningTreshold", "2");
+    EXPECT_EQ(pane->getProperty("dragAndDropPanningTresholdLeft"), "1.000000");
+    pane->setProperty("dragAndDropPanningTreshold", "-1");
+    EXPECT_EQ(pane->getProperty("dragAndDropPanningTresholdBottom"), "0.000000");
+    pane->setProperty("dragAndDropPanningTresholdLeft", "0.1");
+    pane->setProperty("dragAndDropPanningTresholdTop", "0.2");
+    pane->setProperty("dragAndDropPanningTresholdRight", "0.3");
+    pane->setProperty("dragAndDropPanningTresholdBottom", "0.4");
+    EXPECT_EQ(pane->getProperty("dragAndDropPanningTreshold"), "0.250000");
+
+    pane->rebuildItems({"a", "b", "c", "key", "map", "d"});
+    for (const char* page : {"-1", "0", "2", "7", "nonsense"}) {
+        EXPECT_TRUE(pane->setProperty("currentPage", page)) << page;
+        EXPECT_EQ(pane->getProperty("currentPage"), "0") << page;
+    }
+    EXPECT_EQ(pane->getProperty("itemPage:d"), "1");
+    EXPECT_EQ(pane->getProperty("itemPage:sword"), "-1");
+    EXPECT_EQ(pane->getProperty("itemObject:sword"), "");
+    EXPECT_EQ(pane->getProperty("itemObject:a"), pane->getItemSlot("a")->getFullName());
+
+    EXPECT_EQ(pane->getProperty("allowItemCombination"), "1");
+    pane->setProperty("allowItemCombination", "FALSE");
+    EXPECT_EQ(pane->getProperty("allowItemCombination"), "0");
+    pane->setProperty("inventoryEnabled", "0");
+    EXPECT_FALSE(pane->scrollArea->allowDrag);
+    EXPECT_EQ(pane->getProperty("dragAndDropActive"), "0");
+    EXPECT_FALSE(pane->setProperty("numPages", "3"));
+    EXPECT_TRUE(pane->setProperty("dragAndDropDelay", "0.5"));
+    EXPECT_EQ(pane->dragAndDropDelay, 0.5f);
+    EXPECT_EQ(pane->getProperty("dragAndDropDelay"), "");
+}
+
+TEST_F(InventoryPaneTest, ANewItemScrollsToItsPageOnlyWhenOneOrTwoNamesAreNew)
+{
+    InventoryPane* pane = makePane(200, 100);
+    struct Case {
+        const char* before;
+        const char* after;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{"a,b", "a,b,c", true}, Case{"a,b", "a,b,a", false}, Case{"", "a,b,c", false}}) {
+        setItems(c.before);
+        pane->scrollArea->setX(0.0f);
+        pane->scrollArea->inertiaSpeed = vtypes::Vector2(0.0f, 0.0f);
+        setItems(c.after);
+        const bool moving = pane->scrollArea->inertiaSpeed.x != 0.0f || pane->scrollArea->getX() != 0.0f;
+        EXPECT_EQ(moving, c.scrolls) << c.before << " -> " << c.after;
+    }
+}
+
+TEST_F(InventoryPaneTest, TapsSelectDeselectUseAndCombine)
+{
+    LuaInterface::execute(luaState, "trace = {} function inv_use_item_a() table.insert(trace, 'use a') end "
+                                    "function inv_combine_b_and_a() table.insert(trace, 'b+a') end", "", "");
+    setItems("a,b");
+    InventoryPane* pane = makePane(500, 100);
+    auto tap = [&](const char* item) {
+        tarvoui::EventInfo info(pane->getItemSlot(item));
+        info.keyCode = 1;
+        pane->handleItemClick(&info);
+        items->processEvents();
+    };
+    tap("a");
+    EXPECT_EQ(Inventory::getSelectedItem(), "a");
+    // The selected item tapped again is used and deselected.
+    tap("a");
+    EXPECT_EQ(Inventory::getSelectedItem(), "");
+    // Combination: the tapped item first, the selected one second; the selection is cleared.
+    tap("a");
+    tap("b");
+    EXPECT_EQ(Inventory::getSelectedItem(), "");
+    EXPECT_EQ(trace(), (std::vector<std::string>{"use a", "b+a"}));
+    // Without combination a tap selects the other item, and a second tap deselects.
+    pane->setProperty("allowItemCombination", "0");
+    tap("a");
+    tap("b");
+    EXPECT_EQ(Inventory::getSelectedItem(), "b");
+    tap("b");
+    EXPECT_EQ(Inventory::getSelectedItem(), "");
+    EXPECT_EQ(trace(), (std::vector<std::string>{"use a", "b+a"}));
+}
+
+} // namespace
