@@ -11,31 +11,15 @@ using namespace vorn::testing;
 
 namespace {
 
-// The UI stands on a chapter holding the item images key, map, a and b.
-class InventoryNamespaceTest : public ProfileTest {
+class InventoryNamespaceTest : public ItemsChapterTest {
 protected:
-    void SetUp() override
-    {
-        ProfileTest::SetUp();
-        startGame();
-        items = getChapter("items");
-        items->load();
-        previous = ui->getDataset();
-        recordingUI().useDataset(items);
-    }
     void TearDown() override
     {
         activeScene = nullptr;
         scene.reset();
-        if (ui)
-            recordingUI().useDataset(previous);
-        delete items;
-        ProfileTest::TearDown();
+        ItemsChapterTest::TearDown();
     }
-    std::string itemsValue() { return globalVariables.getVariable("items").getValue(); }
 
-    Chapter* items = nullptr;
-    Chapter* previous = nullptr;
     std::unique_ptr<Scene> scene;
 };
 

@@ -12,27 +12,14 @@ using namespace vorn::testing;
 
 namespace {
 
-// The UI stands on the chapter "items" (item images key, map, a, b, c and the use icon); a pane of the
-// given size is attached under a container of that chapter.
-class InventoryPaneTest : public ProfileTest {
+// A pane of the given size is attached under a container of the chapter "items".
+class InventoryPaneTest : public ItemsChapterTest {
 protected:
     void SetUp() override
     {
-        ProfileTest::SetUp();
-        startGame();
-        items = getChapter("items");
-        items->load();
-        previous = ui->getDataset();
-        recordingUI().useDataset(items);
+        ItemsChapterTest::SetUp();
         holder = new tarvoui::Container("holder", {0, 0, 1000, 600});
         items->registerObjects(holder);
-    }
-    void TearDown() override
-    {
-        if (ui)
-            recordingUI().useDataset(previous);
-        delete items;
-        ProfileTest::TearDown();
     }
     InventoryPane* makePane(float w, float h, const char* name = "pane")
     {
@@ -59,8 +46,6 @@ protected:
     }
     static bool startsWith(const ystr& text, const char* prefix) { return std::string(text).rfind(prefix, 0) == 0; }
 
-    Chapter* items = nullptr;
-    Chapter* previous = nullptr;
     tarvoui::Container* holder = nullptr;
 };
 

@@ -7,25 +7,8 @@ using namespace vorn::testing;
 
 namespace {
 
-// The UI stands on a chapter holding the item images key, map, a and b.
-class InventoryTest : public ProfileTest {
+class InventoryTest : public ItemsChapterTest {
 protected:
-    void SetUp() override
-    {
-        ProfileTest::SetUp();
-        startGame();
-        items = getChapter("items");
-        items->load();
-        previous = ui->getDataset();
-        recordingUI().useDataset(items);
-    }
-    void TearDown() override
-    {
-        if (ui)
-            recordingUI().useDataset(previous);
-        delete items;
-        ProfileTest::TearDown();
-    }
     std::vector<std::string>& events() { return recordingUI().events; }
     void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
     std::string lua(const std::string& code)
@@ -34,10 +17,6 @@ protected:
         LuaInterface::executeWithResults(code, "", values, "");
         return values.empty() ? "(nothing)" : std::string(values[0]);
     }
-    std::string itemsValue() { return globalVariables.getVariable("items").getValue(); }
-
-    Chapter* items = nullptr;
-    Chapter* previous = nullptr;
 };
 
 TEST_F(InventoryTest, AddCountRemoveSelectAndClearFollowTheList)

@@ -112,4 +112,30 @@ protected:
     std::string user;
 };
 
+// The engine started with the UI standing on the test game's chapter "items" (the item images key,
+// map, a, b, c, d and the inventory pane's use icon).
+class ItemsChapterTest : public ProfileTest {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        startGame();
+        items = getChapter("items");
+        items->load();
+        previous = ui->getDataset();
+        recordingUI().useDataset(items);
+    }
+    void TearDown() override
+    {
+        if (ui)
+            recordingUI().useDataset(previous);
+        delete items;
+        ProfileTest::TearDown();
+    }
+    std::string itemsValue() { return globalVariables.getVariable("items").getValue(); }
+
+    Chapter* items = nullptr;
+    Chapter* previous = nullptr;
+};
+
 } // namespace vorn::testing
