@@ -21,6 +21,7 @@
 #include <uiplugins/uiplugins.h>
 #include <videoplayer/TheoraVideoManager.h>
 #include <vorn/Config.h>
+#include <vorn/DialogManager.h>
 #include <vorn/EngineObjects.h>
 #include <vorn/EventDelegate.h>
 #include <vorn/FatalReport.h>
@@ -224,6 +225,10 @@ void systemDestroy()
         activeScene = nullptr;
     }
     previousScene = nullptr;
+    // A conversation does not outlive the engine that ran it.
+    DialogManager::clearSequence();
+    DialogManager::replies.clear();
+    DialogManager::active = false;
     for (auto& entry : transitions) {
         delete entry.second;
         entry.second = nullptr;

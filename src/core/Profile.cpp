@@ -1,6 +1,7 @@
 #include <vorn/Profile.h>
 
 #include <vorn/Achievements.h>
+#include <vorn/DialogManager.h>
 #include <vorn/Engine.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Session.h>
@@ -273,8 +274,8 @@ void Profile::syncIfAllowed()
 {
     if (session.sceneLocked)
         return;
-    // A running dialog blocks the sync here, between the scene lock and the pending transition, once
-    // the dialog manager exists.
+    if (DialogManager::active)
+        return;
     if (session.pendingTransition)
         return;
     if (session.paused)

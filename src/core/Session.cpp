@@ -3,6 +3,7 @@
 #include <qoz/audiomanager.h>
 #include <qoz/qoz.h>
 #include <vorn/ColorImage.h>
+#include <vorn/DialogManager.h>
 #include <vorn/Engine.h>
 #include <vorn/Chapter.h>
 #include <vorn/LoopSound.h>
@@ -58,7 +59,7 @@ void updateSession(float dt)
     runQueuedLuaStatements();
     if (activeScene)
         activeScene->update(dt);
-    // The dialog sequence joins here with its part of the engine.
+    DialogManager::update(dt);
     if (session.pendingTransition && !session.pendingTransition->update(dt))
         session.pendingTransition = nullptr;
     if (qoz::manager)

@@ -65,6 +65,7 @@ UI::UI()
 
 UI::~UI()
 {
+    releaseMessageBoxes();
     for (auto& entry : systemCursors)
         delete entry.second;
     systemCursors.clear();
@@ -152,8 +153,7 @@ void UI::loadDataset()
 void UI::init()
 {
     frameCount = 0;
-    reset();
-    // The message boxes' dismiss function joins with the message-box queue.
+    initMessageBoxes();
     if (!dataset)
         loadDataset();
 
@@ -226,7 +226,12 @@ void UI::update(float dt)
         return;
     // The debug overlay updates first (it may change dt) once it exists.
     if (!loading) {
-        // The scene's edge panning and the message-box queue join here with their parts.
+        // The scene's edge panning joins here with the scene zoom.
+        try {
+            updateMessageBoxes();
+        } catch (const yktypes::exception& e) {
+            showError(e.getMessage());
+        }
         tarvoui::processEvents();
     }
     tarvoui::update(dt);

@@ -7,6 +7,7 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 #include <vtypes/vector2.h>
+#include <vorn/UIMessageBoxManager.h>
 
 namespace tarvo {
 class Cursor;
@@ -21,13 +22,6 @@ class Chapter;
 class DebugUI;
 class Profile;
 class SceneZoomControl;
-
-// The queue of the game's message boxes, the first base of the UI root.
-class UIMessageBoxManager {
-public:
-    // Forgets every queued box.
-    void reset() {}
-};
 
 // Idioms of getUIIdiom.
 enum UIIdiom : int { UIIdiomPc = 1, UIIdiomMobile = 2, UIIdiomTablet = 3, UIIdiomGamepad = 4 };

@@ -1,0 +1,310 @@
+#include <vorn/DialogManager.h>
+
+#include <memory>
+
+#include <vorn/LuaError.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+
+namespace DialogManager {
+
+bool active = false;
+bool skipping = false;
+float timer = 0.0f;
+yarray<Reply> replies;
+yarray<DialogItem*> steps;
+
+namespace {
+
+const char* const kEnvironment = "_dlg";
+// The timer value that lets the next step run at the next update.
+constexpr float kRunNow = -0.01f;
+
+// A script failure inside the conversation: the interface closes its dialog view, then the error
+// screen shows the message.
+void reportFailure(const ystr& message)
+{
+    if (ui) {
+        ui->endDialog();
+        ui->showError(message);
+    } else {
+        yktypes::Log::write("scripting", "Scripting Error: " + message, 4);
+    }
+}
+
+void runInDialog(const ystr& code, const ystr& chunkName = "")
+{
+    LuaInterface::execute(luaState, code, kEnvironment, chunkName);
+}
+
+int countTalkSteps()
+{
+    int count = 0;
+    for (DialogItem* step : steps)
+        count += dynamic_cast<DialogItem_Talk*>(step) != nullptr;
+    return count;
+}
+
+} // namespace
+
+// ---- the steps ----
+
+void DialogItem_Talk::execute()
+{
+    if (skipping || !ui)
+        return;
+    timer = ui->displayDialog(speaker, text);
+    // A line without a time stays until it is skipped.
+    if (timer <= 0.0f)
+        timer = 1e9f;
+}
+
+void DialogItem_Talk::pushDescription(lua_State* L)
+{
+    LuaInterface::pushString(L, speaker + ":" + text);
+}
+
+void DialogItem_ExecuteString::execute()
+{
+    try {
+        runInDialog(code);
+    } catch (const yktypes::exception& e) {
+        reportFailure(e.getMessage());
+    }
+}
+
+void DialogItem_ExecuteString::pushDescription(lua_State* L)
+{
+    LuaInterface::pushString(L, code);
+}
+
+DialogItem_Execute::~DialogItem_Execute()
+{
+    if (!luaState)
+        return;
+    luaL_unref(luaState, LUA_REGISTRYINDEX, function);
+    for (int reference : arguments)
+        luaL_unref(luaState, LUA_REGISTRYINDEX, reference);
+}
+
+void DialogItem_Execute::execute()
+{
+    lua_State* L = luaState;
+    if (!L)
+        return;
+    const int top = lua_gettop(L);
+    const int count = int(arguments.size());
+    if (!lua_checkstack(L, count + 4)) {
+        if (ui)
+            ui->showError("DialogItem_Execute: too many arguments for the Lua stack");
+        return;
+    }
+    const int handler = LuaInterface::pushTraceback(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+    for (int reference : arguments)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    if (lua_pcall(L, count, 0, handler) != 0) {
+        const _LuaError error(LuaInterface::getErrorMessage(L), "DialogItem_Execute", __FILE__, 109);
+        lua_settop(L, top);
+        // Only the error: the conversation's view stays open.
+        if (ui)
+            ui->showError(error.getMessage());
+        else
+            yktypes::Log::write("scripting", "Scripting Error: " + error.getMessage(), 4);
+    }
+    lua_settop(L, top);
+}
+
+void DialogItem_Execute::pushDescription(lua_State* L)
+{
+    LuaInterface::pushString(L, "<function_call>");
+}
+
+void DialogItem_EndSequence::execute()
+{
+    clearSequence();
+    runMain();
+}
+
+void DialogItem_EndSequence::pushDescription(lua_State* L)
+{
+    LuaInterface::pushString(L, "__END__");
+}
+
+// ---- the conversation ----
+
+void start(const ystr& name)
+{
+    if (active)
+        return;
+    LuaInterface::execute(luaState, "_dlg={_sequence={}}; setmetatable(_dlg, {__index = _G})", "", "");
+    if (ui)
+        ui->startDialog();
+    active = true;
+    const ystr path = "data/chapters/" + getActiveChapterName() + "/dialogs/" + name + ".dlg";
+    try {
+        runInDialog(LuaInterface::readFile(path), path);
+    } catch (const yktypes::exception& e) {
+        // The conversation stays active with nothing to offer until the game stops it.
+        reportFailure(e.getMessage());
+        return;
+    }
+    runMain();
+}
+
+void runMain()
+{
+    timer = 0.0f;
+    try {
+        runInDialog("main()");
+    } catch (const yktypes::exception& e) {
+        reportFailure(e.getMessage());
+    }
+    if (!replies.empty()) {
+        yarray<ystr> texts;
+        for (const Reply& reply : replies)
+            texts.push_back(reply.text);
+        if (ui)
+            ui->displayDialogReplies(texts);
+    } else if (steps.empty() && active) {
+        throw yktypes::exception(
+            "DialogManager: main function should either set replies, set a sequence or end the Dialog", __FILE__,
+            186);
+    }
+}
+
+void addReply(const ystr& text, const ystr& code)
+{
+    if (!active)
+        throw yktypes::exception("DialogManager::addReply: unable to add reply, dialog manager isn't active!",
+                                 __FILE__, 306);
+    if (!steps.empty())
+        throw yktypes::exception("DialogManager::addReply: can't add reply, a sequence has already been set",
+                                 __FILE__, 307);
+    replies.push_back(Reply{text, code});
+}
+
+void sequence(const yarray<DialogItem*>& items)
+{
+    // The steps are ours from here on, also when they are refused.
+    yarray<std::unique_ptr<DialogItem>> owned;
+    for (DialogItem* item : items)
+        owned.emplace_back(item);
+    if (!active)
+        throw yktypes::exception("DialogManager::sequence: can't execute sequence, dialog manager isn't active!",
+                                 __FILE__, 316);
+    if (!steps.empty())
+        throw yktypes::exception("DialogManager::sequence: can't execute sequence, another sequence is already running",
+                                 __FILE__, 317);
+    if (!replies.empty())
+        throw yktypes::exception("DialogManager::sequence: can't execute sequence, one or more replies already set",
+                                 __FILE__, 318);
+    steps.reserve(owned.size() + 1);
+    for (auto& item : owned)
+        steps.push_back(item.release());
+    steps.push_back(new DialogItem_EndSequence());
+    exportSequence();
+    timer = kRunNow;
+    update(0.0f);
+}
+
+void runNextStep()
+{
+    timer = kRunNow;
+    std::unique_ptr<DialogItem> step(popSequenceItem());
+    exportSequence();
+    step->execute();
+}
+
+void update(float dt)
+{
+    if (steps.empty())
+        return;
+    if (timer > 0.0f) {
+        timer -= dt;
+        return;
+    }
+    std::unique_ptr<DialogItem> step(popSequenceItem());
+    exportSequence();
+    step->execute();
+}
+
+void skipSequence(int count)
+{
+    struct Skipping {
+        Skipping() { skipping = true; }
+        ~Skipping() { skipping = false; }
+    } scope;
+    while (!steps.empty()) {
+        runNextStep();
+        if (count > 0 && countTalkSteps() <= count - 1)
+            break;
+    }
+}
+
+void chooseReply(int index)
+{
+    if (index < 0 || index >= int(replies.size()))
+        throw yktypes::exception("DialogManager's reply index out of range", __FILE__, 287);
+    const ystr code = replies[index].code;
+    replies.clear();
+    clearSequence();
+    exportSequence();
+    try {
+        runInDialog(code);
+    } catch (const yktypes::exception& e) {
+        reportFailure(e.getMessage());
+    }
+    if (active && replies.empty() && steps.empty())
+        runMain();
+}
+
+void stop()
+{
+    if (!active)
+        return;
+    LuaInterface::execute(luaState, "if _dlg ~= nil then _dlg = nil end", "", "");
+    replies.clear();
+    clearSequence();
+    exportSequence();
+    if (ui)
+        ui->endDialog();
+    active = false;
+}
+
+void exportSequence()
+{
+    lua_State* L = luaState;
+    if (!L)
+        return;
+    const int top = lua_gettop(L);
+    lua_getglobal(L, kEnvironment);
+    if (lua_istable(L, -1)) {
+        lua_createtable(L, int(steps.size()), 0);
+        for (int i = 0; i < int(steps.size()); ++i) {
+            steps[i]->pushDescription(L);
+            lua_rawseti(L, -2, i + 1);
+        }
+        lua_setfield(L, -2, "_sequence");
+    }
+    lua_settop(L, top);
+}
+
+void clearSequence()
+{
+    // Taken off first: a step's destructor may not find itself in the list.
+    yarray<DialogItem*> waiting;
+    waiting.swap(steps);
+    for (DialogItem* step : waiting)
+        delete step;
+}
+
+DialogItem* popSequenceItem()
+{
+    return steps.removeFirst();
+}
+
+} // namespace DialogManager

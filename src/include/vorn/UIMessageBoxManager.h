@@ -1,0 +1,91 @@
+#pragma once
+// The queue of the game's message boxes, the first base of the UI root. Scripts queue boxes with
+// ui.messageBox; the queue shows one at a time, highest priority first, on top of the interface,
+// pauses the session while a run of boxes is on screen, lets the game build a box through the hook
+// ui.createMessageBox (or builds a plain one), makes every clickable part close the box, and fades
+// boxes in and out.
+
+#include <lua.h>
+
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+namespace tarvoui {
+class Object;
+}
+
+// One value of a box's parameters: text, or a script value (function, table, boolean, reference)
+// held by its Lua registry reference.
+struct MessageBoxParam {
+    ystr text;
+    // A registry reference owned by the request, or LUA_NOREF for a text value.
+    int ref = -2;
+
+    bool isLuaValue() const { return ref != -2; }
+};
+
+// One queued or showing box. It owns the registry references of its parameters.
+struct MessageBoxRequest {
+    MessageBoxRequest() = default;
+    // The same type, priority and parameters with references of its own, and no root.
+    MessageBoxRequest(const MessageBoxRequest& other);
+    MessageBoxRequest& operator=(const MessageBoxRequest&) = delete;
+    // Destroys the root (when the request still has one) and releases the references.
+    ~MessageBoxRequest();
+
+    // A parameter's text; "" for a missing one or a script value.
+    ystr getText(const ystr& key) const;
+    // Sets a text parameter, releasing a script value it replaces.
+    void setText(const ystr& key, const ystr& text);
+    // "<key>: <value>" for every parameter in key order, joined by ", "; a script value shows as
+    // "<key>: <type>".
+    ystr describeParams() const;
+
+    ystr type;
+    int priority = 0;
+    ymap<ystr, MessageBoxParam> params;
+    tarvoui::Object* root = nullptr;
+};
+
+class UIMessageBoxManager {
+public:
+    UIMessageBoxManager() = default;
+    ~UIMessageBoxManager();
+    UIMessageBoxManager(const UIMessageBoxManager&) = delete;
+    UIMessageBoxManager& operator=(const UIMessageBoxManager&) = delete;
+
+    // Empties the manager and registers ui.__dismissMessageBox.
+    void initMessageBoxes();
+    // Queues a box; the parameters' references pass to the queue. The priority is read from the
+    // "priority" parameter.
+    void queueMessageBox(const ystr& type, const ymap<ystr, MessageBoxParam>& params);
+    // Once a frame: shows the next box when none is showing.
+    void updateMessageBoxes();
+    // Closes the showing box.
+    void dismissMessageBox();
+    // ui.__dismissMessageBox: dismissMessageBox of the UI root.
+    static int onDismissCallback(lua_State* L);
+    // Closes the showing box and drops the queue.
+    void clearMessageBoxes();
+    // The showing box's type, "nil" when none is showing.
+    ystr getCurrentMessageBoxType() const;
+    // With "" the queued boxes and the showing one; else those of the type.
+    int getNumQueuedMessageBoxTypes(const ystr& type) const;
+    bool isMessageBoxActive() const { return current != nullptr; }
+
+protected:
+    // Deletes every request without touching the session or the scripts (the UI root going away).
+    void releaseMessageBoxes();
+
+private:
+    void sortMessageBoxQueue();
+    void createMessageBox(MessageBoxRequest* request);
+    void callLuaCreateMessageBox(MessageBoxRequest* request);
+    void createDefaultMessageBox(MessageBoxRequest* request);
+    void destroyMessageBox(MessageBoxRequest* request);
+
+    bool pausedBeforeBoxes = false;
+    yarray<MessageBoxRequest*> queue;
+    MessageBoxRequest* current = nullptr;
+    int shownCount = 0;
+};

@@ -1,0 +1,457 @@
+#include <vorn/UIMessageBoxManager.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <lauxlib.h>
+
+#include <tarvo/valuetext.h>
+#include <tarvoui/container.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/label.h>
+#include <tarvoui/togglebutton.h>
+#include <vorn/Chapter.h>
+#include <vorn/LuaCallbackEvent.h>
+#include <vorn/LuaError.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <vorn/VornObject.h>
+#include <yktypes/exceptions.h>
+#include <yktypes/log.h>
+
+namespace {
+
+const char* const kDismissCall = "ui.__dismissMessageBox()";
+const char* const kCreateHook = "createMessageBox";
+
+// The box's objects all live in the interface chapter.
+tarvoui::Dataset& interfaceDataset()
+{
+    if (!ui || !ui->getDataset() || !ui->getRootObject())
+        throw yktypes::exception("Message boxes need the UI root and its dataset", __FILE__, __LINE__);
+    return *ui->getDataset();
+}
+
+tarvoui::ImageBox* newImageBox(const ystr& name, const vtypes::Rectangle& rect, const ystr& image)
+{
+    auto* box = new tarvoui::ImageBox(name, rect);
+    box->setImageByName(image);
+    return box;
+}
+
+void anchorAllSides(tarvoui::Object* object)
+{
+    object->anchorLeft = object->anchorRight = object->anchorTop = object->anchorBottom = true;
+}
+
+// Registers an object made here in the interface chapter; it is deleted when that is refused.
+void registerInInterface(tarvoui::Object* object)
+{
+    try {
+        interfaceDataset().registerObjects(object);
+    } catch (...) {
+        delete object;
+        throw;
+    }
+}
+
+void attachNew(tarvoui::Object* parent, tarvoui::Object* child)
+{
+    try {
+        parent->attachAndRegisterChild(child);
+    } catch (...) {
+        if (child->getParent())
+            child->getParent()->detachChild(child);
+        delete child;
+        throw;
+    }
+}
+
+bool endsWith(const ystr& text, const ystr& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void releaseReference(int reference)
+{
+    if (luaState)
+        luaL_unref(luaState, LUA_REGISTRYINDEX, reference);
+}
+
+} // namespace
+
+// ---- requests ----
+
+MessageBoxRequest::MessageBoxRequest(const MessageBoxRequest& other)
+    : type(other.type), priority(other.priority), params(other.params)
+{
+    for (auto& entry : params) {
+        MessageBoxParam& param = entry.second;
+        if (!param.isLuaValue())
+            continue;
+        if (!luaState) {
+            param.ref = LUA_REFNIL;
+            continue;
+        }
+        lua_rawgeti(luaState, LUA_REGISTRYINDEX, param.ref);
+        param.ref = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    }
+}
+
+MessageBoxRequest::~MessageBoxRequest()
+{
+    if (root) {
+        try {
+            if (tarvoui::Dataset* dataset = root->getDataset())
+                dataset->destroyObjects(root);
+        } catch (const yktypes::exception& e) {
+            yktypes::Log::write("vorn", "ERROR: " + e.getMessage(), 4);
+        }
+        root = nullptr;
+    }
+    for (auto& entry : params)
+        if (entry.second.isLuaValue())
+            releaseReference(entry.second.ref);
+}
+
+ystr MessageBoxRequest::getText(const ystr& key) const
+{
+    auto it = params.find(key);
+    return it == params.end() || it->second.isLuaValue() ? ystr() : it->second.text;
+}
+
+void MessageBoxRequest::setText(const ystr& key, const ystr& text)
+{
+    MessageBoxParam& param = params[key];
+    if (param.isLuaValue())
+        releaseReference(param.ref);
+    param = MessageBoxParam{text, LUA_NOREF};
+}
+
+ystr MessageBoxRequest::describeParams() const
+{
+    ystr list;
+    for (const auto& [key, param] : params) {
+        if (!list.empty())
+            list += ", ";
+        if (!param.isLuaValue()) {
+            list += key + ": " + param.text;
+            continue;
+        }
+        const char* typeName = "no value";
+        if (luaState) {
+            lua_rawgeti(luaState, LUA_REGISTRYINDEX, param.ref);
+            typeName = luaL_typename(luaState, -1);
+            lua_pop(luaState, 1);
+        }
+        list += ystr::format("%s: <%s>", key.c_str(), typeName);
+    }
+    return list;
+}
+
+// ---- the queue ----
+
+UIMessageBoxManager::~UIMessageBoxManager()
+{
+    // The UI root has released its boxes while its dataset was there; what is left holds no objects.
+    for (MessageBoxRequest* request : queue) {
+        request->root = nullptr;
+        delete request;
+    }
+    queue.clear();
+    if (current)
+        current->root = nullptr;
+    delete current;
+    current = nullptr;
+}
+
+void UIMessageBoxManager::releaseMessageBoxes()
+{
+    while (!queue.empty())
+        delete queue.removeLast();
+    delete current;
+    current = nullptr;
+    shownCount = 0;
+}
+
+void UIMessageBoxManager::initMessageBoxes()
+{
+    pausedBeforeBoxes = false;
+    shownCount = 0;
+    current = nullptr;
+    LuaInterface::registerFunction(&UIMessageBoxManager::onDismissCallback, "ui.__dismissMessageBox");
+}
+
+void UIMessageBoxManager::queueMessageBox(const ystr& type, const ymap<ystr, MessageBoxParam>& params)
+{
+    auto* request = new MessageBoxRequest();
+    request->type = type;
+    request->params = params;
+    request->priority = request->getText("priority").toInt();
+    queue.push_back(request);
+    sortMessageBoxQueue();
+}
+
+void UIMessageBoxManager::sortMessageBoxQueue()
+{
+    const auto higherFirst = [](const MessageBoxRequest* a, const MessageBoxRequest* b) {
+        return a->priority > b->priority;
+    };
+    std::stable_sort(queue.begin(), queue.end(), higherFirst);
+    if (!current || queue.empty() || queue.front()->priority <= current->priority)
+        return;
+    // The higher box takes the screen; the displaced one waits with its own priority and is built anew.
+    queue.push_back(new MessageBoxRequest(*current));
+    destroyMessageBox(current);
+    delete current;
+    current = nullptr;
+    std::stable_sort(queue.begin(), queue.end(), higherFirst);
+}
+
+void UIMessageBoxManager::updateMessageBoxes()
+{
+    if (current || queue.empty())
+        return;
+    if (!session.paused && session.pendingTransition)
+        return;
+    if (shownCount == 0) {
+        pausedBeforeBoxes = session.paused;
+        if (!session.paused)
+            setSessionPaused(true);
+    }
+    // Off the queue first: the game's builder may queue or cancel boxes meanwhile.
+    std::unique_ptr<MessageBoxRequest> request(queue.removeFirst());
+    try {
+        createMessageBox(request.get());
+    } catch (...) {
+        request.reset();
+        if (queue.empty() && !pausedBeforeBoxes)
+            setSessionPaused(false);
+        shownCount = int(queue.size());
+        throw;
+    }
+    current = request.release();
+    shownCount = int(queue.size()) + 1;
+}
+
+void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
+{
+    UI& root = *ui;
+    tarvoui::Object* uiRoot = root.getRootObject();
+    if (request->root) {
+        if (request->root->getParent())
+            request->root->getParent()->detachChild(request->root);
+    } else {
+        interfaceDataset();
+        const ystr name = tarvo::generateName("vorn_messagebox");
+        auto* box = newImageBox(name, vtypes::Rectangle(0.0f, 0.0f, uiRoot->getWidth(), uiRoot->getHeight()),
+                                "0x0000003F");
+        anchorAllSides(box);
+        box->setZOrder(1000);
+        registerInInterface(box);
+        request->root = box;
+
+        if (!request->params.count("text"))
+            request->setText("text", "{%s} {ERROR: MessageBox text not defined!}");
+        const bool hasButton = std::any_of(request->params.begin(), request->params.end(),
+                                           [](const auto& entry) { return endsWith(entry.first, "_button"); });
+        if (!hasButton)
+            request->setText("ok_button", "");
+
+        if (LuaInterface::isFunction(ystr("ui.") + kCreateHook))
+            callLuaCreateMessageBox(request);
+        else
+            createDefaultMessageBox(request);
+
+        // Every clickable part closes the box: before a code callback, after a function callback.
+        yarray<tarvoui::BaseObject*> objects;
+        objects.push_back(request->root);
+        for (tarvoui::BaseObject* object : request->root->getDescendants())
+            objects.push_back(object);
+        for (tarvoui::BaseObject* object : objects) {
+            tarvoui::Event* click = object->getEvent("Click");
+            if (auto* code = dynamic_cast<LuaInterface::LuaCallbackEvent*>(click))
+                code->code = "ui.__dismissMessageBox(); " + code->code;
+            else if (auto* function = dynamic_cast<LuaInterface::LuaFunctionCallbackEvent*>(click))
+                function->extraCode = kDismissCall;
+        }
+    }
+    request->root->setAlpha(1);
+    request->root->fadeAlpha(255.0f, 4.0f);
+    uiRoot->attachChild(request->root);
+}
+
+void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
+{
+    lua_State* L = luaState;
+    const ystr rootName = request->root->getName();
+    const int top = lua_gettop(L);
+    if (!lua_checkstack(L, 8))
+        throw yktypes::exception("Lua stack overflow", __FILE__, __LINE__);
+    const int handler = LuaInterface::pushTraceback(L);
+    lua_getglobal(L, "ui");
+    lua_getfield(L, -1, kCreateHook);
+    lua_remove(L, -2);
+    LuaInterface::pushObject(L, request->root);
+    LuaInterface::pushString(L, request->type);
+    lua_createtable(L, 0, int(request->params.size()));
+    for (const auto& [key, param] : request->params) {
+        LuaInterface::pushString(L, key);
+        if (param.isLuaValue())
+            lua_rawgeti(L, LUA_REGISTRYINDEX, param.ref);
+        else
+            LuaInterface::pushString(L, param.text);
+        lua_rawset(L, -3);
+    }
+    if (lua_pcall(L, 3, 0, handler) != 0) {
+        const _LuaError error(LuaInterface::getErrorMessage(L),
+                              ystr("MessageBox: callback = ui.") + kCreateHook +
+                                  ", params = " + request->describeParams(),
+                              __FILE__, 138);
+        lua_settop(L, top);
+        ui->showError(error.getMessage());
+    }
+    lua_settop(L, top);
+
+    // The script may have destroyed the root: the box then starts from a new one.
+    if (interfaceDataset().tryGetObject(rootName) != request->root) {
+        request->root = nullptr;
+        auto* box = newImageBox(tarvo::generateName("vorn_messagebox"),
+                                vtypes::Rectangle(0.0f, 0.0f, ui->getRootObject()->getWidth(),
+                                                  ui->getRootObject()->getHeight()),
+                                "0x0000003F");
+        anchorAllSides(box);
+        box->setZOrder(1000);
+        registerInInterface(box);
+        request->root = box;
+    }
+    if (!request->root->childObjects.empty() || !request->root->childAnimators.empty())
+        return;
+    request->setText("ok_button", "");
+    request->setText("text", ystr("{%s} {ERROR: Unable to create Message Box!\n") + kCreateHook +
+                                 "() exists but it didn't create any objects.\n\nParams:\n" +
+                                 request->describeParams() + "}");
+    createDefaultMessageBox(request);
+}
+
+void UIMessageBoxManager::createDefaultMessageBox(MessageBoxRequest* request)
+{
+    const tarvoui::Object* uiRoot = ui->getRootObject();
+    const vtypes::Rectangle R = uiRoot->getRect();
+    const float W = uiRoot->getWidth();
+    const float H = uiRoot->getHeight();
+    const ystr& name = request->root->getName();
+
+    auto* outer = newImageBox(name + "/wnd_bg", vtypes::Rectangle(R.x + W / 4.0f, R.y + H / 4.0f, W / 2.0f, H / 2.0f),
+                              "0xFFFFFF");
+    attachNew(request->root, outer);
+    const float w = outer->getWidth();
+    const float h = outer->getHeight();
+    const float m = (w + h) / 2.0f;
+
+    auto* inner =
+        newImageBox(name + "/wnd", vtypes::Rectangle(0.01f * m, 0.01f * m, w - 0.02f * m, h - 0.02f * m), "0x000000");
+    attachNew(outer, inner);
+
+    auto* label = new tarvoui::Label(name + "/label",
+                                     vtypes::Rectangle(0.02f * m, 0.02f * m, w - 0.06f * m, h - 0.22f * m));
+    label->setHorzFormatting(7);
+    attachNew(inner, label);
+    auto text = request->params.find("text");
+    label->setTextKey(text != request->params.end() && !text->second.isLuaValue()
+                          ? text->second.text
+                          : ystr("{%s} {ERROR: Message text not found!}"));
+
+    yarray<ystr> buttons;
+    for (const auto& entry : request->params)
+        if (endsWith(entry.first, "_button"))
+            buttons.push_back(entry.first);
+    const float lw = label->getWidth();
+    const float slot = buttons.empty() ? lw : lw / float(buttons.size());
+    for (int i = 0; i < int(buttons.size()); ++i) {
+        const ystr& key = buttons[i];
+        auto* button = new tarvoui::TextImageButton(
+            tarvo::generateName("msgbox_" + key),
+            vtypes::Rectangle(0.02f * m + 0.05f * slot + float(i) * slot, 0.02f * m + label->getHeight() + 0.03f * m,
+                              0.9f * slot, 0.12f * m));
+        button->setText(key.substr(0, key.size() - 7));
+        button->setImageByName("0xFFFFFF3F");
+        button->registerEvent("Click", new LuaInterface::LuaCallbackEvent(request->getText(key), nullptr));
+        attachNew(inner, button);
+    }
+}
+
+void UIMessageBoxManager::destroyMessageBox(MessageBoxRequest* request)
+{
+    tarvoui::Object* root = request->root;
+    if (!root)
+        return;
+    // The root belongs to its destructor from here on, whatever follows.
+    request->root = nullptr;
+    const ystr blockerName = root->getName() + "/click_blocker";
+    bool blocked = false;
+    for (tarvoui::Object* child : root->childObjects)
+        blocked = blocked || child->getName() == blockerName;
+    if (!blocked) {
+        auto* blocker = newImageBox(blockerName, vtypes::Rectangle(0.0f, 0.0f, root->getWidth(), root->getHeight()),
+                                    "null");
+        anchorAllSides(blocker);
+        blocker->setZOrder(1000);
+        attachNew(root, blocker);
+    }
+    root->stopFadeAlpha();
+    root->fadeAlpha(0.0f, 4.0f);
+    tarvoui::Object* destructor =
+        ObjectDestructor::create(tarvo::generateName(root->getName()), vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f));
+    destructor->setProperty("delay", "1.0");
+    attachNew(root, destructor);
+}
+
+void UIMessageBoxManager::dismissMessageBox()
+{
+    if (current) {
+        MessageBoxRequest* request = current;
+        current = nullptr;
+        destroyMessageBox(request);
+        delete request;
+        if (queue.empty() && !pausedBeforeBoxes)
+            setSessionPaused(false);
+    }
+    shownCount = int(queue.size());
+}
+
+int UIMessageBoxManager::onDismissCallback(lua_State* L)
+{
+    return LuaInterface::guard(L, [] {
+        if (ui)
+            ui->dismissMessageBox();
+        return 0;
+    });
+}
+
+void UIMessageBoxManager::clearMessageBoxes()
+{
+    if ((current || !queue.empty()) && !pausedBeforeBoxes)
+        setSessionPaused(false);
+    dismissMessageBox();
+    while (!queue.empty())
+        delete queue.removeLast();
+    shownCount = 0;
+}
+
+ystr UIMessageBoxManager::getCurrentMessageBoxType() const
+{
+    return current ? current->type : ystr("nil");
+}
+
+int UIMessageBoxManager::getNumQueuedMessageBoxTypes(const ystr& type) const
+{
+    int count = 0;
+    for (const MessageBoxRequest* request : queue)
+        count += type.empty() || request->type == type;
+    if (current)
+        count += type.empty() || current->type == type;
+    return count;
+}
