@@ -54,7 +54,7 @@ int messageBox(lua_State* L)
     while (lua_next(L, 1) != 0) {
         // The key is converted on a copy, so that the walk goes on from the original.
         lua_pushvalue(L, -2);
-        const ystr key = toString(L, -1);
+        const ystr key = toString(L, lua_gettop(L));
         lua_pop(L, 1);
         MessageBoxParam param;
         const int valueType = lua_type(L, -1);

@@ -34,12 +34,6 @@ tarvoui::Dataset& interfaceDataset()
     return *ui->getDataset();
 }
 
-tarvoui::ImageBox* newImageBox(const ystr& name, const vtypes::Rectangle& rect, const ystr& image)
-{
-    auto* box = new tarvoui::ImageBox(name, rect);
-    box->setImageByName(image);
-    return box;
-}
 
 void anchorAllSides(tarvoui::Object* object)
 {
@@ -57,6 +51,23 @@ void registerInInterface(tarvoui::Object* object)
     }
 }
 
+// A new image box in the parent showing the image (a colour name is resolved through the dataset,
+// so the image is set once the box is registered).
+tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, const vtypes::Rectangle& rect,
+                                  const ystr& image);
+
+// The box's root: the veil over the whole interface, registered in the interface chapter.
+tarvoui::ImageBox* newBoxRoot(const ystr& name)
+{
+    const tarvoui::Object* uiRoot = ui->getRootObject();
+    auto* box = new tarvoui::ImageBox(name, vtypes::Rectangle(0.0f, 0.0f, uiRoot->getWidth(), uiRoot->getHeight()));
+    anchorAllSides(box);
+    box->setZOrder(1000);
+    registerInInterface(box);
+    box->setImageByName("0x0000003F");
+    return box;
+}
+
 void attachNew(tarvoui::Object* parent, tarvoui::Object* child)
 {
     try {
@@ -67,6 +78,15 @@ void attachNew(tarvoui::Object* parent, tarvoui::Object* child)
         delete child;
         throw;
     }
+}
+
+tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, const vtypes::Rectangle& rect,
+                                  const ystr& image)
+{
+    auto* box = new tarvoui::ImageBox(name, rect);
+    attachNew(parent, box);
+    box->setImageByName(image);
+    return box;
 }
 
 bool endsWith(const ystr& text, const ystr& suffix)
@@ -246,12 +266,7 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
     } else {
         interfaceDataset();
         const ystr name = tarvo::generateName("vorn_messagebox");
-        auto* box = newImageBox(name, vtypes::Rectangle(0.0f, 0.0f, uiRoot->getWidth(), uiRoot->getHeight()),
-                                "0x0000003F");
-        anchorAllSides(box);
-        box->setZOrder(1000);
-        registerInInterface(box);
-        request->root = box;
+        request->root = newBoxRoot(name);
 
         if (!request->params.count("text"))
             request->setText("text", "{%s} {ERROR: MessageBox text not defined!}");
@@ -318,14 +333,7 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
     // The script may have destroyed the root: the box then starts from a new one.
     if (interfaceDataset().tryGetObject(rootName) != request->root) {
         request->root = nullptr;
-        auto* box = newImageBox(tarvo::generateName("vorn_messagebox"),
-                                vtypes::Rectangle(0.0f, 0.0f, ui->getRootObject()->getWidth(),
-                                                  ui->getRootObject()->getHeight()),
-                                "0x0000003F");
-        anchorAllSides(box);
-        box->setZOrder(1000);
-        registerInInterface(box);
-        request->root = box;
+        request->root = newBoxRoot(tarvo::generateName("vorn_messagebox"));
     }
     if (!request->root->childObjects.empty() || !request->root->childAnimators.empty())
         return;
@@ -344,16 +352,14 @@ void UIMessageBoxManager::createDefaultMessageBox(MessageBoxRequest* request)
     const float H = uiRoot->getHeight();
     const ystr& name = request->root->getName();
 
-    auto* outer = newImageBox(name + "/wnd_bg", vtypes::Rectangle(R.x + W / 4.0f, R.y + H / 4.0f, W / 2.0f, H / 2.0f),
-                              "0xFFFFFF");
-    attachNew(request->root, outer);
+    auto* outer = attachImageBox(request->root, name + "/wnd_bg",
+                                 vtypes::Rectangle(R.x + W / 4.0f, R.y + H / 4.0f, W / 2.0f, H / 2.0f), "0xFFFFFF");
     const float w = outer->getWidth();
     const float h = outer->getHeight();
     const float m = (w + h) / 2.0f;
 
-    auto* inner =
-        newImageBox(name + "/wnd", vtypes::Rectangle(0.01f * m, 0.01f * m, w - 0.02f * m, h - 0.02f * m), "0x000000");
-    attachNew(outer, inner);
+    auto* inner = attachImageBox(outer, name + "/wnd",
+                                 vtypes::Rectangle(0.01f * m, 0.01f * m, w - 0.02f * m, h - 0.02f * m), "0x000000");
 
     auto* label = new tarvoui::Label(name + "/label",
                                      vtypes::Rectangle(0.02f * m, 0.02f * m, w - 0.06f * m, h - 0.22f * m));
@@ -377,9 +383,9 @@ void UIMessageBoxManager::createDefaultMessageBox(MessageBoxRequest* request)
             vtypes::Rectangle(0.02f * m + 0.05f * slot + float(i) * slot, 0.02f * m + label->getHeight() + 0.03f * m,
                               0.9f * slot, 0.12f * m));
         button->setText(key.substr(0, key.size() - 7));
-        button->setImageByName("0xFFFFFF3F");
         button->registerEvent("Click", new LuaInterface::LuaCallbackEvent(request->getText(key), nullptr));
         attachNew(inner, button);
+        button->setImageByName("0xFFFFFF3F");
     }
 }
 
@@ -395,11 +401,11 @@ void UIMessageBoxManager::destroyMessageBox(MessageBoxRequest* request)
     for (tarvoui::Object* child : root->childObjects)
         blocked = blocked || child->getName() == blockerName;
     if (!blocked) {
-        auto* blocker = newImageBox(blockerName, vtypes::Rectangle(0.0f, 0.0f, root->getWidth(), root->getHeight()),
-                                    "null");
+        auto* blocker = new tarvoui::ImageBox(blockerName, vtypes::Rectangle(0.0f, 0.0f, root->getWidth(), root->getHeight()));
         anchorAllSides(blocker);
         blocker->setZOrder(1000);
         attachNew(root, blocker);
+        blocker->setImageByName("null");
     }
     root->stopFadeAlpha();
     root->fadeAlpha(0.0f, 4.0f);

@@ -1,0 +1,326 @@
+// The message-box queue on the booted test game: priorities and displacement, the session's pause,
+// the game's builder and the plain box, closing by click, the fade-out and the registry references of
+// script values; and the ui functions of the queue with their argument errors.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tarvo/valuetext.h>
+#include <tarvoui/container.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/label.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/togglebutton.h>
+#include <vorn/Chapter.h>
+#include <vorn/LuaCallbackEvent.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <vorn/testing/enginetesting.h>
+
+namespace {
+
+using vorn::testing::scriptOutcome;
+
+int registryReferences()
+{
+    lua_State* L = luaState;
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) != LUA_TNUMBER)
+            ++count;
+        lua_pop(L, 1);
+    }
+    return count;
+}
+
+// test.addButton(root, kind, payload): a clickable image box in the box, its Click a code callback
+// ("code", the payload as text) or a function callback ("function", the payload).
+int addButton(lua_State* L)
+{
+    auto* root = static_cast<tarvoui::Object*>(LuaInterface::getObjectArg(L, 1));
+    auto* button = new tarvoui::ImageBox(tarvo::generateName("test_button"), vtypes::Rectangle(10, 10, 50, 20));
+    root->attachAndRegisterChild(button);
+    if (std::string(luaL_checkstring(L, 2)) == "code") {
+        button->registerEvent("Click", new LuaInterface::LuaCallbackEvent(luaL_checkstring(L, 3), nullptr));
+    } else {
+        lua_pushvalue(L, 3);
+        button->registerEvent("Click", new LuaInterface::LuaFunctionCallbackEvent(luaL_ref(L, LUA_REGISTRYINDEX), {}));
+    }
+    return 0;
+}
+
+class MessageBoxTest : public vorn::testing::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        window->width = 1024;
+        window->height = 768;
+        start();
+        LuaInterface::registerFunction(&addButton, "test.addButton");
+        // The configured first scene loads before boxes can show.
+        for (int i = 0; i < 600 && (ui->isLoading() || session.pendingTransition); ++i)
+            frames(1);
+        ASSERT_FALSE(ui->isLoading());
+        run("ui.update = nil; trace = {}");
+        references = registryReferences();
+    }
+    void TearDown() override
+    {
+        if (ui) {
+            ui->clearMessageBoxes();
+            frames(70);
+            EXPECT_EQ(registryReferences(), references) << "a registry reference was left behind";
+        }
+        session = Session();
+        EngineTest::TearDown();
+    }
+    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    std::string lua(const std::string& expression)
+    {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults("return tostring(" + expression + ")", "", values, "");
+        return values.empty() ? "" : values[0];
+    }
+    std::string type() { return lua("ui.getActiveMessageBoxType()"); }
+    // The box roots on screen, newest last.
+    std::vector<tarvoui::Object*> boxes()
+    {
+        std::vector<tarvoui::Object*> found;
+        for (tarvoui::Object* child : ui->getRootObject()->childObjects)
+            if (child->getName().rfind("vorn_messagebox", 0) == 0)
+                found.push_back(child);
+        return found;
+    }
+    template <class T>
+    std::vector<T*> parts(tarvoui::Object* box)
+    {
+        std::vector<T*> found;
+        for (tarvoui::BaseObject* object : box->getDescendants())
+            if (auto* part = dynamic_cast<T*>(object))
+                found.push_back(part);
+        return found;
+    }
+    void click(tarvoui::BaseObject* object)
+    {
+        object->triggerEvent("Click", nullptr);
+        tarvoui::processEvents();
+    }
+
+    int references = 0;
+};
+
+TEST_F(MessageBoxTest, HigherPriorityFirstAndEqualOnesInArrivalOrder)
+{
+    EXPECT_EQ(lua("ui.messageBox{type = 'a'}"), "true");
+    run("ui.messageBox{type = 'b', priority = 5} ui.messageBox{type = 'c', priority = '0'}");
+    EXPECT_EQ(lua("ui.getNumQueuedMessageBoxTypes('')"), "3");
+    EXPECT_EQ(type(), "nil");
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; ++i) {
+        frames(1);
+        shown.push_back(type());
+        run("ui.cancelActiveMessageBox()");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(trace(), (std::vector<std::string>{"OnGamePaused()", "OnGameUnpaused()"}));
+    EXPECT_FALSE(session.paused);
+}
+
+TEST_F(MessageBoxTest, AHigherBoxDisplacesTheShowingOneWhichIsBuiltAgainLater)
+{
+    run("built = {} function ui.createMessageBox(root, kind, params) table.insert(built, kind) "
+        "test.addButton(root, 'code', '') end");
+    run("ui.messageBox{type = 'low', priority = 1}");
+    frames(1);
+    ASSERT_EQ(type(), "low");
+    EXPECT_EQ(lua("ui.messageBox{type = 'high', priority = 10}"), "true");
+    EXPECT_EQ(lua("ui.isMessageBoxActive()"), "false");
+    EXPECT_EQ(lua("ui.getNumQueuedMessageBoxTypes('low')"), "1");
+    frames(1);
+    EXPECT_EQ(type(), "high");
+    run("ui.cancelActiveMessageBox()");
+    frames(1);
+    EXPECT_EQ(type(), "low");
+    EXPECT_EQ(lua("table.concat(built, ',')"), "low,high,low");
+    // The run went on: paused once, unpaused once at its end.
+    run("ui.cancelActiveMessageBox()");
+    EXPECT_EQ(trace(), (std::vector<std::string>{"OnGamePaused()", "OnGameUnpaused()"}));
+}
+
+TEST_F(MessageBoxTest, ARunStartedWhilePausedLeavesThePause)
+{
+    setSessionPaused(true);
+    run("ui.messageBox{type = 'a'} ui.messageBox{type = 'b'}");
+    frames(1);
+    run("ui.cancelActiveMessageBox()");
+    frames(1);
+    run("ui.cancelActiveMessageBox()");
+    EXPECT_TRUE(session.paused);
+    setSessionPaused(false);
+}
+
+TEST_F(MessageBoxTest, AButtonClosesTheBoxBeforeItsCodeAndAfterItsFunction)
+{
+    run("ui.messageBox{text = 'hello', ok_button = 'codeSaw = ui.isMessageBoxActive()'}");
+    frames(1);
+    auto buttons = parts<tarvoui::TextImageButton>(boxes().back());
+    ASSERT_EQ(buttons.size(), 1u);
+    click(buttons[0]);
+    EXPECT_EQ(lua("codeSaw"), "false");
+
+    run("function ui.createMessageBox(root) test.addButton(root, 'function', "
+        "function() functionSaw = ui.isMessageBoxActive() end) end ui.messageBox{}");
+    frames(1);
+    tarvoui::Object* box = boxes().back();
+    auto images = parts<tarvoui::ImageBox>(box);
+    ASSERT_EQ(images.size(), 1u);
+    click(images[0]);
+    EXPECT_EQ(lua("functionSaw"), "true");
+    EXPECT_EQ(lua("ui.isMessageBoxActive()"), "false");
+}
+
+TEST_F(MessageBoxTest, ThePlainBoxLaysItselfOutOnTheRoot)
+{
+    EXPECT_EQ(lua("ui.messageBox{}"), "true");
+    frames(1);
+    tarvoui::Object* box = boxes().back();
+    tarvoui::Dataset& dataset = *ui->getDataset();
+    const std::string name = box->getName();
+    struct Part {
+        std::string name;
+        vtypes::Rectangle rect;
+    };
+    const float m = (512.0f + 384.0f) / 2.0f;
+    const float lw = 512.0f - 0.06f * m;
+    const float lh = 384.0f - 0.22f * m;
+    const Part expected[] = {
+        {name, {0, 0, 1024, 768}},
+        {name + "/wnd_bg", {256, 192, 512, 384}},
+        {name + "/wnd", {0.01f * m, 0.01f * m, 512 - 0.02f * m, 384 - 0.02f * m}},
+        {name + "/label", {0.02f * m, 0.02f * m, lw, lh}},
+    };
+    for (const Part& part : expected) {
+        tarvoui::Object* object = dataset.tryGetObject(part.name);
+        ASSERT_NE(object, nullptr) << part.name;
+        EXPECT_FLOAT_EQ(object->getRect().x, part.rect.x) << part.name;
+        EXPECT_FLOAT_EQ(object->getRect().y, part.rect.y) << part.name;
+        EXPECT_FLOAT_EQ(object->getRect().w, part.rect.w) << part.name;
+        EXPECT_FLOAT_EQ(object->getRect().h, part.rect.h) << part.name;
+    }
+    EXPECT_EQ(box->getZOrder(), 1000);
+    auto labels = parts<tarvoui::Label>(box);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->getTextKey(), "{%s} {ERROR: MessageBox text not defined!}");
+    // No button asked for: one "ok" that only closes the box.
+    auto buttons = parts<tarvoui::TextImageButton>(box);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->getText(), "ok");
+    EXPECT_FLOAT_EQ(buttons[0]->getRect().x, 0.02f * m + 0.05f * lw);
+    EXPECT_FLOAT_EQ(buttons[0]->getRect().y, 0.02f * m + lh + 0.03f * m);
+    EXPECT_FLOAT_EQ(buttons[0]->getRect().w, 0.9f * lw);
+    EXPECT_FLOAT_EQ(buttons[0]->getRect().h, 0.12f * m);
+    EXPECT_EQ(static_cast<LuaInterface::LuaCallbackEvent*>(buttons[0]->getEvent("Click"))->code,
+              "ui.__dismissMessageBox(); ");
+}
+
+TEST_F(MessageBoxTest, ABuilderThatMakesNothingGivesThePlainBoxWithTheParameters)
+{
+    run("function ui.createMessageBox() end ui.messageBox{type = 't', text = 'hello', f = print}");
+    frames(1);
+    auto labels = parts<tarvoui::Label>(boxes().back());
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->getTextKey(),
+              "{%s} {ERROR: Unable to create Message Box!\ncreateMessageBox() exists but it didn't create any "
+              "objects.\n\nParams:\nf: <function>, ok_button: , text: hello}");
+    EXPECT_FALSE(ui->isErrorShown());
+}
+
+TEST_F(MessageBoxTest, AFailingBuilderShowsTheErrorAndThePlainBox)
+{
+    run("function ui.createMessageBox() error('builder broke') end ui.messageBox{text = 'hello'}");
+    frames(1);
+    EXPECT_TRUE(ui->isErrorShown());
+    bool found = false;
+    for (const auto& line : log.lines())
+        found = found || (line.message.find("builder broke") != std::string::npos &&
+                          line.message.find("MessageBox: callback = ui.createMessageBox, params = ok_button: , "
+                                            "text: hello") != std::string::npos);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(parts<tarvoui::TextImageButton>(boxes().back()).size(), 1u);
+}
+
+TEST_F(MessageBoxTest, ScriptValuesReachTheBuilderAndTheirReferencesGoWithTheBox)
+{
+    run("function f() end "
+        "function ui.createMessageBox(root, kind, params) got = params test.addButton(root, 'code', '') end "
+        "ui.messageBox{type = 'v', f = f, t = {}, b = true, text = '$lua_ref:5', n = 3}");
+    EXPECT_EQ(registryReferences(), references + 3);
+    frames(1);
+    EXPECT_EQ(lua("got.f == f"), "true");
+    EXPECT_EQ(lua("type(got.t)"), "table");
+    EXPECT_EQ(lua("got.b"), "true");
+    EXPECT_EQ(lua("got.text"), "$lua_ref:5");
+    EXPECT_EQ(lua("got.n"), "3");
+    EXPECT_EQ(lua("got.type"), "nil");
+    run("got = nil ui.cancelActiveMessageBox()");
+    // The box's button still holds the code callback until the box is gone, but no reference.
+    EXPECT_EQ(registryReferences(), references);
+}
+
+TEST_F(MessageBoxTest, AClosingBoxFadesForASecondAndTakesNoClick)
+{
+    run("ui.messageBox{text = 'hello'}");
+    frames(1);
+    tarvoui::Object* box = boxes().back();
+    const std::string name = box->getName();
+    run("ui.cancelActiveMessageBox()");
+    tarvoui::Object* blocker = ui->getDataset()->tryGetObject(name + "/click_blocker");
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->getParent(), box);
+    frames(1);
+    EXPECT_EQ(ui->getRootObject()->getChildUnderPoint(512.0f + 100.0f, 192.0f + 350.0f), blocker);
+    frames(50);
+    EXPECT_NE(ui->getDataset()->tryGetObject(name), nullptr);
+    frames(15);
+    EXPECT_EQ(ui->getDataset()->tryGetObject(name), nullptr);
+}
+
+// Argument errors, after the position prefix.
+struct ErrorCase {
+    const char* code;
+    const char* error;
+};
+
+class MessageBoxErrorTest : public MessageBoxTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(MessageBoxErrorTest, RaisesTheError)
+{
+    EXPECT_EQ(scriptOutcome(GetParam().code), GetParam().error) << GetParam().code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, MessageBoxErrorTest,
+    ::testing::Values(
+        ErrorCase{"ui.messageBox('x')", "Error calling ui.messageBox(table), passed argument 1 as a string, expected table"},
+        ErrorCase{"ui.messageBox()", "Error calling ui.messageBox(table) with 0 arguments, function expects 1 arguments)"},
+        ErrorCase{"ui.messageBox({[{}] = 1})", "C++ interface: Unable to convert table to string at stack index 4"},
+        ErrorCase{"ui.getNumQueuedMessageBoxTypes()",
+                  "Error calling ui.getNumQueuedMessageBoxTypes(string) with 0 arguments, function expects 1 arguments)"}));
+
+class MessageBoxWithoutUITest : public vorn::testing::LuaTest {};
+
+TEST_F(MessageBoxWithoutUITest, EveryFunctionAsksForTheUIRoot)
+{
+    for (const char* call : {"ui.messageBox({})", "ui.isMessageBoxActive()", "ui.getActiveMessageBoxType()",
+                             "ui.getNumQueuedMessageBoxTypes('')", "ui.cancelActiveMessageBox()",
+                             "ui.clearQueuedMessageBoxes()"})
+        EXPECT_EQ(outcome(call), "Lua function needs to access the UI instance, but UI hasn't been initialised yet.")
+            << call;
+}
+
+} // namespace
