@@ -9,7 +9,8 @@
 #include <vorn/LuaInterface.h>
 #include <vorn/Profile.h>
 #include <vorn/UI.h>
-#include <vorn/testing/scenetesting.h>
+#include <vorn/Session.h>
+#include <vorn/testing/enginetesting.h>
 
 namespace {
 
@@ -35,7 +36,7 @@ int registryReferences()
 
 // Calls the game's dialog hooks straight through the Lua API, values as they are: the seam the
 // conversation tests look through, apart from how the UI root words its hook statements.
-class DialogTestUI : public vorn::testing::SceneTestUI {
+class DialogTestUI : public UI {
 public:
     static UI* create() { return new DialogTestUI(); }
     void startDialog() override { call("startDialog", {}); }
