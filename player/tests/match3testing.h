@@ -25,10 +25,32 @@
 
 namespace match3testing {
 
-// The scene with the root object its activation would have, for the tests that run the board alone.
-class TestMatch3Scene : public Match3Scene {
+// The scene noting every sound it plays (an existing one, not ""): the muted audio manager lets go of
+// its players in the frame that made them.
+class RecordingMatch3Scene : public Match3Scene {
 public:
     using Match3Scene::Match3Scene;
+    static Scene* create(Chapter* chapter, const ystr& name, const ystr& fileName)
+    {
+        return new RecordingMatch3Scene(chapter, name, fileName);
+    }
+    void playSound(const ystr& soundName) override
+    {
+        if (!soundName.empty() && qoz::manager && qoz::manager->hasSound(soundName))
+            played().push_back(soundName);
+        Match3Scene::playSound(soundName);
+    }
+    static std::vector<std::string>& played()
+    {
+        static std::vector<std::string> names;
+        return names;
+    }
+};
+
+// The scene with the root object its activation would have, for the tests that run the board alone.
+class TestMatch3Scene : public RecordingMatch3Scene {
+public:
+    using RecordingMatch3Scene::RecordingMatch3Scene;
     void setRootObject(tarvoui::ImageBox* root) { rootObject = root; }
 };
 
@@ -39,7 +61,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        sceneFactories["match3.scene"] = &Match3Scene::create;
+        sceneFactories["match3.scene"] = &RecordingMatch3Scene::create;
+        RecordingMatch3Scene::played().clear();
         // The game's variables exist before start-up locks the dictionary.
         VariableDictionary::createVariable("inn_dravel_count", "0", true);
         start();
@@ -115,15 +138,8 @@ protected:
         return "?";
     }
 
-    // The sounds played so far, in order (the silent manager keeps its fire-and-forget players).
-    static std::vector<std::string> playedSounds()
-    {
-        std::vector<std::string> names;
-        yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
-        for (qoz::Player* player : qoz::manager->_managedPlayers())
-            names.push_back(player->getSound()->getName());
-        return names;
-    }
+    // The sounds the scene played so far, in order.
+    static std::vector<std::string> playedSounds() { return RecordingMatch3Scene::played(); }
     static int innDravelCount() { return globalVariables.getVariable("inn_dravel_count").getValue().toInt(); }
     // A value of the scene's table as text.
     static std::string sceneValue(const std::string& field)

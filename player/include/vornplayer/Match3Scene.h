@@ -163,7 +163,7 @@ protected:
     // Plays the configured sound (qualified with the chapter); "" plays nothing.
     void playConfiguredSound(const char* variable);
     // Plays the sound; an unknown one is logged and skipped.
-    void playSound(const ystr& soundName);
+    virtual void playSound(const ystr& soundName);
     // An object of the chapter's dataset; a missing one throws.
     tarvoui::Object* getInterfaceObject(const ystr& objectName) const;
     // Every element gets a newly drawn image; the scene's warning when the rounds run out.
