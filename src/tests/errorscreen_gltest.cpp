@@ -1,0 +1,85 @@
+// The error screen drawn through OpenGL over a white interface, read back with a screenshot: the
+// background darkens everything, the title is yellow, the buttons are darker still.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "gltesting.h"
+#include <merok/renderer.h>
+#include <merokttf/merokttf.h>
+#include <tarvo/systeminfo.h>
+#include <tarvoui/container.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/Chapter.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/UI.h>
+#include <vorn/Vars.h>
+#include <yktypes/path.h>
+#include <yktypes/testing/tempdir.h>
+
+namespace {
+
+using tarvoui::testing::Rgb;
+
+class ErrorScreenGl : public tarvoui::testing::GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        yktypes::Dir::create(game / "data/ui");
+        std::ofstream(game / "data/ui/ui.dts") << "<Dataset/>\n";
+        folder.reset(new yktypes::testing::WorkingDir(game.path));
+        tarvo::systemInfo.displayDpi = 96.0f;
+        initLua();
+        globalVariables = VariableDictionary();
+        createSystemVariables();
+        merok::init();
+        merokttf::init();
+        tarvoui::init();
+        new UI();
+        ui->init();
+    }
+    void TearDown() override
+    {
+        delete ui;
+        tarvoui::destroy();
+        merokttf::destroy();
+        merok::destroy();
+        destroyLua();
+    }
+
+    yktypes::testing::TempDir game;
+    std::unique_ptr<yktypes::testing::WorkingDir> folder;
+};
+
+TEST_F(ErrorScreenGl, TheScreenDarkensTheInterfaceAndShowsAYellowTitle)
+{
+    auto* white = new tarvoui::ImageBox("white", vtypes::Rectangle(0, 0, W, H));
+    ui->getRootObject()->attachAndRegisterChild(white);
+    white->setImageByName("0xFFFFFF");
+    ui->showError("Something failed");
+    ui->draw();
+    const Shot shot = shoot();
+
+    // 0xAF of black over white leaves 0x50.
+    const Rgb plain = shot.at(W - 2, int(0.9f * H) - 20);
+    for (int channel : plain)
+        EXPECT_NEAR(channel, 0x50, 3);
+    int yellow = 0;
+    for (int y = 0; y < int(0.17f * H); ++y)
+        for (int x = 0; x < W; ++x) {
+            const Rgb pixel = shot.at(x, y);
+            yellow += pixel[0] > 0xA0 && pixel[1] > 0xA0 && pixel[2] < 0x60;
+        }
+    EXPECT_GT(yellow, 10);
+    // The buttons' half-black background lies over the darkened interface.
+    tarvoui::Object* resume = ui->getDataset()->tryGetObject("vorn_ui_error_bg/continue");
+    ASSERT_NE(resume, nullptr);
+    const Rgb button = shot.at(int(resume->getX() + resume->getWidth() - 2), int(resume->getY() + 2));
+    EXPECT_LT(button[0], 0x50);
+}
+
+} // namespace
