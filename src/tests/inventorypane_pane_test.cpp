@@ -227,3 +227,109 @@ TEST_F(InventoryPaneTest, TapsSelectDeselectUseAndCombine)
 }
 
 } // namespace
+
+namespace {
+
+// The pane's row under the UI root object, so that the pointer finds its slots.
+class InventoryPaneFrameTest : public InventoryPaneTest {
+protected:
+    void SetUp() override
+    {
+        InventoryPaneTest::SetUp();
+        ui->getRootObject()->attachChild(holder);
+        label = new tarvoui::Label("label", {0, 200, 300, 40});
+        label->setAlpha(0);
+        items->registerObjects(label);
+        holder->attachChild(label);
+    }
+    void TearDown() override
+    {
+        if (holder->getParent())
+            holder->getParent()->detachChild(holder);
+        InventoryPaneTest::TearDown();
+    }
+    void pointAt(float x, float y)
+    {
+        tarvoui::setCursorPosition(vtypes::Vector2(x, y));
+        items->clearChildUnderCursor();
+        ui->getDataset()->clearChildUnderCursor();
+    }
+
+    tarvoui::Label* label = nullptr;
+};
+
+TEST_F(InventoryPaneFrameTest, HoverSelectionDimmingAndTheRolloverLabel)
+{
+    setItems("a,b");
+    InventoryPane* pane = makePane(500, 100);
+    pane->setProperty("rollover_label", "label");
+    pointAt(150, 50);
+    pane->update(0.05f);
+    EXPECT_EQ(pane->getHoveredItem(), "b");
+    EXPECT_TRUE(pane->selector->isVisible());
+    EXPECT_EQ(pane->selector->getX(), 100.0f);
+    // Fading in at 2048 per second, truncated.
+    EXPECT_EQ(label->getColor().a, 102);
+    EXPECT_EQ(label->getText(), "Bottle");
+
+    // With a selected item the others dim except the hovered one; the hostile template is shown as
+    // written apart from its first two "%s".
+    Inventory::selectItem("a");
+    pointAt(350, 50);
+    pane->update(0.05f);
+    EXPECT_EQ(pane->getItemSlot("b")->getColor().a, 128);
+    EXPECT_EQ(pane->getItemSlot("a")->getColor().a, 255);
+    EXPECT_TRUE(pane->selectedSelector->isVisible());
+    EXPECT_EQ(pane->selectedSelector->getX(), 0.0f);
+    EXPECT_EQ(label->getText(), "Apple");
+    pointAt(150, 50);
+    pane->update(0.05f);
+    EXPECT_EQ(pane->getItemSlot("b")->getColor().a, 255);
+    EXPECT_EQ(label->getText(), "Bottle %n %d Apple %s");
+    // The missing combine icon shows no icon and is reported once.
+    pane->update(0.05f);
+    EXPECT_EQ(log.count("[datasetresources.cpp:21] Image doesn't exist: 'InventoryPane/combine_item_icon' in dataset "
+                        "'items'"),
+              1);
+
+    // Nothing hovered or selected: the label fades out at 512 per second and keeps its text.
+    Inventory::selectItem("");
+    pointAt(450, 300);
+    const int before = label->getColor().a;
+    pane->update(0.1f);
+    EXPECT_EQ(label->getColor().a, std::max(0, int(before - 51.2f)));
+    EXPECT_EQ(label->getText(), "Bottle %n %d Apple %s");
+}
+
+TEST_F(InventoryPaneFrameTest, HoldingStartsADragAndAnEarlyReleaseIsATap)
+{
+    setItems("a,b");
+    InventoryPane* pane = makePane(500, 100);
+    pointAt(50, 50);
+    recordingUI().leftPointerPressed = true;
+    pane->onOverlayMouseDown(nullptr);
+    EXPECT_FLOAT_EQ(pane->dragTimer, 0.35f);
+    pane->update(0.2f);
+    EXPECT_EQ(pane->getProperty("dragAndDropActive"), "0");
+    pane->update(0.2f);
+    EXPECT_EQ(pane->getProperty("dragAndDropActive"), "1");
+    items->processEvents();
+    EXPECT_EQ(Inventory::getSelectedItem(), "a");
+    recordingUI().leftPointerPressed = false;
+    pane->update(0.01f);
+    EXPECT_EQ(pane->dragTimer, -1.0f);
+
+    // A release before the delay: the click passes the press and release to the slot.
+    Inventory::selectItem("");
+    pointAt(150, 50);
+    recordingUI().leftPointerPressed = true;
+    pane->onOverlayMouseDown(nullptr);
+    pane->update(0.1f);
+    recordingUI().leftPointerPressed = false;
+    pane->onOverlayClick(nullptr);
+    items->processEvents();
+    EXPECT_EQ(pane->dragTimer, -1.0f);
+    EXPECT_EQ(Inventory::getSelectedItem(), "b");
+}
+
+} // namespace

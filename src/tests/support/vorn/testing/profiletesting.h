@@ -31,6 +31,7 @@ public:
     void onUseItemFail(const ystr& item) override { events.push_back("fail " + item); }
     void onAchievementUnlocked(const ystr& id) override { events.push_back("unlocked " + id); }
     void useDataset(Chapter* chapter) { dataset = chapter; }
+    using UI::leftPointerPressed;
 
     std::vector<std::string> events;
 };
