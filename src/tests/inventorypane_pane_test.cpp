@@ -333,3 +333,86 @@ TEST_F(InventoryPaneFrameTest, HoldingStartsADragAndAnEarlyReleaseIsATap)
 }
 
 } // namespace
+
+namespace {
+
+// A bullet pane "bullets" with its arrows and `bulletCount` bullets; "/bullet0" is a plain object
+// when `plainFirst`.
+tarvoui::Object* makeBulletPane(Chapter* items, tarvoui::Object* parent, int bulletCount, bool plainFirst = false)
+{
+    auto* pane = new tarvoui::Container("bullets", {0, 300, 400, 20});
+    items->registerObjects(pane);
+    parent->attachChild(pane);
+    auto add = [&](tarvoui::Object* child) {
+        items->registerObjects(child);
+        pane->attachChild(child);
+    };
+    add(new tarvoui::ImageButton("bullets/left", {0, 0, 10, 10}));
+    add(new tarvoui::ImageButton("bullets/right", {0, 0, 10, 10}));
+    for (int i = 0; i < bulletCount; ++i) {
+        const vtypes::Rectangle rect{float(i) * 20, 0, 10, 10};
+        if (i == 0 && plainFirst) {
+            add(new tarvoui::Object("bullets/bullet0", rect));
+            continue;
+        }
+        auto* bullet = new tarvoui::ImageButton(ystr::format("bullets/bullet%d", i), rect);
+        add(bullet);
+        bullet->setProperty("image", "items/a");
+        bullet->setProperty("pushed_image", "items/b");
+    }
+    return pane;
+}
+
+TEST_F(InventoryPaneTest, TheBulletPaneShowsOneBulletPerPageAndArrowsThatPage)
+{
+    setItems("a,b,c,d,key,map");
+    InventoryPane* pane = makePane(500, 100);
+    EXPECT_THROW(pane->setProperty("bullet_pane", "nowhere"), yktypes::exception);
+    makeBulletPane(items, holder, 10);
+    EXPECT_TRUE(pane->setProperty("bullet_pane", "bullets"));
+    EXPECT_EQ(pane->getProperty("bullet_pane"), "items.bullets");
+    auto bullet = [&](int i) { return items->getObject(ystr::format("bullets/bullet%d", i)); };
+    EXPECT_TRUE(bullet(0)->isVisible());
+    EXPECT_TRUE(bullet(1)->isVisible());
+    EXPECT_FALSE(bullet(2)->isVisible());
+    EXPECT_EQ(bullet(0)->getProperty("image"), "items.items/a");
+    EXPECT_EQ(bullet(1)->getProperty("image"), "items.items/b");
+    // Two bullets end at 30: centred under the 500-wide container.
+    EXPECT_EQ(items->getObject("bullets")->getWidth(), 30.0f);
+    EXPECT_EQ(items->getObject("bullets")->getX(), 235.0f);
+    tarvoui::Object* left = items->getObject("bullets/left");
+    tarvoui::Object* right = items->getObject("bullets/right");
+    EXPECT_EQ(left->getColor().a, 90);
+    EXPECT_EQ(right->getColor().a, 255);
+
+    auto click = [&](tarvoui::Object* arrow, void (InventoryPane::*handler)(tarvoui::EventInfo*)) {
+        tarvoui::EventInfo info(arrow);
+        info.keyCode = 1;
+        (pane->*handler)(&info);
+    };
+    click(left, &InventoryPane::onLeftClicked);
+    EXPECT_EQ(pane->scrollArea->inertiaSpeed.x, 0.0f);
+    EXPECT_EQ(pane->scrollArea->getX(), 0.0f);
+    click(right, &InventoryPane::onRightClicked);
+    EXPECT_TRUE(pane->scrollArea->inertiaSpeed.x != 0.0f || pane->scrollArea->getX() != 0.0f);
+}
+
+TEST_F(InventoryPaneTest, ABulletPaneWithMissingOrWrongPartsIsRefused)
+{
+    InventoryPane* pane = makePane(500, 100);
+    makeBulletPane(items, holder, 10, true);
+    try {
+        pane->setProperty("bullet_pane", "bullets");
+        ADD_FAILURE();
+    } catch (const yktypes::exception& e) {
+        EXPECT_NE(std::string(e.getMessage())
+                      .find("Object 'bullets/bullet0' found in dataset 'items' but dynamic cast failed."),
+                  std::string::npos)
+            << e.getMessage();
+    }
+    EXPECT_EQ(pane->getProperty("bullet_pane"), "");
+    items->destroyObjects(items->getObject("bullets/bullet9"));
+    EXPECT_THROW(pane->setProperty("bullet_pane", "bullets"), yktypes::exception);
+}
+
+} // namespace
