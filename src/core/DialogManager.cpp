@@ -22,6 +22,9 @@ namespace {
 const char* const kEnvironment = "_dlg";
 // The timer value that lets the next step run at the next update.
 constexpr float kRunNow = -0.01f;
+// A skip through every step ends here: a main that always starts another sequence would never let
+// it end.
+constexpr int kMaxSkippedSteps = 10000;
 
 // A script failure inside the conversation: the interface closes its dialog view, then the error
 // screen shows the message.
@@ -238,7 +241,13 @@ void skipSequence(int count)
         Skipping() { skipping = true; }
         ~Skipping() { skipping = false; }
     } scope;
-    while (!steps.empty()) {
+    for (int skipped = 0; !steps.empty(); ++skipped) {
+        if (skipped == kMaxSkippedSteps) {
+            yktypes::Log::warn("vorn", ystr::format("DialogManager: skipped %d steps and the sequence goes on; the "
+                                                    "skip ends here",
+                                                    kMaxSkippedSteps));
+            break;
+        }
         runNextStep();
         if (count > 0 && countTalkSteps() <= count - 1)
             break;

@@ -215,6 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // skip runs the next step and shows it.
                       SkipCase{"dialog.skip()", {"A:two"}, {}}));
 
+TEST_F(DialogTest, ASkipThroughAnEndlessConversationEnds)
+{
+    run("dialog.start('endless') dialog.skipSequence(0)");
+    EXPECT_EQ(lua("_dlg.count"), "10001");
+    EXPECT_TRUE(DialogManager::active);
+}
+
 TEST_F(DialogTest, TableStepsCallTheFunctionWithTheArgumentsUpToTheFirstNil)
 {
     run("function record(...) got = {n = select('#', ...), ...} end "
