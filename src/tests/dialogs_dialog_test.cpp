@@ -20,18 +20,9 @@ using Trace = std::vector<std::string>;
 constexpr float kFrame = 1.0f / 16.0f;
 using vorn::testing::scriptOutcome;
 
-// Live references in the Lua registry: integer keys whose values are not links of the free list.
 int registryReferences()
 {
-    lua_State* L = luaState;
-    int count = 0;
-    lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
-        if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) != LUA_TNUMBER)
-            ++count;
-        lua_pop(L, 1);
-    }
-    return count;
+    return vorn::testing::registryReferences(luaState);
 }
 
 // Calls the game's dialog hooks straight through the Lua API, values as they are: the seam the

@@ -26,15 +26,7 @@ using vorn::testing::scriptOutcome;
 
 int registryReferences()
 {
-    lua_State* L = luaState;
-    int count = 0;
-    lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
-        if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) != LUA_TNUMBER)
-            ++count;
-        lua_pop(L, 1);
-    }
-    return count;
+    return vorn::testing::registryReferences(luaState);
 }
 
 // test.addButton(root, kind, payload): a clickable image box in the box, its Click a code callback

@@ -63,6 +63,20 @@ private:
     int top;
 };
 
+// The live references in the Lua registry: integer keys whose values are not links of luaL_ref's
+// free list. A test compares the count before and after to find references left behind.
+inline int registryReferences(lua_State* L)
+{
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+        if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) != LUA_TNUMBER)
+            ++count;
+        lua_pop(L, 1);
+    }
+    return count;
+}
+
 // Runs `body` in Lua's protected mode, so that the Lua errors it raises are caught. Returns the error
 // text, or "" when it ran through.
 inline std::string protectedCall(lua_State* L, const std::function<void(lua_State*)>& body)
