@@ -318,11 +318,7 @@ void Chapter::unloadUnusedResources()
     info(name + " dataset: unloading unused resources");
     for (auto& entry : actionMaps) {
         ActionMap* map = entry.second;
-        if (map->isLoaded()) {
-            info("Unloading ActionMap " + map->getName());
-            map->unload();
-        }
-        map->idleTime = 0.0f;
+        map->unload();
     }
 }
 

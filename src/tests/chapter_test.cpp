@@ -261,8 +261,10 @@ TEST_F(ChapterTest, ActionMapUnusedForAMinuteIsUnloadedAndReadAgainOnUse)
     map->load();
     ch1->update(59.0f);
     EXPECT_TRUE(map->isLoaded());
+    log.clear();
     ch1->update(2.0f);
     EXPECT_FALSE(map->isLoaded());
+    EXPECT_EQ(log.countContaining("Unloading ActionMap doors"), 1);
     map->load();
     EXPECT_TRUE(map->isLoaded());
     ch1->unloadUnusedResources();
