@@ -11,6 +11,9 @@
 #include <vorn/Scene.h>
 #include <vorn/Transitions.h>
 #include <vorn/UI.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/ViewportObject.h>
 #include <tarvoui/exceptions.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
@@ -181,4 +184,13 @@ ystr getActiveSceneName()
 ystr getActiveChapterName()
 {
     return activeScene && activeScene->getChapter() ? activeScene->getChapter()->getName() : ystr();
+}
+
+vtypes::Vector2 getSceneCursorPosition()
+{
+    const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
+    const tarvoui::Object* space = activeScene && activeScene->getRootObject()
+                                       ? static_cast<const tarvoui::Object*>(activeScene->getRootObject())
+                                       : static_cast<const tarvoui::Object*>(engineViewport);
+    return space ? space->transformToLocalSpace(cursor, nullptr) : cursor;
 }

@@ -1,12 +1,270 @@
 // The script namespace scene.
 
+#include <cmath>
+#include <cstdio>
+
+#include <tarvo/valuetext.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/object.h>
+#include <vorn/ActionMap.h>
+#include <vorn/ActionMapObject.h>
 #include <vorn/Chapter.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
 #include <vorn/Session.h>
+#include <vorn/ViewportObject.h>
 #include <yktypes/log.h>
 
 namespace {
+
+// The active scene; a Lua error naming the function without one.
+Scene* requireScene(lua_State* L, const char* function)
+{
+    if (!activeScene)
+        LuaInterface::raiseError(L, ystr(function) + ": no active scene");
+    return activeScene;
+}
+
+// A number argument: a number or a string that converts to one; anything else reads 0.
+double numberArg(lua_State* L, int index)
+{
+    return lua_isnumber(L, index) ? lua_tonumber(L, index) : 0.0;
+}
+
+// A number as Lua text; what is not finite reads 0.
+ystr numberLiteral(double value)
+{
+    return std::isfinite(value) ? ystr::format("%.17g", value) : ystr("0");
+}
+
+int reset(lua_State* L)
+{
+    Scene* scene = requireScene(L, "scene.reset");
+    queueLuaStatement("scene._queued_reset(" + LuaInterface::stringLiteral(scene->getName()) + ")");
+    return 0;
+}
+
+int switchFunction(lua_State* L)
+{
+    ystr name;
+    ystr time;
+    ystr effect;
+    if (lua_istable(L, 1)) {
+        name = LuaInterface::getTableString(L, 1, "scene");
+        time = LuaInterface::getTableString(L, 1, "time");
+        effect = LuaInterface::getTableString(L, 1, "effect");
+    } else {
+        name = LuaInterface::toString(L, 1);
+        time = ystr::format("%f", 0.5);
+        effect = "fade";
+    }
+    if (name.find('.') == ystr::npos) {
+        if (!activeScene)
+            LuaInterface::raiseError(L, "Can't switch to '" + name +
+                                            "', active_scene is null therefore scene name must have a chapter prefix");
+        Chapter* chapter = activeScene->getChapter();
+        if (chapter->getScenes().find(name) == chapter->getScenes().end())
+            LuaInterface::raiseError(L, "Can't switch to '" + name + "', scene not found in chapter '" +
+                                            chapter->getName() + "'");
+    } else if (name.startsWith("ui.")) {
+        LuaInterface::raiseError(L, "Unable to switch scene to UI chapter (" + name + "), not permitted.");
+    }
+    // The time as Lua reads it: text that is no number is 0, as the queued function takes it.
+    lua_pushstring(L, time.c_str());
+    const double seconds = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
+    lua_pop(L, 1);
+    queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
+                      numberLiteral(seconds) + ", " + LuaInterface::stringLiteral(effect) + ")");
+    return 0;
+}
+
+int lock(lua_State*)
+{
+    lockScene();
+    return 0;
+}
+
+int isLocked(lua_State* L)
+{
+    lua_pushboolean(L, session.sceneLocked);
+    return 1;
+}
+
+int isTransitionActive(lua_State* L)
+{
+    lua_pushboolean(L, session.pendingTransition != nullptr);
+    return 1;
+}
+
+int unlock(lua_State*)
+{
+    unlockScene();
+    return 0;
+}
+
+int setBackground(lua_State* L)
+{
+    Scene* scene = requireScene(L, "scene.setBackground");
+    const ystr image = LuaInterface::toString(L, 1);
+    scene->skipDefaultBackground = true;
+    tarvoui::ImageBox* root = scene->getRootObject();
+    if (!root)
+        LuaInterface::raiseError(L, "scene.setBackground: the scene has no root object");
+    ystr failure;
+    try {
+        root->setImageByName(image);
+        return 0;
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    root->setImageByName("0x000000");
+    LuaInterface::warning(L, failure);
+    return 0;
+}
+
+int actionMap(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    if (count != 1 && count != 2)
+        LuaInterface::raiseError(L, ystr::format("ActionMap() expecting action map name, and optionally a table "
+                                                 "with x,y,w,h,parent params. got %d params instead",
+                                                 count));
+    Scene* scene = requireScene(L, "scene.ActionMap");
+    Chapter* chapter = scene->getChapter();
+    const ystr mapName = LuaInterface::toString(L, 1);
+    ActionMap* map = nullptr;
+    ystr failure;
+    try {
+        map = chapter->getActionMap(mapName);
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    if (!map)
+        LuaInterface::raiseError(L, ystr::format("Unable to create ActionMapObject, %s!", failure.c_str()));
+    map->load();
+    float x = 0.0f, y = 0.0f;
+    float w = float(map->getWidth());
+    float h = float(map->getHeight());
+    float zorder = 50.0f;
+    ystr parentName;
+    ystr environment;
+    if (count == 2 && lua_istable(L, 2)) {
+        lua_pushnil(L);
+        while (lua_next(L, 2)) {
+            const int value = lua_gettop(L);
+            lua_pushvalue(L, -2);
+            const ystr key = LuaInterface::toString(L, -1);
+            lua_pop(L, 1);
+            const auto number = [L, value] {
+                float parsed = 0.0f;
+                std::sscanf(LuaInterface::toString(L, value), "%f", &parsed);
+                return parsed;
+            };
+            if (key == "parent")
+                parentName = LuaInterface::getObjectArg(L, value)->getFullName();
+            else if (key == "x")
+                x = number();
+            else if (key == "y")
+                y = number();
+            else if (key == "w")
+                w = number();
+            else if (key == "h")
+                h = number();
+            else if (key == "zorder")
+                zorder = number();
+            else if (key == "environment")
+                environment = LuaInterface::toString(L, value);
+            else
+                LuaInterface::warning(L, "ActionMap(): unknown param " + key);
+            lua_settop(L, value - 1);
+        }
+    }
+    auto* object = static_cast<ActionMapObject*>(
+        ActionMapObject::create(tarvo::generateName("amp"), vtypes::Rectangle(x, y, w, h)));
+    object->setActionMap(map);
+    tarvoui::Object* parent = nullptr;
+    try {
+        if (!parentName.empty()) {
+            parent = chapter->getObject(parentName);
+            parent->getDataset()->registerObjects(object);
+        } else {
+            parent = scene->getRootObject();
+            if (!parent)
+                throw yktypes::exception("scene.ActionMap: the scene has no root object", __FILE__, __LINE__);
+            chapter->registerObjects(object);
+        }
+        object->setZOrder(int(zorder));
+        if (!environment.empty())
+            object->setEnvironment(environment);
+        parent->attachChild(object);
+    } catch (...) {
+        if (object->getDataset())
+            object->getDataset()->destroyObjects(object);
+        else
+            delete object;
+        throw;
+    }
+    return LuaInterface::pushObject(L, object);
+}
+
+int getName(lua_State* L)
+{
+    return LuaInterface::pushString(L, getActiveSceneName());
+}
+
+int getFullName(lua_State* L)
+{
+    return LuaInterface::pushString(L, activeScene ? activeScene->getFullName() : ystr("(Unknown Scene)"));
+}
+
+int getChapterName(lua_State* L)
+{
+    return LuaInterface::pushString(L, getActiveChapterName());
+}
+
+int getActionMapColorAt(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 2, 4, "scene.getActionMapColorAt", "nnob");
+    Scene* scene = requireScene(L, "scene.getActionMapColorAt");
+    const vtypes::Vector2 point(float(numberArg(L, 1)), float(numberArg(L, 2)));
+    tarvoui::Object* from = scene->getRootObject();
+    vtypes::Vector2 window = point;
+    if (lua_gettop(L) >= 3 && !lua_isnil(L, 3)) {
+        from = LuaInterface::getObjectArg<tarvoui::Object>(L, 3);
+        window = from->transformToAncestorSpace(point, nullptr);
+    } else if (engineViewport) {
+        window = engineViewport->transformToAncestorSpace(point, nullptr);
+    }
+    const bool raw = lua_gettop(L) >= 4 && lua_toboolean(L, 4);
+    ystr result = "000000";
+    if (from) {
+        if (auto* map = dynamic_cast<ActionMapObject*>(from->getChildUnderPoint(window))) {
+            const uint32_t c = raw ? map->getRawColorAt(window.x, window.y) : map->getColorAt(window.x, window.y);
+            result = tarvo::Color((c >> 24) & 0xFF, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF).hex(true);
+        }
+    }
+    return LuaInterface::pushString(L, result);
+}
+
+int sceneDelayedCall(lua_State* L)
+{
+    if (!activeScene || !activeScene->getRootObject())
+        LuaInterface::raiseError(L, "Unable to execute scene.delayedCall, scene root object is NULL.");
+    return LuaInterface::delayedCall(L, activeScene->getRootObject(), activeScene);
+}
+
+int addDelayedCall(lua_State* L)
+{
+    static int calls = 0;
+    if (++calls < 100)
+        yktypes::Log::write("vorn",
+                            "scene.addDelayedCall is deprecated as of VORN 3.4.0 and will be removed soon, use "
+                            "scene.delayedCall or vorn.delayedCall!",
+                            2);
+    requireScene(L, "scene.addDelayedCall");
+    return sceneDelayedCall(L);
+}
 
 // scene._queued_reset(name): resets the scene of that name in the active scene's chapter.
 int queuedReset(lua_State* L)
@@ -49,6 +307,20 @@ int queuedSwitchScene(lua_State* L)
 
 void LuaInterface::registerSceneFunctions()
 {
+    registerFunction(guarded<reset>, "scene.reset");
+    registerFunction(guarded<switchFunction>, "scene.switch");
+    registerFunction(guarded<lock>, "scene.lock");
+    registerFunction(guarded<isLocked>, "scene.isLocked");
+    registerFunction(guarded<isTransitionActive>, "scene.isTransitionActive");
+    registerFunction(guarded<unlock>, "scene.unlock");
+    registerFunction(guarded<setBackground>, "scene.setBackground");
+    registerFunction(guarded<actionMap>, "scene.ActionMap");
+    registerFunction(guarded<getName>, "scene.getName");
+    registerFunction(guarded<getFullName>, "scene.getFullName");
+    registerFunction(guarded<getChapterName>, "scene.getChapterName");
+    registerFunction(guarded<getActionMapColorAt>, "scene.getActionMapColorAt");
+    registerFunction(guarded<addDelayedCall>, "scene.addDelayedCall");
+    registerFunction(guarded<sceneDelayedCall>, "scene.delayedCall");
     registerFunction(guarded<queuedReset>, "scene._queued_reset");
     registerFunction(guarded<queuedSwitchScene>, "scene._queued_switchScene");
 }

@@ -1,9 +1,31 @@
-// The script namespace vorn.
+// The script namespace vorn, and the creator of delayed calls it shares with the scene namespace.
 
+#include <tarvo/valuetext.h>
 #include <tarvo/window.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/object.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/Engine.h>
+#include <vorn/EngineObjects.h>
+#include <vorn/LuaCallbackEvent.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <yktypes/log.h>
 
 namespace {
+
+// The name the last vorn.showLoadingScreen gave; vorn.updateLoadingScreen finishes that screen.
+ystr loadingScreenName;
+
+// Every argument's printable form, one log line each.
+int log(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    for (int i = 1; i <= count; ++i)
+        yktypes::Log::write("scripting", LuaInterface::valueToString(L, i), 4);
+    return 0;
+}
 
 // Stops the main loop; the frame ends normally and the program shuts down through teardown.
 int endProgram(lua_State*)
@@ -13,9 +35,146 @@ int endProgram(lua_State*)
     return 0;
 }
 
+int getCursorPos(lua_State* L)
+{
+    const vtypes::Vector2 position = getSceneCursorPosition();
+    lua_pushnumber(L, position.x);
+    lua_pushnumber(L, position.y);
+    return 2;
+}
+
+int getLocalization(lua_State* L)
+{
+    return LuaInterface::pushString(L, tarvoui::getLocalization());
+}
+
+int setLocalizationFunction(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "vorn.setLocalization", "s");
+    setLocalization(LuaInterface::toString(L, 1));
+    return 0;
+}
+
+int isPaused(lua_State* L)
+{
+    lua_pushboolean(L, session.paused);
+    return 1;
+}
+
+int pause(lua_State*)
+{
+    if (!session.paused)
+        setSessionPaused(true);
+    return 0;
+}
+
+int unpause(lua_State*)
+{
+    if (session.paused)
+        setSessionPaused(false);
+    return 0;
+}
+
+int delayedCallFunction(lua_State* L)
+{
+    return LuaInterface::delayedCall(L, ui ? ui->getRootObject() : nullptr, nullptr);
+}
+
+int showLoadingScreen(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 0, 1, "vorn.showLoadingScreen", "s");
+    const ystr name = lua_gettop(L) >= 1 ? ystr(LuaInterface::toString(L, 1)) : ystr();
+    if (ui) {
+        ui->onBeginLoading(name);
+        ui->onUpdateLoading(1.0f, true);
+        ui->onFinishLoading(name);
+    }
+    loadingScreenName = name;
+    return 0;
+}
+
+int updateLoadingScreen(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "vorn.updateLoadingScreen", "n");
+    const float progress = float(lua_tonumber(L, 1));
+    if (ui) {
+        ui->onUpdateLoading(progress, true);
+        if (progress == 1.0f)
+            ui->onFinishLoading(loadingScreenName);
+    }
+    return 0;
+}
+
+int isDebugModeEnabled(lua_State* L)
+{
+    lua_pushboolean(L, ui && ui->isDebugMode());
+    return 1;
+}
+
+int isDeveloperModeEnabled(lua_State* L)
+{
+    lua_pushboolean(L, ui && ui->isDeveloperMode());
+    return 1;
+}
+
 } // namespace
+
+int LuaInterface::delayedCall(lua_State* L, tarvoui::Object* parent, Scene* scene)
+{
+    const int type = lua_gettop(L) >= 1 ? lua_type(L, 1) : LUA_TNONE;
+    if ((type != LUA_TFUNCTION && type != LUA_TSTRING && type != LUA_TNUMBER) || lua_gettop(L) < 2 ||
+        !lua_isnumber(L, 2))
+        raiseError(L, "error calling delayedCall(), must be called with either a string or a function argument, "
+                      "folowed by a float delay");
+    const float delay = float(lua_tonumber(L, 2));
+    tarvoui::Dataset* dataset = parent ? parent->getDataset() : nullptr;
+    if (!dataset)
+        throw yktypes::exception("delayedCall: no parent object in a dataset to hang the call under", __FILE__,
+                                 __LINE__);
+
+    auto* call = static_cast<DelayedCall*>(
+        DelayedCall::create(tarvo::generateName("DelayedCall"), vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f)));
+    call->setDelay(delay);
+    call->setEnabled(true);
+    try {
+        dataset->registerObjects(call);
+        parent->attachChild(call);
+    } catch (...) {
+        if (call->getDataset())
+            call->getDataset()->destroyObjects(call);
+        else
+            delete call;
+        throw;
+    }
+
+    if (type != LUA_TFUNCTION) {
+        Scene* environment = call->getDataset() && call->getDataset()->getName() == "ui" ? nullptr : scene;
+        call->registerEvent("callback", new LuaCallbackEvent(toString(L, 1), environment));
+        return 0;
+    }
+    yarray<int> arguments;
+    while (lua_gettop(L) > 2)
+        arguments.insert(arguments.begin(), luaL_ref(L, LUA_REGISTRYINDEX));
+    lua_pop(L, 1);
+    const int function = luaL_ref(L, LUA_REGISTRYINDEX);
+    call->registerEvent("callback", new LuaFunctionCallbackEvent(function, arguments));
+    return 0;
+}
 
 void LuaInterface::registerVornFunctions()
 {
+    registerFunction(guarded<log>, "vorn.log");
     registerFunction(guarded<endProgram>, "vorn.endProgram");
+    registerFunction(guarded<getCursorPos>, "vorn.getCursorPos");
+    registerFunction(guarded<getLocalization>, "vorn.getLocalization");
+    registerFunction(guarded<setLocalizationFunction>, "vorn.setLocalization");
+    registerFunction(guarded<isPaused>, "vorn.isPaused");
+    registerFunction(guarded<pause>, "vorn.pause");
+    registerFunction(guarded<unpause>, "vorn.unpause");
+    registerFunction(guarded<delayedCallFunction>, "vorn.delayedCall");
+    registerFunction(guarded<showLoadingScreen>, "vorn.showLoadingScreen");
+    registerFunction(guarded<updateLoadingScreen>, "vorn.updateLoadingScreen");
+    registerFunction(guarded<isDebugModeEnabled>, "vorn.isDebugModeEnabled");
+    registerFunction(guarded<isDeveloperModeEnabled>, "vorn.isDeveloperModeEnabled");
+    execute(luaState, "vorn.version = " + stringLiteral(getEngineVersion()), "", "");
 }

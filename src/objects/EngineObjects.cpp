@@ -1,5 +1,6 @@
 #include <vorn/EngineObjects.h>
 
+#include <vorn/ActionMapObject.h>
 #include <vorn/InventoryPane.h>
 #include <vorn/LoopSound.h>
 
@@ -17,7 +18,6 @@ public:
 
 constexpr char kLineObject[] = "LineObject";
 constexpr char kHiddenObject[] = "HiddenObject";
-constexpr char kActionMap[] = "ActionMap";
 
 } // namespace
 
@@ -39,7 +39,7 @@ const EngineObjectType engineObjectTypes[11] = {
     {kHiddenObject, &EngineObject<kHiddenObject>::create},
     {"ItemReceiver", &ItemReceiver::create},
     {"InventoryPane", &InventoryPane::create},
-    {kActionMap, &EngineObject<kActionMap>::create},
+    {"ActionMap", &ActionMapObject::create},
     {"DelayedCall", &DelayedCall::create},
     {"ObjectDestructor", &ObjectDestructor::create},
     {"SceneSwitchDestructor", &SceneSwitchDestructor::create},

@@ -20,9 +20,11 @@
 #include <vorn/LuaError.h>
 
 class Chapter;
+class Scene;
 class UI;
 namespace tarvoui {
 class BaseObject;
+class Object;
 }
 
 // The interpreter state; null before initLua and after destroyLua.
@@ -105,6 +107,13 @@ T* getObjectArg(lua_State* L, int index)
         raiseError(L, "Class mismatch");
     return object;
 }
+
+// ---- delayed calls ----
+
+// The script call (code text or function, delay in seconds, further arguments) as a DelayedCall object
+// under parent: a text runs in the scene's environment (globally for an object of the "ui" dataset),
+// a function is called with the further arguments. A bad first or second argument raises a Lua error.
+int delayedCall(lua_State* L, tarvoui::Object* parent, Scene* scene);
 
 // ---- the guard ----
 

@@ -5,6 +5,7 @@
 
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
+#include <vtypes/vector2.h>
 
 class TransitionManager;
 class VornViewportObject;
@@ -42,3 +43,6 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
 // The active scene's name without its chapter, and its chapter's name; "" without an active scene.
 ystr getActiveSceneName();
 ystr getActiveChapterName();
+// The cursor in the local space of the active scene's root object, or of the engine's viewport object
+// when no scene is active (the window position when neither exists).
+vtypes::Vector2 getSceneCursorPosition();
