@@ -1,6 +1,6 @@
 // vorn-player: the shipped player. It takes the single-instance lock "VORN", runs the standard main
 // (the application's init hook reads the configuration, registers the game's own scene types and
-// brings the engine up; the destroy hook takes it down) and gives the lock up last.
+// brings the engine up with the player's UI root; the destroy hook takes it down) and gives the lock up last.
 //
 // Usage: vorn-player [--game DIR | DIR] [--frames N] [--screenshot FILE.png] [--events FILE]
 //                    [--seed N] [ARGS...]
@@ -29,6 +29,8 @@
 #include <vorn/Engine.h>
 #include <vorn/Scene.h>
 #include <vornplayer/Match3Scene.h>
+#include <vornplayer/VornPlayerBelmirKudrelUI.h>
+#include <kudrel/kudrel.h>
 #include <yktypes/log.h>
 #include <yktypes/random.h>
 #include <yktypes/ystr.h>
@@ -154,6 +156,7 @@ void appInit(const yarray<ystr>& args)
 
     loadCfg(true);
     sceneFactories["match3.scene"] = &Match3Scene::create;
+    setUIFactory(&VornPlayerBelmirKudrelUI::create);
     systemInit();
     if (seed >= 0) {
         std::srand(unsigned(seed));
@@ -169,6 +172,9 @@ void appInit(const yarray<ystr>& args)
 
 void appDestroy()
 {
+    // The cross-promotion library is shut down only when the UI started it.
+    if (!kudrel::getSystemPath().empty())
+        kudrel::destroy();
     systemDestroy();
 }
 

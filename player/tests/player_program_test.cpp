@@ -42,6 +42,9 @@ TEST(VornPlayer, RunsTheGameToAScreenshotAndExitsCleanly)
     const size_t end = log.find("[vorn] VORN destroyed");
     ASSERT_NE(start, std::string::npos) << log;
     EXPECT_LT(start, end);
+    // The test game carries no cross-promotion data: the library stays off and teardown skips it.
+    EXPECT_NE(log.find("[vornplayer] Unable to find kudrel games path, disabling kudrel features."), std::string::npos);
+    EXPECT_EQ(log.find("[kudrel]"), std::string::npos) << log;
     EXPECT_NE(end, std::string::npos) << log;
     vorn_tools::testing::Picture picture;
     ASSERT_TRUE(vorn_tools::testing::readPng(shot, picture));
