@@ -17,6 +17,7 @@
 #include <vorn/Chapter.h>
 #include <vorn/Engine.h>
 #include <vorn/EngineObjects.h>
+#include <vorn/LoopSound.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
 #include <vorn/Session.h>
@@ -314,6 +315,16 @@ void Fade::start(const ystr& sceneName, float time, const ystr& data)
         ui->onSceneTransitionBegan(sceneName, "fade", time);
     TransitionManager::start(sceneName, time, data);
 
+    // Leaving a chapter that is not persistent: its looping sounds fade out over half the time.
+    if (activeScene && activeScene->getChapter()) {
+        Chapter* leaving = activeScene->getChapter();
+        ystr targetChapter;
+        ystr targetScene;
+        sceneName.split(".", targetChapter, targetScene);
+        if (targetChapter != leaving->getName() && !leaving->persistent)
+            PlayingLoopSound::fadeOutAll(leaving, time * 0.5f);
+    }
+
     overlay = nullptr;
     opaqueSeen = false;
     if (!engineViewport || !engineViewport->getDataset())
@@ -339,7 +350,6 @@ void Fade::start(const ystr& sceneName, float time, const ystr& data)
 
     fadeSpeed = duration > 0.0f ? 2.0f / duration : 0.0f;
     fadeOverlay(255.0f);
-    // The looping sounds of a chapter being left fade out over half the duration once they exist.
 }
 
 bool Fade::update(float)

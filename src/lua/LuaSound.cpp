@@ -1,7 +1,326 @@
-// The script namespace sound.
+// The script namespace sound: plays and stops of the chapters' sounds, queries, volumes, suspension and
+// the active scene's background sounds (LoopSound objects).
 
+#include <qoz/audiomanager.h>
+#include <qoz/qoz.h>
+#include <qoz/sound.h>
+#include <tarvo/valuetext.h>
+#include <tarvo/window.h>
+#include <tarvoui/container.h>
+#include <tarvoui/imagebox.h>
+#include <vorn/Chapter.h>
+#include <vorn/LoopSound.h>
+#include <vorn/LuaCallbackEvent.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/UI.h>
+#include <vorn/VornObject.h>
+
+yarray<ystr> pendingSoundPlays;
+
+namespace LuaInterface {
+
+ystr qualifySoundName(const ystr& name)
+{
+    if (name.find('.') != ystr::npos || !activeScene || !activeScene->getChapter())
+        return name;
+    return activeScene->getChapter()->getName() + "." + name;
+}
+
+void collectLoopSounds(tarvoui::Object* object, yarray<LoopSound*>& list)
+{
+    if (!object)
+        return;
+    if (auto* sound = dynamic_cast<LoopSound*>(object))
+        list.push_back(sound);
+    for (tarvoui::BaseObject* child : object->getChildren())
+        collectLoopSounds(dynamic_cast<tarvoui::Object*>(child), list);
+}
+
+// sound.getDuration(name): the sound's length in seconds.
+class getDuration : public LuaCppFunction {
+protected:
+    void execute() override
+    {
+        const ystr name = qualifySoundName(getStringArg());
+        float seconds = 0.0f;
+        {
+            yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
+            seconds = qoz::manager->_getSound(name)->getBuffer()->getDuration();
+        }
+        lua_pushnumber(L, seconds);
+        ++resultCount;
+    }
+};
+
+} // namespace LuaInterface
+
+namespace {
+
+using LuaInterface::qualifySoundName;
+
+qoz::AudioManager& audio()
+{
+    if (!qoz::manager)
+        throw yktypes::exception("Audio Manager: not initialized", __FILE__, __LINE__);
+    return *qoz::manager;
+}
+
+// A number argument: 0 when absent or not a number.
+float numberArg(lua_State* L, int index)
+{
+    return lua_gettop(L) >= index ? float(lua_tonumber(L, index)) : 0.0f;
+}
+
+ystr nameArg(lua_State* L)
+{
+    return qualifySoundName(LuaInterface::toString(L, 1));
+}
+
+int callGetDuration(lua_State* L)
+{
+    LuaInterface::getDuration function;
+    return function.call(L);
+}
+
+// The statement a scheduled play runs: the name as given, as a literal that reads back as exactly its
+// bytes and holds no "%" (the callback puts the object's name in for every "%s").
+ystr scheduledPlay(const ystr& name, float fadeTime)
+{
+    const ystr literal = LuaInterface::stringLiteral(name).replace("%", "\\037");
+    return "sound.play(" + literal + ystr::format(", %f, true)", fadeTime);
+}
+
+// Plays on a later frame of the interface tree, never while the loading screen is up.
+void schedulePlay(const ystr& name, float fadeTime)
+{
+    if (!ui || !ui->getDataset() || !ui->getRootObject())
+        throw yktypes::exception("Unable to schedule the play of sound '" + name + "', the UI is not initialized",
+                                 __FILE__, __LINE__);
+    auto* call = new DelayedCall(tarvo::generateName("DelayedCall"), vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f));
+    call->setDelay(0.0001f);
+    call->registerEvent("callback", new LuaInterface::LuaCallbackEvent(scheduledPlay(name, fadeTime), nullptr));
+    try {
+        ui->getDataset()->registerObjects(call);
+    } catch (...) {
+        delete call;
+        throw;
+    }
+    ui->getRootObject()->attachChild(call);
+}
+
+int play(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 1, 3, "sound.play", "snb");
+    const ystr name = LuaInterface::toString(L, 1);
+    const float fadeTime = numberArg(L, 2);
+    const bool now = lua_gettop(L) >= 3 && lua_toboolean(L, 3);
+    const ystr qualified = qualifySoundName(name);
+    if (now && !(ui && ui->isLoading())) {
+        const int pending = pendingSoundPlays.indexOf(qualified);
+        if (pending >= 0)
+            pendingSoundPlays.removeAt(pending);
+        ystr failure;
+        try {
+            audio().play(qualified, fadeTime, 1.0f);
+        } catch (const yktypes::exception& e) {
+            failure = e.getMessage();
+        }
+        if (!failure.empty())
+            LuaInterface::warning(L, failure);
+        return 0;
+    }
+    schedulePlay(name, fadeTime);
+    if (qoz::getSystemName() != "Disabled")
+        pendingSoundPlays.push_back(qualified);
+    return 0;
+}
+
+int stop(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 1, 2, "sound.stop", "sn");
+    const ystr name = nameArg(L);
+    const float fadeTime = numberArg(L, 2);
+    yktypes::Mutex::ScopeLock lock(audio().getMutex());
+    audio()._stop(name, fadeTime);
+    return 0;
+}
+
+int isPlaying(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "sound.isPlaying", "s");
+    const ystr name = nameArg(L);
+    bool playing = pendingSoundPlays.contains(name);
+    if (!playing) {
+        yktypes::Mutex::ScopeLock lock(audio().getMutex());
+        playing = audio()._isAnyPlaying(name);
+    }
+    lua_pushboolean(L, playing);
+    return 1;
+}
+
+int exists(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "sound.exists", "s");
+    const ystr name = nameArg(L);
+    lua_pushboolean(L, pendingSoundPlays.contains(name) || audio().hasSound(name));
+    return 1;
+}
+
+int setMasterVolume(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "sound.setMasterVolume", "n");
+    audio().setGlobalGain(numberArg(L, 1));
+    return 0;
+}
+
+int getMasterVolume(lua_State* L)
+{
+    lua_pushnumber(L, audio().getGlobalGain());
+    return 1;
+}
+
+qoz::Category* category(const ystr& name)
+{
+    yktypes::Mutex::ScopeLock lock(audio().getMutex());
+    return audio()._getCategory(name);
+}
+
+int setCategoryVolume(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "sound.setCategoryVolume", "sn");
+    const ystr name = LuaInterface::toString(L, 1);
+    const float volume = numberArg(L, 2);
+    if (name == "master")
+        audio().setGlobalGain(volume);
+    else
+        category(name)->setGain(volume);
+    return 0;
+}
+
+int getCategoryVolume(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "sound.getCategoryVolume", "s");
+    const ystr name = LuaInterface::toString(L, 1);
+    lua_pushnumber(L, name == "master" ? audio().getGlobalGain() : category(name)->getGain());
+    return 1;
+}
+
+int isEnabled(lua_State* L)
+{
+    lua_pushboolean(L, qoz::getSystemName() != "Disabled");
+    return 1;
+}
+
+// Suspension follows the window's focus: without it nothing changes.
+bool windowFocused()
+{
+    return tarvo::window && tarvo::window->isFocused();
+}
+
+int suspend(lua_State* L)
+{
+    const bool focused = windowFocused();
+    if (focused)
+        audio().suspendAudio();
+    lua_pushboolean(L, focused);
+    return 1;
+}
+
+int resume(lua_State* L)
+{
+    const bool focused = windowFocused();
+    if (focused)
+        audio().resumeAudio();
+    lua_pushboolean(L, focused);
+    return 1;
+}
+
+int isSuspended(lua_State* L)
+{
+    lua_pushboolean(L, audio().isSuspended());
+    return 1;
+}
+
+int addBackgroundSound(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "sound.addBackgroundSound", "s");
+    const ystr name = nameArg(L);
+    Chapter* chapter = activeScene ? activeScene->getChapter() : nullptr;
+    if (!chapter)
+        LuaInterface::raiseError(L, "Unable to add background sound, no chapter loaded!");
+    auto* sound = new LoopSound(tarvo::generateName("LoopSound"), vtypes::Rectangle(0.0f, 0.0f, 0.0f, 0.0f));
+    try {
+        chapter->registerObjects(sound);
+    } catch (...) {
+        delete sound;
+        throw;
+    }
+    try {
+        sound->setProperty("sound", name);
+        attachToActiveScene(sound);
+    } catch (...) {
+        chapter->destroyObjects(sound);
+        throw;
+    }
+    return LuaInterface::pushObject(L, sound);
+}
+
+// The LoopSound objects of the active scene's tree; none without an active scene.
+yarray<LoopSound*> sceneLoopSounds()
+{
+    yarray<LoopSound*> sounds;
+    if (activeScene)
+        LuaInterface::collectLoopSounds(activeScene->getRootObject(), sounds);
+    return sounds;
+}
+
+int removeBackgroundSound(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "sound.removeBackgroundSound", "s");
+    const ystr name = nameArg(L);
+    yarray<LoopSound*> matching;
+    for (LoopSound* sound : sceneLoopSounds())
+        if (sound->getQualifiedSoundName() == name)
+            matching.push_back(sound);
+    // One under another goes with it.
+    for (LoopSound* sound : matching) {
+        bool underAnother = false;
+        for (LoopSound* other : matching)
+            underAnother = underAnother || (other != sound && sound->isDescendantOf(other));
+        if (!underAnother)
+            activeScene->getChapter()->destroyObjects(sound);
+    }
+    lua_pushnumber(L, int(matching.size()));
+    return 1;
+}
+
+int getBackgroundSounds(lua_State* L)
+{
+    yarray<ystr> names;
+    for (LoopSound* sound : sceneLoopSounds())
+        names.push_back(sound->getSoundName());
+    return LuaInterface::pushStrings(L, names);
+}
+
+} // namespace
 
 void LuaInterface::registerSoundFunctions()
 {
+    registerFunction(callGetDuration, "sound.getDuration");
+    registerFunction(guarded<play>, "sound.play");
+    registerFunction(guarded<stop>, "sound.stop");
+    registerFunction(guarded<isPlaying>, "sound.isPlaying");
+    registerFunction(guarded<exists>, "sound.exists");
+    registerFunction(guarded<setMasterVolume>, "sound.setMasterVolume");
+    registerFunction(guarded<getMasterVolume>, "sound.getMasterVolume");
+    registerFunction(guarded<setCategoryVolume>, "sound.setCategoryVolume");
+    registerFunction(guarded<getCategoryVolume>, "sound.getCategoryVolume");
+    registerFunction(guarded<isEnabled>, "sound.isEnabled");
+    registerFunction(guarded<suspend>, "sound.suspend");
+    registerFunction(guarded<resume>, "sound.resume");
+    registerFunction(guarded<isSuspended>, "sound.isSuspended");
+    registerFunction(guarded<addBackgroundSound>, "sound.addBackgroundSound");
+    registerFunction(guarded<removeBackgroundSound>, "sound.removeBackgroundSound");
+    registerFunction(guarded<getBackgroundSounds>, "sound.getBackgroundSounds");
 }

@@ -20,6 +20,7 @@
 #include <vorn/LuaError.h>
 
 class Chapter;
+class LoopSound;
 class Scene;
 class UI;
 namespace tarvoui {
@@ -88,6 +89,14 @@ void logScripting(const ystr& message);
 Chapter* getChapter(lua_State* L, const ystr& name);
 // The UI root for a script function; raises a Lua error when it does not exist yet.
 UI* getUI(lua_State* L);
+// ---- sounds ----
+
+// A bare sound name belongs to the active scene's chapter ("<chapter>.<name>"); a dotted name, or any
+// name while no scene is active, is used as given.
+ystr qualifySoundName(const ystr& name);
+// Every LoopSound of the tree, the object itself first, depth first.
+void collectLoopSounds(tarvoui::Object* object, yarray<LoopSound*>& list);
+
 // ---- script object references ----
 // A reference is a table {__name = full name} with the global __object__metatable as its metatable;
 // it holds no pointer, so every use looks the object up again by name.
@@ -250,3 +259,7 @@ void registerParticleFunctions();
 void registerParticleSystemFunctions();
 
 } // namespace LuaInterface
+
+// The qualified names of the sounds whose play a script scheduled and that have not started yet, one
+// entry per scheduled play (main thread only).
+extern yarray<ystr> pendingSoundPlays;
