@@ -3,6 +3,12 @@
 #include <vorn/ActionMapObject.h>
 #include <vorn/InventoryPane.h>
 #include <vorn/LoopSound.h>
+#include <vorn/Session.h>
+
+#include <cstdio>
+
+#include <videoplayer/TheoraTimer.h>
+#include <videoplayer/TheoraVideoClip.h>
 
 namespace {
 
@@ -21,9 +27,75 @@ constexpr char kHiddenObject[] = "HiddenObject";
 
 } // namespace
 
+DebugTimeScale debugTimeScale;
+
+float debugTimeFactor()
+{
+    if (!debugTimeScale.on)
+        return 1.0f;
+    return debugTimeScale.slow ? 0.2f : 5.0f;
+}
+
 tarvoui::Object* VornVideoObject::create(const ystr& name, vtypes::Rectangle rect)
 {
     return new VornVideoObject(name, rect);
+}
+
+ystr VornVideoObject::getClassName() const
+{
+    return "VideoObject";
+}
+
+ystr VornVideoObject::getProperty(const ystr& name) const
+{
+    if (name == "speed")
+        return ystr::format("%f", speed);
+    return VideoObject::getProperty(name);
+}
+
+bool VornVideoObject::setProperty(const ystr& name, const ystr& value)
+{
+    if (name != "speed")
+        return VideoObject::setProperty(name, value);
+    float parsed = 0.0f;
+    if (std::sscanf(value.c_str(), "%f", &parsed) != 1)
+        parsed = 0.0f;
+    speed = parsed;
+    // Sets the clip timer's speed too when there is a clip.
+    setSpeed(scaledSpeed(speed));
+    return true;
+}
+
+float VornVideoObject::scaledSpeed(float value)
+{
+    return getPlayer() ? value * debugTimeFactor() : value;
+}
+
+void VornVideoObject::update(float timeDelta)
+{
+    VideoObject::update(timeDelta);
+    if (!getPlayer())
+        return;
+    const float scaled = speed * debugTimeFactor();
+    VideoObject::speed = scaled;
+    if (TheoraVideoClip* clip = getClip(); clip && clip->getTimer()->getSpeed() != scaled)
+        clip->getTimer()->setSpeed(scaled);
+}
+
+bool VornVideoObject::isPaused()
+{
+    if (pausableAncestor == -1) {
+        pausableAncestor = 0;
+        for (tarvoui::Object* parent = getParent(); parent; parent = parent->getParent()) {
+            if (dynamic_cast<PausableObject*>(parent)) {
+                pausableAncestor = 1;
+                break;
+            }
+        }
+    }
+    if (pausableAncestor == 1 && session.paused)
+        return true;
+    return VideoObject::isPaused();
 }
 
 tarvoui::Object* VornImageBox::create(const ystr& name, vtypes::Rectangle rect)

@@ -10,11 +10,40 @@
 #include <yktypes/ystr.h>
 
 // The engine's video object, registered as "VideoObject" in place of the library's.
+// Its "speed" follows the debug time scale (for a video with a sound track, whose timer follows the
+// sound rather than dt); inside a PausableObject it stands still while the session is paused.
 class VornVideoObject : public tarvovideo::VideoObject {
 public:
     using VideoObject::VideoObject;
     static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
+
+    ystr getClassName() const override;
+    ystr getProperty(const ystr& name) const override;
+    bool setProperty(const ystr& name, const ystr& value) override;
+    void update(float timeDelta) override;
+    // Paused inside a PausableObject while the session is paused, and without a clip; otherwise the
+    // library's rule. Whether there is such an ancestor is decided at the first query, for good.
+    bool isPaused() override;
+
+    // -1 not asked yet, 0 no, 1 an ancestor is a PausableObject.
+    int pausableAncestor = -1;
+    // The speed asked for; the library's own speed is this times the debug time factor when the
+    // video has a sound track.
+    float speed = 1.0f;
+
+private:
+    // The library speed for the asked speed.
+    float scaledSpeed(float value);
 };
+
+// The debug panel's time scale, set by the debug UI: while on, time runs slow (0.2) or fast (5).
+struct DebugTimeScale {
+    bool on = false;
+    bool slow = false;
+};
+extern DebugTimeScale debugTimeScale;
+// 1 unless the time scale is on; then 0.2 when slow, else 5.
+float debugTimeFactor();
 
 // The engine's image box, registered as "ImageBox" in place of the framework's.
 class VornImageBox : public tarvoui::ImageBox {
