@@ -2,6 +2,7 @@
 // clock, the health displays and winning. The board operations are in Match3Board.cpp.
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 
 #include <qoz/audiomanager.h>
@@ -79,6 +80,12 @@ int Match3Scene::getConfigInt(const char* variable) const
     return getConfigString(variable).toInt();
 }
 
+float Match3Scene::getConfigFloat(const char* variable) const
+{
+    const float value = getConfigString(variable).toFloat();
+    return std::isfinite(value) ? value : 0.0f;
+}
+
 void Match3Scene::readConfiguration()
 {
     // A board side is checked as soon as it is read: nothing is allocated for a side out of range.
@@ -107,7 +114,7 @@ void Match3Scene::readConfiguration()
     positiveKinds = kinds("_match3_positive");
     neutralKinds = kinds("_match3_neutral");
     negativeKinds = kinds("_match3_negative");
-    timeLimit = getConfigString("_match3_time").toFloat();
+    timeLimit = getConfigFloat("_match3_time");
     positiveEffect = getConfigInt("_match3_positive_effect");
     negativeEffect = getConfigInt("_match3_negative_effect");
     markerMode = getConfigString("_match3_health_points").toBool();

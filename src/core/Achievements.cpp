@@ -120,7 +120,7 @@ yarray<ystr> readAchievementIds()
         return ids;
     }
     // Carriage returns are gone after readText.
-    for (const ystr& line : yktypes::Resource::readText(kAchievementsFile).split("\n"))
+    for (const ystr& line : withoutByteOrderMark(yktypes::Resource::readText(kAchievementsFile)).split("\n"))
         if (!line.empty())
             ids.push_back(line);
     if (ids.empty())

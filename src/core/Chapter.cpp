@@ -100,6 +100,17 @@ void Chapter::progress(float value)
 void Chapter::load()
 {
     info("Loading chapter " + name);
+    // The namespace table is a global named like the chapter: it must not replace one scripts use.
+    if (name != "ui" && luaState) {
+        lua_pushlstring(luaState, name.data(), name.size());
+        lua_rawget(luaState, LUA_GLOBALSINDEX);
+        const bool taken = !lua_isnil(luaState, -1);
+        lua_pop(luaState, 1);
+        if (taken || name.find('\0') != std::string::npos)
+            throw tarvoui::_GenericException("Invalid chapter name " + quoted(name) +
+                                                 ": a global of that name already exists",
+                                             __FILE__, __LINE__);
+    }
     bool madeNamespace = false;
     try {
         tarvoui::Dataset::load();

@@ -110,9 +110,25 @@ ystr getCfgValue(const ystr& key)
     return it == cfgMap.end() ? ystr() : it->second;
 }
 
+ystr withoutByteOrderMark(const ystr& text)
+{
+    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? ystr(text.substr(3)) : text;
+}
+
+ystr unstorableCfgEntry(const ystr& key, const ystr& value)
+{
+    const std::string breaks("\r\n\0", 3);
+    if (key.find_first_of(breaks) != std::string::npos || key.find(": ") != std::string::npos ||
+        key.startsWith("#") || key.startsWith("[") || key.startsWith("--"))
+        return "a key cannot hold a line break, NUL or ': ', nor begin with '#', '[' or '--'";
+    if (value.find_first_of(breaks) != std::string::npos)
+        return "a value cannot hold a line break or NUL";
+    return "";
+}
+
 CfgMap parseCfgText(const ystr& source)
 {
-    ystr text = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? ystr(source.substr(3)) : source;
+    ystr text = withoutByteOrderMark(source);
     text = text.replace("\r", "");
     CfgMap map;
     ystr prefix;

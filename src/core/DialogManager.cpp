@@ -1,5 +1,7 @@
 #include <vorn/DialogManager.h>
 
+#include <vorn/Config.h>
+
 #include <memory>
 
 #include <vorn/LuaError.h>
@@ -149,7 +151,7 @@ void start(const ystr& name)
     active = true;
     const ystr path = "data/chapters/" + getActiveChapterName() + "/dialogs/" + name + ".dlg";
     try {
-        runInDialog(LuaInterface::readFile(path), path);
+        runInDialog(withoutByteOrderMark(LuaInterface::readFile(path)), path);
     } catch (const yktypes::exception& e) {
         // The conversation stays active with nothing to offer until the game stops it.
         reportFailure(e.getMessage());

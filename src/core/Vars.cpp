@@ -20,9 +20,10 @@ bool sameText(const ystr& a, const ystr& b)
     return static_cast<const std::string&>(a) == static_cast<const std::string&>(b);
 }
 
+// Line breaks end a line of the diff file and the text reader stops at NUL: neither can be stored.
 bool holdsLineBreak(const ystr& text)
 {
-    return text.find_first_of("\r\n") != std::string::npos;
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 void logVars(const ystr& message)
@@ -83,7 +84,7 @@ void Variable::set(const ystr& newValue, bool silent)
     if (sameText(newValue, value))
         return;
     if (holdsLineBreak(newValue))
-        throw yktypes::exception("Unable to set variable '" + name + "', a value cannot hold a line break", "Vars",
+        throw yktypes::exception("Unable to set variable '" + name + "', a value cannot hold a line break or NUL", "Vars",
                                  __LINE__);
     if (!silent)
         logVars("$" + name + ": '" + newValue + "' (was '" + value + "')");
@@ -116,11 +117,11 @@ void VariableDictionary::createVariable(const ystr& name, const ystr& defaultVal
                                  290);
     if (name.find(": ") != std::string::npos || name.startsWith("#") || holdsLineBreak(name))
         throw yktypes::exception("VariableDictionary: Unable to create var '" + name +
-                                     "', a name cannot hold ': ' or a line break or begin with '#'.",
+                                     "', a name cannot hold ': ', a line break or NUL or begin with '#'.",
                                  "Vars", __LINE__);
     if (holdsLineBreak(defaultValue))
         throw yktypes::exception("VariableDictionary: Unable to create var '" + name +
-                                     "', a value cannot hold a line break.",
+                                     "', a value cannot hold a line break or NUL.",
                                  "Vars", __LINE__);
     Variable& variable = dictionary.variables[name];
     variable.name = name;

@@ -333,6 +333,17 @@ const char* toString(lua_State* L, int index)
                                lua_typename(L, type), index));
 }
 
+ystr toText(lua_State* L, int index)
+{
+    const char* text = toString(L, index);
+    size_t size = 0;
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER)
+        text = lua_tolstring(L, index, &size);
+    else
+        size = std::strlen(text);
+    return ystr(std::string(text, size));
+}
+
 ystr valueToString(lua_State* L, int index)
 {
     index = absoluteIndex(L, index);

@@ -37,6 +37,15 @@ lua_Number leadingInteger(const ystr& text)
     return lua_Number(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
 }
 
+// Sets the key, unless the player's copy could not keep it: refused then, naming the function and key.
+void store(lua_State* L, const char* function, const ystr& key, const ystr& value)
+{
+    const ystr fault = unstorableCfgEntry(key, value);
+    if (!fault.empty())
+        raiseError(L, ystr(function) + ": unable to set cfg param " + stringLiteral(key) + ", " + fault);
+    cfgMap[key] = value;
+}
+
 // cfg.__index(table, key): the setting (a number when its text is one), else the global of that name.
 int index(lua_State* L)
 {
@@ -57,10 +66,10 @@ int index(lua_State* L)
 // cfg.__newindex(table, key, value): only settings the files define, and "sys:" keys.
 int newIndex(lua_State* L)
 {
-    const ystr key = toString(L, 2);
+    const ystr key = toText(L, 2);
     if (cfgMap.find(key) == cfgMap.end() && !key.startsWith("sys:"))
         raiseError(L, ystr::format("Error setting cfg param '%s', param not defined in cfg file", key.c_str()));
-    cfgMap[key] = toString(L, 3);
+    store(L, "cfg", key, toText(L, 3));
     return 0;
 }
 
@@ -82,7 +91,7 @@ int serialize(lua_State* L)
 int rawset(lua_State* L)
 {
     luaAssertCallArgs(L, 2, "cfg.rawset", "ss");
-    cfgMap[toString(L, 1)] = toString(L, 2);
+    store(L, "cfg.rawset", toText(L, 1), toText(L, 2));
     return 0;
 }
 

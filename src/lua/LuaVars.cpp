@@ -38,7 +38,7 @@ int index(lua_State* L)
 int newIndex(lua_State* L)
 {
     const ystr name = toString(L, 2);
-    const ystr value = toString(L, 3);
+    const ystr value = toText(L, 3);
     variableOr(L, name, setError(name, value)).set(value, false);
     return 0;
 }
@@ -59,10 +59,10 @@ int table(lua_State* L)
 int create(lua_State* L)
 {
     luaAssertCallArgs(L, 2, "vars.create", "s?");
-    const ystr name = toString(L, 1);
+    const ystr name = toText(L, 1);
     if (globalVariables.hasVariable(name))
         raiseError(L, "Unable to create new var '" + name + "', var already exists.");
-    VariableDictionary::createVariable(name, toString(L, 2), true);
+    VariableDictionary::createVariable(name, toText(L, 2), true);
     return 0;
 }
 
@@ -77,8 +77,8 @@ int exists(lua_State* L)
 int set(lua_State* L)
 {
     luaAssertCallArgsRange(L, 2, 3, "vars.set", "s?b");
-    const ystr name = toString(L, 1);
-    const ystr value = toString(L, 2);
+    const ystr name = toText(L, 1);
+    const ystr value = toText(L, 2);
     const bool silent = lua_gettop(L) == 3 && lua_toboolean(L, 3);
     variableOr(L, name, setError(name, value)).set(value, silent);
     return 0;

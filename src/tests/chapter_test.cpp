@@ -204,6 +204,30 @@ TEST_F(ChapterTest, NamespaceStatementTreatsTheNameAsText)
     yktypes::Dir::remove(folder);
 }
 
+TEST_F(ChapterTest, ChapterNamedLikeAGlobalIsRefusedAtLoadAndTheGlobalStays)
+{
+    for (const std::string name : {"string", "vorn", "object", "_G", "print"}) {
+        const std::string folder = "data/chapters/" + name;
+        yktypes::Dir::create(folder);
+        std::ofstream(folder + "/" + name + ".datadef") << "<Dataset/>\n";
+        const std::string before = lua("return tostring(_G[" + LuaInterface::stringLiteral(name) + "])");
+        {
+            Chapter clash(ystr(folder + "/" + name + ".datadef"));
+            try {
+                clash.load();
+                ADD_FAILURE() << "loaded " << name;
+            } catch (const tarvoui::_GenericException& e) {
+                EXPECT_NE(e.getMessage().find("Invalid chapter name '" + name + "': a global of that name already exists"),
+                          ystr::npos)
+                    << e.getMessage();
+            }
+            EXPECT_FALSE(clash.isLoaded());
+        }
+        EXPECT_EQ(lua("return tostring(_G[" + LuaInterface::stringLiteral(name) + "])"), before) << name;
+        yktypes::Dir::remove(folder);
+    }
+}
+
 TEST_F(ChapterTest, LookupsAcrossChaptersAndTheirErrors)
 {
     Chapter* ch1 = chapter("ch1");

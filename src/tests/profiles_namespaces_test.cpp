@@ -185,6 +185,13 @@ const ScriptCase cfgVarsCases[] = {
     {"local t = getmetatable(cfg).__serialize(cfg) return t.volume .. ',' .. tostring(t['cfg.volume']) .. ',' .. "
      "tostring(t['tarvo.vsync'])",
      "75.5,nil,nil"},
+    // What the player's copy could not read back is refused when set, and the old value stays.
+    {"cfg.name = 'a\\nb'", "cfg: unable to set cfg param 'name', a value cannot hold a line break or NUL"},
+    {"cfg.name = 'a\\0b'", "cfg: unable to set cfg param 'name', a value cannot hold a line break or NUL"},
+    {"cfg.rawset('cfg.a: b', 'x')", "cfg.rawset: unable to set cfg param 'cfg.a: b', a key cannot hold a line break, NUL or ': ', nor "
+     "begin with '#', '[' or '--'"},
+    {"cfg.rawset('cfg.k', 'a\\rb')", "cfg.rawset: unable to set cfg param 'cfg.k', a value cannot hold a line break or NUL"},
+    {"pcall(function() cfg.name = 'a\\nb' end) return cfg.name", "abc"},
     {"cfg.rawset('a')", "Error calling cfg.rawset(string, string) with 1 arguments, function expects 2 arguments)"},
     {"return vars.twelve", "12"},
     {"return vars.padded + 1", "8"},
@@ -194,6 +201,15 @@ const ScriptCase cfgVarsCases[] = {
     {"vars.twelve = 13 return vars.twelve", "13"},
     {"vars.set('twelve', 14, true) return vars.twelve", "14"},
     {"return vars.exists('twelve'), vars.exists('missing')", "true"},
+    // Refused like the line breaks the diff file cannot hold, the variable keeps its value: the text
+    // reader of a saved profile stops at NUL.
+    {"return (select(2, pcall(vars.set, 'twelve', 'a\\0b')):gsub('^%[Vars:%d+%] ', '')) .. ',' .. vars.twelve",
+     "Unable to set variable 'twelve', a value cannot hold a line break or NUL,12"},
+    {"return (select(2, pcall(function() vars.twelve = 'a\\nb' end)):gsub('^.*%] ', '')) .. ',' .. vars.twelve",
+     "Unable to set variable 'twelve', a value cannot hold a line break or NUL,12"},
+    {"return (select(2, pcall(vars.create, 'fresh', 'a\\0b')):gsub('^.*%] ', '')) .. ',' .. "
+     "tostring(vars.exists('fresh'))",
+     "VariableDictionary: Unable to create var 'fresh', a value cannot hold a line break or NUL.,false"},
     {"vars.create('twelve', 1)", "Unable to create new var 'twelve', var already exists."},
     {"vars.create('fresh', 1) return vars.fresh", "1"},
     {"return type(vars.table().padded) .. vars.table().padded", "string007"},
@@ -218,6 +234,19 @@ TEST_F(CfgVarsTest, AssignedNumbersAndBooleansAreStoredAsTheirText)
                                      {"cfg.name = false", "false"}}) {
         EXPECT_EQ(outcome(code), "nil") << code;
         EXPECT_EQ(cfgMap["name"], text) << code;
+    }
+}
+
+TEST_F(CfgVarsTest, EveryAcceptedSettingReadsBackTheSameFromThePlayersCopy)
+{
+    const char* const values[] = {"a: b", " padded ", "#not a comment", "[not a section]", "--", "\xC3\xA9t\xC3\xA9", ""};
+    yktypes::testing::TempDir folder;
+    for (const char* value : values) {
+        lua_pushstring(L, value);
+        lua_setglobal(L, "stored");
+        ASSERT_EQ(outcome("cfg.rawset('cfg.kept', stored) cfg.rawset('kept', stored)"), "nil") << value;
+        writeCfgFile(folder.path + "/vorn.cfg");
+        EXPECT_EQ(parseCfg(folder.path + "/vorn.cfg", false)["kept"], value) << value;
     }
 }
 

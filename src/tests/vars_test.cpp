@@ -124,15 +124,21 @@ TEST_F(VarsTest, RefusalsCarryTheirTextsAndChangeNothing)
          "[Vars:290] VariableDictionary: Unable to create var 'alpha', var already exists."},
         {[] { globalVariables.getVariable("missing"); }, "[Vars:265] State variable 'missing' does not exist"},
         {[] { globalVariables.getVariable("alpha").set("a\nb", true); },
-         "Unable to set variable 'alpha', a value cannot hold a line break"},
+         "Unable to set variable 'alpha', a value cannot hold a line break or NUL"},
         {[] { globalVariables.getVariable("alpha").set("a\rb", false); },
-         "Unable to set variable 'alpha', a value cannot hold a line break"},
+         "Unable to set variable 'alpha', a value cannot hold a line break or NUL"},
+        {[] { globalVariables.getVariable("alpha").set(ystr(std::string("nul\0byte", 8)), true); },
+         "Unable to set variable 'alpha', a value cannot hold a line break or NUL"},
+        {[] { VariableDictionary::createVariable(ystr(std::string("n\0m", 3)), "", true); },
+         "Unable to create var 'n"},
+        {[] { VariableDictionary::createVariable("delta", ystr(std::string("\0", 1)), true); },
+         "Unable to create var 'delta', a value cannot hold a line break or NUL."},
         {[] { VariableDictionary::createVariable("key: value", "", true); },
-         "Unable to create var 'key: value', a name cannot hold ': ' or a line break or begin with '#'."},
+         "Unable to create var 'key: value', a name cannot hold ': ', a line break or NUL or begin with '#'."},
         {[] { VariableDictionary::createVariable("#hidden", "", true); },
          "Unable to create var '#hidden', a name cannot hold"},
         {[] { VariableDictionary::createVariable("delta", "two\nlines", true); },
-         "Unable to create var 'delta', a value cannot hold a line break."},
+         "Unable to create var 'delta', a value cannot hold a line break or NUL."},
     };
     for (const Case& c : cases) {
         EXPECT_NE(messageOf(c.body).find(c.message), std::string::npos) << messageOf(c.body);
@@ -324,7 +330,7 @@ TEST_F(VarsTest, SaveReplacesTheFileAndLoadsBackTheSameValues)
     temp.write("vars.diff", "old content that must go");
     globalVariables.getVariable("alpha").set("a: b", true);
     globalVariables.getVariable("beta").set(std::string(40000, 'v'), true);
-    globalVariables.getVariable("gamma").set(ystr(std::string("nul\0byte", 8)), true);
+    globalVariables.getVariable("gamma").set("\t#not a comment \xC3\xA9", true);
     globalVariables.saveDiff(path);
     EXPECT_EQ(readAll(path), std::string(globalVariables.serializeDiff()));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path), std::filesystem::directory_iterator()),

@@ -160,6 +160,8 @@ protected:
     // The configuration variable "<scene>.<name>" as text.
     ystr getConfigString(const char* variable) const;
     int getConfigInt(const char* variable) const;
+    // "inf" and "nan" count as a text that does not parse: 0.
+    float getConfigFloat(const char* variable) const;
     // Plays the configured sound (qualified with the chapter); "" plays nothing.
     void playConfiguredSound(const char* variable);
     // Plays the sound; an unknown one is logged and skipped.

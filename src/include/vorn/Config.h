@@ -21,6 +21,14 @@ extern CfgMap cfgMap;
 // The value of the key, the empty text when it is absent. Never adds an entry.
 ystr getCfgValue(const ystr& key);
 
+// A UTF-8 byte-order mark at the start of a text file (Windows editors write one), removed.
+ystr withoutByteOrderMark(const ystr& text);
+
+// Why the key or value could not be written to a configuration file and read back the same, or the
+// empty text when it can: line breaks and NUL in either, and in the key ": " or a start that reads as
+// a comment or a section.
+ystr unstorableCfgEntry(const ystr& key, const ystr& value);
+
 // Parses configuration text. A UTF-8 byte-order mark at the start is skipped and every "\r" removed.
 // Throws yktypes::exception naming the first line that is not a comment, a section or a key line.
 CfgMap parseCfgText(const ystr& text);

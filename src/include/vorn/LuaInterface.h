@@ -177,6 +177,8 @@ bool toBoolean(lua_State* L, int index);
 // A string, a number (converted in place) or a boolean as text; anything else raises a Lua error.
 // The text lives as long as the value stays on the stack.
 const char* toString(lua_State* L, int index);
+// The same text with every byte, NUL included, for values that are stored.
+ystr toText(lua_State* L, int index);
 // A printable form of any value; the stack is left as found.
 ystr valueToString(lua_State* L, int index);
 // The property's text pushed as its declared type: a number, a boolean or a string.
