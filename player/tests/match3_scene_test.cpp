@@ -104,6 +104,19 @@ TEST_F(Match3BoardTest, Activation_RefusesAMissingOrBadConfigurationWithTheEngin
     EXPECT_THROW(scene->onActivate(), tarvoui::_ResourceNotExistsException);
 }
 
+TEST_F(Match3BoardTest, Activation_TakesANonFiniteTimeAsNoTimeLimit)
+{
+    for (const char* statements : {"_match3_time = 'inf'", "_match3_time = '-inf'", "_match3_time = 'nan'",
+                                    "_match3_time = 1/0", "_match3_time = 0/0"}) {
+        SCOPED_TRACE(statements);
+        runSceneFile(statements);
+        scene->onActivate();
+        EXPECT_EQ(scene->timeLimit, 0.0f);
+        root->destroyChildren();
+        scene->destroyElements();
+    }
+}
+
 // ------------------------------------------------------------------------------------------- flow
 
 TEST_F(Match3SceneTest, Flow_SwapResolvesCollapsesChecksAndCascadesFrameByFrame)
