@@ -29,16 +29,16 @@
 
 UI* ui = nullptr;
 
+bool UI::hasHook(const char* name)
+{
+    return luaState && LuaInterface::isFunction(name);
+}
+
 namespace {
 
 const char* const kLogTag = "vorn";
 
 // The hook exists as a Lua function (and an interpreter is running).
-bool hasHook(const char* name)
-{
-    return luaState && LuaInterface::isFunction(name);
-}
-
 // The idiom the configuration's "target" names; anything but "pc" and "tablet" is mobile.
 int configuredIdiom()
 {

@@ -30,14 +30,9 @@ constexpr float kChapterLoadLimit = 10.0f;
 constexpr int kTextureWeight = 3;
 constexpr int kVideoWeight = 3;
 
-bool hasHook(const char* name)
-{
-    return luaState && LuaInterface::isFunction(name);
-}
-
 bool hasChapterLoadHooks()
 {
-    return hasHook("ui.OnBeginLoading") && hasHook("ui.OnFinishLoading");
+    return UI::hasHook("ui.OnBeginLoading") && UI::hasHook("ui.OnFinishLoading");
 }
 
 // The share of the clip's frame queue that is filled; 0 without a clip or while a seek is pending.

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool hasHook(const char* name)
-{
-    return luaState && LuaInterface::isFunction(name);
-}
-
 ystr literal(const ystr& text)
 {
     return LuaInterface::stringLiteral(text);
