@@ -132,6 +132,14 @@ TEST_F(AchievementsTest, AMissingOrEmptyIdFileOnlyWarns)
     EXPECT_TRUE(unlockAchievement("anything"));
 }
 
+TEST_F(AchievementsTest, AByteOrderMarkBeforeTheFirstIdIsSkipped)
+{
+    yktypes::testing::TempDir game;
+    game.write("cfg/achievements.cfg", "\xEF\xBB\xBF" "first\r\nsecond\n");
+    yktypes::testing::WorkingDir inside(game.path);
+    EXPECT_EQ(readAchievementIds(), (yarray<ystr>{"first", "second"}));
+}
+
 TEST_F(AchievementsTest, AServiceThatNamesAchievementsApartAsksTheGameOnceAndSurvivesItsErrors)
 {
     startGame([] { cfgMap["achievement_prefix"] = "p_"; });
