@@ -7,6 +7,7 @@
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/FatalReport.h>
+#include <vorn/SceneZoomControl.h>
 #include <vorn/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
@@ -36,10 +37,11 @@ bool debugAltKeyHeld()
     return false;
 }
 
-// The scene zoom control is in its two-finger state; no zoom control exists yet, so never.
+// The scene zoom control is in its two-finger state.
 bool zoomControlPinching()
 {
-    return false;
+    const SceneZoomControl* zoom = ui ? ui->getZoomControl() : nullptr;
+    return zoom && zoom->state == SceneZoomControl::Pinching;
 }
 
 } // namespace

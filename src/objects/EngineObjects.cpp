@@ -23,7 +23,6 @@ public:
 };
 
 constexpr char kLineObject[] = "LineObject";
-constexpr char kHiddenObject[] = "HiddenObject";
 
 } // namespace
 
@@ -108,7 +107,7 @@ const EngineObjectType engineObjectTypes[11] = {
     {kLineObject, &EngineObject<kLineObject>::create},
     {"LoopSound", &LoopSound::create},
     {"DraggableContainer", &DraggableContainer::create},
-    {kHiddenObject, &EngineObject<kHiddenObject>::create},
+    {"HiddenObject", &HiddenObject::create},
     {"ItemReceiver", &ItemReceiver::create},
     {"InventoryPane", &InventoryPane::create},
     {"ActionMap", &ActionMapObject::create},

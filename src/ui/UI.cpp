@@ -290,34 +290,6 @@ int UI::getUIIdiom()
 
 // ---- input and system events ----
 
-bool UI::onPointerPressed(float, float, int)
-{
-    return false;
-}
-void UI::onPointerMoved(float, float) {}
-void UI::onScroll(float, float) {}
-bool UI::onPointerReleased(float, float, int)
-{
-    return false;
-}
-void UI::onPointerCanceled(int) {}
-bool UI::onKeyDown(int)
-{
-    return false;
-}
-bool UI::onKeyUp(int)
-{
-    return false;
-}
-void UI::onChar(unsigned int) {}
-void UI::onTouch(const yarray<vtypes::Vector2>& touches)
-{
-    touchCount = int(touches.size());
-}
-bool UI::onInputModeChanged(int)
-{
-    return false;
-}
 void UI::onLowMemoryWarning()
 {
     yktypes::Log::write(kLogTag, "Low memory warning received", 4);
@@ -412,10 +384,6 @@ void UI::setSelectedItem(const ystr& item)
     selectedItem = item;
     itemUsePending = false;
 }
-void UI::onAchievementUnlocked(const ystr&) {}
-void UI::onUseItemFail(const ystr&) {}
-void UI::onItemAdded(const ystr&) {}
-void UI::onItemRemoved(const ystr&) {}
 void UI::onChapterLoaded(Chapter*) {}
 void UI::onGamePaused()
 {
@@ -427,11 +395,4 @@ void UI::onGameUnpaused()
 {
     if (hasHook("ui.OnGameUnpaused"))
         runLua("ui.OnGameUnpaused()");
-}
-void UI::startDialog() {}
-void UI::endDialog() {}
-void UI::displayDialogReplies(const yarray<ystr>&) {}
-float UI::displayDialog(const ystr&, const ystr&)
-{
-    return 0.0f;
 }

@@ -5,6 +5,7 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvovideo/videoobject.h>
+#include <vorn/HiddenObject.h>
 #include <vorn/ViewportObject.h>
 #include <vorn/VornObject.h>
 #include <yktypes/ystr.h>
@@ -44,13 +45,6 @@ struct DebugTimeScale {
 extern DebugTimeScale debugTimeScale;
 // 1 unless the time scale is on; then 0.2 when slow, else 5.
 float debugTimeFactor();
-
-// The engine's image box, registered as "ImageBox" in place of the framework's.
-class VornImageBox : public tarvoui::ImageBox {
-public:
-    using ImageBox::ImageBox;
-    static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
-};
 
 // The engine's eleven object types in the order start-up registers them.
 struct EngineObjectType {

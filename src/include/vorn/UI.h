@@ -107,6 +107,11 @@ public:
     // the time limit has run out.
     void updateLoading(float dt);
     bool isLoading() const { return loading; }
+    // The cursor in the root object's space, from the framework's cursor position.
+    vtypes::Vector2 getCursorPosition();
+    // Takes the window's cursor into the framework and tells ui.updateCursorPosition; outside the pc
+    // idiom only while button 1 is held. False when it did not run.
+    bool updateCursorPosition();
     float getLoadingProgress() const { return loadingProgress; }
 
     Chapter* getDataset() const { return dataset; }

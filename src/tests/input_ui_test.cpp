@@ -1,0 +1,306 @@
+// The UI root's input on the booted test game with room1 of ch1 active: pointer presses and releases
+// through the window's delegate to the game's hooks, the scene and the tree, the held item's rules,
+// keys, touches and input modes, blocked input while loading, the cursor in root space, and the exact
+// Lua text of every notification.
+
+#include <vorn/testing/scenetesting.h>
+
+#include <tarvo/window.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/testing/uitesting.h>
+#include <vorn/EventDelegate.h>
+#include <vorn/HiddenObject.h>
+#include <vorn/LuaCallbackEvent.h>
+
+namespace {
+
+using vorn::testing::SceneTest;
+
+// Hooks of the table `ui` that record "name(arguments)" into `trace` (a table argument as its
+// entries in brackets, a point as {x,y}) and return the values listed in answers[name].
+const char* const kRecordingHooks = R"(
+answers = {}
+local function show(v)
+  if type(v) ~= 'table' then return tostring(v) end
+  local parts = {}
+  for _, e in ipairs(v) do
+    parts[#parts + 1] = type(e) == 'table' and ('{' .. tostring(e.x) .. ',' .. tostring(e.y) .. '}') or tostring(e)
+  end
+  return '[' .. table.concat(parts, ';') .. ']'
+end
+for _, name in ipairs({'OnPointerPressed', 'OnAltPointerPressed', 'OnPointerReleased', 'OnAltPointerReleased',
+    'OnPointerCanceled', 'OnKeyDown', 'OnKeyUp', 'OnTouch', 'OnInputModeChanged', 'OnUseItemFail', 'OnItemAdded',
+    'OnItemRemoved', 'OnAchievementUnlocked', 'startDialog', 'endDialog', 'displayDialogReplies',
+    'displayDialog'}) do
+  ui[name] = function(...)
+    local a = {}
+    for i = 1, select('#', ...) do a[#a + 1] = show((select(i, ...))) end
+    table.insert(trace, name .. '(' .. table.concat(a, ',') .. ')')
+    return unpack(answers[name] or {})
+  end
+end
+)";
+
+class InputTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        switchTo("ch1.room1");
+        LuaInterface::execute(luaState, kRecordingHooks, "", "");
+        clearTrace();
+        ui->setSelectedItem("");
+        mousePressed = false;
+    }
+    // One mouse record through the window's queue and the delegate, as the platform delivers it.
+    void mouse(int type, float x, float y, int button = 0)
+    {
+        window->enqueueMouseEvent(type, x, y, button);
+        window->pumpEvents();
+    }
+    // A press and a release at a point, with a frame before each so the tree hit-tests afresh.
+    void click(float x, float y, int button = 1)
+    {
+        mouse(tarvo::MouseEvent::Move, x, y);
+        frames(1);
+        mouse(tarvo::MouseEvent::Down, x, y, button);
+        mouse(tarvo::MouseEvent::Up, x, y, button);
+    }
+    // An object of the interface, above the scenes.
+    template <class T>
+    T* addToInterface(T* object)
+    {
+        ui->getDataset()->registerObjects(object);
+        ui->getRootObject()->attachChild(object);
+        return object;
+    }
+    template <class T>
+    T* addToScene(T* object)
+    {
+        attachToActiveScene(object);
+        return object;
+    }
+    void answer(const std::string& hook, const std::string& values)
+    {
+        LuaInterface::execute(luaState, "answers." + hook + " = {" + values + "}", "", "");
+    }
+    std::vector<std::string> hookCalls()
+    {
+        std::vector<std::string> calls = trace();
+        clearTrace();
+        return calls;
+    }
+};
+
+TEST_F(InputTest, PressesAndReleasesReachTheHooksTheSceneAndTheTree)
+{
+    auto* button = addToScene(new VornImageBox("lever", vtypes::Rectangle(100, 100, 50, 50)));
+    std::vector<std::string> clicks;
+    button->registerEvent("Click", new tarvoui::testing::FunctionEvent([&](tarvoui::EventInfo* info) {
+        clicks.push_back("Click " + std::to_string(info->keyCode));
+    }));
+
+    click(120, 120);
+    frames(1);
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnPointerPressed()", "room1.OnPointerPressed()",
+                                                      "OnPointerReleased()", "room1.OnPointerReleased()"}));
+    EXPECT_EQ(clicks, std::vector<std::string>{"Click 1"});
+
+    // The right button: its hooks and the scene's, never the tree.
+    mouse(tarvo::MouseEvent::Down, 120, 120, 2);
+    EXPECT_FALSE(ui->onPointerPressed(0, 0, 2));
+    mouse(tarvo::MouseEvent::Up, 120, 120, 2);
+    frames(1);
+    EXPECT_EQ(hookCalls(),
+              (std::vector<std::string>{"OnAltPointerPressed(2)", "room1.OnAltPointerPressed(2)",
+                                        "OnAltPointerPressed(2)", "room1.OnAltPointerPressed(2)",
+                                        "OnAltPointerReleased(2)", "room1.OnAltPointerReleased(2)"}));
+    EXPECT_EQ(clicks.size(), 1u);
+
+    // A cancel ends the scene's press with its cancel hook.
+    mouse(tarvo::MouseEvent::Down, 120, 120, 1);
+    mouse(tarvo::MouseEvent::Cancel, 120, 120, 1);
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnPointerPressed()", "room1.OnPointerPressed()",
+                                                      "OnPointerCanceled(1)", "room1.OnPointerCanceled(1)"}));
+
+    // Buttons without a flag of their own reach the hooks only, and never write past the flags.
+    for (int odd : {-1, 16, 1000}) {
+        EXPECT_FALSE(ui->onPointerPressed(0, 0, odd));
+        EXPECT_TRUE(ui->onPointerReleased(0, 0, odd));
+    }
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnAltPointerPressed(-1)", "OnAltPointerReleased(-1)",
+                                                      "OnAltPointerPressed(16)", "OnAltPointerReleased(16)",
+                                                      "OnAltPointerPressed(1000)", "OnAltPointerReleased(1000)"}));
+}
+
+TEST_F(InputTest, AHeldItemIsKeptOverAReceiverDroppedOverTheInterfaceAndFailsOverTheScene)
+{
+    tarvoui::Object* receiver =
+        addToInterface(tarvoui::createObject("ItemReceiver", "slot", vtypes::Rectangle(0, 0, 60, 60)));
+    addToInterface(new tarvoui::ImageBox("panel", vtypes::Rectangle(500, 0, 140, 60)));
+    struct Case {
+        const char* where;
+        float x, y;
+        int button;
+        const char* selectedAfter;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"receiver", 30, 30, 1, "key", {"OnPointerPressed()", "OnPointerReleased()"}},
+        {"interface", 550, 30, 1, "", {"OnPointerPressed()", "OnPointerReleased()"}},
+        {"scene",
+         300,
+         300,
+         1,
+         "",
+         {"OnPointerPressed()", "room1.OnPointerPressed()", "OnPointerReleased()", "room1.OnPointerReleased()",
+          "OnUseItemFail(key)"}},
+        // A right click drops the item; the scene does not get that release.
+        {"right click", 300, 300, 2, "", {"OnAltPointerPressed(2)", "room1.OnAltPointerPressed(2)",
+                                          "OnAltPointerReleased(2)"}},
+    };
+    for (const Case& c : cases) {
+        ui->setSelectedItem("key");
+        click(c.x, c.y, c.button);
+        EXPECT_EQ(ui->getSelectedItem(), c.selectedAfter) << c.where;
+        EXPECT_EQ(hookCalls(), c.calls) << c.where;
+    }
+    (void)receiver;
+}
+
+TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)
+{
+    window->enqueueKeyEvent(tarvo::KeyEvent::Down, 0x41, 0);
+    window->enqueueKeyEvent(tarvo::KeyEvent::Up, 0x41, 0);
+    window->pumpEvents();
+    EXPECT_TRUE(ui->onKeyDown(0x1B));
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnKeyDown(65)", "OnKeyUp(65)", "OnKeyDown(27)"}));
+
+    // A character outside every table reaches no one.
+    for (unsigned int character : {0xD800u, 0x110000u, 0x41u})
+        ui->onChar(character);
+
+    // The points reach ui.OnTouch in root space, whatever the hook answers.
+    for (const char* answered : {"false", "0", "", "true"}) {
+        answer("OnTouch", answered);
+        eventDelegate.onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(320, 240), vtypes::Vector2(0, 0)});
+        EXPECT_EQ(hookCalls(), std::vector<std::string>{"OnTouch([{320,240};{0,0}])"}) << answered;
+    }
+    eventDelegate.onTouch(yarray<vtypes::Vector2>());
+    EXPECT_EQ(hookCalls(), std::vector<std::string>{"OnTouch([])"});
+}
+
+TEST_F(InputTest, InputModesNameTheirModeAndSetTheTarget)
+{
+    struct Case {
+        int mode;
+        bool handled;
+        const char* target;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {1, true, "tablet", {"OnInputModeChanged(touch)"}},
+        {0, true, "pc", {"OnInputModeChanged(mouse)"}},
+        {2, true, "pc", {"OnInputModeChanged(controller)"}},
+        {3, true, "pc", {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_EQ(ui->onInputModeChanged(c.mode), c.handled) << c.mode;
+        frames(1);  // the idiom is read once a frame
+        EXPECT_EQ(getCfgValue("target"), c.target) << c.mode;
+        EXPECT_EQ(hookCalls(), c.calls) << c.mode;
+    }
+    EXPECT_EQ(log.count("ERROR: Trying to set non-supported input mode!"), 1);
+
+    LuaInterface::execute(luaState, "ui.OnInputModeChanged = nil", "", "");
+    EXPECT_FALSE(ui->onInputModeChanged(1));
+    EXPECT_EQ(log.count("Input mode changed to 'touch'. Warning: Lua handler function not defined!"), 1);
+}
+
+TEST_F(InputTest, InputWaitsWhileLoadingUnlessTheErrorScreenIsUp)
+{
+    switchScene("ch1.room2", "", 0.0f, "");  // the load runs over the next frames
+    ASSERT_TRUE(ui->isLoading());
+    clearTrace();
+    EXPECT_FALSE(ui->onPointerPressed(0, 0, 1));
+    EXPECT_FALSE(ui->onPointerReleased(0, 0, 1));
+    EXPECT_FALSE(ui->onKeyDown(65));
+    EXPECT_FALSE(ui->onKeyUp(65));
+    ui->onScroll(0, 1);
+    ui->onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(1, 1)});
+    EXPECT_TRUE(hookCalls().empty());
+    ASSERT_TRUE(finishLoading());
+}
+
+TEST_F(InputTest, EveryNotificationRunsItsHookWithTheTextsAsLiterals)
+{
+    const ystr odd = "don't \\ x";
+    ui->onItemAdded(odd);
+    ui->onItemRemoved(odd);
+    ui->onUseItemFail(odd);
+    ui->onAchievementUnlocked(odd);
+    ui->startDialog();
+    ui->endDialog();
+    ui->displayDialogReplies(yarray<ystr>{"yes", odd, ""});
+    answer("displayDialog", "'2.5'");
+    EXPECT_FLOAT_EQ(ui->displayDialog(odd, "\"quoted\"\n"), 2.5f);
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{
+                               "OnItemAdded(don't \\ x)", "OnItemRemoved(don't \\ x)", "OnUseItemFail(don't \\ x)",
+                               "OnAchievementUnlocked(don't \\ x)", "startDialog()", "endDialog()",
+                               "displayDialogReplies([yes;don't \\ x;])", "displayDialog(don't \\ x,\"quoted\"\n)"}));
+    EXPECT_FALSE(ui->isErrorShown());
+
+    // Two values are one too many.
+    answer("displayDialog", "1, 2");
+    EXPECT_FLOAT_EQ(ui->displayDialog("a", "b"), 10000.0f);
+    EXPECT_EQ(log.count("Scripting Error: ui.displayDialog() must return only 1 float value, got 2"), 1);
+}
+
+TEST_F(InputTest, NotificationsWithoutTheirHooks)
+{
+    LuaInterface::execute(luaState,
+                          "ui.OnAchievementUnlocked = nil; ui.endDialog = nil; ui.displayDialogReplies = nil; "
+                          "ui.displayDialog = nil; ui.OnItemAdded = nil",
+                          "", "");
+    ui->onItemAdded("key");
+    ui->onAchievementUnlocked("first");
+    ui->endDialog();
+    ui->displayDialogReplies(yarray<ystr>{"a"});
+    EXPECT_FLOAT_EQ(ui->displayDialog("a", "b"), 10000.0f);
+    EXPECT_TRUE(hookCalls().empty());
+    EXPECT_EQ(log.count("WARNING: Unlocked an achievement but unable to notify UI since lua function "
+                        "ui.OnAchievementUnlocked() is not defined"),
+              1);
+    for (const char* text : {"ui.endDialog() not implemented!", "ui.displayDialogReplies() not implemented!",
+                             "ui.displayDialog() not implemented!"})
+        EXPECT_EQ(log.count(std::string("Scripting Error: ") + text), 1) << text;
+}
+
+TEST_F(InputTest, TheCursorIsInRootSpaceAndOutsideThePcIdiomFollowsOnlyAHeldPointer)
+{
+    tarvoui::Container* root = ui->getRootObject();
+    const vtypes::Vector2 scale = root->getScale();
+    root->setScale(2.0f, 2.0f);
+    tarvoui::setCursorPosition(vtypes::Vector2(640, 480));
+    EXPECT_EQ(ui->getCursorPosition(), vtypes::Vector2(320, 240));
+    root->setScale(scale.x, scale.y);
+
+    LuaInterface::execute(luaState, "function ui.updateCursorPosition(x, y) table.insert(trace, x .. ',' .. y) end", "",
+                          "");
+    mouse(tarvo::MouseEvent::Move, 10, 20);
+    EXPECT_EQ(hookCalls(), std::vector<std::string>{"10,20"});
+
+    cfgMap["target"] = "tablet";
+    frames(1);
+    mouse(tarvo::MouseEvent::Move, 30, 40);
+    EXPECT_TRUE(hookCalls().empty());
+    EXPECT_EQ(tarvoui::getCursorPosition(), vtypes::Vector2(10, 20));
+    mouse(tarvo::MouseEvent::Down, 50, 60, 1);
+    EXPECT_EQ(tarvoui::getCursorPosition(), vtypes::Vector2(50, 60));
+    // The press also arrives as a one-point touch list.
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"50,60", "OnPointerPressed()", "room1.OnPointerPressed()",
+                                                      "OnTouch([{50,60}])"}));
+}
+
+} // namespace
