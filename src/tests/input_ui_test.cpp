@@ -136,8 +136,8 @@ TEST_F(InputTest, PressesAndReleasesReachTheHooksTheSceneAndTheTree)
 TEST_F(InputTest, AHeldItemIsKeptOverAReceiverDroppedOverTheInterfaceAndFailsOverTheScene)
 {
     tarvoui::Object* receiver =
-        addToInterface(tarvoui::createObject("ItemReceiver", "slot", vtypes::Rectangle(0, 0, 60, 60)));
-    addToInterface(new tarvoui::ImageBox("panel", vtypes::Rectangle(500, 0, 140, 60)));
+        addToInterface(tarvoui::createObject("ItemReceiver", "input_slot", vtypes::Rectangle(0, 0, 60, 60)));
+    addToInterface(new tarvoui::ImageBox("input_panel", vtypes::Rectangle(500, 0, 140, 60)));
     struct Case {
         const char* where;
         float x, y;

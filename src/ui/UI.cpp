@@ -236,7 +236,8 @@ void UI::update(float dt)
     }
     tarvoui::update(dt);
     if (isErrorShown()) {
-        // The cursor update joins here with the cursor.
+        // The cursor keeps working over the error screen; its look joins here with the cursor.
+        updateCursorPosition();
         dataset->processEvents();
         return;
     }
@@ -245,6 +246,8 @@ void UI::update(float dt)
         runLua(ystr::format("if ui.update ~= nil then ui.update(%f) end", dt));
         if (session.sceneLocked && !selectedItem.empty())
             setSelectedItem("");
+        // The frame's cursor update; the cursor's look joins here with the cursor.
+        updateCursorPosition();
     } catch (const yktypes::exception& e) {
         showError(e.getMessage());
     }
