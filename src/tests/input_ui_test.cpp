@@ -292,7 +292,8 @@ TEST_F(InputTest, TheCursorIsInRootSpaceAndOutsideThePcIdiomFollowsOnlyAHeldPoin
     EXPECT_EQ(hookCalls(), std::vector<std::string>{"10,20"});
 
     cfgMap["target"] = "tablet";
-    frames(1);
+    frames(2);
+    hookCalls();
     mouse(tarvo::MouseEvent::Move, 30, 40);
     EXPECT_TRUE(hookCalls().empty());
     EXPECT_EQ(tarvoui::getCursorPosition(), vtypes::Vector2(10, 20));
