@@ -1,14 +1,25 @@
-// The script namespace object: references to objects and their look-up.
+// The script namespace object: references to objects and their look-up, creation and destruction,
+// properties, geometry and the tree, animations, events and focus.
+
+#include <cmath>
+#include <cstdio>
 
 #include <tarvoui/animator.h>
 #include <tarvoui/baseobject.h>
 #include <tarvoui/dataset.h>
+#include <tarvoui/container.h>
+#include <tarvoui/editbox.h>
+#include <tarvoui/imagebox.h>
+#include <tarvo/valuetext.h>
 #include <tarvoui/exceptions.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/Chapter.h>
+#include <vorn/LuaCallbackEvent.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
+#include <vorn/UI.h>
+#include <yktypes/log.h>
 
 namespace {
 
@@ -116,6 +127,715 @@ int serialize(lua_State* L)
     return 1;
 }
 
+
+// ---- shared by the functions below ----
+
+using LuaInterface::getObjectArg;
+using LuaInterface::pushObject;
+using LuaInterface::raiseError;
+using LuaInterface::toString;
+
+// The argument as a visible object; an animator is refused with the function's name.
+tarvoui::Object* getVisibleObjectArg(lua_State* L, int index, const char* functionName)
+{
+    tarvoui::BaseObject* object = getObjectArg(L, index);
+    auto* visible = dynamic_cast<tarvoui::Object*>(object);
+    if (!visible)
+        raiseError(L, ystr(functionName) + "(): '" + object->getFullName() + "' is an animator, not an object.");
+    return visible;
+}
+
+// The second argument as the space of a geometry function: none (the window) when absent or an animator.
+const tarvoui::Object* getAncestorArg(lua_State* L)
+{
+    if (lua_gettop(L) < 2)
+        return nullptr;
+    return dynamic_cast<tarvoui::Object*>(getObjectArg(L, 2));
+}
+
+void setNumberField(lua_State* L, const char* key, float value)
+{
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, key);
+}
+
+// ---- custom animator functions ----
+
+// Set while object.create runs an animator's first update: its failures then throw for the caller.
+bool creatingAnimator = false;
+
+// A failure of a custom animator function: thrown while object.create runs it, otherwise shown on the
+// error screen (the animator's value is then 0 for the frame).
+float customFunctionFailed(const ystr& message, int line)
+{
+    if (creatingAnimator)
+        throw yktypes::exception(message, "LuaObject", line);
+    if (ui)
+        ui->showError(message);
+    return 0.0f;
+}
+
+// The bound handler that only carries the name of a custom animator function; raising it does nothing.
+class CustomFunctionName : public tarvoui::Event {
+public:
+    void execute(tarvoui::EventInfo*) override {}
+};
+
+// ---- creation and destruction ----
+
+int create(lua_State* L)
+{
+    luaAssertCallArgs(L, 4, "object.create", "ssot");
+    if (!lua_istable(L, 4))
+        raiseError(L, ystr("object.create(): the properties argument must be a table, got ") + luaL_typename(L, 4));
+    const ystr type = toString(L, 1);
+    ystr name = toString(L, 2);
+
+    // The parent: nil or "" stand for the active scene's root, and so does an animator.
+    tarvoui::Object* parent = nullptr;
+    const int parentType = lua_type(L, 3);
+    if (!(parentType == LUA_TNIL || (parentType == LUA_TSTRING && lua_objlen(L, 3) == 0))) {
+        tarvoui::BaseObject* found = parentType == LUA_TSTRING ? LuaInterface::findObject(L, toString(L, 3))
+                                                               : getObjectArg(L, 3);
+        parent = dynamic_cast<tarvoui::Object*>(found);
+    }
+    bool parentDefaulted = false;
+    if (!parent) {
+        if (!activeScene)
+            raiseError(L, "Unable to attach " + type + " object to Scene, no active scene set!");
+        parent = activeScene->getRootObject();
+        parentDefaulted = true;
+        if (!parent)
+            raiseError(L, "Unable to attach " + type + " object, parent not found.");
+    }
+
+    tarvoui::BaseObject* reused = nullptr;
+    if (name.empty()) {
+        name = tarvo::generateName(type);
+    } else if (name.endsWith("__retain")) {
+        reused = takeRetainedSceneObject(name);
+        if (reused) {
+            Chapter* chapter = activeScene ? activeScene->getChapter() : nullptr;
+            // Looked up by name first: the kept pointer is only trusted when the chapter still has it.
+            if (!chapter || lookUp(chapter, name) != reused)
+                raiseError(L, "Error attaching retained object, object '" + name +
+                                  "' has been manually destroyed before reattaching!");
+        }
+    }
+    tarvoui::Dataset* parentDataset = parent->getDataset();
+    if (!parentDataset)
+        raiseError(L, "Unable to create object '" + name + "', its parent '" + parent->getName() +
+                          "' belongs to no dataset.");
+
+    // The properties: numeric keys skipped, the rectangle read, the rest in byte order of their names.
+    vtypes::Rectangle rect(0.0f, 0.0f, -1.0f, -1.0f);
+    ymap<ystr, ystr> properties;
+    lua_pushnil(L);
+    while (lua_next(L, 4)) {
+        const int keyType = lua_type(L, -2);
+        if (keyType == LUA_TNUMBER || (keyType == LUA_TSTRING && lua_isnumber(L, -2))) {
+            lua_pop(L, 1);
+            continue;
+        }
+        // A copy of the key: converting the one lua_next walks with would break the walk.
+        lua_pushvalue(L, -2);
+        const ystr key = toString(L, -1);
+        lua_pop(L, 1);
+        const ystr value = toString(L, -1);
+        lua_pop(L, 1);
+        float* coordinate = key == "x" ? &rect.x : key == "y" ? &rect.y : key == "w" ? &rect.w : key == "h" ? &rect.h
+                                                                                                      : nullptr;
+        if (!coordinate) {
+            properties[key] = value;
+        } else if (std::sscanf(value.c_str(), "%f", coordinate) != 1) {
+            *coordinate = 0.0f;
+        }
+    }
+
+    tarvoui::BaseObject* object = reused;
+    ystr failure;
+    if (!object) {
+        const auto objectFactory = tarvoui::objectFactories.find(type);
+        if (objectFactory != tarvoui::objectFactories.end() && objectFactory->second)
+            object = objectFactory->second(name, rect);
+        if (!object) {
+            if (parentDefaulted)
+                raiseError(L, "Unable to create an animator of type '" + type + "', parent must be set");
+            const auto animatorFactory = tarvoui::animatorFactories.find(type);
+            if (animatorFactory != tarvoui::animatorFactories.end() && animatorFactory->second)
+                object = animatorFactory->second(name);
+            if (!object)
+                raiseError(L, "object.create(): unable to create object of type '" + type + "', type not found.");
+        }
+        bool nameTaken = false;
+        try {
+            parentDataset->registerObjects(object);
+        } catch (const tarvoui::_ResourceExistsException&) {
+            nameTaken = true;
+        } catch (const yktypes::exception& e) {
+            failure = e.getMessage();
+        }
+        if (nameTaken || !failure.empty()) {
+            // Refused before anything of it was registered: the root is the first name it checks.
+            if (parentDataset->tryGetObject(name) == object || parentDataset->tryGetAnimator(name) == object)
+                parentDataset->unregisterObjects(object);
+            delete object;
+            if (nameTaken)
+                raiseError(L, "Unable to create object '" + name + "', object with the same name already exists!");
+            raiseError(L, failure);
+        }
+    }
+    auto* animator = dynamic_cast<tarvoui::Animator*>(object);
+
+    // Destroys what was made and raises the text.
+    const auto fail = [&](const ystr& message) {
+        try {
+            parentDataset->destroyObjects(object);
+        } catch (const yktypes::exception& e) {
+            LuaInterface::logScripting("object.create(): cleaning up '" + name + "' failed: " + e.getMessage());
+        }
+        raiseError(L, message);
+    };
+
+    const float offset = animator ? animator->offset : 0.0f;
+    const float value = animator ? animator->value : 0.0f;
+    const float amplitude = animator ? animator->amplitude : 0.0f;
+    try {
+        parent->attachChild(object);
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    if (!failure.empty())
+        fail("An exception occurred while attaching a new object '" + name + "' to parent: " + failure);
+    if (reused && animator) {
+        animator->offset = offset;
+        animator->value = value;
+        animator->amplitude = amplitude;
+    }
+
+    if (!reused) {
+        for (const auto& property : properties) {
+            const ystr& key = property.first;
+            const ystr& text = property.second;
+            bool invalid = false;
+            try {
+                if (object->setProperty(key, text))
+                    continue;
+                if (key == "custom_func" && animator) {
+                    animator->customFunction = &LuaInterface::customAnimatorFunction;
+                    animator->setProperty("func", "custom");
+                    animator->registerEvent(text, new CustomFunctionName());
+                    continue;
+                }
+                invalid = true;
+            } catch (const yktypes::exception& e) {
+                failure = e.getMessage();
+            }
+            if (invalid)
+                fail("Invalid object property: " + key + "( " + text + " )");
+            fail("An exception occurred while setting properties for object '" + name + "': " + failure);
+        }
+    }
+
+    if (animator) {
+        // Restored, not cleared: the custom function may itself create an animator.
+        const bool outer = creatingAnimator;
+        creatingAnimator = true;
+        try {
+            animator->update(0.0f);
+        } catch (const yktypes::exception& e) {
+            failure = e.getMessage();
+            if (failure.empty())
+                failure = " ";
+        }
+        creatingAnimator = outer;
+        if (!failure.empty())
+            fail(failure);
+    }
+    return pushObject(L, object);
+}
+
+int destroy(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "object.destroy", "o");
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    tarvoui::Dataset* dataset = object->getDataset();
+    if (!dataset)
+        raiseError(L, "object.destroy(): '" + object->getFullName() + "' belongs to no dataset.");
+    dataset->destroyObjects(object);
+    return 0;
+}
+
+int destroyChildren(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "object.destroyChildren", "o");
+    getVisibleObjectArg(L, 1, "object.destroyChildren")->destroyChildren();
+    return 0;
+}
+
+// ---- properties ----
+
+// What a "derived_" name gives, relative to the interface root for objects of the interface chapter
+// and to the active scene's root for all others.
+float derivedValue(lua_State* L, tarvoui::Object* object, const ystr& name)
+{
+    const tarvoui::Object* reference = nullptr;
+    if (ui && ui->getDataset() && object->getDataset() == ui->getDataset())
+        reference = ui->getRootObject();
+    else if (activeScene)
+        reference = activeScene->getRootObject();
+    if (!reference)
+        raiseError(L, "object.getProperty(): '" + name + "' of '" + object->getFullName() +
+                          "' needs an active scene to be relative to.");
+    const vtypes::Vector2 referenceScale = reference->getScale();
+    if (name == "derived_x")
+        return (object->getDerivedPosition(reference).x - reference->getX()) / referenceScale.x;
+    if (name == "derived_y")
+        return (object->getDerivedPosition(reference).y - reference->getY()) / referenceScale.y;
+    if (name == "derived_w")
+        return object->getBoundingRect(reference).w / referenceScale.x;
+    if (name == "derived_h")
+        return object->getBoundingRect(reference).h / referenceScale.y;
+    if (name == "derived_scale_x")
+        return object->getDerivedScale(reference).x;
+    if (name == "derived_scale_y")
+        return object->getDerivedScale(reference).y;
+    if (name == "derived_alpha")
+        return float(object->getDerivedAlpha(reference));
+    if (name == "derived_angle")
+        return object->getDerivedAngle(reference);
+    if (name != "derived_center_x" && name != "derived_center_y")
+        return 0.0f;
+
+    const tarvoui::Object* parent = object->getParent();
+    if (!parent)
+        raiseError(L, "object.getProperty(): '" + name + "' of '" + object->getFullName() + "' needs a parent.");
+    vtypes::Vector2 point;
+    if (parent->getAngle() == 0.0f) {
+        point = object->getDerivedPosition(nullptr) + object->getSize() * 0.5f;
+    } else {
+        // The parent's axes in window space, turned about its centre, and the object's position on them.
+        const vtypes::Rectangle R = parent->getBoundingRect(nullptr);
+        const vtypes::Vector2 origin(R.x, R.y);
+        const vtypes::Vector2 K = parent->getCenter() * parent->getDerivedScale(nullptr);
+        vtypes::Vector2 corners[3] = {origin, vtypes::Vector2(R.x + R.w, R.y), vtypes::Vector2(R.x, R.y + R.h)};
+        for (vtypes::Vector2& corner : corners) {
+            const vtypes::Vector2 T = corner - origin - K;
+            if (T.x == 0.0f && T.y == 0.0f)
+                continue;
+            double a = std::atan2(-double(T.y), double(T.x)) * 180.0 / M_PI + parent->getAngle();
+            if (a < 0.0)
+                a = 360.0 - std::fmod(-a, 360.0);
+            a = std::fmod(a, 360.0) * M_PI / 180.0;
+            const double length = std::sqrt(double(T.x) * T.x + double(T.y) * T.y);
+            corner = origin + K + vtypes::Vector2(float(length * std::cos(a)), float(-length * std::sin(a)));
+        }
+        const auto unit = [](vtypes::Vector2 v) {
+            const float length = std::sqrt(v.x * v.x + v.y * v.y);
+            return length == 0.0f ? vtypes::Vector2(0.0f, 0.0f) : vtypes::Vector2(v.x / length, v.y / length);
+        };
+        const vtypes::Vector2 U1 = unit(corners[1] - corners[0]);
+        const vtypes::Vector2 U2 = unit(corners[2] - corners[0]);
+        point = corners[0] + U1 * object->getX() + U2 * object->getY();
+    }
+    return name == "derived_center_x" ? point.x : point.y;
+}
+
+int getProperty(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "object.getProperty", "os");
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    const ystr name = toString(L, 2);
+    const std::size_t colon = name.find(':');
+    const ystr lookupName = colon == ystr::npos ? name : ystr(name.substr(0, int(colon)) + ":%");
+    for (const tarvoui::PropertyDescription& description : object->getPropertyDescriptions())
+        if (description.name == lookupName)
+            return LuaInterface::pushPropertyValue(L, object->getProperty(name), description);
+
+    if (name == "parent")
+        return pushObject(L, object->getParent());
+    if (name == "type") {
+        const ystr className = object->getClassName();
+        if (!className.empty())
+            return LuaInterface::pushString(L, className);
+        yktypes::Log::error("vorn", "Object reporting empty class name!");
+        return LuaInterface::pushString(L, "UNKNOWN");
+    }
+    if (!name.startsWith("derived_")) {
+        lua_pushnil(L);
+        return 1;
+    }
+    tarvoui::Object* visible = getVisibleObjectArg(L, 1, "object.getProperty");
+    const float value = derivedValue(L, visible, name);
+    const ystr text = name == "derived_alpha" ? ystr::format("%d", int(value)) : ystr::format("%f", value);
+    return LuaInterface::pushPropertyValue(L, text, tarvoui::PropertyDescription(name, tarvoui::PropertyDescription::Float));
+}
+
+int setProperty(lua_State* L)
+{
+    luaAssertCallArgs(L, 3, "object.setProperty", "os?");
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    const ystr name = toString(L, 2);
+    ystr value;
+    const int type = lua_type(L, 3);
+    if (type == LUA_TNUMBER || (type == LUA_TSTRING && lua_isnumber(L, 3))) {
+        if (!std::isfinite(lua_tonumber(L, 3)))
+            raiseError(L, "setObjectProperty failed setting property '" + name + "' for object '" +
+                              object->getFullName() + "', NaN/INF value passed.");
+        value = toString(L, 3);
+    } else if (type == LUA_TBOOLEAN) {
+        value = lua_toboolean(L, 3) ? "1" : "0";
+    } else {
+        value = toString(L, 3);
+    }
+    bool known = false;
+    ystr failure;
+    bool failed = false;
+    try {
+        known = object->setProperty(name, value);
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+        failed = true;
+    }
+    if (failed)
+        raiseError(L, "Error while setting object property '" + name + ": " + value + "' to object '" +
+                          object->getName() + "'.\n" + failure);
+    if (!known)
+        raiseError(L, "setObjectProperty failed, property '" + name + "' doesn't exist in object " +
+                          object->getFullName());
+    return 0;
+}
+
+int getProperties(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "object.getProperties", "o");
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    lua_newtable(L);
+    int index = 0;
+    for (const tarvoui::PropertyDescription& description : object->getPropertyDescriptions()) {
+        if (description.type == tarvoui::PropertyDescription::Vec2)
+            continue;
+        LuaInterface::pushString(L, description.name);
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
+}
+
+int getBoundingRect(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 1, 2, "object.getBoundingRect", "oo");
+    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getBoundingRect");
+    const vtypes::Rectangle rect = object->getBoundingRect(getAncestorArg(L));
+    lua_newtable(L);
+    setNumberField(L, "x", rect.x);
+    setNumberField(L, "y", rect.y);
+    setNumberField(L, "w", rect.w);
+    setNumberField(L, "h", rect.h);
+    return 1;
+}
+
+int getDerivedScale(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 1, 2, "object.getDerivedScale", "oo");
+    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getDerivedScale");
+    const vtypes::Vector2 scale = object->getDerivedScale(getAncestorArg(L));
+    lua_newtable(L);
+    setNumberField(L, "x", scale.x);
+    setNumberField(L, "y", scale.y);
+    return 1;
+}
+
+int getDerivedAlpha(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 1, 2, "object.getDerivedAlpha", "oo");
+    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getDerivedAlpha");
+    lua_pushnumber(L, object->getDerivedAlpha(getAncestorArg(L)));
+    return 1;
+}
+
+// ---- the tree ----
+
+int pushReferences(lua_State* L, const yarray<tarvoui::BaseObject*>& objects)
+{
+    lua_createtable(L, int(objects.size()), 0);
+    int index = 0;
+    for (tarvoui::BaseObject* object : objects) {
+        pushObject(L, object);
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
+}
+
+int children(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "object.children", "o");
+    return pushReferences(L, getObjectArg(L, 1)->getChildren());
+}
+
+int childrenObjects(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "object.childrenObejcts", "o");
+    const tarvoui::BaseObject* object = getObjectArg(L, 1);
+    return pushReferences(L, yarray<tarvoui::BaseObject*>(object->childObjects.begin(), object->childObjects.end()));
+}
+
+int childrenAnimators(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "object.childrenAnimators", "o");
+    const tarvoui::BaseObject* object = getObjectArg(L, 1);
+    return pushReferences(L,
+                          yarray<tarvoui::BaseObject*>(object->childAnimators.begin(), object->childAnimators.end()));
+}
+
+int isAncestor(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "isAncestor", "oo");
+    const tarvoui::BaseObject* object = getObjectArg(L, 1);
+    lua_pushboolean(L, object->isDescendantOf(getObjectArg(L, 2)));
+    return 1;
+}
+
+int getChildUnderPoint(lua_State* L)
+{
+    luaAssertCallArgs(L, 3, "object.getChildUnderPoint", "onn");
+    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getChildUnderPoint");
+    const float x = float(lua_tonumber(L, 2));
+    const float y = float(lua_tonumber(L, 3));
+    tarvoui::Object* found = nullptr;
+    try {
+        const vtypes::Rectangle box = object->getBoundingRect(nullptr);
+        found = object->getChildUnderPoint(box.x + box.w * x / object->getWidth(),
+                                           box.y + box.h * y / object->getHeight());
+    } catch (const yktypes::exception&) {
+        found = nullptr;
+    }
+    return pushObject(L, found);
+}
+
+// ---- animations ----
+
+// The animated object and the numbers of an animation call: `values` values and the speed, then the
+// delay (0 when absent). Animators are refused.
+tarvoui::Object* getAnimationArgs(lua_State* L, const char* functionName, int values, float* numbers, float& delay)
+{
+    const char* types = values == 1 ? "onnn" : "onnnn";
+    luaAssertCallArgsRange(L, values + 2, values + 3, functionName, types);
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    auto* visible = dynamic_cast<tarvoui::Object*>(object);
+    if (!visible)
+        raiseError(L, "Trying to animate object type '" + object->getClassName() +
+                          "', animator types cannot be animated.");
+    for (int i = 0; i <= values; ++i)
+        numbers[i] = float(lua_tonumber(L, i + 2));
+    delay = lua_gettop(L) == values + 3 ? float(lua_tonumber(L, values + 3)) : 0.0f;
+    return visible;
+}
+
+// One-value animations: the immediate form after stopping that kind, or the queued form for any
+// delay other than exactly 0.
+template <void (tarvoui::Object::*Stop)(), tarvoui::Animator* (tarvoui::Object::*Start)(float, float),
+          tarvoui::Animator* (tarvoui::Object::*Queue)(float, float, float)>
+int animate(lua_State* L, const char* functionName)
+{
+    float numbers[2];
+    float delay = 0.0f;
+    tarvoui::Object* object = getAnimationArgs(L, functionName, 1, numbers, delay);
+    if (delay == 0.0f) {
+        (object->*Stop)();
+        (object->*Start)(numbers[0], numbers[1]);
+    } else {
+        (object->*Queue)(numbers[0], numbers[1], delay);
+    }
+    return 0;
+}
+
+using tarvoui::Object;
+
+int moveX(lua_State* L)
+{
+    return animate<&Object::stopMoveX, &Object::moveX, &Object::moveXQueue>(L, "object.moveX");
+}
+int moveY(lua_State* L)
+{
+    return animate<&Object::stopMoveY, &Object::moveY, &Object::moveYQueue>(L, "object.moveY");
+}
+int rotate(lua_State* L)
+{
+    return animate<&Object::stopRotate, &Object::rotate, &Object::rotateQueue>(L, "object.rotate");
+}
+int resizeX(lua_State* L)
+{
+    return animate<&Object::stopResizeX, &Object::resizeX, &Object::resizeXQueue>(L, "object.resizeX");
+}
+int resizeY(lua_State* L)
+{
+    return animate<&Object::stopResizeY, &Object::resizeY, &Object::resizeYQueue>(L, "object.resizeY");
+}
+int scaleX(lua_State* L)
+{
+    return animate<&Object::stopScaleX, &Object::scaleX, &Object::scaleXQueue>(L, "object.scaleX");
+}
+int scaleY(lua_State* L)
+{
+    return animate<&Object::stopScaleY, &Object::scaleY, &Object::scaleYQueue>(L, "object.scaleY");
+}
+
+int fade(lua_State* L)
+{
+    float numbers[2];
+    float delay = 0.0f;
+    Object* object = getAnimationArgs(L, "object.fade", 1, numbers, delay);
+    // Truncated, then its low byte: 300 fades to 44, -1 to 255.
+    const double alpha = numbers[0];
+    const float target = std::isfinite(alpha) && std::fabs(alpha) < 1e15 ? float((long long)alpha & 0xFF) : 0.0f;
+    if (delay == 0.0f) {
+        object->stopFadeAlpha();
+        object->fadeAlpha(target, numbers[1]);
+    } else {
+        object->fadeAlphaQueue(target, numbers[1], delay);
+    }
+    return 0;
+}
+
+int move(lua_State* L)
+{
+    float numbers[3];
+    float delay = 0.0f;
+    Object* object = getAnimationArgs(L, "object.move", 2, numbers, delay);
+    if (delay == 0.0f) {
+        object->stopMove();
+        object->move(numbers[0], numbers[1], numbers[2]);
+    } else {
+        object->moveQueue(numbers[0], numbers[1], numbers[2], delay);
+    }
+    return 0;
+}
+
+int resize(lua_State* L)
+{
+    float numbers[3];
+    float delay = 0.0f;
+    Object* object = getAnimationArgs(L, "object.resize", 2, numbers, delay);
+    if (delay == 0.0f) {
+        object->stopResize();
+        object->resizeX(numbers[0], numbers[2]);
+        object->resizeY(numbers[1], numbers[2]);
+    } else {
+        object->resizeXQueue(numbers[0], numbers[2], delay);
+        object->resizeYQueue(numbers[1], numbers[2], delay);
+    }
+    return 0;
+}
+
+int scale(lua_State* L)
+{
+    float numbers[2];
+    float delay = 0.0f;
+    Object* object = getAnimationArgs(L, "object.scale", 1, numbers, delay);
+    if (delay == 0.0f) {
+        object->stopScaleX();
+        object->stopScaleY();
+        object->scaleX(numbers[0], numbers[1]);
+        object->scaleY(numbers[0], numbers[1]);
+    } else {
+        object->scaleXQueue(numbers[0], numbers[1], delay);
+        object->scaleYQueue(numbers[0], numbers[1], delay);
+    }
+    return 0;
+}
+
+int isAnimated(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "object.isAnimated", "o");
+    lua_pushboolean(L, getObjectArg(L, 1)->isAnimated());
+    return 1;
+}
+
+// ---- events and focus ----
+
+int assignEvent(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    if (count < 2)
+        raiseError(L, ystr::format("object.assignEvent() expecting at least 2 arguments, got %d", count));
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    ystr eventName = "Click";
+    int codeIndex = 2;
+    const int secondType = lua_type(L, 2);
+    if ((secondType == LUA_TSTRING || secondType == LUA_TNUMBER) && count != 2) {
+        eventName = toString(L, 2);
+        codeIndex = 3;
+    }
+    tarvoui::Event* event = nullptr;
+    const int codeType = lua_type(L, codeIndex);
+    if (codeType == LUA_TSTRING || codeType == LUA_TNUMBER) {
+        const ystr code = toString(L, count);
+        Scene* scene = object->getDataset() && object->getDataset()->getName() == "ui" ? nullptr : activeScene;
+        event = new LuaInterface::LuaCallbackEvent(code, scene);
+    } else if (codeType == LUA_TFUNCTION) {
+        // The values after the function, captured now, in argument order.
+        yarray<int> argumentRefs(std::size_t(count - codeIndex), LUA_NOREF);
+        for (int i = count; i > codeIndex; --i) {
+            lua_pushvalue(L, i);
+            argumentRefs[std::size_t(i - codeIndex - 1)] = luaL_ref(L, LUA_REGISTRYINDEX);
+        }
+        lua_pushvalue(L, codeIndex);
+        const int functionRef = luaL_ref(L, LUA_REGISTRYINDEX);
+        event = new LuaInterface::LuaFunctionCallbackEvent(functionRef, argumentRefs);
+    } else {
+        raiseError(L, ystr("object.assignEvent() expects either code as a string or a function with arguments, "
+                           "got ") +
+                          (codeType == LUA_TNONE ? "no value" : lua_typename(L, codeType)));
+    }
+    object->registerEvent(eventName, event);
+    return 0;
+}
+
+int triggerEvent(lua_State* L)
+{
+    luaAssertCallArgs(L, 2, "object.triggerEvent", "os");
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    object->triggerEvent(toString(L, 2), nullptr);
+    return 0;
+}
+
+int setFocus(lua_State* L)
+{
+    luaAssertCallArgs(L, 1, "object.setFocus", "o");
+    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.setFocus");
+    tarvoui::Dataset* dataset = object->getDataset();
+    if (!dataset)
+        raiseError(L, "object.setFocus(): '" + object->getFullName() + "' belongs to no dataset.");
+    ystr failure;
+    try {
+        if (auto* editBox = dynamic_cast<tarvoui::EditBox*>(object))
+            editBox->setFocused(true);
+        else
+            dataset->setFocusedObject(object);
+        // One focus in the whole interface: every other dataset loses its own.
+        for (const auto& entry : tarvoui::getDatasets())
+            if (entry.second != dataset && entry.second->getFocusedObject())
+                entry.second->removeFocus();
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    if (!failure.empty())
+        raiseError(L, failure);
+    return 0;
+}
+
+int getFocusedObject(lua_State* L)
+{
+    Chapter* sceneChapter = activeScene ? activeScene->getChapter() : nullptr;
+    if (sceneChapter && sceneChapter->getFocusedObject())
+        return pushObject(L, sceneChapter->getFocusedObject());
+    Chapter* interface = ui ? ui->getDataset() : nullptr;
+    if (interface && interface->getFocusedObject())
+        return pushObject(L, interface->getFocusedObject());
+    lua_pushnil(L);
+    return 1;
+}
+
 }  // namespace
 
 int LuaInterface::pushObject(lua_State* L, tarvoui::BaseObject* object)
@@ -190,10 +910,78 @@ tarvoui::BaseObject* LuaInterface::getObjectArg(lua_State* L, int index)
     return findObject(L, name);
 }
 
+float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float time)
+{
+    if (animator->events.empty())
+        return customFunctionFailed(
+            "Animator with custom Lua function needs to have one event assigned: " + animator->getName(), 107);
+    const ystr& function = animator->events.begin()->first;
+    // The function is looked up by name, never spliced in as code: a global one for the interface
+    // chapter, one of the active scene's table otherwise.
+    ystr callee;
+    if (animator->getDataset() && animator->getDataset()->getName() == "ui") {
+        callee = "_G[" + stringLiteral(function) + "]";
+    } else if (activeScene && activeScene->getChapter()) {
+        callee = sceneTablePath(activeScene->getChapter()->getName(), activeScene->getName()) + "[" +
+                 stringLiteral(function) + "]";
+    } else {
+        return customFunctionFailed("Custom animator function '" + function + "' of " + animator->getFullName() +
+                                        " has no active scene to run in",
+                                    107);
+    }
+    const ystr code = "return " + callee + "(" + stringLiteral(animator->getFullName()) + ", " +
+                      ystr::format("%f", time) + ")";
+    yarray<ystr> results;
+    try {
+        executeWithResults(code, "", results, "");
+    } catch (const yktypes::exception& e) {
+        if (creatingAnimator)
+            throw;
+        return customFunctionFailed(e.getMessage(), 113);
+    }
+    if (results.size() != 1)
+        return customFunctionFailed(
+            "Custom animator function must return exactly one value!, animator: " + animator->getName(), 113);
+    float value = 0.0f;
+    if (std::sscanf(results[0].c_str(), "%f", &value) != 1)
+        value = 0.0f;
+    return value;
+}
+
 void LuaInterface::registerObjectFunctions()
 {
-    registerFunction(guarded<getObject>, "object.getObject");
+    registerFunction(guarded<create>, "object.create");
+    registerFunction(guarded<assignEvent>, "object.assignEvent");
+    registerFunction(guarded<destroy>, "object.destroy");
+    registerFunction(guarded<destroyChildren>, "object.destroyChildren");
+    registerFunction(guarded<isAnimated>, "object.isAnimated");
+    registerFunction(guarded<setProperty>, "object.setProperty");
+    registerFunction(guarded<getProperty>, "object.getProperty");
+    registerFunction(guarded<getProperties>, "object.getProperties");
+    registerFunction(guarded<getBoundingRect>, "object.getBoundingRect");
+    registerFunction(guarded<getDerivedScale>, "object.getDerivedScale");
+    registerFunction(guarded<getDerivedAlpha>, "object.getDerivedAlpha");
+    registerFunction(guarded<moveX>, "object.moveX");
+    registerFunction(guarded<moveY>, "object.moveY");
+    registerFunction(guarded<move>, "object.move");
+    registerFunction(guarded<fade>, "object.fade");
+    registerFunction(guarded<getFocusedObject>, "object.getFocusedObject");
+    registerFunction(guarded<setFocus>, "object.setFocus");
+    registerFunction(guarded<triggerEvent>, "object.triggerEvent");
+    registerFunction(guarded<rotate>, "object.rotate");
+    registerFunction(guarded<resizeX>, "object.resizeX");
+    registerFunction(guarded<resizeY>, "object.resizeY");
+    registerFunction(guarded<resize>, "object.resize");
+    registerFunction(guarded<scaleX>, "object.scaleX");
+    registerFunction(guarded<scaleY>, "object.scaleY");
+    registerFunction(guarded<scale>, "object.scale");
     registerFunction(guarded<exists>, "object.exists");
+    registerFunction(guarded<getObject>, "object.getObject");
+    registerFunction(guarded<children>, "object.children");
+    registerFunction(guarded<childrenObjects>, "object.childrenObjects");
+    registerFunction(guarded<childrenAnimators>, "object.childrenAnimators");
+    registerFunction(guarded<isAncestor>, "object.isAncestor");
+    registerFunction(guarded<getChildUnderPoint>, "object.getChildUnderPoint");
     registerFunction(guarded<index>, "object.___index");
     registerFunction(guarded<serialize>, "object.___serialize");
     execute(luaState,

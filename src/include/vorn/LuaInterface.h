@@ -24,6 +24,7 @@ class LoopSound;
 class Scene;
 class UI;
 namespace tarvoui {
+class Animator;
 class BaseObject;
 class Object;
 }
@@ -116,6 +117,11 @@ T* getObjectArg(lua_State* L, int index)
         raiseError(L, "Class mismatch");
     return object;
 }
+// The value function of animators whose "custom_func" names a Lua function: calls that function (a
+// global one for the interface chapter, else one of the active scene's table) with the animator's full
+// name and the time, and returns the one number it gives. A failure goes to the error screen (the value
+// is then 0), except during object.create, where it throws.
+float customAnimatorFunction(tarvoui::Animator* animator, float time);
 
 // ---- delayed calls ----
 

@@ -1,0 +1,242 @@
+// The script namespace object on the booted test game with ch1.room1 active: creation with its refusals,
+// custom animators, properties and derived values, the tree, animations, events and focus. Errors are
+// read through pcall of the function itself, so they carry no position in front.
+
+#include <vorn/testing/scenetesting.h>
+
+#include <tarvoui/animator.h>
+#include <tarvoui/imagebox.h>
+#include <vorn/Chapter.h>
+
+namespace {
+
+using vorn::testing::SceneTest;
+
+class ObjectApiTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        switchTo("ch1.room1");
+        // err(f, ...): the error text of the call, or "ok".
+        run("function err(f, ...) local ok, e = pcall(f, ...) return ok and 'ok' or e end");
+    }
+    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    // The value of a Lua expression as text.
+    std::string eval(const std::string& expression) { return lua(expression); }
+    std::size_t chapterObjects() { return tarvoui::getDataset("ch1")->getObjects().size(); }
+    tarvoui::Object* object(const char* name) { return tarvoui::getDataset("ch1")->tryGetObject(name); }
+};
+
+struct ScriptCase {
+    const char* name;
+    const char* setup;       // Lua run first
+    const char* expression;  // its value as text
+    const char* expected;
+};
+
+class ObjectApiCases : public ObjectApiTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ObjectApiCases, GiveTheirValue)
+{
+    const ScriptCase& c = GetParam();
+    run(c.setup);
+    EXPECT_EQ(eval(c.expression), c.expected) << c.setup;
+}
+
+const ScriptCase kCases[] = {
+    // ---- creation ----
+    {"DefaultNameParentAndRectangle", "o = object.create('ImageBox', '', '', {})",
+     "o.__name:match('^ch1%.ImageBox%d+$') ~= nil and o.parent.__name .. ' ' .. o.x .. ' ' .. o.y", 
+     "ch1.room1_sceneRootObject 0 0"},
+    {"AnimatorWithoutParentIsRefused", "", "err(object.create, 'MoverX', 'm', '', {})",
+     "Unable to create an animator of type 'MoverX', parent must be set"},
+    {"AnimatorUnderAParent", "p = object.create('ImageBox', 'p', nil, {}) m = object.create('MoverX', 'm', p, {})",
+     "m.type .. ' ' .. m.parent.__name", "MoverX ch1.p"},
+    {"UnknownTypeWithParent", "p = object.create('ImageBox', 'p', nil, {})", "err(object.create, 'Nothing', 'n', p, {})",
+     "object.create(): unable to create object of type 'Nothing', type not found."},
+    {"UnknownTypeWithoutParent", "", "err(object.create, 'Nothing', 'n', nil, {})",
+     "Unable to create an animator of type 'Nothing', parent must be set"},
+    {"AnAnimatorAsParentMeansTheScene",
+     "p = object.create('ImageBox', 'p', nil, {}) m = object.create('MoverX', 'm', p, {}) "
+     "c = object.create('ImageBox', 'c', 'ch1.m', {})",
+     "c.parent.__name", "ch1.room1_sceneRootObject"},
+    {"NumbersNumericKeysAndAlpha",
+     "o = object.create('ImageBox', 'o', nil, {x = 10, y = '20', [1] = 5, ['3'] = 4, alpha = 128})",
+     "o.x .. ' ' .. o.y .. ' ' .. o.alpha", "10 20 128"},
+    {"FirstUnknownPropertyInByteOrderFails", "r = err(object.create, 'ImageBox', 'bad', nil, {zeta = 1, beta = 2})",
+     "r .. ' ' .. tostring(object.exists('bad'))", "Invalid object property: beta( 2 ) false"},
+    {"BooleansArriveAsTrueOrFalse", "o = object.create('ImageBox', 'o', nil, {visible = false})",
+     "o.visible", "false"},
+    {"ADuplicateNameLeavesTheFirst",
+     "a = object.create('ImageBox', 'dup', nil, {x = 7}) r = err(object.create, 'ImageBox', 'dup', nil, {x = 9})",
+     "r .. ' ' .. a.x", "Unable to create object 'dup', object with the same name already exists! 7"},
+    {"ANilPropertiesTableIsRefused", "", "err(object.create, 'ImageBox', 'o', nil, nil)",
+     "object.create(): the properties argument must be a table, got nil"},
+    {"ANilTypeFailsTheConversion", "", "err(object.create, nil, 'o', nil, {})",
+     "C++ interface: Unable to convert nil to string at stack index 1"},
+    // ---- custom animators ----
+    {"CustomFunctionValueIsUsed",
+     "ch1.room1.wave = function(name, t) seen = name return 5 end "
+     "p = object.create('ImageBox', 'p', nil, {x = 3}) m = object.create('MoverX', 'cm', p, {custom_func = 'wave'})",
+     "seen .. ' ' .. p.x", "ch1.cm 8"},
+    {"CustomFunctionWithTwoResultsFailsCreation",
+     "ch1.room1.two = function() return 1, 2 end p = object.create('ImageBox', 'p', nil, {}) "
+     "r = err(object.create, 'MoverX', 'cm', p, {custom_func = 'two'})",
+     "r .. ' ' .. tostring(object.exists('cm'))",
+     "[LuaObject:113] Custom animator function must return exactly one value!, animator: cm false"},
+    {"CustomFuncHoldingCodeRunsNothing",
+     "ran = false p = object.create('ImageBox', 'p', nil, {}) "
+     "r = err(object.create, 'MoverX', 'cm', p, {custom_func = 'ran = true'})",
+     "tostring(ran) .. ' ' .. tostring(object.exists('cm'))", "false false"},
+    // ---- properties ----
+    {"PropertiesAreTyped", "o = object.create('ImageBox', 'o', nil, {x = 1.5})",
+     "type(o.x) .. type(o.visible) .. type(o.name) .. ' ' .. o.x", "numberbooleanstring 1.5"},
+    {"ParentAtARootIsNil", "", "ui.root_object and tostring(object.getProperty('ui.root', 'parent'))", "nil"},
+    {"TypeIsTheClassName", "", "object.getProperty('ui.root', 'type')", "Container"},
+    {"UnknownNames", "o = object.create('ImageBox', 'o', nil, {})",
+     "tostring(o.nothing) .. ' ' .. o.derived_nothing", "nil 0"},
+    {"DerivedAlphaMultiplies",
+     "a = object.create('ImageBox', 'a', nil, {alpha = 128}) b = object.create('ImageBox', 'b', a, {alpha = 128})",
+     "b.derived_alpha", "64"},
+    {"DerivedPositionAndSize",
+     "a = object.create('ImageBox', 'a', nil, {x = 10, y = 20, w = 100, h = 50}) a.center_x = 0 a.center_y = 0 "
+     "b = object.create('ImageBox', 'b', a, {x = 5, y = 6, w = 10, h = 10}) b.center_x = 0 b.center_y = 0",
+     "b.derived_x .. ' ' .. b.derived_y .. ' ' .. b.derived_w .. ' ' .. b.derived_h", "15 26 10 10"},
+    {"SetBooleanSendsOneOrZero", "o = object.create('ImageBox', 'o', nil, {}) o.visible = false",
+     "tostring(o.visible) .. tostring(object.getProperty(o, 'enabled'))", "falsetrue"},
+    {"SetNaNIsRefused", "o = object.create('ImageBox', 'o', nil, {})", "err(object.setProperty, o, 'x', 0/0)",
+     "setObjectProperty failed setting property 'x' for object 'ch1.o', NaN/INF value passed."},
+    {"SetTableFailsTheConversion", "o = object.create('ImageBox', 'o', nil, {})",
+     "err(object.setProperty, o, 'x', {})", "C++ interface: Unable to convert table to string at stack index 3"},
+    {"SetUnknownIsRefused", "o = object.create('ImageBox', 'o', nil, {})", "err(object.setProperty, o, 'nope', 1)",
+     "setObjectProperty failed, property 'nope' doesn't exist in object ch1.o"},
+    {"GetPropertiesHasNoHoles", "o = object.create('ImageBox', 'o', nil, {}) t = object.getProperties(o)",
+     "#t > 5 and t[1] .. ' ' .. tostring(t[#t + 1])", "name nil"},
+    // ---- the tree ----
+    {"Ancestors",
+     "a = object.create('ImageBox', 'a', nil, {}) b = object.create('ImageBox', 'b', a, {})",
+     "tostring(object.isAncestor(b, chapter.scene.root_object)) .. tostring(object.isAncestor(a, b)) .. "
+     "tostring(object.isAncestor(a, a))",
+     "truefalsefalse"},
+    {"ChildrenObjectsThenAnimators",
+     "a = object.create('ImageBox', 'a', nil, {}) b = object.create('ImageBox', 'b', a, {}) "
+     "m = object.create('MoverX', 'm', a, {})",
+     "#object.children(a) .. #object.childrenObjects(a) .. #object.childrenAnimators(a) .. "
+     "object.children(a)[2].__name",
+     "211ch1.m"},
+    {"ChildUnderPointAtTheCentre",
+     "a = object.create('ImageBox', 'a', nil, {w = 100, h = 100}) b = object.create('ImageBox', 'b', a, {w = 100, "
+     "h = 100}) a.center_x = 0 a.center_y = 0 b.center_x = 0 b.center_y = 0",
+     "object.getChildUnderPoint(a, 50, 50).__name", "ch1.b"},
+    // ---- animations ----
+    {"AnAnimatorCannotBeAnimated", "p = object.create('ImageBox', 'p', nil, {}) m = object.create('MoverX', 'm', p, {})",
+     "err(object.moveX, m, 10, 1)", "Trying to animate object type 'MoverX', animator types cannot be animated."},
+    {"ArgumentChecksNameTheirFunction", "", "err(object.childrenObjects)",
+     "Error calling object.childrenObejcts(object) with 0 arguments, function expects 1 arguments)"},
+    // ---- events ----
+    {"AssignEventNeedsTwoArguments", "", "err(object.assignEvent, 'ui.root')",
+     "object.assignEvent() expecting at least 2 arguments, got 1"},
+    {"AssignEventRefusesATable", "", "err(object.assignEvent, 'ui.root', {})",
+     "object.assignEvent() expects either code as a string or a function with arguments, got table"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Object, ObjectApiCases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ObjectApiTest, EveryRefusedCreationLeavesTheChapterAsItWas)
+{
+    run("p = object.create('ImageBox', 'p', nil, {}) a = object.create('ImageBox', 'dup', nil, {})");
+    const std::size_t before = chapterObjects();
+    for (const char* call : {"object.create, 'ImageBox', 'bad', nil, {zeta = 1}",
+                             "object.create, 'ImageBox', 'dup', nil, {}", "object.create, 'Nothing', 'n', p, {}",
+                             "object.create, 'MoverX', 'm', nil, {}"})
+        EXPECT_NE(eval("err(" + std::string(call) + ")"), "ok") << call;
+    EXPECT_EQ(chapterObjects(), before);
+}
+
+TEST_F(ObjectApiTest, AFailingCustomAnimatorShowsTheErrorAndFramesGoOn)
+{
+    run("calls = 0 ch1.room1.later = function() calls = calls + 1 if calls > 2 then return 1, 2 end return 1 end "
+        "p = object.create('ImageBox', 'p', nil, {}) m = object.create('MoverX', 'cm', p, {custom_func = 'later', "
+        "periods = -1})");
+    EXPECT_FALSE(ui->isErrorShown());
+    frames(5);
+    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_GT(std::stoi(eval("calls")), 3);
+}
+
+TEST_F(ObjectApiTest, ImmediateAnimationsReplaceQueuedOnesAddUp)
+{
+    run("o = object.create('ImageBox', 'o', nil, {}) object.moveX(o, 100, 1) object.moveX(o, 50, 1)");
+    tarvoui::Object* o = object("o");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->getDynamicAnimators().size(), 1u);
+    run("object.moveX(o, 50, 1, 2) object.scale(o, 2, 3, 1)");
+    EXPECT_EQ(o->getDynamicAnimators().size(), 4u);
+    run("object.scale(o, 2, 1)");
+    EXPECT_EQ(o->getDynamicAnimators().size(), 4u);
+}
+
+TEST_F(ObjectApiTest, FadeUsesTheLowByteOfTheTruncatedAlpha)
+{
+    run("a = object.create('ImageBox', 'a', nil, {}) b = object.create('ImageBox', 'b', nil, {alpha = 0}) "
+        "object.fade(a, 300, 10) object.fade(b, -1.5, 10)");
+    frames(30);
+    EXPECT_EQ(eval("a.alpha"), "44");
+    EXPECT_EQ(eval("b.alpha"), "255");
+}
+
+TEST_F(ObjectApiTest, AssignEventFormsAndReplacement)
+{
+    run("log = {} o = object.create('ImageBox', 'o', nil, {}) "
+        "object.assignEvent(o, 'table.insert(log, \"click\")') "
+        "object.assignEvent(o, 'MouseDown', 'table.insert(log, \"down\")') "
+        "local t = {n = 1} object.assignEvent(o, 'Custom', function(a, b, c) table.insert(log, a .. b .. c.n) end, "
+        "1, 2, t) t.n = 3 "
+        "object.assignEvent(o, 'Twice', 'table.insert(log, \"first\")') "
+        "object.assignEvent(o, 'Twice', 'table.insert(log, \"second\")') "
+        "for _, name in ipairs({'Click', 'MouseDown', 'Custom', 'Twice', 'Unbound'}) do object.triggerEvent(o, name) "
+        "end");
+    EXPECT_EQ(eval("#log"), "0") << "events run at the event step";
+    frames(1);
+    EXPECT_EQ(eval("table.concat(log, ',')"), "click,down,123,second");
+}
+
+TEST_F(ObjectApiTest, FocusMovesBetweenDatasetsWithFocusLost)
+{
+    run("log = {} u = object.create('ImageBox', 'focus_ui', 'ui.root', {}) "
+        "object.assignEvent(u, 'FocusLost', 'table.insert(log, \"ui lost\")') "
+        "s = object.create('ImageBox', 's', nil, {})");
+    run("object.setFocus(u)");
+    EXPECT_EQ(eval("object.getFocusedObject().__name"), "ui.focus_ui");
+    run("object.setFocus(s)");
+    EXPECT_EQ(eval("object.getFocusedObject().__name"), "ch1.s");
+    EXPECT_EQ(ui->getDataset()->getFocusedObject(), nullptr);
+    frames(1);
+    EXPECT_EQ(eval("table.concat(log, ',')"), "ui lost");
+}
+
+TEST_F(ObjectApiTest, DestroyTakesAnimatorsAndDestroyChildrenKeepsTheObject)
+{
+    run("a = object.create('ImageBox', 'a', nil, {}) b = object.create('ImageBox', 'b', a, {}) "
+        "m = object.create('MoverX', 'm', a, {}) object.destroy(m)");
+    EXPECT_EQ(eval("object.exists('m')"), "false");
+    run("object.destroyChildren(a)");
+    EXPECT_EQ(eval("tostring(object.exists('a')) .. tostring(object.exists('b'))"), "truefalse");
+}
+
+TEST_F(ObjectApiTest, TheNamespaceHoldsAllItsFunctions)
+{
+    const char* const names[] = {
+        "create", "assignEvent", "destroy", "destroyChildren", "isAnimated", "setProperty", "getProperty",
+        "getProperties", "getBoundingRect", "getDerivedScale", "getDerivedAlpha", "moveX", "moveY", "move", "fade",
+        "getFocusedObject", "setFocus", "triggerEvent", "rotate", "resizeX", "resizeY", "resize", "scaleX",
+        "scaleY", "scale", "exists", "getObject", "children", "childrenObjects", "childrenAnimators", "isAncestor",
+        "getChildUnderPoint", "___index", "___serialize"};
+    for (const char* name : names)
+        EXPECT_EQ(eval(std::string("type(object.") + name + ")"), "function") << name;
+    EXPECT_EQ(eval("getmetatable(object.getObject('ui.root')).__newindex == object.setProperty"), "true");
+}
+
+} // namespace
