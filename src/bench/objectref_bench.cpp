@@ -1,7 +1,9 @@
 // Script object references against plain Lua tables: a loop asking object.exists of references into
-// a dataset of 2,000 objects, and the same loop reading a field of plain tables.
+// a dataset of 2,000 objects, and the same loop reading a field of plain tables; reading the property x
+// through references a million times, and the same reads of plain tables' fields.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -49,12 +51,16 @@ void run(benchmark::State& state, const char* code)
     }
 }
 
+constexpr const char* kMakeRefs =
+    "refs = {} for i = 1, 2000 do refs[i] = object.getObject('bench.o' .. (i - 1)) end ";
+
 void ObjectRefLookup_ours(benchmark::State& state)
 {
     RefState refs;
-    run(state, "refs = {} for i = 1, 2000 do refs[i] = object.getObject('bench.o' .. (i - 1)) end "
-               "function probe() local n = 0 for i = 1, 2000 do if object.exists(refs[i]) then n = n + 1 end end "
-               "return n end");
+    run(state, (std::string(kMakeRefs) +
+                "function probe() local n = 0 for i = 1, 2000 do if object.exists(refs[i]) then n = n + 1 end end "
+                "return n end")
+                   .c_str());
     for (auto _ : state)
         run(state, "probe()");
     state.counters["limit"] = 25;
@@ -69,7 +75,29 @@ void ObjectRefLookup_ref(benchmark::State& state)
         run(state, "probe()");
 }
 
+void ObjectRefField_ours(benchmark::State& state)
+{
+    RefState refs;
+    run(state, (std::string(kMakeRefs) +
+                "function probe() local s = 0 for n = 1, 1000000 do s = s + refs[n % 2000 + 1].x end return s end")
+                   .c_str());
+    for (auto _ : state)
+        run(state, "probe()");
+    state.counters["limit"] = 25;
+}
+
+void ObjectRefField_ref(benchmark::State& state)
+{
+    RefState refs;
+    run(state, "plain = {} for i = 1, 2000 do plain[i] = {x = i} end "
+               "function probe() local s = 0 for n = 1, 1000000 do s = s + plain[n % 2000 + 1].x end return s end");
+    for (auto _ : state)
+        run(state, "probe()");
+}
+
 }  // namespace
 
+BENCHMARK(ObjectRefField_ours)->Name("ObjectRefField/2000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(ObjectRefField_ref)->Name("ObjectRefField/2000/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(ObjectRefLookup_ours)->Name("ObjectRefLookup/2000/ours");
 BENCHMARK(ObjectRefLookup_ref)->Name("ObjectRefLookup/2000/ref");

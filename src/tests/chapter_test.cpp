@@ -391,8 +391,8 @@ TEST_F(ObjectReferenceTest, ReferencesResolveByNameAndFailWithTheirTexts)
         {false, "local t = object.___serialize('ch1.door') return t.name .. ',' .. t.x .. ',' .. t.h .. ',' .. type(t.w)",
          "door,1.000000,4.000000,string", nullptr},
         {false, "return tostring(object.getObject('ch1.door').getObject == object.getObject)", "true", nullptr},
-        // Until the property functions exist, a property read calls a nil object.getProperty.
-        {false, "return object.getObject('ch1.door').x", nullptr, "attempt to call"},
+        // Any other field is the object's property, typed.
+        {false, "return type(object.getObject('ch1.door').x) .. object.getObject('ch1.door').x", "number1", nullptr},
     };
     for (const Case& c : cases) {
         activeScene = c.sceneActive ? ch1->getScene("room1") : nullptr;

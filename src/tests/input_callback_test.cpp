@@ -132,9 +132,10 @@ TEST_F(CallbackEventTest, AFunctionEventCallsWithItsArgumentsAndShowsItsErrors)
 
 TEST_F(CallbackEventTest, TheFunctionCanBeCollectedOnceItsEventIsDestroyed)
 {
-    run("watch = setmetatable({}, {__mode = 'v'}); watch.f = function() end; watch.arg = {}");
+    // Held strongly until the event has its references: a collection step may come at any allocation.
+    run("held = {function() end, {}}; watch = setmetatable({f = held[1], arg = held[2]}, {__mode = 'v'})");
     auto* event = new LuaFunctionCallbackEvent(reference("watch.f"), yarray<int>{reference("watch.arg")});
-    run("collectgarbage('collect')");
+    run("held = nil; collectgarbage('collect')");
     EXPECT_EQ(value("watch.f ~= nil and watch.arg ~= nil"), "true");
     delete event;
     run("collectgarbage('collect')");
