@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include <tarvoui/animator.h>
 #include <tarvoui/baseobject.h>
@@ -86,6 +89,10 @@ int exists(lua_State* L)
     return 1;
 }
 
+int getProperty(lua_State* L);
+// The property of that name pushed typed, or what stands in for it (see getProperty).
+int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name);
+
 int index(lua_State* L)
 {
     const ystr key = LuaInterface::toString(L, 2);
@@ -98,7 +105,8 @@ int index(lua_State* L)
         return 1;
     lua_pop(L, 1);
     // Then the functions of the object's class.
-    const ystr className = LuaInterface::getObjectArg(L, 1)->getClassName();
+    tarvoui::BaseObject* object = LuaInterface::getObjectArg(L, 1);
+    const ystr className = object->getClassName();
     lua_getfield(L, objectTable, className.c_str());
     if (!lua_isnil(L, -1)) {
         lua_getfield(L, -1, key.c_str());
@@ -108,6 +116,11 @@ int index(lua_State* L)
     lua_settop(L, objectTable);
     // Everything else is a property.
     lua_getfield(L, objectTable, "getProperty");
+    if (lua_tocfunction(L, -1) == &LuaInterface::guarded<getProperty>) {
+        // The namespace's own function: the object is resolved already.
+        lua_settop(L, top);
+        return pushPropertyOf(L, object, key);
+    }
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
     lua_call(L, 2, 1);
@@ -441,16 +454,39 @@ float derivedValue(lua_State* L, tarvoui::Object* object, const ystr& name)
     return name == "derived_center_x" ? point.x : point.y;
 }
 
+// Every class's property list is fixed (each builds its list once), so the lists are indexed once per
+// class: a property read then costs one hash look-up instead of a copy of the whole list.
+const tarvoui::PropertyDescription* findPropertyDescription(const tarvoui::BaseObject* object, const ystr& name)
+{
+    struct ClassIndex {
+        tarvoui::PropertyDescriptions list;
+        std::unordered_map<std::string, std::size_t> firstByName;
+    };
+    static std::unordered_map<std::type_index, ClassIndex> indexes;
+    auto found = indexes.find(std::type_index(typeid(*object)));
+    if (found == indexes.end()) {
+        ClassIndex index{object->getPropertyDescriptions(), {}};
+        for (std::size_t i = 0; i < index.list.size(); ++i)
+            index.firstByName.emplace(index.list[i].name, i);
+        found = indexes.emplace(std::type_index(typeid(*object)), std::move(index)).first;
+    }
+    const auto entry = found->second.firstByName.find(name);
+    return entry == found->second.firstByName.end() ? nullptr : &found->second.list[entry->second];
+}
+
 int getProperty(lua_State* L)
 {
     luaAssertCallArgs(L, 2, "object.getProperty", "os");
     tarvoui::BaseObject* object = getObjectArg(L, 1);
-    const ystr name = toString(L, 2);
+    return pushPropertyOf(L, object, toString(L, 2));
+}
+
+int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name)
+{
     const std::size_t colon = name.find(':');
     const ystr lookupName = colon == ystr::npos ? name : ystr(name.substr(0, int(colon)) + ":%");
-    for (const tarvoui::PropertyDescription& description : object->getPropertyDescriptions())
-        if (description.name == lookupName)
-            return LuaInterface::pushPropertyValue(L, object->getProperty(name), description);
+    if (const tarvoui::PropertyDescription* description = findPropertyDescription(object, lookupName))
+        return LuaInterface::pushPropertyValue(L, object->getProperty(name), *description);
 
     if (name == "parent")
         return pushObject(L, object->getParent());
