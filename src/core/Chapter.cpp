@@ -204,7 +204,7 @@ void Chapter::deleteTables()
         delete entry.second;
     actionMaps.clear();
     for (auto& entry : scenes)
-        delete entry.second;
+        Scene::release(entry.second);
     scenes.clear();
 }
 

@@ -64,6 +64,21 @@ Scene::Scene(Chapter* chapter, const ystr& name, const ystr& fileName)
 
 Scene::~Scene()
 {
+    destroyContents();
+}
+
+void Scene::release(Scene* scene)
+{
+    if (scene->scriptDepth == 0) {
+        delete scene;
+        return;
+    }
+    scene->destroyContents();
+    scene->released = true;
+}
+
+void Scene::destroyContents()
+{
     if (activeScene == this)
         activeScene = nullptr;
     if (previousScene == this)
@@ -89,21 +104,28 @@ ystr Scene::getFullName() const
 
 bool Scene::runScript(const ystr& code, bool inSceneEnvironment)
 {
-    scriptRunning = true;
     const ystr environment = inSceneEnvironment ? getFullName() : ystr();
     const ystr chunkName = "data/chapters/" + chapter->getName() + "/scenes/" + name + ".scene";
+    ++scriptDepth;
+    scriptRunning = true;
+    bool succeeded = true;
+    ystr message;
     try {
         LuaInterface::execute(luaState, code, environment, chunkName);
     } catch (const yktypes::exception& e) {
-        scriptRunning = false;
-        const ystr message = e.getMessage();
+        succeeded = false;
+        message = e.getMessage();
+    }
+    scriptRunning = --scriptDepth > 0;
+    // The script may have unloaded this scene's chapter; nothing of the scene is touched after this.
+    if (released && scriptDepth == 0)
+        delete this;
+    if (!succeeded) {
         info("Scene scripting error: " + message);
         if (ui)
             ui->showError(message);
-        return false;
     }
-    scriptRunning = false;
-    return true;
+    return succeeded;
 }
 
 ystr Scene::getScript()

@@ -257,6 +257,20 @@ TEST_F(SceneSwitchTest, QueuedCommandsSwitchAndResetAndReportTheirFailures)
     EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
 }
 
+TEST_F(SceneSwitchTest, AQueuedSwitchToAnotherChapterOutlivesTheSceneWhoseScriptRunsIt)
+{
+    // The queued statement runs in the active scene, whose chapter the switch unloads.
+    switchTo("ch1.room1");
+    queueLuaStatement("scene._queued_switchScene('ch2.hall', 0, '')");
+    queueLuaStatement("vorn.log('after the switch')");
+    ASSERT_TRUE((frames(1), finishLoading()));
+    EXPECT_EQ(activeScene->getFullName(), "ch2.hall");
+    EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
+    EXPECT_EQ(log.countContaining("after the switch"), 1);
+    switchTo("ch1.room1");
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+}
+
 TEST_F(SceneSwitchTest, UnknownScenesChaptersAndTransitionsAreRefused)
 {
     switchTo("ch1.room1");

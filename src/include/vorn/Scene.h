@@ -65,14 +65,24 @@ public:
 
     // Set while runScript runs.
     bool scriptRunning = false;
+    // For a chapter unloading while this scene's script runs (a queued switch to another chapter):
+    // the scene lets go of its objects now and deletes itself when the outermost script returns.
+    // Otherwise deletes it at once.
+    static void release(Scene* scene);
     // Set when the script failed or chose a background itself; cleared by each activation.
     bool skipDefaultBackground = false;
     // The "__retain" objects kept across a reset, by name.
     ymap<ystr, tarvoui::Object*> retainedObjects;
 
 protected:
+    // Destroys the retained objects and the root object; the destructor's work, run early by release.
+    void destroyContents();
+
     Chapter* chapter;
     ystr name;
+    // Nesting depth of runScript, and whether the scene is to be deleted when it falls to 0.
+    int scriptDepth = 0;
+    bool released = false;
     ystr fileName;
     // "<empty>" until the file was read.
     ystr script = "<empty>";
