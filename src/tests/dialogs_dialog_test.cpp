@@ -160,6 +160,13 @@ TEST_F(DialogTest, ALineStaysForTheTimeTheHookReturnsThenMainRunsAgain)
     EXPECT_FALSE(DialogManager::active);
 }
 
+TEST_F(DialogTest, AScriptStartingWithAByteOrderMarkRuns)
+{
+    run("steps = {'Anna:Hello'} dialog.start('bom')");
+    EXPECT_EQ(trace(), (Trace{"start", "Anna:Hello"}));
+    EXPECT_EQ(lua("dialog.isActive()"), "true");
+}
+
 TEST_F(DialogTest, ALineOfNoTimeStaysUntilSkipped)
 {
     run("lineTime = 0 steps = {'Anna:Hello', 'Anna:Bye'} dialog.start('lines')");
