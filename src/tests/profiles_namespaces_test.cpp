@@ -74,6 +74,88 @@ TEST_F(ProfileNamespaceTest, LoadWaitsForTheLockThenTakesTheConfiguredOrTheFirst
     EXPECT_EQ(currentProfile->getDirName(), "Bob");
 }
 
+// A value a script stores is refused when set, naming the function and the key, or reads back the same
+// after a save and a new start on the same user folder: variables through the profile, settings through
+// the player's copy of the configuration.
+struct StoredValue {
+    std::string value;
+    const char* varsError;
+    const char* cfgError;
+};
+
+const StoredValue storedValues[] = {
+    {"plain", "", ""},
+    {"", "", ""},
+    {" padded ", "", ""},
+    {"a: b", "", ""},
+    {"#not a comment", "", ""},
+    {"[not a section]", "", ""},
+    {"--", "", ""},
+    {"back\\slash \"quoted\"", "", ""},
+    {"\xC3\xA9t\xC3\xA9", "", ""},
+    {"\xEF\xBB\xBFmark", "", ""},
+    {"a\nb", "Unable to set variable 'v", "cfg.rawset: unable to set cfg param 'cfg.k"},
+    {"a\rb", "Unable to set variable 'v", "cfg.rawset: unable to set cfg param 'cfg.k"},
+    {std::string("a\0b", 3), "Unable to set variable 'v", "cfg.rawset: unable to set cfg param 'cfg.k"},
+};
+
+TEST_F(ProfileTest, StoredValuesAreRefusedWhenSetOrReadBackTheSameAfterANewStart)
+{
+    const int count = int(std::size(storedValues));
+    const auto variables = [count] {
+        for (int i = 0; i < count; ++i)
+            VariableDictionary::createVariable(ystr::format("v%d", i), "initial", true);
+    };
+    const auto text = [](const std::string& code) {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults(code, "", values, "");
+        return values.empty() ? std::string() : std::string(values[0]);
+    };
+    startGame(variables);
+    ASSERT_EQ(text("return profile.create('Anna')"), "Anna");
+    ASSERT_EQ(text("return profile.change('Anna')"), "true");
+    for (int i = 0; i < count; ++i) {
+        const StoredValue& stored = storedValues[i];
+        lua_pushlstring(luaState, stored.value.data(), stored.value.size());
+        lua_setglobal(luaState, "stored");
+        const std::string varsOutcome = text(ystr::format("local ok, e = pcall(vars.set, 'v%d', stored) return tostring(e)", i));
+        const std::string cfgOutcome = text(ystr::format(
+            "local ok, e = pcall(function() cfg.rawset('cfg.k%d', stored) cfg.rawset('k%d', stored) end) return tostring(e)", i, i));
+        if (*stored.varsError)
+            EXPECT_NE(varsOutcome.find(stored.varsError), std::string::npos) << i << ": " << varsOutcome;
+        else
+            EXPECT_EQ(varsOutcome, "nil") << i;
+        if (*stored.cfgError)
+            EXPECT_NE(cfgOutcome.find(stored.cfgError), std::string::npos) << i << ": " << cfgOutcome;
+        else
+            EXPECT_EQ(cfgOutcome, "nil") << i;
+    }
+    cfgMap["profile"] = "Anna";
+    text("profile.save() cfg.save()");
+
+    // The new start on the same user folder: nothing saved makes it fail.
+    stop();
+    globalVariables = VariableDictionary();
+    window = new tarvoui::testing::HeadlessWindow();
+    renderSystem = new recording::RecordingRenderSystem();
+    tarvo::window = window;
+    tarvo::renderSystem = renderSystem;
+    // Back in the folder the first start left, so the game folder is entered afresh.
+    folder.reset();
+    startGame(variables);
+    ASSERT_EQ(text("return tostring(profile.load())"), "true");
+    ASSERT_EQ(text("return profile.getName()"), "Anna");
+    for (int i = 0; i < count; ++i) {
+        const StoredValue& stored = storedValues[i];
+        const std::string kept = *stored.varsError ? "initial" : stored.value;
+        EXPECT_EQ(std::string(globalVariables.getVariable(ystr::format("v%d", i)).getValue()), kept) << i;
+        if (*stored.cfgError)
+            EXPECT_EQ(cfgMap.count(ystr::format("k%d", i)), 0u) << i;
+        else
+            EXPECT_EQ(std::string(getCfgValue(ystr::format("k%d", i))), stored.value) << i;
+    }
+}
+
 TEST_F(ProfileNamespaceTest, ChangeRemoveAndLoadDiffRaiseTheEngineErrors)
 {
     lua("profile.create('Anna')");
