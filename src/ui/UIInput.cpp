@@ -20,11 +20,6 @@ namespace {
 
 const char* const kUiLog = "ui";
 
-bool hasHook(const char* name)
-{
-    return luaState && LuaInterface::isFunction(name);
-}
-
 ystr literal(const ystr& text)
 {
     return LuaInterface::stringLiteral(text);
