@@ -107,8 +107,6 @@ void Match3Scene::readConfiguration()
     rows = boardSide("_match3_rows");
     cellWidth = getConfigInt("_match3_width");
     cellHeight = getConfigInt("_match3_height");
-    imageWidth = 0;
-    imageHeight = 0;
     imageWidth = getConfigInt("_match3_image_width");
     imageHeight = getConfigInt("_match3_image_height");
     positiveKinds = kinds("_match3_positive");

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <benchmark/benchmark.h>
+#include "headlessengine.h"
 #include <lualib.h>
 #include <recordingrendersystem.h>
 #include <tarvo/systeminfo.h>
@@ -32,11 +33,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-void writeFile(const std::string& path, const std::string& text)
-{
-    yktypes::Dir::create(yktypes::Dir::baseDir(path));
-    std::ofstream(path, std::ios::binary) << text;
-}
+using benchengine::writeFile;
 
 // A headless engine on an empty game folder: Lua, the framework, the state variables and the UI root.
 // The log writes on standard output, where the report goes: it is silenced while the game lives.
@@ -46,26 +43,13 @@ public:
     {
         writeFile(dir / "data/ui/ui.dts", "<Dataset/>\n");
         folder.reset(new yktypes::testing::WorkingDir(dir.path));
-        tarvo::systemInfo.cpuCores = 4;
-        tarvo::systemInfo.ram = 2048;
-        tarvo::systemInfo.displayDpi = 96.0f;
-        tarvo::window = new tarvoui::testing::HeadlessWindow();
-        renderSystem = new recording::RecordingRenderSystem();
-        tarvo::renderSystem = renderSystem;
-        initLua();
-        globalVariables = VariableDictionary();
-        createSystemVariables();
-        tarvoui::init();
+        renderSystem = benchengine::start();
         new UI();
         ui->init();
     }
     ~FrameGame()
     {
-        session = Session();
-        delete ui;
-        tarvoui::destroy();
-        tarvo::destroy();
-        destroyLua();
+        benchengine::stop();
     }
     FrameGame(const FrameGame&) = delete;
     FrameGame& operator=(const FrameGame&) = delete;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <benchmark/benchmark.h>
+#include "headlessengine.h"
 #include <imagefixtures.h>
 #include <recordingrendersystem.h>
 #include <tarvo/systeminfo.h>
@@ -63,11 +64,7 @@ public:
     }
 };
 
-void writeFile(const std::string& path, const std::string& text)
-{
-    yktypes::Dir::create(yktypes::Dir::baseDir(path));
-    std::ofstream(path, std::ios::binary) << text;
-}
+using benchengine::writeFile;
 
 // The game folder and a headless engine on it: Lua, the framework, the state variables, the
 // immediate transition and the UI root.
@@ -90,16 +87,7 @@ public:
         writeFile(dir / "data/chapters/benchA/scenes/start.bench.scene", "-- The scene the switch leaves.\n");
         folder.reset(new yktypes::testing::WorkingDir(dir.path));
 
-        tarvo::systemInfo.cpuCores = 4;
-        tarvo::systemInfo.ram = 2048;
-        tarvo::systemInfo.displayDpi = 96.0f;
-        tarvo::window = new tarvoui::testing::HeadlessWindow();
-        renderSystem = new recording::RecordingRenderSystem();
-        tarvo::renderSystem = renderSystem;
-        initLua();
-        globalVariables = VariableDictionary();
-        createSystemVariables();
-        tarvoui::init();
+        renderSystem = benchengine::start();
         tarvoui::setManagedTexturesByDefault(true);
         tarvoui::setTextureLoadModeByDefault(tarvo::Texture::OnDemand);
         transitions[""] = new Transitions::Immediate();
@@ -113,15 +101,11 @@ public:
             activeScene->deactivate(false);
         activeScene = nullptr;
         previousScene = nullptr;
-        session = Session();
         for (auto& entry : transitions)
             delete entry.second;
         transitions.clear();
         sceneFactories.erase("bench.scene");
-        delete ui;
-        tarvoui::destroy();
-        tarvo::destroy();
-        destroyLua();
+        benchengine::stop();
     }
     BenchGame(const BenchGame&) = delete;
     BenchGame& operator=(const BenchGame&) = delete;

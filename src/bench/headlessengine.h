@@ -1,0 +1,55 @@
+// A headless engine for the benchmarks that run frames: the recording render system on a headless
+// window, Lua, the state variables and the framework. The game folder and the UI root are the
+// benchmark's own.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include <recordingrendersystem.h>
+#include <tarvo/systeminfo.h>
+#include <tarvo/tarvo.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/testing/headlesswindow.h>
+#include <vorn/Engine.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <vorn/Vars.h>
+#include <yktypes/path.h>
+
+namespace benchengine {
+
+inline void writeFile(const std::string& path, const std::string& text)
+{
+    yktypes::Dir::create(yktypes::Dir::baseDir(path));
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Starts everything below the UI root, in the working folder; returns the render system.
+inline recording::RecordingRenderSystem* start()
+{
+    tarvo::systemInfo.cpuCores = 4;
+    tarvo::systemInfo.ram = 2048;
+    tarvo::systemInfo.displayDpi = 96.0f;
+    tarvo::window = new tarvoui::testing::HeadlessWindow();
+    auto* renderSystem = new recording::RecordingRenderSystem();
+    tarvo::renderSystem = renderSystem;
+    initLua();
+    globalVariables = VariableDictionary();
+    createSystemVariables();
+    tarvoui::init();
+    return renderSystem;
+}
+
+// Ends the session, deletes the UI root and stops what start started.
+inline void stop()
+{
+    session = Session();
+    delete ui;
+    tarvoui::destroy();
+    tarvo::destroy();
+    destroyLua();
+}
+
+} // namespace benchengine
