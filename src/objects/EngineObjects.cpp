@@ -2,6 +2,7 @@
 
 #include <vorn/ActionMapObject.h>
 #include <vorn/InventoryPane.h>
+#include <vorn/LineObject.h>
 #include <vorn/LoopSound.h>
 #include <vorn/Session.h>
 
@@ -9,22 +10,6 @@
 
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>
-
-namespace {
-
-// An engine object type whose behaviour comes with its own class; until then a plain object that
-// answers its type name.
-template <const char* Name>
-class EngineObject : public tarvoui::Object {
-public:
-    using Object::Object;
-    static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect) { return new EngineObject(name, rect); }
-    ystr getClassName() const override { return Name; }
-};
-
-constexpr char kLineObject[] = "LineObject";
-
-} // namespace
 
 DebugTimeScale debugTimeScale;
 
@@ -104,7 +89,7 @@ tarvoui::Object* VornImageBox::create(const ystr& name, vtypes::Rectangle rect)
 
 const EngineObjectType engineObjectTypes[11] = {
     {"PausableObject", &PausableObject::create},
-    {kLineObject, &EngineObject<kLineObject>::create},
+    {"LineObject", &LineObject::create},
     {"LoopSound", &LoopSound::create},
     {"DraggableContainer", &DraggableContainer::create},
     {"HiddenObject", &HiddenObject::create},
