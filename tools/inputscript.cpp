@@ -1,5 +1,7 @@
 #include "inputscript.h"
 
+#include "demowindow.h"
+
 #include "tarvo/window.h"
 
 #include <cerrno>
@@ -80,13 +82,15 @@ bool InputScript::parse(const ystr& text, ystr& error)
                 steps.push_back(Step{Step::Frame, 0, 0, 1, ystr()});
                 step.kind = Step::Up;
             }
-        } else if (command == "text") {
-            const size_t start = line.find("text") + 5;
-            step.kind = Step::Text;
+        } else if (command == "text" || command == "shot") {
+            const size_t start = line.find(command) + command.size() + 1;
+            step.kind = command == "text" ? Step::Text : Step::Shot;
             step.text = start < line.size() ? line.substr(start) : std::string();
             ok = !step.text.empty();
-        } else if (command == "key") {
-            step.kind = Step::Key;
+            if (step.kind == Step::Shot)
+                step.text = absolutePath(step.text);
+        } else if (command == "key" || command == "keydown" || command == "keyup") {
+            step.kind = command == "key" ? Step::Key : command == "keydown" ? Step::KeyDown : Step::KeyUp;
             ok = args.size() == 1 && toInt(args[0], step.code) && step.code > 0;
         } else if (command == "frame") {
             step.kind = Step::Frame;
@@ -103,18 +107,19 @@ bool InputScript::parse(const ystr& text, ystr& error)
     return true;
 }
 
-void InputScript::feed(tarvo::Window& window)
+bool InputScript::feed(tarvo::Window& window, const char* tag)
 {
+    bool saved = true;
     if (waitFrames > 0) {
         --waitFrames;
-        return;
+        return saved;
     }
     while (next < steps.size()) {
         const Step& step = steps[next++];
         switch (step.kind) {
         case Step::Frame:
             waitFrames = step.code - 1;
-            return;
+            return saved;
         case Step::Move:
         case Step::Down:
         case Step::Up: {
@@ -135,8 +140,16 @@ void InputScript::feed(tarvo::Window& window)
             window.enqueueKeyEvent(tarvo::KeyEvent::Down, step.code, 0);
             window.enqueueKeyEvent(tarvo::KeyEvent::Up, step.code, 0);
             break;
+        case Step::KeyDown:
+        case Step::KeyUp:
+            window.enqueueKeyEvent(step.kind == Step::KeyDown ? tarvo::KeyEvent::Down : tarvo::KeyEvent::Up, step.code, 0);
+            break;
+        case Step::Shot:
+            saved = saveScreenshot(step.text, tag) && saved;
+            break;
         }
     }
+    return saved;
 }
 
 } // namespace vorn_tools

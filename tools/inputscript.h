@@ -10,6 +10,10 @@
 //   click X Y         move and down, then up one frame later
 //   text WORDS...     the rest of the line is typed, one character event per UTF-16 unit
 //   key CODE          a key (Win32 virtual-key code, decimal or 0x hex) is pressed and released
+//   keydown CODE      a key is pressed and held
+//   keyup CODE        and released
+//   shot FILE         the frame just drawn is saved as a PNG file (the rest of the line; a relative
+//                     name from the folder the program was started in)
 //   frame [N]         N frames (default 1) run before the steps after it are queued
 // The steps up to the first "frame" are queued at the end of the first frame, so they reach the
 // program in the second.
@@ -27,10 +31,10 @@ namespace vorn_tools {
 class InputScript {
 public:
     struct Step {
-        enum Kind { Move, Down, Up, Text, Key, Frame } kind = Move;
+        enum Kind { Move, Down, Up, Text, Key, KeyDown, KeyUp, Shot, Frame } kind = Move;
         float x = 0, y = 0;
         int code = 0; // the mouse button, the key code or the frame count
-        ystr text;
+        ystr text; // the text typed, or the screenshot's file
     };
 
     // Reads a script; false with a message naming the line when the file cannot be read or a line is
@@ -40,8 +44,9 @@ public:
     bool parse(const ystr& text, ystr& error);
 
     // Called once at the end of each frame: queues the next batch into the window unless a "frame"
-    // step still holds it back.
-    void feed(tarvo::Window& window);
+    // step still holds it back. False when a screenshot of the batch could not be saved (logged under
+    // tag).
+    bool feed(tarvo::Window& window, const char* tag = "input");
     // Every step was queued.
     bool finished() const { return next == steps.size(); }
     // The window position of the last pointer event queued, and whether there was one.

@@ -1,5 +1,6 @@
 // The event list of the programs' test hook: which lines it reads, and which input reaches the
 // window's delegates in which frame.
+#include "demowindow.h"
 #include "inputscript.h"
 #include "tarvoui/testing/headlesswindow.h"
 
@@ -74,6 +75,7 @@ TEST(InputScript, RefusesLinesItCannotReadNamingTheLine)
     const char* const bad[] = {
         "wiggle 1 2", "move 1", "move 1 2 3", "move 1 2 right", "click 1 2 right", "down x 2", "down 1 2 middle",
         "key", "key 0", "key 70000", "key 13 14", "frame 0", "frame -1", "frame 1 2", "text",
+        "keydown", "keydown x", "keyup 0", "keyup 13 14", "shot", "shot ",
     };
     for (const char* line : bad) {
         InputScript script;
@@ -82,4 +84,32 @@ TEST(InputScript, RefusesLinesItCannotReadNamingTheLine)
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
         EXPECT_TRUE(script.getSteps().empty()) << line;
     }
+}
+
+TEST(InputScript, HoldsKeysAcrossFramesAndSavesShotsBetweenThem)
+{
+    InputScript script;
+    ystr error;
+    ASSERT_TRUE(script.parse("keydown 17\nframe\nkey 65\nshot my shot.png\nframe\nkeyup 0x11\n", error)) << error;
+    // A relative screenshot name is taken from the folder the program started in.
+    ASSERT_EQ(script.getSteps()[3].kind, InputScript::Step::Shot);
+    EXPECT_EQ(script.getSteps()[3].text, vorn_tools::absolutePath("my shot.png"));
+
+    tarvoui::testing::HeadlessWindow window;
+    Journal journal(window);
+    window.keyboardDelegate = &journal;
+    std::vector<std::vector<std::string>> frames;
+    std::vector<bool> fed;
+    for (int frame = 0; frame < 4; ++frame) {
+        journal.lines.clear();
+        window.pumpEvents();
+        frames.push_back(journal.lines);
+        // Without a render system the shot cannot be taken: the batch that holds it reports that.
+        fed.push_back(script.feed(window));
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {}, {"keydown 17"}, {"keydown 65", "keyup 65"}, {"keyup 17"},
+    };
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(fed, (std::vector<bool>{true, false, true, true}));
 }
