@@ -1,9 +1,15 @@
 // The SDL window under SDL's offscreen driver: pushed SDL events become the queue records and
 // dispatches that Windows messages give.
+#include "cursorfixtures.h"
 #include "platformservices.h"
 #include "sdlwindowtesting.h"
+#include "tarvo/cursor.h"
+#include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
 
 using namespace sdltesting;
 using tarvo::KeyEvent;
@@ -360,4 +366,29 @@ TEST_F(SdlWindowTest, CarriesAnOpenGLCoreContextWithoutAlphaAndSwapsOnFlush) {
     EXPECT_EQ(pixel[1], 255);
     SDL_GL_DeleteContext(context);
     window.flushFrame();  // no context: nothing to swap
+}
+
+TEST_F(SdlWindowTest, LoadCursorGivesNoCursorForAFileThatDoesNotParse) {
+    yktypes::testing::TempDir folder;
+    yktypes::testing::WorkingDir inside(folder.path);
+    auto write = [](const char* name, const cursorfixtures::Bytes& bytes) {
+        FILE* f = std::fopen(name, "wb");
+        ASSERT_NE(f, nullptr);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    cursorfixtures::Bytes truncated = cursorfixtures::solidCursor(16, 16, 0xFF000000u);
+    truncated.resize(40);
+    write("broken.cur", truncated);
+    write("garbage.ani", cursorfixtures::Bytes(64, 0x5A));
+    write("empty.cur", {});
+    write("arrow.cur", cursorfixtures::solidCursor(16, 16, 0xFF000000u));
+
+    tarvo::Window* previous = tarvo::window;
+    tarvo::window = &window;
+    for (const char* name : {"broken", "garbage", "empty"}) EXPECT_EQ(tarvo::loadCursor(name), nullptr) << name;
+    std::unique_ptr<tarvo::Cursor> arrow(tarvo::loadCursor("arrow"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->getFilename(), "arrow.cur");
+    tarvo::window = previous;
 }

@@ -50,9 +50,9 @@ protected:
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    tarvo::SdlCursor* load(const std::string& name) {
+    tarvo::SdlCursor* load(const std::string& name, bool loads = true) {
         cursors.emplace_back(static_cast<tarvo::SdlCursor*>(window.newCursor()));
-        EXPECT_TRUE(cursors.back()->load(name));
+        EXPECT_EQ(cursors.back()->load(name), loads) << name;
         return cursors.back().get();
     }
     SDL_Rect display() {
@@ -119,15 +119,15 @@ TEST_F(SdlWindowX11Test, StaticCursorIsShownAndCorruptOneFallsBackToTheArrow) {
     EXPECT_NE(SDL_GetCursor(), arrow);
     EXPECT_EQ(SDL_GetCursor(), hand->sdlCursorAt(0));
 
-    tarvo::SdlCursor* broken = load("broken.cur");  // loads "successfully", without pictures
+    tarvo::SdlCursor* broken = load("broken.cur", false);  // fails, and shows the arrow when set anyway
     EXPECT_FALSE(broken->hasPictures());
     window.setCursor(broken);
     EXPECT_EQ(SDL_GetCursor(), arrow);
 
-    tarvo::SdlCursor* missing = load("missing.cur");
+    tarvo::SdlCursor* missing = load("missing.cur", false);
     EXPECT_FALSE(missing->hasPictures());
     std::unique_ptr<tarvo::Cursor> unnamed(window.newCursor());
-    EXPECT_FALSE(unnamed->load(""));  // only an empty name fails
+    EXPECT_FALSE(unnamed->load(""));
 }
 
 TEST_F(SdlWindowX11Test, AnimatedCursorStepsThroughItsPictures) {

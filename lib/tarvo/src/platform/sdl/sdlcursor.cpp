@@ -40,22 +40,22 @@ bool SdlCursor::load(const ystr& name) {
         const int size = input.getDataSize();
         if (size < 0 || size > maxCursorFileSize) {
             yktypes::Log::warnf(kLogTag, "Cannot load cursor '%s': the file is too large.", filename.c_str());
-            return true;
+            return false;
         }
         bytes.resize(static_cast<std::size_t>(size));
         if (size > 0 && input.readData(bytes.data(), 1, size) != size) {
             yktypes::Log::warnf(kLogTag, "Cannot load cursor '%s': the file could not be read.", filename.c_str());
-            return true;
+            return false;
         }
     } catch (const yktypes::exception& e) {
         yktypes::Log::warnf(kLogTag, "Cannot load cursor '%s': %s", filename.c_str(), e.message().c_str());
-        return true;
+        return false;
     }
 
     std::string error;
     if (!parseCursorFile(bytes.data(), bytes.size(), file, error)) {
         yktypes::Log::warnf(kLogTag, "Cannot load cursor '%s': %s.", filename.c_str(), error.c_str());
-        return true;
+        return false;
     }
     sdlCursors.assign(file.images.size(), nullptr);
     failed.assign(file.images.size(), false);

@@ -20,8 +20,8 @@ public:
 
     // Reads the file at the resource base path joined with `name` (or `name` itself when there is
     // no base path) and keeps it as the file name. A file that cannot be read or parsed is logged
-    // and leaves the cursor without pictures (the window then shows the arrow); the result is still
-    // true, as only an empty name fails.
+    // and fails, so that loadCursor gives no cursor for it; a cursor left in that state has no
+    // pictures and shows the arrow.
     bool load(const ystr& name) override;
 
     // False when the file did not load: the arrow stands in.
