@@ -1,0 +1,311 @@
+// The player UI with the cross-promotion library on a copy of the engine's test game that carries its
+// data: the landing page in front of the start scene, and the store scene of the chapter "menu".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <functional>
+#include <string>
+
+#include <kudrel/kudrel.h>
+#include <kudrel/moregames.h>
+#include <kudrel/upsell.h>
+#include <kudreltesting.h>
+#include <tarvoui/container.h>
+#include <tarvoui/event.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/Chapter.h>
+#include <vorn/Config.h>
+#include <vorn/Engine.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/Session.h>
+#include <vorn/UI.h>
+#include <vorn/testing/enginetesting.h>
+#include <vornplayer/Match3Scene.h>
+#include <vornplayer/StoreMenu.h>
+#include <vornplayer/VornPlayerBelmirKudrelUI.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine's test game with a chapter "menu" and, when asked, the cross-promotion data of the
+// library's tests (the running game "a" among a, b and c), run through the player's hooks.
+class PlayerTest : public vorn::testing::EngineTest {
+protected:
+    void TearDown() override
+    {
+        // The player's destroy hook: the library first, then the engine.
+        if (started && !kudrel::getSystemPath().empty())
+            kudrel::destroy();
+        EngineTest::TearDown();
+        folder.reset();
+        setUIFactory(nullptr);
+        pendingStartScene.clear();
+    }
+
+    void makeGame(bool withKudrel)
+    {
+        game.reset(new yktypes::testing::TempDir());
+        const yktypes::testing::TempDir& game = *this->game;
+        fs::copy(vorn::testing::fixturePath("game"), game.path, fs::copy_options::recursive);
+        fs::copy(std::string(VORN_TEST_DATA) + "/menu", game / "data/chapters/menu", fs::copy_options::recursive);
+        if (!withKudrel)
+            return;
+        const std::string kudrelData = game / "data/kudrel";
+        game.mkdir("data/kudrel/games/test/games");
+        fs::copy(std::string(KUDREL_DATA) + "/system", kudrelData + "/system", fs::copy_options::recursive);
+        const std::array<std::uint8_t, 3> colours[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+        const char* ids[] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string folder = "data/kudrel/games/test/games/" + std::string(ids[i]);
+            fs::copy(std::string(KUDREL_DATA) + "/games/" + ids[i], game / folder, fs::copy_options::recursive);
+            const auto& c = colours[i];
+            game.write(folder + "/thumbnail.png", kudrel::testing::solidPng(160, 90, c[0], c[1], c[2]));
+            game.write(folder + "/logo.png", kudrel::testing::solidPng(64, 32, c[0], c[1], c[2]));
+        }
+        game.write("data/kudrel/system/upsell/slides.png",
+                   kudrel::testing::stripesPng(100, 60, {{{255, 0, 0}}, {{0, 255, 0}}, {{0, 0, 255}}, {{255, 255, 0}}}));
+        game.write("data/kudrel/system/upsell/dots.png",
+                   kudrel::testing::stripesPng(8, 8, {{{255, 255, 255}}, {{60, 60, 60}}}));
+        game.mkdir("data/kudrel/system/fonts");
+        for (const char* name : kudrel::testing::fontFiles)
+            fs::copy_file(KUDREL_TEST_FONT, game / ("data/kudrel/system/fonts/" + std::string(name)));
+    }
+
+    // The player's init hook on the game: the configuration (changed by `configure`), the scene type,
+    // engine start-up with the player's UI.
+    void startPlayer(const std::function<void()>& configure)
+    {
+        folder.reset(new yktypes::testing::WorkingDir(game->path));
+        ASSERT_TRUE(loadCfg(true));
+        cfgMap["kudrel_id"] = "a";
+        cfgMap["upsell"] = "data/kudrel/system/upsell/upsell.gui";
+        if (configure)
+            configure();
+        sceneFactories["match3.scene"] = &Match3Scene::create;
+        setUIFactory(&VornPlayerBelmirKudrelUI::create);
+        systemInit();
+        started = true;
+    }
+
+    std::string activeName() const { return activeScene ? std::string(activeScene->getFullName()) : ""; }
+
+    // Frames until the scene of that name is active and no switch is under way; false when it never is.
+    bool runUntilActive(const std::string& name, int limit = 120)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (activeName() == name && !ui->isLoading() && i > 1)
+                return true;
+            if (!tarvo::window->updateDelegate->onUpdate(1.0f / 60.0f))
+                return false;
+        }
+        return activeName() == name;
+    }
+
+    void click(tarvoui::Object* button)
+    {
+        ASSERT_NE(button, nullptr);
+        button->triggerEvent(tarvoui::Event::Click, nullptr);
+        tarvoui::processEvents();
+    }
+
+    static bool screenShowing()
+    {
+        return kudrel::moreGamesScreen && kudrel::moreGamesContainer && kudrel::moreGamesContainer->isVisible() &&
+               kudrel::moreGamesContainer->getColor().a > 0;
+    }
+
+    std::unique_ptr<yktypes::testing::TempDir> game;
+};
+
+TEST_F(PlayerTest, TheLandingPageNeedsLandingPageOneAndTheSystemFolder)
+{
+    const struct {
+        const char* landingPage;
+        bool withKudrel;
+        const char* gamesPath; // configured "kudrel_games_path"
+        bool landing;
+        const char* expectedGamesPath;
+    } cases[] = {
+        {"1", true, "", true, "data/kudrel/games/test/games"},
+        {"true", true, "", false, "data/kudrel/games/test/games"},
+        {"1", false, "", false, ""},
+        {"0", true, "x", false, "x/games"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.landingPage) + (c.withKudrel ? " with" : " without") + " the system folder");
+        if (&c != &cases[0]) {
+            TearDown();
+            SetUp();
+        }
+        makeGame(c.withKudrel);
+        log.clear();
+        startPlayer([&] {
+            cfgMap["landing_page"] = c.landingPage;
+            cfgMap["scene"] = "menu.MainMenu";
+            if (*c.gamesPath)
+                cfgMap["kudrel_games_path"] = c.gamesPath;
+        });
+        EXPECT_EQ(getCfgValue("scene"), c.landing ? "menu.KudrelStart" : "menu.MainMenu");
+        EXPECT_EQ(pendingStartScene, c.landing ? "menu.MainMenu" : "");
+        EXPECT_EQ(kudrel::getGamesPath(), c.expectedGamesPath);
+        EXPECT_EQ(log.contains("Unable to find kudrel games path, disabling kudrel features."), !c.withKudrel);
+        EXPECT_TRUE(runUntilActive(c.landing ? "menu.KudrelStart" : "menu.MainMenu")) << activeName();
+        // The script table exists exactly when the library was started.
+        EXPECT_EQ(LuaInterface::isTable(luaState, "kudrel"), c.withKudrel);
+    }
+}
+
+TEST_F(PlayerTest, TheLandingPageShowsAtOnceAndFadesToTheStartSceneTheFrameAfterPlay)
+{
+    makeGame(true);
+    startPlayer([] {
+        cfgMap["landing_page"] = "1";
+        cfgMap["scene"] = "menu.MainMenu";
+    });
+    ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
+    // Shown at once, in place, on top.
+    ASSERT_TRUE(screenShowing());
+    EXPECT_EQ(kudrel::moreGamesScreen->getY(), 0.0f);
+    EXPECT_EQ(kudrel::moreGamesScreen->getParent(), ui->getRootObject());
+    EXPECT_EQ(kudrel::moreGamesScreen->getZOrder(), 0);
+    frames(5);
+    ASSERT_EQ(activeName(), "menu.KudrelStart") << "nothing happens while the screen shows";
+    EXPECT_EQ(getCfgValue("scene"), "menu.KudrelStart");
+
+    // Play hides the screen; the switch waits for the next frame.
+    click(kudrel::getMoreGamesPlayButton());
+    EXPECT_FALSE(screenShowing());
+    EXPECT_NE(kudrel::moreGamesScreen, nullptr);
+    EXPECT_EQ(getCfgValue("scene"), "menu.KudrelStart");
+    frames(1);
+    EXPECT_EQ(getCfgValue("scene"), "menu.MainMenu");
+    EXPECT_EQ(kudrel::moreGamesScreen, nullptr);
+    EXPECT_EQ(pendingStartScene, "");
+    ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+    const std::vector<std::string> calls = trace();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "MainMenu.OnActivate()"), calls.end());
+
+    // A later visit shows the screen again and switches nowhere.
+    switchScene("menu.KudrelStart", "", 0.0f, "");
+    ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
+    ASSERT_TRUE(screenShowing());
+    click(kudrel::getMoreGamesPlayButton());
+    frames(10);
+    EXPECT_EQ(activeName(), "menu.KudrelStart");
+    EXPECT_NE(kudrel::moreGamesScreen, nullptr) << "no pending switch destroys it";
+    EXPECT_EQ(getCfgValue("scene"), "menu.MainMenu");
+}
+
+TEST_F(PlayerTest, AnEmptyStartSceneKeepsTheLandingPage)
+{
+    makeGame(true);
+    startPlayer([] {
+        cfgMap["landing_page"] = "1";
+        cfgMap["scene"] = "";
+    });
+    ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
+    click(kudrel::getMoreGamesPlayButton());
+    frames(10);
+    EXPECT_EQ(activeName(), "menu.KudrelStart");
+    EXPECT_EQ(getCfgValue("scene"), "menu.KudrelStart");
+}
+
+TEST_F(PlayerTest, ALandingPageWithoutItsScreenGoesOnToTheStartScene)
+{
+    makeGame(true);
+    game->write("data/kudrel/system/more-games/more_games.gui", "<Dataset><Object type=\"Nothing\"/>");
+    startPlayer([] {
+        cfgMap["landing_page"] = "1";
+        cfgMap["scene"] = "menu.MainMenu";
+    });
+    ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+    EXPECT_EQ(kudrel::moreGamesScreen, nullptr);
+    EXPECT_EQ(getCfgValue("scene"), "menu.MainMenu");
+}
+
+TEST_F(PlayerTest, TheMenuChapterGetsTheStoreSceneAtEveryLoad)
+{
+    makeGame(true);
+    startPlayer([] { cfgMap["scene"] = "menu.MainMenu"; });
+    ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+    Chapter* menu = activeScene->getChapter();
+    EXPECT_NE(dynamic_cast<StoreMenu*>(menu->getScene("StoreMenu")), nullptr) << "the file's scene is replaced";
+    // Installing again keeps the scene there is.
+    Scene* store = menu->getScene("StoreMenu");
+    StoreMenu::install();
+    EXPECT_EQ(menu->getScene("StoreMenu"), store);
+
+    // Unloaded with the switch to another chapter, loaded again on the way back.
+    switchScene("ch2.hall", "", 0.0f, "");
+    ASSERT_TRUE(runUntilActive("ch2.hall")) << activeName();
+    EXPECT_TRUE(menu->getScenes().empty());
+    switchScene("menu.MainMenu", "", 0.0f, "");
+    ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+    EXPECT_NE(dynamic_cast<StoreMenu*>(menu->getScene("StoreMenu")), nullptr);
+}
+
+TEST_F(PlayerTest, TheStoreSceneShowsTheUpsellScreenAndWiresItsButtons)
+{
+    makeGame(true);
+    startPlayer([] { cfgMap["scene"] = "menu.StoreMenu"; });
+    ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
+    ASSERT_NE(kudrel::upsellScreen, nullptr);
+    EXPECT_EQ(kudrel::upsellScreen->getParent(), activeScene->getRootObject());
+    EXPECT_FALSE(ui->isErrorShown());
+
+    // Unlock without, then with, the chapter's onBuy.
+    log.clear();
+    click(kudrel::getUpsellUnlockButton());
+    EXPECT_TRUE(log.contains("chapter.onBuy() not defined, ignoring buy button click event."));
+    ui->runLua("bought = 0; chapter.onBuy = function() bought = bought + 1 end");
+    log.clear();
+    click(kudrel::getUpsellUnlockButton());
+    EXPECT_EQ(LuaInterface::getGlobalString("bought"), "1");
+    EXPECT_FALSE(log.contains("not defined"));
+
+    // Restore does nothing at all.
+    log.clear();
+    click(kudrel::getUpsellRestoreButton());
+    frames(2);
+    EXPECT_EQ(activeName(), "menu.StoreMenu");
+    EXPECT_FALSE(ui->isErrorShown());
+
+    // A failing onBuy ends on the error screen and the game goes on.
+    ui->runLua("chapter.onBuy = function() error('card declined') end");
+    click(kudrel::getUpsellUnlockButton());
+    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(log.contains("card declined"));
+    frames(2);
+    EXPECT_EQ(activeName(), "menu.StoreMenu");
+    ui->onErrorContinueClicked(nullptr);
+
+    // Later goes to the active chapter's main menu, and leaving destroys the screen.
+    click(kudrel::getUpsellLaterButton());
+    ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+    EXPECT_EQ(kudrel::upsellScreen, nullptr);
+}
+
+TEST_F(PlayerTest, AStoreSceneWithoutUpsellDataShowsItsErrorAndLeavesQuietly)
+{
+    makeGame(true);
+    startPlayer([] {
+        cfgMap["scene"] = "menu.StoreMenu";
+        cfgMap["upsell"] = "data/kudrel/system/upsell/nosuch.gui";
+    });
+    ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
+    EXPECT_EQ(kudrel::upsellScreen, nullptr);
+    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(log.contains("Unable to show StoreMenu, failed creating UpsellScreen object."));
+    ui->onErrorContinueClicked(nullptr);
+    log.clear();
+    switchScene("menu.MainMenu", "", 0.0f, "");
+    ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+    EXPECT_FALSE(log.contains("does not exist")) << "leaving without a screen asks the library for nothing";
+}
+
+} // namespace
