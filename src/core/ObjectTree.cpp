@@ -3,6 +3,7 @@
 #include <tarvoui/image.h>
 #include <tarvoui/object.h>
 #include <tarvoui/texture.h>
+#include <tarvouiparticle/particlebase.h>
 #include <vorn/EngineObjects.h>
 
 void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list)
@@ -13,6 +14,16 @@ void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list
         list.push_back(video);
     for (tarvoui::BaseObject* child : object->getChildren())
         collectVideoObjects(dynamic_cast<tarvoui::Object*>(child), list);
+}
+
+void collectParticleObjects(tarvoui::Object* object, yarray<tarvouiparticle::ParticleBase*>& list)
+{
+    if (!object)
+        return;
+    if (auto* particles = dynamic_cast<tarvouiparticle::ParticleBase*>(object))
+        list.push_back(particles);
+    for (tarvoui::BaseObject* child : object->getChildren())
+        collectParticleObjects(dynamic_cast<tarvoui::Object*>(child), list);
 }
 
 void collectUsedTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& list)

@@ -41,16 +41,6 @@ ystr variableValue(const char* name)
     return globalVariables.hasVariable(name) ? globalVariables.getVariable(name).getValue() : ystr();
 }
 
-void collectParticleObjects(tarvoui::Object* object, yarray<tarvouiparticle::ParticleBase*>& list)
-{
-    if (!object)
-        return;
-    if (auto* particles = dynamic_cast<tarvouiparticle::ParticleBase*>(object))
-        list.push_back(particles);
-    for (tarvoui::BaseObject* child : object->getChildren())
-        collectParticleObjects(dynamic_cast<tarvoui::Object*>(child), list);
-}
-
 // The overlay the fade made, while the viewport's dataset still holds it under its name.
 tarvoui::ImageBox* liveOverlay(tarvoui::ImageBox* overlay)
 {

@@ -12,6 +12,9 @@ class Image;
 class Object;
 class Texture;
 }
+namespace tarvouiparticle {
+class ParticleBase;
+}
 
 class TransitionManager;
 class UI;
@@ -66,6 +69,8 @@ ystr formatTimeAgo(float seconds);
 class VornVideoObject;
 // Every engine video object of the tree (the object first, then its children in order).
 void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list);
+// Every particle object of the tree (the object first, then its children in order).
+void collectParticleObjects(tarvoui::Object* object, yarray<tarvouiparticle::ParticleBase*>& list);
 // Every texture the tree's images draw, with the textures linked to them, each once.
 void collectUsedTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& list);
 // The texture of an image and its linked textures; for a composite image those of its parts.
