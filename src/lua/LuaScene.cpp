@@ -12,7 +12,9 @@
 #include <vorn/Chapter.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
+#include <vorn/SceneZoomControl.h>
 #include <vorn/Session.h>
+#include <vorn/UI.h>
 #include <vorn/ViewportObject.h>
 #include <yktypes/log.h>
 
@@ -76,6 +78,35 @@ int switchFunction(lua_State* L)
     lua_pop(L, 1);
     queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
                       numberLiteral(seconds) + ", " + LuaInterface::stringLiteral(effect) + ")");
+    return 0;
+}
+
+int focusPoint(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 2, 5, "scene.focusPoint", "nnnnb");
+    const int count = lua_gettop(L);
+    const float speed = count >= 3 ? float(numberArg(L, 3)) : -1.0f;
+    const float scale = count >= 4 ? float(numberArg(L, 4)) : -1.0f;
+    const bool byDistance = count >= 5 ? lua_toboolean(L, 5) != 0 : true;
+    focusScenePoint(byDistance, float(numberArg(L, 1)), float(numberArg(L, 2)), speed, scale);
+    return 0;
+}
+
+int zoomOut(lua_State* L)
+{
+    luaAssertCallArgsRange(L, 0, 1, "scene.zoomOut", "n");
+    const float speed = lua_gettop(L) >= 1 ? float(numberArg(L, 1)) : 2.0f;
+    tarvoui::Object* root = activeScene ? activeScene->getRootObject() : nullptr;
+    if (!root || !(root->getScale().x > 1.0f))
+        return 0;
+    root->stopMove();
+    root->stopScale();
+    root->move(0.0f, 0.0f, speed);
+    root->scale(1.0f, 1.0f, speed);
+    if (SceneZoomControl* zoom = ui ? ui->getZoomControl() : nullptr) {
+        zoom->state = SceneZoomControl::Idle;
+        zoom->pressed = false;
+    }
     return 0;
 }
 
@@ -309,6 +340,8 @@ void LuaInterface::registerSceneFunctions()
 {
     registerFunction(guarded<reset>, "scene.reset");
     registerFunction(guarded<switchFunction>, "scene.switch");
+    registerFunction(guarded<focusPoint>, "scene.focusPoint");
+    registerFunction(guarded<zoomOut>, "scene.zoomOut");
     registerFunction(guarded<lock>, "scene.lock");
     registerFunction(guarded<isLocked>, "scene.isLocked");
     registerFunction(guarded<isTransitionActive>, "scene.isTransitionActive");

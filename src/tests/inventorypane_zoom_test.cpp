@@ -17,8 +17,11 @@ TEST_F(ZoomHelpersTest, TheLimitIsTheScenesValueReadAgainOnEveryCall)
     EXPECT_EQ(getMaxZoomScale(), 1.0f);
     LuaInterface::execute(luaState, "chapter.scene.__maxZoomScale = 2.5", "", "");
     EXPECT_EQ(getMaxZoomScale(), 2.5f);
+    // A value that does not read as a number, or lies below 1, allows no zoom.
     LuaInterface::execute(luaState, "chapter.scene.__maxZoomScale = 'lots'", "", "");
-    EXPECT_EQ(getMaxZoomScale(), 0.0f);
+    EXPECT_EQ(getMaxZoomScale(), 1.0f);
+    LuaInterface::execute(luaState, "chapter.scene.__maxZoomScale = 0.5", "", "");
+    EXPECT_EQ(getMaxZoomScale(), 1.0f);
 }
 
 TEST_F(ZoomHelpersTest, TheRootIsClampedSoTheZoomedSceneCoversTheViewport)

@@ -22,6 +22,7 @@
 #include <vorn/LuaInterface.h>
 #include <vorn/Profile.h>
 #include <vorn/Scene.h>
+#include <vorn/SceneZoomControl.h>
 #include <vorn/Session.h>
 #include <vorn/Vars.h>
 #include <yktypes/exceptions.h>
@@ -59,7 +60,8 @@ vtypes::Rectangle windowRect()
 
 UI::UI()
 {
-    // The debug overlay, the scene zoom and the system cursors join with their parts of the engine.
+    // The debug overlay and the system cursors join with their parts of the engine.
+    zoomControl = new SceneZoomControl();
     ui = this;
 }
 
@@ -82,6 +84,8 @@ UI::~UI()
         root = nullptr;
         engineViewport = nullptr;
     }
+    delete zoomControl;
+    zoomControl = nullptr;
     if (ui == this)
         ui = nullptr;
 }
@@ -226,7 +230,7 @@ void UI::update(float dt)
         return;
     // The debug overlay updates first (it may change dt) once it exists.
     if (!loading) {
-        // The scene's edge panning joins here with the scene zoom.
+        panZoomedSceneAtEdges(dt);
         try {
             updateMessageBoxes();
         } catch (const yktypes::exception& e) {

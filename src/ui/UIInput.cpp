@@ -61,8 +61,7 @@ bool zoomControlDragging(const SceneZoomControl* zoom)
     return zoom && zoom->state == SceneZoomControl::Dragging;
 }
 
-// The developer overlay and the scene zoom's gestures join here with their parts of the engine; until
-// then the overlay uses no input and the gestures start nothing.
+// The developer overlay joins here with its part of the engine; until then it uses no input.
 bool debugOverlayUsesPress(int)
 {
     return false;
@@ -166,15 +165,21 @@ bool UI::onPointerPressed(float, float, int button)
             activeScene->getRootObject()->clearChildUnderCursor();
         root->clearChildUnderCursor();
     }
-    return root->onMouseDown(1);
+    const bool taken = root->onMouseDown(1);
+    if (pc && activeScene && zoomControl)
+        zoomControl->onPointerPressed();
+    return taken;
 }
 
 void UI::onPointerMoved(float x, float y)
 {
     if (inputBlocked(*this) || !root)
         return;
-    if (updateCursorPosition())
+    if (updateCursorPosition()) {
         root->onMouseMove();
+        if (getUIIdiom() == UIIdiomPc && zoomControl)
+            zoomControl->onPointerMoved();
+    }
     if (activeScene)
         activeScene->onPointerMoved(x, y);
 }
@@ -184,8 +189,12 @@ void UI::onScroll(float dx, float dy)
     if (inputBlocked(*this))
         return;
     updateCursorPosition();
-    if (getUIIdiom() == UIIdiomPc && root)
+    if (getUIIdiom() != UIIdiomPc)
+        return;
+    if (root)
         root->onMouseScroll(dx, dy);
+    if (zoomControl)
+        zoomControl->onScroll(dx, dy);
 }
 
 bool UI::onPointerReleased(float, float, int button)
@@ -322,7 +331,8 @@ void UI::onTouch(const yarray<vtypes::Vector2>& touches)
         if (!results.empty() && (results[0] == "0" || results[0] == "false"))
             return;
     }
-    // The zoom control's gestures join here with it.
+    if (zoomControl)
+        zoomControl->onTouch(touches);
 }
 
 bool UI::onInputModeChanged(int mode)

@@ -124,6 +124,9 @@ public:
     SceneZoomControl* getZoomControl() const { return zoomControl; }
 
 protected:
+    // A drag of the zoomed scene takes over the press of pointer button 1.
+    friend class SceneZoomControl;
+
     int frameCount = 0;
     bool leftPointerPressed = false;
     bool initialized = false;
