@@ -17,8 +17,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <qoz/audiomanager.h>
 #include <qoz/directsound.h>
 #include <qoz/player.h>
@@ -32,32 +30,9 @@
 #include <vorn/LoopSound.h>
 #include <yktypes/testing/tempdir.h>
 
+#include "quietstdout.h"
+
 namespace {
-
-// The libraries log on standard output, where the benchmark writes its report: while a benchmark's
-// surroundings live, standard output goes to /dev/null.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        close(devnull);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved;
-};
 
 // The audio manager on the scripted device with its update thread, and sounds written to a scratch
 // folder that is the working (resource) folder meanwhile.

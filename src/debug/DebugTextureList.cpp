@@ -1,7 +1,9 @@
 #include <vorn/DebugTextureList.h>
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <unordered_set>
 
@@ -176,21 +178,20 @@ TextureScan scan(tarvoui::Object* particleRoot)
 
 yarray<int> order(const yarray<TextureListEntry>& entries)
 {
-    // Sizes are whole byte counts, never NaN, so (size, index) is a strict order; ties go to the later entry.
-    struct Key {
-        float size;
-        int index;
-    };
-    std::vector<Key> keys(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        keys[i] = Key{entries[i].size, int(i)};
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return a.size > b.size || (a.size == b.size && a.index > b.index);
-    });
-    yarray<int> result;
-    result.reserve(keys.size());
-    for (const Key& key : keys)
-        result.push_back(key.index);
+    // One 64-bit key per entry: the size's bits made to order like the float (sizes are byte counts,
+    // never NaN) above the index, so that sorting the keys downwards puts larger sizes first and, among
+    // equal sizes, later entries first.
+    std::vector<std::uint64_t> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &entries[i].size, sizeof bits);
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        keys[i] = std::uint64_t(bits) << 32 | std::uint32_t(i);
+    }
+    std::sort(keys.begin(), keys.end(), std::greater<std::uint64_t>());
+    yarray<int> result(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        result[i] = int(std::uint32_t(keys[i]));
     return result;
 }
 
