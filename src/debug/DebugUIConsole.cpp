@@ -478,23 +478,40 @@ void DebugUI_Console::loadHistory()
     const ystr path = getUserFolder() + kHistoryFileName;
     if (!yktypes::FileBase::exists(path, true))
         return;
+    std::string bytes;
     try {
         yktypes::File file(path, yktypes::FileBase::READ);
+        // Only the end of a long history is read (one byte more, to see whether its first line is whole).
         const int size = file.getDataSize();
-        // Only the end of a long history is read; the line cut at its start is dropped.
-        if (size > kMaxHistoryFileBytes) {
-            file.seek(int(size - kMaxHistoryFileBytes - 1), yktypes::StreamBase::START);
-            file.readUntil("\n");
+        const int start = size > kMaxHistoryFileBytes ? int(size - kMaxHistoryFileBytes - 1) : 0;
+        if (start > 0)
+            file.seek(start, yktypes::StreamBase::START);
+        bytes.resize(size_t(size - start));
+        bytes.resize(size_t(std::max(0, file.readData(&bytes[0], 1, int(bytes.size())))));
+        if (start > 0) {
+            const size_t lineEnd = bytes.find('\n');
+            bytes.erase(0, lineEnd == std::string::npos ? std::string::npos : lineEnd + 1);
         }
-        yarray<ystr> lines = file.readLines();
-        if (lines.size() > size_t(kMaxLoadedHistory))
-            lines.erase(lines.begin(), lines.end() - kMaxLoadedHistory);
-        if (!lines.empty() && lines.back().empty())
-            lines.pop_back();
-        history = std::move(lines);
     } catch (const yktypes::exception& e) {
         yktypes::Log::error(kLogTag, "Unable to read the console history: " + e.getMessage());
+        return;
     }
+    // One command a line; a line may end in "\r\n". Other bytes, a NUL among them, are the command's.
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+    yarray<ystr> lines;
+    size_t from = 0;
+    for (;;) {
+        const size_t end = bytes.find('\n', from);
+        lines.push_back(ystr(bytes.substr(from, end == std::string::npos ? std::string::npos : end - from)));
+        if (end == std::string::npos)
+            break;
+        from = end + 1;
+    }
+    if (lines.size() > size_t(kMaxLoadedHistory))
+        lines.erase(lines.begin(), lines.end() - kMaxLoadedHistory);
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    history = std::move(lines);
 }
 
 void DebugUI_Console::appendHistoryFile(const ystr& command)
