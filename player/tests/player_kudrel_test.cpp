@@ -11,7 +11,6 @@
 #include <kudrel/kudrel.h>
 #include <kudrel/moregames.h>
 #include <kudrel/upsell.h>
-#include <kudreltesting.h>
 #include <tarvoui/container.h>
 #include <tarvoui/event.h>
 #include <tarvoui/imagebox.h>
@@ -27,6 +26,8 @@
 #include <vornplayer/Match3Scene.h>
 #include <vornplayer/StoreMenu.h>
 #include <vornplayer/VornPlayerBelmirKudrelUI.h>
+
+#include "kudrelgame.h"
 
 namespace {
 
@@ -55,25 +56,7 @@ protected:
         fs::copy(std::string(VORN_TEST_DATA) + "/menu", game / "data/chapters/menu", fs::copy_options::recursive);
         if (!withKudrel)
             return;
-        const std::string kudrelData = game / "data/kudrel";
-        game.mkdir("data/kudrel/games/test/games");
-        fs::copy(std::string(KUDREL_DATA) + "/system", kudrelData + "/system", fs::copy_options::recursive);
-        const std::array<std::uint8_t, 3> colours[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
-        const char* ids[] = {"a", "b", "c"};
-        for (int i = 0; i < 3; ++i) {
-            const std::string folder = "data/kudrel/games/test/games/" + std::string(ids[i]);
-            fs::copy(std::string(KUDREL_DATA) + "/games/" + ids[i], game / folder, fs::copy_options::recursive);
-            const auto& c = colours[i];
-            game.write(folder + "/thumbnail.png", kudrel::testing::solidPng(160, 90, c[0], c[1], c[2]));
-            game.write(folder + "/logo.png", kudrel::testing::solidPng(64, 32, c[0], c[1], c[2]));
-        }
-        game.write("data/kudrel/system/upsell/slides.png",
-                   kudrel::testing::stripesPng(100, 60, {{{255, 0, 0}}, {{0, 255, 0}}, {{0, 0, 255}}, {{255, 255, 0}}}));
-        game.write("data/kudrel/system/upsell/dots.png",
-                   kudrel::testing::stripesPng(8, 8, {{{255, 255, 255}}, {{60, 60, 60}}}));
-        game.mkdir("data/kudrel/system/fonts");
-        for (const char* name : kudrel::testing::fontFiles)
-            fs::copy_file(KUDREL_TEST_FONT, game / ("data/kudrel/system/fonts/" + std::string(name)));
+        vornplayer::testing::addKudrelData(game.path);
     }
 
     // The player's init hook on the game: the configuration (changed by `configure`), the scene type,

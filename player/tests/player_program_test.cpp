@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <yktypes/testing/tempdir.h>
 
+#include "kudrelgame.h"
 #include "screenshottesting.h"
 
 namespace {
@@ -68,6 +70,46 @@ TEST(VornPlayer, GameFolderOptionAndSeedAreTakenBeforeTheGameStarts)
         << yktypes::testing::slurp(output);
 }
 
+TEST(VornPlayer, TheLockIsAPrivateFileInAPrivateFolder)
+{
+    // Without a runtime folder the lock goes into a folder of the user's own under TMPDIR.
+    const yktypes::testing::TempDir folder;
+    std::vector<std::string> env = environment(folder);
+    env.back() = "XDG_RUNTIME_DIR=";
+    env.push_back("TMPDIR=" + folder.path);
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {game, "--frames", "1"}, env, folder / "output.txt"), 0)
+        << yktypes::testing::slurp(folder / "output.txt");
+    const std::string lockFolder = folder / ("tarvo-" + std::to_string(geteuid()));
+    struct stat info {};
+    ASSERT_EQ(lstat(lockFolder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(lstat((lockFolder + "/VORN.lock").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(VornPlayer, ALinkPlantedAtTheLockPathIsLeftAloneWithItsTarget)
+{
+    const yktypes::testing::TempDir folder;
+    const std::vector<std::string> env = environment(folder);
+    const std::string target = folder.write("precious.txt", "keep me");
+    chmod(target.c_str(), 0644);
+    ASSERT_EQ(symlink(target.c_str(), (folder / "run/VORN.lock").c_str()), 0);
+    const std::string output = folder / "output.txt";
+    EXPECT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {game, "--frames", "1"}, env, output), 0)
+        << yktypes::testing::slurp(output);
+    EXPECT_NE(yktypes::testing::slurp(output).find("Cannot create the single-instance lock for 'VORN'"),
+              std::string::npos)
+        << yktypes::testing::slurp(output);
+    struct stat info {};
+    ASSERT_EQ(lstat((folder / "run/VORN.lock").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(yktypes::testing::slurp(target), "keep me");
+}
+
 TEST(VornPlayer, ASecondCopyWarnsAndExitsZero)
 {
     const yktypes::testing::TempDir folder;
@@ -81,7 +123,85 @@ TEST(VornPlayer, ASecondCopyWarnsAndExitsZero)
     const std::string text = yktypes::testing::slurp(output);
     EXPECT_NE(text.find("already running!"), std::string::npos) << text;
     EXPECT_EQ(text.find("Starting project"), std::string::npos) << text;
+    // The first copy still holds its lock.
+    const int other = open((folder / "run/VORN.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
     close(held);
+}
+
+TEST(VornPlayer, AnEventListHoldsKeysSavesShotsAndClicksIntoTheGame)
+{
+    const yktypes::testing::TempDir folder;
+    vorn_tools::testing::copyGame(game, std::string(VORN_TOOLS_TEST_DATA) + "/seekgame", folder / "seek");
+    const std::string events = folder.write("events.txt", "frame 3\nkeydown 17\nframe 2\nkeyup 0x11\nshot " +
+                                                              (folder / "middle.png") + "\nclick 150 130\nframe 3\n");
+    std::vector<std::string> env = environment(folder);
+    env.push_back("VORN_TRACE=" + (folder / "trace.txt"));
+    const std::string output = folder / "output.txt";
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER,
+                                              {"--game", folder / "seek", "--events", events, "--frames", "12",
+                                               "--screenshot", folder / "end.png"},
+                                              env, output),
+              0)
+        << yktypes::testing::slurp(output);
+    const std::string log = yktypes::testing::slurp(output);
+    EXPECT_NE(log.find("$found_key: '1' (was '0')"), std::string::npos) << log;
+    const std::string trace = yktypes::testing::slurp(folder / "trace.txt");
+    const size_t down = trace.find("keydown 17\n");
+    const size_t up = trace.find("keyup 17\n");
+    ASSERT_NE(down, std::string::npos) << trace;
+    EXPECT_LT(down, up) << trace;
+    for (const char* shot : {"middle.png", "end.png"}) {
+        vorn_tools::testing::Picture picture;
+        ASSERT_TRUE(vorn_tools::testing::readPng(folder / shot, picture)) << shot;
+        EXPECT_EQ(picture.width, 640);
+    }
+}
+
+// The test game with the cross-promotion data, the chapter "menu" and the given lines added to its local configuration.
+std::string kudrelGame(const yktypes::testing::TempDir& folder, const std::string& settings)
+{
+    const std::string path = folder / "kudrelgame";
+    std::filesystem::copy(game, path, std::filesystem::copy_options::recursive);
+    vornplayer::testing::addKudrelData(path);
+    std::filesystem::copy(std::string(VORN_TEST_DATA) + "/menu", path + "/data/chapters/menu",
+                          std::filesystem::copy_options::recursive);
+    folder.write("kudrelgame/cfg/vorn.cfg.local", "voice_volume: 45\nupsell: data/kudrel/system/upsell/upsell.gui\n" + settings);
+    return path;
+}
+
+TEST(VornPlayer, TheCrossPromotionLibraryIsShutDownBeforeTheEngine)
+{
+    const yktypes::testing::TempDir folder;
+    const std::string path = kudrelGame(folder, "kudrel_id: a\nlanding_page: 1\nscene: ch2.hall\n");
+    const std::string output = folder / "output.txt";
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {path, "--frames", "5", "--screenshot", folder / "landing.png"},
+                                              environment(folder), output),
+              0)
+        << yktypes::testing::slurp(output);
+    const std::string log = yktypes::testing::slurp(output);
+    const size_t landing = log.find("[vorn] activating scene KudrelStart");
+    const size_t shown = log.find("[kudrel] Creating More-Games Screen.");
+    const size_t library = log.find("[kudrel] Destroying Kudrel.");
+    const size_t engine = log.find("[vorn] VORN destroyed");
+    ASSERT_NE(landing, std::string::npos) << log;
+    EXPECT_LT(landing, shown);
+    EXPECT_LT(shown, library);
+    EXPECT_LT(library, engine);
+    EXPECT_NE(engine, std::string::npos) << log;
+}
+
+TEST(VornPlayer, AnUnknownGameIdEndsStartUpWithTheFatalReport)
+{
+    const yktypes::testing::TempDir folder;
+    const std::string path = kudrelGame(folder, "kudrel_id: nosuch\n");
+    const std::string output = folder / "output.txt";
+    EXPECT_NE(vorn_tools::testing::runProgram(VORN_PLAYER, {path, "--frames", "2"}, environment(folder), output), 0);
+    const std::string text = yktypes::testing::slurp(output);
+    EXPECT_NE(text.find("VORN ERROR"), std::string::npos) << text;
+    EXPECT_NE(text.find("Game ID 'nosuch' does not match any directory"), std::string::npos) << text;
 }
 
 TEST(VornPlayer, BadCommandLinesAndBrokenGamesFailWithAMessage)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,15 @@ inline int runProgram(const std::string& program, const std::vector<std::string>
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// A copy of a game folder at target with the files of overlay laid over it (overlay's files replace
+// the game's of the same name).
+inline void copyGame(const std::string& game, const std::string& overlay, const std::string& target)
+{
+    namespace fs = std::filesystem;
+    fs::copy(game, target, fs::copy_options::recursive);
+    fs::copy(overlay, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 } // namespace vorn_tools::testing

@@ -71,6 +71,21 @@ TEST(VornRun, SavesTheLastFrame)
     EXPECT_EQ(picture.height, 480);
 }
 
+TEST(VornRun, AnEventListClicksAHiddenObjectOfTheGame)
+{
+    const yktypes::testing::TempDir folder;
+    vorn_tools::testing::copyGame(game, std::string(VORN_TEST_DATA) + "/seekgame", folder / "seek");
+    const std::string events = folder.write("events.txt", "frame 3\nclick 150 130\nframe 3\n");
+    const std::string output = folder / "output.txt";
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {folder / "seek", "--frames", "10", "--events", events},
+                                              environment(folder), output),
+              0)
+        << yktypes::testing::slurp(output);
+    const std::string log = yktypes::testing::slurp(output);
+    EXPECT_NE(log.find("activating scene room"), std::string::npos) << log;
+    EXPECT_NE(log.find("$found_key: '1' (was '0')"), std::string::npos) << log;
+}
+
 TEST(VornRun, FatalPathsEndWithAMessageAndAFailureStatus)
 {
     const yktypes::testing::TempDir folder;
@@ -90,6 +105,7 @@ TEST(VornRun, FatalPathsEndWithAMessageAndAFailureStatus)
         {{folder / "nowhere"}, 2, "cannot open the game folder"},
         {{game, "--frames", "none"}, 2, "usage: vorn-run"},
         {{}, 2, "no game folder"},
+        {{game, "--events", folder.write("events.txt", "click 1 2\nkeydown\n")}, 2, "line 2 of the event list"},
     };
     const std::string output = folder / "output.txt";
     for (const auto& c : cases) {
