@@ -171,11 +171,9 @@ void VariableDictionary::copyGlobalVariables()
     }
 }
 
-bool VariableDictionary::loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource)
+bool VariableDictionary::readDiffFile(const ystr& path, bool fromResource, std::string& content)
 {
-    if (!silent)
-        logVars("loading variables diff from " + path);
-    std::string content;
+    content.clear();
     bool fits;
     if (fromResource) {
         if (!yktypes::Resource::exists(path))
@@ -189,13 +187,34 @@ bool VariableDictionary::loadDiff(const ystr& path, bool reset, bool silent, boo
         fits = readBounded(file, maxDiffFileSize, content);
     }
     if (!fits) {
+        content.clear();
         yktypes::Log::warn("vorn", "Refusing variables diff '" + path + "': the file is larger than " +
                                        ystr(maxDiffFileSize) + " bytes");
         return false;
     }
     // Carriage returns go before anything else, the CRC line's included.
     content.erase(std::remove(content.begin(), content.end(), '\r'), content.end());
+    return true;
+}
 
+bool VariableDictionary::diffCrcAccepted(const std::string& content, bool fromResource)
+{
+    return diffCrcMatches(content, uncheckedDiffAllowed(fromResource));
+}
+
+bool VariableDictionary::loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource)
+{
+    if (!silent)
+        logVars("loading variables diff from " + path);
+    std::string content;
+    if (!readDiffFile(path, fromResource, content))
+        return false;
+    return applyDiff(content, path, reset, silent, checkCrc, fromResource);
+}
+
+bool VariableDictionary::applyDiff(const std::string& content, const ystr& path, bool reset, bool silent,
+                                   bool checkCrc, bool fromResource)
+{
     std::size_t bodyStart = 0;
     if (checkCrc && !diffCrcMatches(content, uncheckedDiffAllowed(fromResource), &bodyStart))
         return false;

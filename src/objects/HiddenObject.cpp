@@ -5,6 +5,7 @@
 #include <tarvoui/event.h>
 #include <tarvoui/image.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/DebugTabScene.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Session.h>
 #include <vorn/UI.h>
@@ -120,6 +121,12 @@ bool HiddenObject::setProperty(const ystr& key, const ystr& text)
         return true;
     }
     return VornImageBox::setProperty(key, text);
+}
+
+void HiddenObject::setItem(const ystr& name)
+{
+    item = name;
+    DebugTab_Scene::recordItem(name);
 }
 
 bool HiddenObject::isPointInside(float x, float y)

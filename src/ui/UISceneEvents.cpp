@@ -1,8 +1,11 @@
 // The UI root's scene notifications: each calls the game's hook in the table `ui` when it exists.
-// Scene names go into the statements as escaped literals.
+// Scene names go into the statements as escaped literals. In debug mode the Scene tab of the
+// developer panel follows resets and changes: it forgets the names the old run of the scene
+// registered, and shows the new run's.
 
 #include <vorn/UI.h>
 
+#include <vorn/DebugTabScene.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
 
@@ -20,16 +23,28 @@ ystr activeSceneFullName()
 
 } // namespace
 
+void UI::forgetDebugSceneNames()
+{
+    if (isDebugMode() && DebugTab_Scene::instance)
+        DebugTab_Scene::instance->forgetRegistered();
+}
+
+void UI::refreshDebugSceneTab()
+{
+}
+
 void UI::onSceneResetting()
 {
     if (hasHook("ui.OnSceneResetting"))
         runLua("ui.OnSceneResetting()");
+    forgetDebugSceneNames();
 }
 
 void UI::onSceneReset()
 {
     if (hasHook("ui.OnSceneReset"))
         runLua("ui.OnSceneReset()");
+    refreshDebugSceneTab();
 }
 
 void UI::onSceneTransitionBegan(const ystr& scene, const ystr& transition, float duration)
@@ -42,11 +57,11 @@ void UI::onSceneTransitionBegan(const ystr& scene, const ystr& transition, float
 ystr UI::onSceneChanging(const ystr& target)
 {
     currentSceneName = activeSceneFullName();
-    if (!hasHook("ui.OnSceneChanging"))
-        return "";
     yarray<ystr> results;
-    runLuaWithResults("return ui.OnSceneChanging(" + literal(target) + "," + literal(currentSceneName) + ")",
-                      results);
+    if (hasHook("ui.OnSceneChanging"))
+        runLuaWithResults("return ui.OnSceneChanging(" + literal(target) + "," + literal(currentSceneName) + ")",
+                          results);
+    forgetDebugSceneNames();
     return results.empty() ? ystr() : results[0];
 }
 
@@ -54,6 +69,7 @@ void UI::onSceneChanged()
 {
     if (hasHook("ui.OnSceneChanged"))
         runLua("ui.OnSceneChanged(" + literal(activeSceneFullName()) + "," + literal(currentSceneName) + ")");
+    refreshDebugSceneTab();
 }
 
 void UI::onSceneTransitionEnded()

@@ -1,11 +1,26 @@
 #pragma once
-// The developer panel's Scene tab as far as the rest of the engine reaches it: the item and variable
-// names the active scene's script uses, which the tab lists. Scene scripts register them (the script
-// functions debug.registerItem and debug.registerVar, the inventory and vars namespaces, hidden
-// objects); the tab shows and edits them.
+// The developer panel's Scene tab: the state variables and inventory items the active scene's script
+// uses (or all of them), buttons that change the selected one and reset the scene, a pane describing
+// the selection, statistics of the scene, and save slots that keep the whole variable state with the
+// scene's name in files of the working folder.
+//
+// Scene scripts name their variables and items (the script functions debug.registerItem and
+// debug.registerVar, the inventory namespace, hidden objects); the UI root empties the registered lists
+// whenever a scene resets or changes, and the scene's script, which runs again then, names them anew.
 
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
+
+#include <string>
+
+namespace tarvoui {
+class Label;
+class Object;
+struct EventInfo;
+}
+namespace uiplugins {
+class ListBox;
+}
 
 class DebugTab_Scene {
 public:
@@ -24,10 +39,69 @@ public:
     void registerVar(const ystr& name);
     // registerItem on the running tab, when there is one.
     static void recordItem(const ystr& name);
+    // Empties both registered lists (a scene resets or changes).
+    void forgetRegistered();
 
+    // ---- save slots ----
+
+    // "Click" of a slot's "Save" button: writes the variables' diff for the active scene into the
+    // slot's file, then removes the slot's other files.
+    void saveSlot(tarvoui::EventInfo* info);
+    // "Click" of a slot's "Load" button with the primary button: a slot file whose CRC is good resets
+    // the variables and the inventory, is applied, and the stored scene is switched to.
+    void loadSlot(tarvoui::EventInfo* info);
+    // Every slot label that has a file shows the file's scene and age.
+    void updateSlotLabels();
+    // The base path of the read-only resources, or ".".
+    static ystr getSlotFolder();
+
+    // A slot file: "_slot" + two digits + "_" + "<chapter>.<scene>" + ".vars".
+    struct SlotFile {
+        ystr entry;    // the name in the slot folder
+        ystr number;   // the two digits
+        ystr fullName; // "<chapter>.<scene>"
+    };
+    // The file name of a slot for a scene's full name; "" when the number is not two digits or the
+    // full name is not "<chapter>.<scene>" or holds "/", "\" or NUL.
+    static ystr slotFileName(const ystr& number, const ystr& fullName);
+    // True when the entry's whole name is a slot file name; fills file.
+    static bool parseSlotFileName(const ystr& entry, SlotFile& file);
+    // The slot files of the slot folder in folder order; with a number, only that slot's.
+    static yarray<SlotFile> listSlotFiles(const ystr& number = ystr());
+
+    // ---- statistics ----
+
+    struct Statistics {
+        int objects = 0;
+        int videoClips = 0;
+        int activeVideoClips = 0;
+        int textures = 0;
+        double textureBytes = 0.0;
+    };
+    // The active scene's object tree; all zero without an active scene or root.
+    static Statistics collectStatistics();
+    // The statistics label's text.
+    static ystr formatStatistics(const Statistics& statistics);
+
+    float refreshTimer = 0.0f;
+    // The most slot rows the tab makes.
+    int maxSlots = 25;
     // True while the tab rebuilds its lists.
     bool refreshing = false;
-    // The names registered during the run, each once; never emptied.
+    bool showAllVars = false;
+    bool showAllItems = false;
+    uiplugins::ListBox* varsList = nullptr;
+    uiplugins::ListBox* itemsList = nullptr;
+    tarvoui::Label* statsLabel = nullptr;
+    // The names registered since the last scene reset or change, each once.
     yarray<ystr> registeredItems;
     yarray<ystr> registeredVars;
+    // The name of each row of the lists.
+    yarray<ystr> shownItems;
+    yarray<ystr> shownVars;
+
+private:
+    // The slot number of a slot button's click: the text after the last "_" of its name.
+    static ystr slotNumberOf(tarvoui::EventInfo* info);
+    void logSlot(const ystr& message);
 };

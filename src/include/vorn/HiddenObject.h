@@ -62,7 +62,9 @@ public:
     void onFound();
     // The handler of "_ItemUseFail": the UI's failed use of the item named in the record.
     void onItemUseFail(tarvoui::EventInfo* info);
-    void setItem(const ystr& name) { item = name; }
+    // Stores the item; set while the active scene runs its script, it is also listed on the debug
+    // panel's Scene tab.
+    void setItem(const ystr& name);
 
     ystr item;
     ystr var;

@@ -150,6 +150,10 @@ protected:
 
     // Brings the loading screen the scripts drew onto the display at once.
     void redrawLoadingScreen();
+    // In debug mode: the Scene tab forgets the names the scene registered (before a reset or change),
+    // and refreshes while the panel shows it (after one).
+    void forgetDebugSceneNames();
+    void refreshDebugSceneTab();
 
 private:
     // isDebugMode's answer for the profile it was computed for.

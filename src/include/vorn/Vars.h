@@ -63,6 +63,14 @@ public:
     // maxDiffFileSize is refused (false, one warning); lines after the maxDiffLines-th are skipped
     // with one warning.
     bool loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource);
+    // loadDiff's two halves, for a caller that checks the file before it changes anything. readDiffFile
+    // reads the file (raising when it is missing; false with the warning when it is too large) and
+    // removes its carriage returns. applyDiff applies such text; path only names it in messages.
+    static bool readDiffFile(const ystr& path, bool fromResource, std::string& content);
+    bool applyDiff(const std::string& content, const ystr& path, bool reset, bool silent, bool checkCrc,
+                   bool fromResource);
+    // The text read by readDiffFile has a CRC line that loadDiff's check accepts.
+    static bool diffCrcAccepted(const std::string& content, bool fromResource);
     // The diff of every variable whose value differs from its default, with its CRC line.
     ystr serializeDiff() const;
     // Writes serializeDiff to the file, replacing it atomically.
