@@ -280,6 +280,24 @@ TEST_F(ZoomTest, PinchesAreDampedBelowThreeInchesAndFollowTheFingers)
     EXPECT_EQ(zoom->state, SceneZoomControl::Idle);
 }
 
+TEST_F(ZoomTest, ATouchHookAnsweringFalseOrZeroKeepsThePointsFromTheGestures)
+{
+    struct Case {
+        const char* answer;
+        bool zooms;
+    };
+    for (const Case& c : {Case{"false", false}, Case{"0", false}, Case{"nil", true}, Case{"true", true},
+                          Case{"'yes'", true}}) {
+        run(std::string("ui.OnTouch = function() return ") + c.answer + " end");
+        zoomTo(1, 0, 0);
+        touch(Points{vtypes::Vector2(200, 300), vtypes::Vector2(600, 300)});
+        touch(Points{vtypes::Vector2(100, 300), vtypes::Vector2(700, 300)});
+        touch(Points());
+        EXPECT_EQ(root->getScale().x > 1.0f, c.zooms) << c.answer;
+    }
+    run("ui.OnTouch = nil");
+}
+
 TEST_F(ZoomTest, ATouchDragOfTheZoomedSceneCancelsThePressPastTheThreshold)
 {
     zoomTo(2, -400, -300);
