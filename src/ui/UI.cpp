@@ -4,7 +4,6 @@
 
 #include <qoz/audiomanager.h>
 #include <qoz/qoz.h>
-#include <tarvo/cursor.h>
 #include <tarvo/delegates.h>
 #include <tarvo/messagebox.h>
 #include <tarvo/rendersystem.h>
@@ -60,7 +59,7 @@ vtypes::Rectangle windowRect()
 
 UI::UI()
 {
-    // The debug overlay and the system cursors join with their parts of the engine.
+    // The debug overlay joins with its part of the engine.
     zoomControl = new SceneZoomControl();
     ui = this;
 }
@@ -68,9 +67,7 @@ UI::UI()
 UI::~UI()
 {
     releaseMessageBoxes();
-    for (auto& entry : systemCursors)
-        delete entry.second;
-    systemCursors.clear();
+    releaseSystemCursors();
     if (dataset) {
         if (!dataset->isLoaded()) {
             // A dataset that never loaded does not own the objects made for it here.
@@ -170,7 +167,8 @@ void UI::init()
 
     if (hasHook("ui.init"))
         runLua("ui.init()");
-    // The developer tools' local variables file and the system cursors join with their parts.
+    // The developer tools' local variables file joins here with the developer overlay.
+    createSystemCursors();
 
     const bool touch = tarvo::window && tarvo::window->getInputMode() == tarvo::TOUCH;
     tarvoui::setShowHoverStates(!touch && getUIIdiom() == UIIdiomPc);
@@ -240,8 +238,8 @@ void UI::update(float dt)
     }
     tarvoui::update(dt);
     if (isErrorShown()) {
-        // The cursor keeps working over the error screen; its look joins here with the cursor.
-        updateCursorPosition();
+        // The cursor keeps working over the error screen.
+        updateCursor();
         dataset->processEvents();
         return;
     }
@@ -250,8 +248,7 @@ void UI::update(float dt)
         runLua(ystr::format("if ui.update ~= nil then ui.update(%f) end", dt));
         if (session.sceneLocked && !selectedItem.empty())
             setSelectedItem("");
-        // The frame's cursor update; the cursor's look joins here with the cursor.
-        updateCursorPosition();
+        updateCursor();
     } catch (const yktypes::exception& e) {
         showError(e.getMessage());
     }

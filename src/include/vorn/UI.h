@@ -112,6 +112,9 @@ public:
     // Takes the window's cursor into the framework and tells ui.updateCursorPosition; outside the pc
     // idiom only while button 1 is held. False when it did not run.
     bool updateCursorPosition();
+    // The per-frame cursor update: the position, the game's cursor mode and system cursor, the cursor
+    // object rebuilt when either changed, the platform cursor shown only while a system cursor is named.
+    void updateCursor();
     float getLoadingProgress() const { return loadingProgress; }
 
     Chapter* getDataset() const { return dataset; }
@@ -154,6 +157,11 @@ protected:
     // and refreshes while the panel shows it (after one).
     void forgetDebugSceneNames();
     void refreshDebugSceneTab();
+    // Loads the cursor of every folder N of "data/ui/cursors" from its file N; folders without a
+    // loadable cursor are skipped.
+    void createSystemCursors();
+    // Deletes the system cursors, after taking any of them off the window.
+    void releaseSystemCursors();
 
 private:
     // isDebugMode's answer for the profile it was computed for.

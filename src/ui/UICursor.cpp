@@ -1,0 +1,142 @@
+// The UI root's cursor: the system cursors read from "data/ui/cursors" at start-up, and the per-frame
+// update that asks the game for its cursor mode, rebuilds the cursor object when the mode changes,
+// selects the platform cursor and shows it only while the game names one. Every outside text goes
+// into the generated statements as an escaped literal.
+
+#include <vorn/UI.h>
+
+#include <tarvo/cursor.h>
+#include <tarvo/valuetext.h>
+#include <tarvo/window.h>
+#include <tarvoui/container.h>
+#include <vorn/Chapter.h>
+#include <vorn/LuaInterface.h>
+#include <yktypes/log.h>
+#include <yktypes/path.h>
+
+namespace {
+
+const char* const kLogTag = "vorn";
+const char* const kCursorFolder = "data/ui/cursors";
+// The cursor object lies above everything else of the interface.
+const int kCursorZOrder = 100000;
+
+ystr literal(const ystr& text)
+{
+    return LuaInterface::stringLiteral(text);
+}
+
+// The developer overlay's debug cursor: the name it wants ("" for none), and building it in the
+// container. The overlay joins here with its part of the engine; until then it wants none.
+ystr debugCursorName(DebugUI*)
+{
+    return ystr();
+}
+void buildDebugCursor(DebugUI*, const ystr&, tarvoui::Container*) {}
+
+} // namespace
+
+void UI::createSystemCursors()
+{
+    if (!yktypes::ResourceDir::exists(kCursorFolder, true)) {
+        yktypes::Log::warn(kLogTag, ystr(kCursorFolder) + " not found, skipping system cursor creation");
+        return;
+    }
+    yktypes::Log::write(kLogTag, "creating system cursors", 4);
+    for (const ystr& name : yktypes::ResourceDir::directories(kCursorFolder, false)) {
+        tarvo::Cursor* cursor = tarvo::loadCursor(ystr(kCursorFolder) + "/" + name + "/" + name);
+        if (!cursor)
+            continue;
+        yktypes::Log::write(kLogTag, "  - " + name, 4);
+        auto it = systemCursors.find(name);
+        if (it != systemCursors.end())
+            delete it->second;
+        systemCursors[name] = cursor;
+    }
+}
+
+void UI::releaseSystemCursors()
+{
+    // The window must not go on pointing at a cursor deleted here.
+    if (tarvo::window) {
+        for (auto& entry : systemCursors)
+            if (tarvo::window->getCursor() == entry.second)
+                tarvo::window->setCursor(nullptr);
+    }
+    for (auto& entry : systemCursors)
+        delete entry.second;
+    systemCursors.clear();
+}
+
+void UI::updateCursor()
+{
+    const ystr debugName = debugCursorName(debugUI);
+    ystr mode;
+    ystr systemName;
+    updateCursorPosition();
+
+    const bool inside = tarvo::window && tarvo::window->isCursorInside();
+    if (!debugName.empty()) {
+        mode = debugName;
+    } else if (inside && hasHook("ui.getCursorMode")) {
+        yarray<ystr> results;
+        runLuaWithResults("return ui.getCursorMode()", results);
+        if (!results.empty())
+            mode = results[0];
+        if (results.size() > 1)
+            systemName = results[1];
+    }
+
+    const bool systemChanged = getUIIdiom() == UIIdiomPc && systemName != systemCursorName;
+    if (mode != cursorMode || systemChanged) {
+        if (cursorObject) {
+            if (hasHook("ui.destroyCursor"))
+                runLua("ui.destroyCursor(object.getObject(" + literal(cursorObject->getFullName()) + "))");
+            else
+                dataset->destroyObjects(cursorObject);
+            cursorObject = nullptr;
+        }
+        if (!mode.empty()) {
+            if (hasHook("ui.createCursor") || !debugName.empty()) {
+                auto* container =
+                    new tarvoui::Container(tarvo::generateName("vorn_cursor"), vtypes::Rectangle(0, 0, 0, 0));
+                dataset->registerObjects(container);
+                container->setZOrder(kCursorZOrder);
+                container->hitTest = tarvoui::Object::HIT_TEST_DISABLED_RECURSIVE;
+                root->attachChild(container);
+                cursorObject = container;
+                if (!debugName.empty())
+                    buildDebugCursor(debugUI, debugName, container);
+                else
+                    runLua("ui.createCursor(" + literal(mode) + ", object.getObject(" +
+                           literal(container->getFullName()) + "))");
+            } else {
+                showError("Unable to create " + mode + " cursor UI, function ui.createCursor() doesn't exist.");
+            }
+        }
+        cursorMode = mode;
+        if (systemChanged) {
+            systemCursorName = systemName;
+            if (systemName == "default") {
+                if (tarvo::window)
+                    tarvo::window->setCursor(nullptr);
+            } else if (!systemName.empty()) {
+                auto it = systemCursors.find(systemName);
+                if (it == systemCursors.end())
+                    showError("Unable to set system cursor '" + systemName + "', cursor not found.");
+                else if (tarvo::window)
+                    tarvo::window->setCursor(it->second);
+            }
+        }
+    }
+
+    if (cursorObject) {
+        const vtypes::Vector2 position = getCursorPosition();
+        cursorObject->setPosition(position.x, position.y);
+    }
+
+    // A game that names no system cursor draws its own: the platform's stays hidden over the window.
+    const bool visible = !systemName.empty();
+    if (tarvo::window && inside && tarvo::window->isCursorVisible() != visible)
+        tarvo::window->setCursorVisible(visible);
+}
