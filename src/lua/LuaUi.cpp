@@ -1,5 +1,7 @@
 // The script namespace ui.
 
+#include <tarvoui/container.h>
+#include <tarvoui/tarvoui.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/UI.h>
 
@@ -13,6 +15,23 @@ UI* LuaInterface::getUI(lua_State* L)
 namespace {
 
 using namespace LuaInterface;
+
+// ui.getUIIdiom(): the idiom's name, "unknown" for a value that has none.
+int getUIIdiom(lua_State* L)
+{
+    switch (getUI(L)->getUIIdiom()) {
+    case UIIdiomPc:
+        return pushString(L, "pc");
+    case UIIdiomMobile:
+        return pushString(L, "mobile");
+    case UIIdiomTablet:
+        return pushString(L, "tablet");
+    case UIIdiomGamepad:
+        return pushString(L, "gamepad");
+    default:
+        return pushString(L, "unknown");
+    }
+}
 
 // ---- the selected inventory item ----
 
@@ -120,10 +139,48 @@ int clearQueuedMessageBoxes(lua_State* L)
     return 0;
 }
 
+// ---- the cursor ----
+
+// ui.getCursorPos(): the cursor in the root object's space.
+int getCursorPos(lua_State* L)
+{
+    const vtypes::Vector2 position = getUI(L)->getCursorPosition();
+    lua_pushnumber(L, position.x);
+    lua_pushnumber(L, position.y);
+    return 2;
+}
+
+// ui.setCursorPos(x, y): the framework's cursor position, from a root-space point with the root's
+// offset added before the scaling. An argument that is not a number (or a text of one) reads as 0.
+// The platform cursor stays where it is.
+int setCursorPos(lua_State* L)
+{
+    UI* root = getUI(L);
+    const float x = float(lua_tonumber(L, 1));
+    const float y = float(lua_tonumber(L, 2));
+    vtypes::Vector2 point(x, y);
+    if (tarvoui::Container* object = root->getRootObject()) {
+        const vtypes::Rectangle bounds = object->getBoundingRect(nullptr);
+        const vtypes::Vector2 size = object->getSize();
+        point.x = size.x != 0.0f ? (x + bounds.x) * bounds.w / size.x : x + bounds.x;
+        point.y = size.y != 0.0f ? (y + bounds.y) * bounds.h / size.y : y + bounds.y;
+    }
+    tarvoui::setCursorPosition(point);
+    return 0;
+}
+
+// ui.isPointerPressed(): pointer button 1 is held.
+int isPointerPressed(lua_State* L)
+{
+    lua_pushboolean(L, getUI(L)->isLeftPointerPressed());
+    return 1;
+}
+
 } // namespace
 
 void LuaInterface::registerUiFunctions()
 {
+    registerFunction(guarded<getUIIdiom>, "ui.getUIIdiom");
     // The selected inventory item.
     registerFunction(guarded<selectItem>, "ui.selectItem");
     registerFunction(guarded<getSelectedItem>, "ui.getSelectedItem");
@@ -134,4 +191,8 @@ void LuaInterface::registerUiFunctions()
     registerFunction(guarded<getNumQueuedMessageBoxTypes>, "ui.getNumQueuedMessageBoxTypes");
     registerFunction(guarded<cancelActiveMessageBox>, "ui.cancelActiveMessageBox");
     registerFunction(guarded<clearQueuedMessageBoxes>, "ui.clearQueuedMessageBoxes");
+    // The cursor.
+    registerFunction(guarded<getCursorPos>, "ui.getCursorPos");
+    registerFunction(guarded<setCursorPos>, "ui.setCursorPos");
+    registerFunction(guarded<isPointerPressed>, "ui.isPointerPressed");
 }
