@@ -195,6 +195,29 @@ TEST_F(CursorTest, AModeChangeReplacesTheCursorObjectAndTheSameModeChangesNothin
     EXPECT_FALSE(ui->isErrorShown());
 }
 
+TEST_F(CursorTest, ACursorObjectTheGameDestroysItselfIsForgotten)
+{
+    startWithHooks();
+    answer("'hand'");
+    frames(1);
+    const std::string first = cursorName();
+    takeTrace();
+    run("object.destroy(object.getObject('ui." + first + "'))");
+    frames(2);
+    EXPECT_EQ(cursorUI().cursorObject, nullptr);
+    answer("'grab'");
+    frames(1);
+    EXPECT_EQ(takeTrace(), std::vector<std::string>{"create(grab,ui." + nextName(first) + ")"})
+        << "nothing is left to destroy";
+
+    // Destroyed by the game's own createCursor: nothing is moved.
+    run("function ui.createCursor(mode, cursor) object.destroy(cursor) end");
+    answer("'hand'");
+    frames(2);
+    EXPECT_EQ(cursorUI().cursorObject, nullptr);
+    EXPECT_FALSE(ui->isErrorShown());
+}
+
 TEST_F(CursorTest, AModeHoldingQuotesReachesTheGameUnchanged)
 {
     startWithHooks();

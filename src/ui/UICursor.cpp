@@ -68,8 +68,15 @@ void UI::releaseSystemCursors()
     systemCursors.clear();
 }
 
+void UI::dropDestroyedCursorObject()
+{
+    if (cursorObject && dataset->tryGetObject(cursorObjectName) != cursorObject)
+        cursorObject = nullptr;
+}
+
 void UI::updateCursor()
 {
+    dropDestroyedCursorObject();
     const ystr debugName = debugCursorName(debugUI);
     ystr mode;
     ystr systemName;
@@ -105,6 +112,7 @@ void UI::updateCursor()
                 container->hitTest = tarvoui::Object::HIT_TEST_DISABLED_RECURSIVE;
                 root->attachChild(container);
                 cursorObject = container;
+                cursorObjectName = container->getName();
                 if (!debugName.empty())
                     buildDebugCursor(debugUI, debugName, container);
                 else
@@ -130,6 +138,7 @@ void UI::updateCursor()
         }
     }
 
+    dropDestroyedCursorObject();
     if (cursorObject) {
         const vtypes::Vector2 position = getCursorPosition();
         cursorObject->setPosition(position.x, position.y);

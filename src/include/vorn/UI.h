@@ -139,6 +139,9 @@ protected:
     Chapter* dataset = nullptr;
     tarvoui::Container* root = nullptr;
     tarvoui::Object* cursorObject = nullptr;
+    // The cursor object's name in the "ui" dataset, by which the cursor update sees that the game has
+    // destroyed the object itself.
+    ystr cursorObjectName;
     ystr cursorMode;
     ystr selectedItem;
     ystr currentSceneName;
@@ -162,6 +165,8 @@ protected:
     void createSystemCursors();
     // Deletes the system cursors, after taking any of them off the window.
     void releaseSystemCursors();
+    // Forgets a cursor object that the game destroyed itself.
+    void dropDestroyedCursorObject();
 
 private:
     // isDebugMode's answer for the profile it was computed for.
