@@ -7,6 +7,8 @@ function ui.setup()
   for _, name in ipairs(demo.variables) do
     vars.create(name, name == "demo_last_scene" and "" or "0")
   end
+  -- The match-three board counts its deals here.
+  vars.create("inn_dravel_count", "0")
 end
 
 function ui.init()
