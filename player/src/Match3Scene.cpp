@@ -53,6 +53,14 @@ ystr Match3Element::getClassName() const
     return "Match3Element";
 }
 
+bool Match3Element::handleMouseDown(int keyCode)
+{
+    if (!isCursorInside())
+        return false;
+    triggerEvent(tarvoui::Event::MouseDown, keyCode);
+    return true;
+}
+
 Match3Scene::Match3Scene(Chapter* chapter, const ystr& name, const ystr& fileName)
     : MinigameScene(chapter, name, fileName)
 {

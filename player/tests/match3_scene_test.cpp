@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <tarvoui/exceptions.h>
+#include <tarvoui/tarvoui.h>
 #include <yktypes/exceptions.h>
 
 #include "match3testing.h"
@@ -118,6 +119,24 @@ TEST_F(Match3BoardTest, Activation_TakesANonFiniteTimeAsNoTimeLimit)
 }
 
 // ------------------------------------------------------------------------------------------- flow
+
+TEST_F(Match3SceneTest, Input_APointerPressOnAnElementSelectsItAndOneBesideTheBoardIsLeftAlone)
+{
+    enter();
+    ASSERT_TRUE(runUntilIdle());
+    tarvoui::Object* sceneRoot = scene->getRootObject();
+    const vtypes::Rectangle cell = scene->getElement(2, 4)->getBoundingRect(nullptr);
+    tarvoui::setCursorPosition(vtypes::Vector2(cell.x + cell.w * 0.5f, cell.y + cell.h * 0.5f));
+    EXPECT_TRUE(sceneRoot->onMouseDown(1));
+    frame();
+    EXPECT_EQ(scene->selectedColumn, 2);
+    EXPECT_EQ(scene->selectedRow, 4);
+
+    tarvoui::setCursorPosition(vtypes::Vector2(cell.x - 1000.0f, cell.y));
+    EXPECT_FALSE(sceneRoot->onMouseDown(1));
+    frame();
+    EXPECT_EQ(scene->selectedColumn, 2);
+}
 
 TEST_F(Match3SceneTest, Flow_SwapResolvesCollapsesChecksAndCascadesFrameByFrame)
 {

@@ -29,6 +29,9 @@ public:
     Match3Element(const ystr& name, vtypes::Rectangle rect, Match3Scene* owner);
 
     ystr getClassName() const override;
+    // A press over the element raises its "MouseDown" (a plain image box takes no presses), so the
+    // board is played with the pointer; a press elsewhere is left to the other objects.
+    bool handleMouseDown(int keyCode) override;
     // The image's full name ("<dataset>.<image>"), without a copy.
     const ystr& getFullImageName() const { return imageName; }
 
