@@ -296,20 +296,20 @@ def run(command, **kwargs):
 
 
 def sounds(out):
-    def path(*parts):
-        p = os.path.join(out, *parts)
-        os.makedirs(os.path.dirname(p), exist_ok=True)
-        return p
+    def sox(target, *effects):
+        path = os.path.join(out, target)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        depth = ["-b", "16"] if target.endswith(".wav") else []
+        run(["sox", "-n", "-r", "22050", "-c", "1"] + depth + [path] + list(effects))
 
-    run(["sox", "-n", "-r", "22050", "-c", "1", path("data/chapters/house/audio/ambient/ambience.ogg"),
-         "synth", "4", "brownnoise", "lowpass", "600", "vol", "0.4", "fade", "0.3", "4", "0.3"])
+    sox("data/chapters/house/audio/ambient/ambience.ogg",
+        "synth", "4", "brownnoise", "lowpass", "600", "vol", "0.4", "fade", "0.3", "4", "0.3")
     click = ["synth", "0.06", "sine", "1200", "fade", "0", "0.06", "0.05", "vol", "0.5"]
-    run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", path("data/ui/audio/fx/click.wav")] + click)
-    run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", path("data/chapters/arena/audio/fx/click.wav")] + click)
-    run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", path("data/chapters/arena/audio/fx/match.wav"),
-         "synth", "0.25", "sine", "660-990", "fade", "0", "0.25", "0.1", "vol", "0.5"])
-    run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", path("data/ui/audio/fx/minigame_solved.wav"),
-         "synth", "0.6", "sine", "523", "sine", "659", "fade", "0", "0.6", "0.3", "vol", "0.4"])
+    sox("data/ui/audio/fx/click.wav", *click)
+    sox("data/chapters/arena/audio/fx/click.wav", *click)
+    sox("data/chapters/arena/audio/fx/match.wav", "synth", "0.25", "sine", "660-990", "fade", "0", "0.25", "0.1", "vol", "0.5")
+    sox("data/ui/audio/fx/minigame_solved.wav",
+        "synth", "0.6", "sine", "523", "sine", "659", "fade", "0", "0.6", "0.3", "vol", "0.4")
 
 
 def clip(out):
