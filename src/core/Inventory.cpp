@@ -20,14 +20,6 @@ bool sameText(const ystr& a, const ystr& b)
 }
 
 // Hooks are found by name in the globals table: an item name never becomes code.
-bool isGlobalFunction(const ystr& name)
-{
-    yarray<ystr> results;
-    LuaInterface::executeWithResults("return type(_G[" + LuaInterface::stringLiteral(name) + "]) == 'function'", "",
-                                     results, "");
-    return results.size() == 1 && results[0] == "true";
-}
-
 // Runs Lua text for the game; a script error goes to the error screen.
 void runHook(const ystr& code)
 {
@@ -144,7 +136,7 @@ ystr getSelectedItem()
 
 bool hasUseItemHandler(const ystr& item)
 {
-    return isGlobalFunction("inv_use_item_" + item);
+    return LuaInterface::isGlobalFunction("inv_use_item_" + item);
 }
 
 void useItem(const ystr& item)
@@ -156,9 +148,9 @@ void combineItems(const ystr& a, const ystr& b)
 {
     const ystr forward = "inv_combine_" + a + "_and_" + b;
     const ystr backward = "inv_combine_" + b + "_and_" + a;
-    if (isGlobalFunction(forward))
+    if (LuaInterface::isGlobalFunction(forward))
         runHook(callIfFunction(forward));
-    else if (isGlobalFunction(backward))
+    else if (LuaInterface::isGlobalFunction(backward))
         runHook(callIfFunction(backward));
     else if (ui)
         ui->onUseItemFail(a);

@@ -522,6 +522,18 @@ bool isFunction(const ystr& path)
     return symbolType(luaState, path) == LUA_TFUNCTION;
 }
 
+bool isGlobalFunction(const ystr& name)
+{
+    lua_State* L = luaState;
+    if (!L)
+        return false;
+    lua_pushlstring(L, name.c_str(), name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool found = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
 bool isTable(lua_State* L, const ystr& path)
 {
     return symbolType(L, path) == LUA_TTABLE;

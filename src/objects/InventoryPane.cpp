@@ -155,17 +155,6 @@ ystr imageName(const tarvoui::ImageBox* box)
     return image ? image->getName() : ystr();
 }
 
-// A global of that exact name is a function; the name is never read as a path or as code.
-bool globalFunctionExists(const ystr& name)
-{
-    if (!luaState)
-        return false;
-    lua_getfield(luaState, LUA_GLOBALSINDEX, name.c_str());
-    const bool found = lua_isfunction(luaState, -1);
-    lua_pop(luaState, 1);
-    return found;
-}
-
 } // namespace
 
 tarvoui::Object* InventoryPane::create(const ystr& name, vtypes::Rectangle rect)
@@ -308,7 +297,7 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
             dataset->registerObjects(slot);
         int extra = 1;
         const ystr hook = "item_" + item + "_count";
-        if (globalFunctionExists(hook)) {
+        if (LuaInterface::isGlobalFunction(hook)) {
             yarray<ystr> results;
             try {
                 // Found by name in the globals, never spliced into code.

@@ -193,6 +193,24 @@ TEST_F(PaneInputTest, TheUseIconGrowsUnderThePointerAndShrinksWhilePressed)
     EXPECT_FALSE(items->getObject(pane->getItemSlot("b")->getName() + "_info")->isVisible());
 }
 
+TEST_F(PaneInputTest, HooksAreFoundOnAGlobalsTableThatRaisesOnUnknownNames)
+{
+    // A game's strict mode: reading an undefined global raises.
+    LuaInterface::execute(luaState,
+                          "setmetatable(_G, {__index = function(_, name) error('undefined global ' .. name) end})", "",
+                          "");
+    for (float x : {50.0f, 150.0f}) {
+        moveTo(x, 550);
+        frames(1);
+    }
+    EXPECT_TRUE(Inventory::hasUseItemHandler("a"));
+    EXPECT_FALSE(Inventory::hasUseItemHandler("b"));
+    EXPECT_FALSE(Inventory::hasUseItemHandler("a'); os.exit() --"));
+    LuaInterface::execute(luaState, "setmetatable(_G, nil)", "", "");
+    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_EQ(log.countContaining("undefined global inv_"), 0);
+}
+
 TEST_F(PaneInputTest, OnTouchIdiomsTheRolloverWaitsHalfASecondFadingOut)
 {
     idiom("tablet");

@@ -208,6 +208,9 @@ int pushSymbol(lua_State* L, const ystr& path);
 bool symbolExists(const ystr& path);
 bool isFunction(const ystr& path);
 bool isTable(lua_State* L, const ystr& path);
+// On the global state: the global of exactly this name (never read as a path or as code) is a
+// function. Read raw, so a guarding metatable on the globals table cannot raise here.
+bool isGlobalFunction(const ystr& name);
 // On the global state: the path's string or number value as text; anything else throws.
 ystr getGlobalString(const ystr& path);
 ystr fetchGlobalString(const ystr& path);
