@@ -33,18 +33,14 @@ protected:
         dataset = new tarvoui::Dataset("", datasetName);
         dataset->load();
         theUI.loading = false;
-        if (!theUI.zoomControl)
-            theUI.zoomControl = &zoom;
     }
     void TearDown() override
     {
-        if (theUI.zoomControl == &zoom)
-            theUI.zoomControl = nullptr;
         session = Session();
         UiTest::TearDown();
     }
 
-    // The zoom control's state: the UI's own, or one lent for the test.
+    // The UI's zoom control, whose state the objects read.
     SceneZoomControl& zoomState() { return *theUI.zoomControl; }
 
     ObjectsUI theUI;
@@ -52,7 +48,6 @@ protected:
 
 private:
     const char* datasetName;
-    SceneZoomControl zoom;
 };
 
 } // namespace vorn::testing
