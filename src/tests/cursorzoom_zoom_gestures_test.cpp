@@ -398,4 +398,14 @@ TEST_F(ZoomTest, TheZoomFunctionsCheckTheirArguments)
     }
 }
 
+class ZoomWithoutSceneTest : public vorn::testing::LuaTest {};
+
+TEST_F(ZoomWithoutSceneTest, FocusPointAndZoomOutDoNothingWithoutAnActiveScene)
+{
+    for (const char* code : {"scene.focusPoint(1, 2)", "scene.focusPoint(1, 2, 3, 4, false)", "scene.zoomOut()",
+                             "scene.zoomOut(3)"})
+        EXPECT_EQ(outcome(code), "nil") << code;
+    EXPECT_EQ(getMaxZoomScale(), 1.0f);
+}
+
 } // namespace
