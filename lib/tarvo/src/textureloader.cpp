@@ -31,6 +31,8 @@ struct LoaderState {
     yktypes::Mutex mutex{"TARVO async loader"};
     std::condition_variable_any readerWake;  // something to read, or a decoder ended
     std::condition_variable_any progressed;  // main-thread waits
+    std::condition_variable_any decoderWake; // a file was read, or a queued one left unread
+    int idleDecoders = 0;                     // decoders waiting for the reader's next file
     unsigned long progress = 0;
     yktypes::Thread reader{&AsyncTextureLoader::readerThreadMain, "TARVO async loader"};
     bool active = false;
@@ -153,6 +155,7 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
         bool workDone = false;
         yarray<yktypes::Thread*> finished;
         int streamCount;
+        int idle;
         {
             ScopeLock guard(&s.mutex);
             const size_t n = s.streams.size();
@@ -173,9 +176,11 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
                     guard.acquire(&s.mutex);
                     noteProgress(s);
                 }
+                s.decoderWake.notify_all();
             }
             finished.swap(s.ended);
             streamCount = static_cast<int>(s.streams.size());
+            idle = s.idleDecoders;
         }
 
         for (yktypes::Thread* decoder : finished) {
@@ -186,8 +191,10 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
 
         if (streamCount > 0) {
             workDone = true;
-            // One decoder for each waiting stream, up to the limit.
-            const int wanted = std::min(streamCount, s.decoderLimit.load() - static_cast<int>(s.decoders.size()));
+            // One decoder for each waiting stream that no decoder waiting for a file takes, up to the
+            // limit.
+            const int wanted =
+                std::min(streamCount - idle, s.decoderLimit.load() - static_cast<int>(s.decoders.size()));
             for (int k = 0; k < wanted; ++k) {
                 auto* decoder = new yktypes::Thread(&AsyncTextureLoader::decoderThreadMain, "TARVO async decoder");
                 s.decoders.push_back(decoder);
@@ -212,14 +219,24 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
 void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
     LoaderState& s = state();
     ScopeLock guard(&s.mutex);
-    while (!s.streams.empty()) {
-        Texture* texture = s.queue.removeFirst();
-        yktypes::Stream* stream = s.streams.removeFirst();
-        guard.release();
-        texture->decodeAsync(stream);
-        delete stream;
-        guard.acquire(&s.mutex);
-        noteProgress(s);
+    for (;;) {
+        if (!s.streams.empty()) {
+            Texture* texture = s.queue.removeFirst();
+            yktypes::Stream* stream = s.streams.removeFirst();
+            guard.release();
+            texture->decodeAsync(stream);
+            delete stream;
+            guard.acquire(&s.mutex);
+            noteProgress(s);
+            continue;
+        }
+        // While the reader still has files of the queue to read, wait for the next one instead of
+        // ending and being started again for it: a thread start costs more than a small decode.
+        if (s.queue.size() <= s.streams.size())
+            break;
+        ++s.idleDecoders;
+        s.decoderWake.wait(s.mutex, [&] { return !s.streams.empty() || s.queue.size() <= s.streams.size(); });
+        --s.idleDecoders;
     }
     s.ended.push_back(thread);
     s.readerWake.notify_all();

@@ -30,6 +30,7 @@ struct Gate {
     int holdMs = 10000;  // longest hold of one decode
     int inside = 0;
     int maxInside = 0;
+    int maxOnOneThread = 0;  // most decodes one decoder thread made
     std::vector<int> order;
 
     static Gate& instance() {
@@ -42,7 +43,7 @@ struct Gate {
         open = isOpen;
         together = wantTogether;
         holdMs = hold;
-        inside = maxInside = 0;
+        inside = maxInside = maxOnOneThread = 0;
         order.clear();
     }
     void release() {
@@ -59,9 +60,11 @@ struct Gate {
         std::uint8_t id = 0;
         stream.readData(&id, 1, 1);
         Gate& gate = instance();
+        thread_local int decodesOnThisThread = 0;
         {
             std::unique_lock<std::mutex> lock(gate.mutex);
             gate.order.push_back(id);
+            gate.maxOnOneThread = std::max(gate.maxOnOneThread, ++decodesOnThisThread);
             gate.maxInside = std::max(gate.maxInside, ++gate.inside);
             gate.changed.notify_all();
             // Once `together` decodes were inside at the same time, all of them (the last included) go on.
@@ -168,6 +171,28 @@ TEST_F(TextureLoaderTest, DecoderThreadsAreBoundedByTheLimit) {
         for (RecordingTexture* texture : textures)
             EXPECT_TRUE(texture->isAsyncDataReady());
     }
+}
+
+TEST_F(TextureLoaderTest, ADecoderWaitsForTheNextFileOfTheQueueInsteadOfEnding) {
+    // The second file is large: its read takes far longer than the first decode. The decoder that
+    // decoded the first waits for it instead of ending and a new one being started.
+    AsyncTextureLoader::setDecoderLimit(1);
+    std::vector<RecordingTexture*> textures;
+    for (int i = 0; i < 4; ++i) {
+        Bytes bytes{std::uint8_t(40 + i)};
+        if (i == 1)
+            bytes.resize(16 << 20);
+        const std::string path = folder.write("big" + std::to_string(i) + ".gate", bytes);
+        textures.push_back(scope.system.make());
+        textures.back()->registerFile(path, Texture::Immutable, Texture::AsyncOnDemand);
+    }
+    for (RecordingTexture* texture : textures)
+        ASSERT_TRUE(texture->loadAsync());
+    scope.system.waitForAsyncTextures(0);
+    EXPECT_EQ(Gate::instance().order, (std::vector<int>{40, 41, 42, 43}));
+    EXPECT_EQ(Gate::instance().maxOnOneThread, 4);
+    for (RecordingTexture* texture : textures)
+        EXPECT_TRUE(texture->isAsyncDataReady());
 }
 
 TEST_F(TextureLoaderTest, UnloadWhileDecodingDropsTheResult) {
