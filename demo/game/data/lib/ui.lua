@@ -54,8 +54,12 @@ function ui.displayDialogReplies(replies)
   end
 end
 
+-- A spoken line stays two seconds; the replies come back when the conversation offers them again.
 function ui.displayDialog(speaker, text)
   object.setProperty(demo.dialogLine, "text", speaker .. ": " .. text)
+  for _, button in ipairs(demo.replies) do
+    object.setProperty(button, "visible", false)
+  end
   return 2.0
 end
 
