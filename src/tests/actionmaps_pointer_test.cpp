@@ -1,0 +1,131 @@
+// The action-map object's clicks driven through the UI root's pointer input, by window events and
+// frames: a region's handler, a release on another region, colour 0 left to the object below, a map
+// stretched to its object, double clicks 0.3 s and 0.6 s apart, and an item dropped on a region.
+
+#include <string>
+#include <vector>
+
+#include <tarvo/window.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/ActionMapObject.h>
+#include <vorn/UI.h>
+#include <vorn/testing/actionmaptesting.h>
+#include <vorn/testing/scenetesting.h>
+#include <yktypes/path.h>
+
+namespace {
+
+using vorn::testing::AmpFile;
+using vorn::testing::filledRegion;
+using Trace = std::vector<std::string>;
+
+// The chapter "pointer": its scene "room", and the map "two" of 100 x 100 written here, with a red
+// square (0,0)-(39,39) and a green one (60,0)-(99,39); the rest of the map is colour 0.
+class ActionMapPointerTest : public vorn::testing::SceneTest {
+protected:
+    void SetUp() override
+    {
+        const std::string folder = vorn::testing::fixturePath("game") + "/data/chapters/pointer/action_maps";
+        yktypes::Dir::create(folder);
+        AmpFile map;
+        map.width = 100;
+        map.height = 100;
+        map.regions = {filledRegion(0xFF0000, 0, 0, 39, 39), filledRegion(0x00FF00, 60, 0, 99, 39)};
+        map.write(folder + "/two.amp");
+        SceneTest::SetUp();
+        switchTo("pointer.room");
+        // A blue object without map under the map that takes what the map leaves, then the map
+        // stretched to twice its size.
+        auto* below = static_cast<ActionMapObject*>(ActionMapObject::create("below", vtypes::Rectangle(0, 0, 800, 600)));
+        attachToActiveScene(below);
+        below->setProperty("color", "0000FF");
+        below->setProperty("shape", "rect");
+        run("_0000FF = {function() table.insert(trace, 'below') end} "
+            "amp = scene.ActionMap('two', {w = 200, h = 200}) "
+            "_FF0000 = {function() table.insert(trace, 'red') end} "
+            "_00FF00 = {function() table.insert(trace, 'green') end}");
+        map_ = dynamic_cast<ActionMapObject*>(LuaInterface::findObject(luaState, lua("amp.__name")));
+        ASSERT_NE(map_, nullptr);
+        clearTrace();
+    }
+    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+
+    void mouse(int type, float x, float y, int button = 1)
+    {
+        window->enqueueMouseEvent(type, x, y, button);
+        window->pumpEvents();
+    }
+    void press(float x, float y)
+    {
+        mouse(tarvo::MouseEvent::Move, x, y, 0);
+        frames(1);
+        mouse(tarvo::MouseEvent::Down, x, y);
+    }
+    void release(float x, float y)
+    {
+        mouse(tarvo::MouseEvent::Move, x, y, 0);
+        mouse(tarvo::MouseEvent::Up, x, y);
+        frames(1);  // the queued action runs
+    }
+    void click(float x, float y)
+    {
+        press(x, y);
+        release(x, y);
+    }
+
+    ActionMapObject* map_ = nullptr;
+};
+
+TEST_F(ActionMapPointerTest, ClicksRunTheRegionsHandlerAndColourZeroFallsToTheObjectBelow)
+{
+    EXPECT_EQ(map_->getProperty("raw_color:150,20"), "00FF00FF");
+    click(20, 20);
+    // Window x 150 is map x 75 on the stretched map: the green square.
+    click(150, 20);
+    // Map (50, 10) lies between the squares: the object below gets the click.
+    click(100, 20);
+    // Below the map object altogether.
+    click(300, 300);
+    EXPECT_EQ(trace(), (Trace{"red", "green", "below", "below"}));
+}
+
+TEST_F(ActionMapPointerTest, APressOnOneRegionReleasedOnAnotherRunsNothingAndIsTaken)
+{
+    press(20, 20);
+    release(150, 20);
+    press(20, 20);
+    release(100, 20);  // on colour 0 of the map: still the map's release
+    EXPECT_EQ(trace(), Trace{});
+    click(20, 20);
+    EXPECT_EQ(trace(), Trace{"red"});
+}
+
+TEST_F(ActionMapPointerTest, ClicksThreeTenthsOfASecondApartAreADoubleClickAndSixTenthsTwoClicks)
+{
+    static int doubleClicks = 0;
+    doubleClicks = 0;
+    map_->registerEvent("DoubleClick_FF0000", new tarvoui::CallbackEvent([](tarvoui::EventInfo*) { ++doubleClicks; }));
+    click(20, 20);
+    frames(36);  // 0.6 s
+    click(20, 20);
+    EXPECT_EQ(doubleClicks, 0);
+    frames(16);  // with the click's own frames, 0.3 s
+    click(20, 20);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(trace(), (Trace{"red", "red"}));
+}
+
+TEST_F(ActionMapPointerTest, AnItemDroppedOnARegionAsksItsHandlerOrFails)
+{
+    run("_FF0000 = {function() table.insert(trace, 'used') return true end, allow_items = 1} "
+        "ui.OnUseItemFail = function(item) table.insert(trace, 'fail ' .. item) end");
+    ui->setSelectedItem("it's key");
+    click(20, 20);
+    EXPECT_EQ(ui->getSelectedItem(), "it's key");
+    frames(40);
+    click(150, 20);  // green takes no items
+    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(trace(), (Trace{"used", "fail it's key"}));
+}
+
+} // namespace
