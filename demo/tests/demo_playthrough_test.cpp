@@ -178,6 +178,13 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     const std::string achievements = yktypes::testing::slurp(profile + "/achievements.bin");
     for (const char* id : {"demo_explorer", "demo_champion"})
         EXPECT_NE(achievements.find(id), std::string::npos) << id;
+
+    // A second start on the same profile: Continue leads back to the end scene, and Quit ends it.
+    play(run, {"--events", std::string(DEMO_TESTS) + "/continue.events", "--frames", "2000"});
+    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+    EXPECT_EQ(missingInOrder(trace(run.log), {"demo: continue", "scene menu.End", "demo: quit"}), "") << run.log;
+    const Picture continued = screenshot(run, "continued.png");
+    EXPECT_GT(pixels(continued, 392, 300, 240, 240, {232, 190, 40}), 10000);
 }
 
 } // namespace
