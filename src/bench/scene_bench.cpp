@@ -29,6 +29,7 @@
 #include <vorn/Vars.h>
 #include <vorn/UI.h>
 #include <yktypes/path.h>
+#include <yktypes/testing/silencedstdout.h>
 #include <yktypes/testing/tempdir.h>
 
 namespace {
@@ -67,7 +68,8 @@ public:
 using benchengine::writeFile;
 
 // The game folder and a headless engine on it: Lua, the framework, the state variables, the
-// immediate transition and the UI root.
+// immediate transition and the UI root. The log writes on standard output, where the report goes:
+// it is silenced while the game lives.
 class BenchGame {
 public:
     BenchGame()
@@ -121,6 +123,7 @@ public:
         }
     }
 
+    yktypes::testing::SilencedStdout quiet;
     yktypes::testing::TempDir dir;
     std::unique_ptr<yktypes::testing::WorkingDir> folder;
     recording::RecordingRenderSystem* renderSystem = nullptr;
