@@ -1,11 +1,14 @@
 #include <vorn/EventDelegate.h>
 
+#include <vorn/DebugUI.h>
+
 #include <cmath>
 
 #include <tarvo/rendersystem.h>
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/DebugUI.h>
 #include <vorn/FatalReport.h>
 #include <vorn/SceneZoomControl.h>
 #include <vorn/UI.h>
@@ -31,10 +34,11 @@ auto guarded(Body&& body) -> decltype(body())
     }
 }
 
-// The debug overlay holds Alt for its multi-touch emulation; no overlay exists yet, so never.
+// The debug overlay holds Alt for its multi-touch emulation.
 bool debugAltKeyHeld()
 {
-    return false;
+    const DebugUI* overlay = ui ? ui->getDebugUI() : nullptr;
+    return overlay && overlay->altDown;
 }
 
 // The scene zoom control is in its two-finger state.

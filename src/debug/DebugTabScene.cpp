@@ -10,6 +10,7 @@
 #include <vorn/Vars.h>
 
 #include <tarvo/texture.h>
+#include <tarvoui/container.h>
 #include <tarvoui/event.h>
 #include <tarvoui/label.h>
 #include <tarvoui/object.h>
@@ -76,8 +77,22 @@ double textureBytes(tarvoui::Texture* texture)
 
 DebugTab_Scene::DebugTab_Scene()
 {
+    name = "Scene";
     instance = this;
 }
+
+tarvoui::TextImageButton* DebugTab_Scene::createButton(float x, float y, float height, tarvoui::Object* parent)
+{
+    button = createButtonObject(name, parent, x, y, height);
+    return button;
+}
+
+tarvoui::Object* DebugTab_Scene::createContent(tarvoui::Object* parent)
+{
+    return createContentContainer("debugui_scene", parent);
+}
+
+void DebugTab_Scene::update(float) {}
 
 DebugTab_Scene::~DebugTab_Scene()
 {

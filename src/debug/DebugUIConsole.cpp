@@ -23,7 +23,7 @@
 #include <yktypes/stream.h>
 
 #include <vorn/Chapter.h>
-#include <vorn/DebugFont.h>
+#include <vorn/DebugUI.h>
 #include <vorn/Engine.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
@@ -284,7 +284,7 @@ void DebugUI_Console::openConsole()
         loadHistory();
         historyLoaded = true;
     }
-    createDebugFont();
+    DebugUI::createDebugFont();
 
     Chapter* dataset = ui->getDataset();
     tarvoui::Object* uiRoot = ui->getRootObject();

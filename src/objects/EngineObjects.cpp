@@ -1,24 +1,28 @@
 #include <vorn/EngineObjects.h>
 
 #include <vorn/ActionMapObject.h>
+#include <vorn/DebugUI.h>
 #include <vorn/InventoryPane.h>
 #include <vorn/LineObject.h>
 #include <vorn/LoopSound.h>
 #include <vorn/Session.h>
+#include <vorn/UI.h>
 
 #include <cstdio>
 
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>
 
-DebugTimeScale debugTimeScale;
+namespace {
 
+// The debug overlay's time warp, which a video with a sound track follows through its speed.
 float debugTimeFactor()
 {
-    if (!debugTimeScale.on)
-        return 1.0f;
-    return debugTimeScale.slow ? 0.2f : 5.0f;
+    const DebugUI* overlay = ui ? ui->getDebugUI() : nullptr;
+    return overlay ? overlay->getTimeFactor() : 1.0f;
 }
+
+} // namespace
 
 tarvoui::Object* VornVideoObject::create(const ystr& name, vtypes::Rectangle rect)
 {

@@ -1,6 +1,8 @@
 // The engine's video object without a clip: its "speed" property and the pausable ancestor decided at
 // the first pause query.
 
+#include <vorn/DebugUI.h>
+#include <vorn/UI.h>
 #include <vorn/testing/mediatesting.h>
 
 namespace {
@@ -9,11 +11,6 @@ using vorn::testing::MediaTest;
 
 class VideoObjectTest : public MediaTest {
 protected:
-    void TearDown() override
-    {
-        debugTimeScale = DebugTimeScale();
-        MediaTest::TearDown();
-    }
     VornVideoObject* video(tarvoui::Object* parent)
     {
         auto* object = new VornVideoObject(ystr::format("video%d", ++count), vtypes::Rectangle(0, 0, 10, 10));
@@ -28,10 +25,9 @@ TEST_F(VideoObjectTest, SpeedIsReadAsANumberAndScaledOnlyForAVideoWithSound)
     VornVideoObject* object = video(scene);
     EXPECT_EQ(object->getClassName(), "VideoObject");
     EXPECT_EQ(object->getProperty("speed"), "1.000000");
-    debugTimeScale.on = true;
-    EXPECT_FLOAT_EQ(debugTimeFactor(), 5.0f);
-    debugTimeScale.slow = true;
-    EXPECT_FLOAT_EQ(debugTimeFactor(), 0.2f);
+    // The overlay's time warp, slow.
+    ui->getDebugUI()->timeWarp = true;
+    ui->getDebugUI()->ctrlDown = true;
 
     ASSERT_TRUE(object->setProperty("speed", "2.5"));
     EXPECT_EQ(object->getProperty("speed"), "2.500000");

@@ -16,6 +16,7 @@
 #include <tarvoui/texture.h>
 #include <vorn/Chapter.h>
 #include <vorn/Config.h>
+#include <vorn/DebugUI.h>
 #include <vorn/Engine.h>
 #include <vorn/EngineObjects.h>
 #include <vorn/LuaInterface.h>
@@ -59,7 +60,7 @@ vtypes::Rectangle windowRect()
 
 UI::UI()
 {
-    // The debug overlay joins with its part of the engine.
+    debugUI = new DebugUI();
     zoomControl = new SceneZoomControl();
     ui = this;
 }
@@ -68,6 +69,9 @@ UI::~UI()
 {
     releaseMessageBoxes();
     releaseSystemCursors();
+    // Before the chapter that holds the overlay's objects.
+    delete debugUI;
+    debugUI = nullptr;
     if (dataset) {
         if (!dataset->isLoaded()) {
             // A dataset that never loaded does not own the objects made for it here.
@@ -167,7 +171,7 @@ void UI::init()
 
     if (hasHook("ui.init"))
         runLua("ui.init()");
-    // The developer tools' local variables file joins here with the developer overlay.
+    debugUI->loadLocalVarsDiff();
     createSystemCursors();
 
     const bool touch = tarvo::window && tarvo::window->getInputMode() == tarvo::TOUCH;
@@ -217,7 +221,7 @@ void UI::draw()
     tarvo::renderSystem->clear(true, false);
     if (root)
         root->draw();
-    // The debug overlay draws here once it exists.
+    debugUI->draw();
 }
 
 void UI::update(float dt)
@@ -226,7 +230,8 @@ void UI::update(float dt)
         throw yktypes::exception("Error updating UI, dataset is NULL!", __FILE__, 570);
     if (!dataset->isLoaded())
         return;
-    // The debug overlay updates first (it may change dt) once it exists.
+    // First: the overlay's time warp changes dt for the whole frame.
+    debugUI->update(dt);
     if (!loading) {
         panZoomedSceneAtEdges(dt);
         try {

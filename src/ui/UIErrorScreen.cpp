@@ -16,7 +16,7 @@
 #include <tarvoui/scrollbar.h>
 #include <tarvoui/togglebutton.h>
 #include <vorn/Chapter.h>
-#include <vorn/DebugFont.h>
+#include <vorn/DebugUI.h>
 #include <vorn/LuaInterface.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
@@ -84,7 +84,7 @@ void UI::showError(const ystr& message)
     if (isErrorShown() || !dataset || !root || !merok::renderer)
         return;
 
-    createDebugFont();
+    DebugUI::createDebugFont();
     merok::Renderer& renderer = *merok::renderer;
     const float W = root->getWidth();
     const float H = root->getHeight();

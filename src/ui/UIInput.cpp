@@ -9,8 +9,10 @@
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/Config.h>
+#include <vorn/DebugUI.h>
 #include <vorn/EngineObjects.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/MultiTouchDebugCursor.h>
 #include <vorn/Scene.h>
 #include <vorn/SceneZoomControl.h>
 #include <vorn/Session.h>
@@ -61,17 +63,16 @@ bool zoomControlDragging(const SceneZoomControl* zoom)
     return zoom && zoom->state == SceneZoomControl::Dragging;
 }
 
-// The developer overlay joins here with its part of the engine; until then it uses no input.
-bool debugOverlayUsesPress(int)
+// In debug mode a press goes to the multi-touch debug cursor while it exists; a press of button 2
+// over the visible debug panel goes nowhere.
+bool debugOverlayUsesPress(DebugUI* overlay, int button)
 {
-    return false;
-}
-bool debugOverlayUsesRelease(int)
-{
-    return false;
-}
-bool debugOverlayUsesKey(int, bool)
-{
+    if (button == 2 && overlay && overlay->isPanelVisible())
+        return true;
+    if (MultiTouchDebugCursor* cursor = MultiTouchDebugCursor::instance) {
+        cursor->updateTouches(true);
+        return true;
+    }
     return false;
 }
 
@@ -137,7 +138,7 @@ bool UI::onPointerPressed(float, float, int button)
     if (inputBlocked(*this) || !root)
         return false;
     updateCursorPosition();
-    if (isDebugMode() && debugOverlayUsesPress(button))
+    if (isDebugMode() && debugOverlayUsesPress(debugUI, button))
         return false;
 
     if (!isErrorShown()) {
@@ -204,7 +205,7 @@ bool UI::onPointerReleased(float, float, int button)
     if (inputBlocked(*this) || !root)
         return false;
     updateCursorPosition();
-    if (isDebugMode() && debugOverlayUsesRelease(button))
+    if (isDebugMode() && debugUI && !debugUI->onPointerReleased(button))
         return false;
 
     if (!isErrorShown()) {
@@ -282,7 +283,7 @@ void UI::onPointerCanceled(int button)
 
 bool UI::onKeyDown(int key)
 {
-    if (debugOverlayUsesKey(key, true) || inputBlocked(*this))
+    if ((debugUI && !debugUI->onKeyDown(key)) || inputBlocked(*this))
         return false;
     if (root)
         root->onKeyDown(key);
@@ -293,7 +294,7 @@ bool UI::onKeyDown(int key)
 
 bool UI::onKeyUp(int key)
 {
-    if (debugOverlayUsesKey(key, false) || inputBlocked(*this))
+    if ((debugUI && !debugUI->onKeyUp(key)) || inputBlocked(*this))
         return false;
     if (root)
         root->onKeyUp(key);

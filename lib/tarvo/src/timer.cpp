@@ -27,6 +27,10 @@ int64_t tickMilliseconds() {
 
 }  // namespace
 
+std::uint32_t getTickCount() {
+    return static_cast<std::uint32_t>(tickMilliseconds());
+}
+
 Timer::Timer() {
     if (readMonotonicNanoseconds(counterStart)) {
         performanceCounter = true;

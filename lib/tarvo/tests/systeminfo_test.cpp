@@ -109,3 +109,13 @@ TEST(Timer, StepsStayExactAfterDaysOfRunning) {
     EXPECT_GE(step, 0.0029f);
     EXPECT_LT(step, 0.5f);
 }
+
+TEST(TickCount, AdvancesInMillisecondsWithUnsignedDifferences) {
+    const std::uint32_t a = tarvo::getTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::uint32_t b = tarvo::getTickCount();
+    // Unsigned subtraction gives the step even across the wrap at 2^32.
+    const std::uint32_t step = b - a;
+    EXPECT_GE(step, 4u);
+    EXPECT_LT(step, 5000u);
+}

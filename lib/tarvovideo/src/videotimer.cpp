@@ -4,11 +4,11 @@
 #include <qoz/player.h>
 #include <qoz/qoz.h>
 #include <qoz/sound.h>
+#include <tarvo/timer.h>
 
 #include <yktypes/mutex.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace tarvovideo {
@@ -22,8 +22,7 @@ bool VideoTimer::isPaused()
 
 unsigned AudioVideoTimer::systemTickCount()
 {
-    using namespace std::chrono;
-    return unsigned(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return tarvo::getTickCount();
 }
 
 unsigned (*AudioVideoTimer::tickCount)() = &AudioVideoTimer::systemTickCount;

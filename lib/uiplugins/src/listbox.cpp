@@ -106,6 +106,15 @@ void ListBox::insertItem(const ystr& text, int index) {
     listArea->setHeight(static_cast<float>(items.size()) * itemHeight);
 }
 
+void ListBox::clearItems() {
+    if (listArea)
+        listArea->destroyChildren();
+    items.clear();
+    selectedIndex = -1;
+    if (listArea)
+        updateItemColours();
+}
+
 void ListBox::checkIndex(int index) const {
     if (index < 0 || index >= getItemCount())
         // Scripts and logs have always seen this location for the error.

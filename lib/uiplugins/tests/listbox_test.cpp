@@ -75,14 +75,6 @@ protected:
         root->onMouseUp(1);
         dataset->processEvents();
     }
-    // What the developer panel does to empty a list before refilling it: the records go, the area's
-    // children are destroyed, the selection is cleared and the colours refreshed.
-    void clearItems() {
-        list->items.clear();
-        list->listArea->destroyChildren();
-        list->selectedIndex = -1;
-        list->updateItemColours();
-    }
     // The middle of an item, in window space, while the list is not scrolled.
     void clickItem(int index) { clickAt(150, 100 + 40.0f * index + 20); }
     // The fill colours drawn by one frame of the tree, in order.
@@ -198,11 +190,13 @@ TEST_F(ListBoxTest, ItemsStackInIndexOrderAndTheAreaFollowsTheirCount) {
     EXPECT_EQ(list->getItemCount(), 10);
 }
 
-TEST_F(ListBoxTest, ItemsRemovedFromTheAreaCanBeReplacedAndTheListDestroyedWithAllItsObjects) {
+TEST_F(ListBoxTest, ClearedItemsLeaveTheAreaAndCanBeReplacedAndTheListDestroyedWithAllItsObjects) {
     fill(8);
     list->setSelectedIndex(3);
     list->listArea->setY(-120);
-    clearItems();
+    list->clearItems();
+    EXPECT_EQ(list->getItemCount(), 0);
+    EXPECT_EQ(list->getSelectedIndex(), -1);
     EXPECT_EQ(list->listArea->rect, Rectangle(0, 0, 200, 200));
     EXPECT_EQ(dataset->getObjects().size(), 4u);  // root, list, area, bar
 
@@ -288,7 +282,7 @@ TEST_F(ListBoxTest, APressRightAfterASelectRefilledTheListReachesTheNewItem) {
     fill(3);
     list->registerEvent("Select", new tarvoui::testing::FunctionEvent([this](tarvoui::EventInfo*) {
         events.push_back("Select " + std::to_string(list->getSelectedIndex()));
-        clearItems();
+        list->clearItems();
         fill(3);
     }));
     tarvoui::setCursorPosition(Vector2(150, 100 + 40 + 20));

@@ -8,6 +8,7 @@
 // debug.registerVar, the inventory namespace, hidden objects); the UI root empties the registered lists
 // whenever a scene resets or changes, and the scene's script, which runs again then, names them anew.
 
+#include <vorn/DebugTab.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
@@ -22,13 +23,15 @@ namespace uiplugins {
 class ListBox;
 }
 
-class DebugTab_Scene {
+class DebugTab_Scene : public DebugTab {
 public:
     // Makes the new tab the one the registrations reach.
     DebugTab_Scene();
-    ~DebugTab_Scene();
-    DebugTab_Scene(const DebugTab_Scene&) = delete;
-    DebugTab_Scene& operator=(const DebugTab_Scene&) = delete;
+    ~DebugTab_Scene() override;
+
+    tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
+    tarvoui::Object* createContent(tarvoui::Object* parent) override;
+    void update(float dt) override;
 
     // The tab of the running debug UI; null while there is none.
     static DebugTab_Scene* instance;

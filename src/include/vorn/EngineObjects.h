@@ -11,7 +11,7 @@
 #include <yktypes/ystr.h>
 
 // The engine's video object, registered as "VideoObject" in place of the library's.
-// Its "speed" follows the debug time scale (for a video with a sound track, whose timer follows the
+// Its "speed" follows the debug overlay's time warp (for a video with a sound track, whose timer follows the
 // sound rather than dt); inside a PausableObject it stands still while the session is paused.
 class VornVideoObject : public tarvovideo::VideoObject {
 public:
@@ -28,7 +28,7 @@ public:
 
     // -1 not asked yet, 0 no, 1 an ancestor is a PausableObject.
     int pausableAncestor = -1;
-    // The speed asked for; the library's own speed is this times the debug time factor when the
+    // The speed asked for; the library's own speed is this times the time warp's factor when the
     // video has a sound track.
     float speed = 1.0f;
 
@@ -36,15 +36,6 @@ private:
     // The library speed for the asked speed.
     float scaledSpeed(float value);
 };
-
-// The debug panel's time scale, set by the debug UI: while on, time runs slow (0.2) or fast (5).
-struct DebugTimeScale {
-    bool on = false;
-    bool slow = false;
-};
-extern DebugTimeScale debugTimeScale;
-// 1 unless the time scale is on; then 0.2 when slow, else 5.
-float debugTimeFactor();
 
 // The engine's eleven object types in the order start-up registers them.
 struct EngineObjectType {

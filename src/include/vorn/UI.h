@@ -125,6 +125,8 @@ public:
     // What the engine's objects read besides: pointer button 1 held, the scene zoom's gesture state.
     bool isLeftPointerPressed() const { return leftPointerPressed; }
     SceneZoomControl* getZoomControl() const { return zoomControl; }
+    // The developer overlay; it exists for the UI's whole life.
+    DebugUI* getDebugUI() const { return debugUI; }
 
 protected:
     // A drag of the zoomed scene takes over the press of pointer button 1.

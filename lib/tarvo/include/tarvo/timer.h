@@ -25,4 +25,8 @@ public:
     int64_t counterStart = 0;   // high-resolution count at construction
 };
 
+// The system's millisecond tick count: a monotonic clock that wraps around after 2^32 milliseconds
+// (about 49.7 days), so that only differences taken in unsigned arithmetic are meaningful.
+std::uint32_t getTickCount();
+
 }  // namespace tarvo

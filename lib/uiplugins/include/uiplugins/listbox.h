@@ -56,6 +56,9 @@ public:
     // A new item at index (0 ... item count). The list must be in a dataset; the first insert also
     // needs its font, from which the item height is taken.
     void insertItem(const ystr& text, int index);
+    // Removes every item (destroying the scroll area's children through the dataset) and clears the
+    // selection; the scroll area and the bar stay.
+    void clearItems();
     // Gives the item an icon, replaces it, or removes it for null.
     void setItemImage(int index, tarvoui::Image* image);
     // -1 clears the selection; any other value must be a valid index. No event is raised.

@@ -1,0 +1,94 @@
+#pragma once
+// The developer overlay of the UI root. In debug mode it offers the debug panel with its tabs (F1),
+// the Lua console (Tab), the frame-rate counter, the time warp (Space, with Ctrl slow), the status line
+// in the window title, the debug keys (F2, F5, F6, F8, Ctrl+C, Q), editing of action-map region centres
+// (Ctrl and a click), the debug cursors and the local variable overrides of "cfg/vars.local". With
+// debug mode off every operation returns at once and lets input pass.
+//
+// The UI root owns the one DebugUI: it creates it in its constructor, deletes it in its destructor
+// (before its chapter) and calls it every frame and for every key and pointer release. The panel's
+// objects belong to the UI chapter.
+
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+namespace tarvoui {
+class ImageBox;
+class Object;
+struct EventInfo;
+}
+
+class DebugTab;
+class DebugUI_Console;
+
+class DebugUI {
+public:
+    // Creates the console and the five tabs.
+    DebugUI();
+    // Removes the console's log listener first, then deletes the tabs and the console.
+    ~DebugUI();
+    DebugUI(const DebugUI&) = delete;
+    DebugUI& operator=(const DebugUI&) = delete;
+
+    // Registers the built-in font "debug" with the text renderer unless it has one.
+    static void createDebugFont();
+
+    // At the end of the UI's initialisation: installs the console's log listener and applies
+    // "cfg/vars.local" when it exists.
+    void loadLocalVarsDiff();
+    // First in every UI update; may change dt for the rest of the frame (the time warp).
+    void update(float& dt);
+    // After the UI's object tree: the frame-rate counter and the time-warp marker.
+    void draw();
+    // Before the game sees a key or a pointer release; false when the overlay used it up.
+    bool onKeyDown(int key);
+    bool onKeyUp(int key);
+    bool onPointerReleased(int button);
+    // The debug cursor the UI shows now ("vorn_debug_cursor", "vorn_debug_multitouch_cursor"), or ""
+    // for the game's own.
+    ystr getCursorName();
+    // Makes the named debug cursor in the cursor container the UI made for it; another name makes
+    // nothing.
+    void createCursor(const ystr& cursorName, tarvoui::Object* parent);
+
+    // The panel exists, is visible and not fully transparent.
+    bool isPanelVisible();
+    // A line under the log category "DebugUI".
+    void log(const ystr& message);
+
+    // What the time warp does to a frame's time now: 5 while it runs fast, 0.2 slow, else 1. The
+    // engine's video object scales its playback speed by the same factor.
+    float getTimeFactor() const;
+
+    DebugUI_Console* console = nullptr;
+    // Dashboard, Scene, Texture, Audio, Video; the Scene tab is the default.
+    yarray<DebugTab*> tabs;
+    DebugTab* lastTab = nullptr;
+    bool shiftDown = false;
+    bool altDown = false;
+    bool ctrlDown = false;
+    bool timeWarp = false;
+    tarvoui::ImageBox* panelRoot = nullptr;
+
+    // The window title taken at the first status refresh, followed by ": ".
+    static ystr statusPrefix;
+    // Seconds to the next status refresh.
+    static float statusTimer;
+
+private:
+    void buildPanel();
+    void fitPanel();
+    void closePanel();
+    void selectTab(DebugTab* tab);
+    DebugTab* getActiveTab();
+    DebugTab* getCurrentTab();
+    void onTabButtonClicked(tarvoui::EventInfo* info);
+    void printActiveScene();
+    void resetActiveScene();
+    void copyActionMapColor();
+    void refreshStatusLine();
+    bool consoleOpen();
+    // The console's listener is installed (once debug mode is on).
+    bool listenerInstalled = false;
+    void installLogListener();
+};

@@ -1,0 +1,140 @@
+// The developer overlay through OpenGL in debug mode: the open debug panel over a white interface, read
+// back with a screenshot (it darkens everything, draws its yellow line under the tab buttons, and the
+// active tab's button text is yellow); and Ctrl+C, which puts the action-map colour under the cursor on
+// the clipboard of SDL's offscreen driver.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "gltesting.h"
+#include <merok/renderer.h>
+#include <merokttf/merokttf.h>
+#include <tarvo/systeminfo.h>
+#include <tarvoui/container.h>
+#include <tarvoui/event.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/togglebutton.h>
+#include <vorn/ActionMap.h>
+#include <vorn/ActionMapObject.h>
+#include <vorn/Chapter.h>
+#include <vorn/Config.h>
+#include <vorn/DebugTab.h>
+#include <vorn/DebugUI.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/UI.h>
+#include <vorn/Vars.h>
+#include <vorn/testing/actionmaptesting.h>
+#include <yktypes/path.h>
+#include <yktypes/testing/logcapture.h>
+#include <yktypes/testing/tempdir.h>
+
+namespace {
+
+using tarvoui::testing::Rgb;
+
+class DebugUIGl : public tarvoui::testing::GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        yktypes::Dir::create(game / "data/ui");
+        std::ofstream(game / "data/ui/ui.dts") << "<Dataset/>\n";
+        folder.reset(new yktypes::testing::WorkingDir(game.path));
+        tarvo::systemInfo.displayDpi = 96.0f;
+        cfgMap["debug_mode"] = "1";
+        initLua();
+        globalVariables = VariableDictionary();
+        createSystemVariables();
+        merok::init();
+        merokttf::init();
+        tarvoui::init();
+        new UI();
+        ui->init();
+    }
+    void TearDown() override
+    {
+        delete ui;
+        tarvoui::destroy();
+        merokttf::destroy();
+        merok::destroy();
+        destroyLua();
+        cfgMap.clear();
+    }
+    DebugUI& overlay() { return *ui->getDebugUI(); }
+
+    yktypes::testing::TempDir game;
+    std::unique_ptr<yktypes::testing::WorkingDir> folder;
+};
+
+TEST_F(DebugUIGl, TheOpenPanelDarkensTheInterfaceUnderItsLineAndTabButtons)
+{
+    auto* white = new tarvoui::ImageBox("white", vtypes::Rectangle(0, 0, W, H));
+    ui->getRootObject()->attachAndRegisterChild(white);
+    white->setImageByName("0xFFFFFF");
+    EXPECT_FALSE(ui->onKeyUp(112));  // F1
+    ASSERT_TRUE(overlay().isPanelVisible());
+    // The first tab's button is the one inside this small window: make it the active tab.
+    DebugTab& dashboard = *overlay().tabs[0];
+    tarvoui::EventInfo click(static_cast<tarvoui::Object*>(dashboard.button));
+    dashboard.button->getEvent(tarvoui::Event::Click)->execute(&click);
+    ASSERT_TRUE(dashboard.isActive());
+    ui->draw();
+    const Shot shot = shoot();
+
+    // 0x60 of black over white leaves 0x9F, below the line and the buttons.
+    const Rgb plain = shot.at(W - 2, H - 2);
+    for (int channel : plain)
+        EXPECT_NEAR(channel, 0x9F, 3);
+    // The line, 3 units high at y 44, one unit being 1.125 pixels: FFCC00 at A0 over the darkened white.
+    const Rgb line = shot.at(W - 2, 51);
+    EXPECT_NEAR(line[0], 0xDC, 6);
+    EXPECT_NEAR(line[1], 0xBC, 6);
+    EXPECT_NEAR(line[2], 0x3B, 6);
+    // The button's dark face, and its yellow text.
+    const vtypes::Rectangle face = dashboard.button->getRect();
+    const Rgb corner = shot.at(int(face.x * 1.125f) + 1, int(face.y * 1.125f) + 1);
+    EXPECT_LT(corner[0], 0x50);
+    int yellow = 0;
+    for (int y = int(face.y * 1.125f); y < int((face.y + face.h) * 1.125f); ++y)
+        for (int x = int(face.x * 1.125f); x < std::min(W, int((face.x + face.w) * 1.125f)); ++x) {
+            const Rgb pixel = shot.at(x, y);
+            yellow += pixel[0] > 0xA0 && pixel[1] > 0x80 && pixel[2] < 0x60;
+        }
+    EXPECT_GT(yellow, 10);
+    ui->onKeyUp(112);
+    EXPECT_FALSE(overlay().isPanelVisible());
+}
+
+TEST_F(DebugUIGl, CtrlCCopiesTheActionMapColourUnderTheCursorAsAHandlerName)
+{
+    yktypes::testing::TempDir maps;
+    vorn::testing::AmpFile file;
+    file.width = 4, file.height = 4;
+    file.regions.push_back(vorn::testing::filledRegion(0xFF8000, 0, 0, 3, 3));
+    file.write(maps.path + "/orange.amp");
+    ActionMap map(maps.path + "/orange.amp");
+    auto* object = new ActionMapObject("orange", vtypes::Rectangle(0, 0, 40, 40));
+    object->setActionMap(&map);
+    ui->getRootObject()->attachAndRegisterChild(object);
+
+    yktypes::testing::LogCapture log("DebugUI");
+    struct Case {
+        vtypes::Vector2 cursor;
+        const char* line;
+    };
+    for (const Case& c : {Case{{20, 20}, "Copied _FF8000 to system clipboard."},
+                          Case{{100, 80}, "Copied _000000 to system clipboard."}}) {
+        tarvoui::setCursorPosition(c.cursor);
+        ui->onKeyDown(17);
+        ui->onKeyUp(67);
+        ui->onKeyUp(17);
+        ASSERT_FALSE(log.messages().empty());
+        EXPECT_EQ(log.messages().back(), c.line);
+    }
+    ui->getDataset()->destroyObjects(object);
+}
+
+} // namespace

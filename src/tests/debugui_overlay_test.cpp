@@ -1,0 +1,488 @@
+// The developer overlay on the booted test game in debug mode: the frame-rate counter and the time warp,
+// the status line in the window title, the panel and its tabs through F1, Tab and the tab buttons, the
+// debug keys, Ctrl-click editing of action-map centres, the debug cursors, and "cfg/vars.local".
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tarvoui/editbox.h>
+#include <tarvoui/event.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/togglebutton.h>
+#include <vorn/ActionMap.h>
+#include <vorn/ActionMapObject.h>
+#include <vorn/DebugTab.h>
+#include <vorn/DebugUIConsole.h>
+#include <vorn/Session.h>
+#include <vorn/testing/actionmaptesting.h>
+#include <vorn/testing/debugtesting.h>
+#include <vorn/testing/scenetesting.h>
+#include <yktypes/testing/tempdir.h>
+
+namespace {
+
+using namespace vorn::testing;
+using Lines = std::vector<std::string>;
+
+class OverlayTest : public SceneTest {
+protected:
+    std::function<void()> configure() override
+    {
+        return [] { cfgMap["debug_mode"] = "1"; };
+    }
+    void TearDown() override
+    {
+        actionMapDebugEnabled = false;
+        tarvoui::debugDrawEnabled = false;
+        SceneTest::TearDown();
+    }
+    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    // The overlay's lines in the log, as they reach the console (its listener is the log's one listener
+    // in debug mode).
+    Lines overlayLines()
+    {
+        Lines out;
+        const ystr prefix = "[DebugUI] ";
+        for (const ystr& line : overlay().console->getPendingLines())
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(line.substr(prefix.size()));
+        return out;
+    }
+    // The text draws of one overlay draw, by colour.
+    std::vector<recording::Call> overlayTextDraws()
+    {
+        renderSystem->calls.clear();
+        overlay().draw();
+        std::vector<recording::Call> out;
+        for (const recording::Call& call : renderSystem->calls)
+            if (call.name == "renderTexturedTinted")
+                out.push_back(call);
+        return out;
+    }
+    // The smallest x and y over the vertices of the draws.
+    static vtypes::Vector2 topLeft(const std::vector<recording::Call>& calls)
+    {
+        vtypes::Vector2 corner(1e9f, 1e9f);
+        for (const recording::Call& call : calls)
+            for (const tarvo::TexturedVertex& vertex : call.textured) {
+                corner.x = std::min(corner.x, vertex.x);
+                corner.y = std::min(corner.y, vertex.y);
+            }
+        return corner;
+    }
+    // The frame time the active scene's OnUpdate saw in the next frame of dt.
+    double sceneDtOfFrame(float dt)
+    {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults("OnUpdate = function(dt) seenDt = dt end", activeScene->getFullName(),
+                                         values, "");
+        frames(1, dt);
+        values.clear();
+        LuaInterface::executeWithResults("return seenDt", activeScene->getFullName(), values, "");
+        return values.empty() ? -1.0 : std::atof(values[0].c_str());
+    }
+    void clickButtonOf(DebugTab& tab)
+    {
+        tarvoui::EventInfo info(static_cast<tarvoui::Object*>(tab.button));
+        tab.button->getEvent(tarvoui::Event::Click)->execute(&info);
+    }
+};
+
+TEST_F(OverlayTest, TheCounterDrawsOnlyWhenConfiguredInYellowTwoUnitsIn)
+{
+    EXPECT_TRUE(overlayTextDraws().empty());
+    cfgMap["fps_counter"] = "true";
+    EXPECT_TRUE(overlayTextDraws().empty());
+
+    cfgMap["fps_counter"] = "1";
+    const std::vector<recording::Call> draws = overlayTextDraws();
+    ASSERT_FALSE(draws.empty());
+    for (const recording::Call& call : draws)
+        EXPECT_EQ(call.color.hex(), "FFCC00FF");
+    const vtypes::Vector2 corner = topLeft(draws);
+    EXPECT_GE(corner.x, 2.0f);
+    EXPECT_LT(corner.x, 8.0f);
+    EXPECT_GE(corner.y, 2.0f);
+    EXPECT_LT(corner.y, 26.0f);
+    cfgMap.erase("fps_counter");
+}
+
+TEST_F(OverlayTest, SpaceRunsTheFrameFiveTimesFasterAndWithCtrlFiveTimesSlower)
+{
+    switchTo("ch1.room1");
+    struct Step {
+        const char* what;
+        std::vector<std::pair<bool, int>> keys;  // down?, key
+        double dt;
+        const char* marker;  // "" for none
+    };
+    const Step steps[] = {
+        {"plain", {}, 0.01, ""},
+        {"Space", {{true, KeySpace}}, 0.05, ">>"},
+        {"Ctrl and Space", {{true, KeyControl}}, 0.002, "<<"},
+        {"Ctrl released", {{false, KeyControl}}, 0.05, ">>"},
+        {"Space released", {{false, KeySpace}}, 0.01, ""},
+    };
+    for (const Step& step : steps) {
+        for (const auto& key : step.keys)
+            key.first ? keyDown(key.second) : keyUp(key.second);
+        EXPECT_NEAR(sceneDtOfFrame(0.01f), step.dt, 1e-6) << step.what;
+        const std::vector<recording::Call> draws = overlayTextDraws();
+        EXPECT_EQ(draws.empty(), std::string(step.marker).empty()) << step.what;
+        for (const recording::Call& call : draws)
+            EXPECT_EQ(call.color.hex(), "FFFFFFFF") << step.what;
+    }
+}
+
+TEST_F(OverlayTest, SpaceStartsNoWarpOverThePanelButItsReleaseEndsOne)
+{
+    tap(KeyF1);
+    ASSERT_TRUE(overlay().isPanelVisible());
+    keyDown(KeySpace);
+    EXPECT_FALSE(overlay().timeWarp);
+    overlay().timeWarp = true;
+    keyUp(KeySpace);
+    EXPECT_FALSE(overlay().timeWarp);
+    tap(KeyF1);
+}
+
+TEST_F(OverlayTest, LosingTheFocusClearsTheModifiersAndTheWarp)
+{
+    for (int key : {KeyShift, KeyControl, KeyAlt, KeySpace})
+        keyDown(key);
+    EXPECT_TRUE(overlay().shiftDown && overlay().ctrlDown && overlay().altDown && overlay().timeWarp);
+    tarvo::window->dispatchFocusChange(false);
+    frames(1);
+    EXPECT_FALSE(overlay().shiftDown || overlay().ctrlDown || overlay().altDown || overlay().timeWarp);
+    tarvo::window->dispatchFocusChange(true);
+}
+
+TEST_F(OverlayTest, TheTitleShowsSceneColourCursorLockAndPause)
+{
+    switchTo("ch1.room1");
+    tarvo::window->setTitle("Game");
+    DebugUI::statusPrefix = "";
+    struct Case {
+        const char* what;
+        const char* mapOptions;  // "" for no action map under the cursor
+        const char* title;
+    };
+    const Case cases[] = {
+        {"over a region", "{w = 1024, h = 1024}", "Game: ch1.room1 FF0000 [ 512 x 384 ] - SCENE LOCKED - PAUSED"},
+        {"beside the map", "{w = 100, h = 100}", "Game: ch1.room1 [ 512 x 384 ] - SCENE LOCKED - PAUSED"},
+        {"no map", "", "Game: ch1.room1 [ 512 x 384 ] - SCENE LOCKED - PAUSED"},
+    };
+    for (const Case& c : cases) {
+        run("if amp then amp:destroy() amp = nil end");
+        if (*c.mapOptions)
+            run(std::string("amp = scene.ActionMap('doors', ") + c.mapOptions + ")");
+        session.sceneLocked = true;
+        session.paused = true;
+        moveMouse(512, 384);
+        DebugUI::statusTimer = 0.0f;
+        frames(1);
+        EXPECT_EQ(tarvo::window->getTitle(), c.title) << c.what;
+        session.sceneLocked = false;
+        session.paused = false;
+    }
+    DebugUI::statusTimer = 0.0f;
+    frames(1);
+    EXPECT_EQ(tarvo::window->getTitle(), "Game: ch1.room1 [ 512 x 384 ]");
+}
+
+TEST_F(OverlayTest, F1OpensTheSceneTabFirstAndThenTheTabLastShown)
+{
+    EXPECT_FALSE(overlay().isPanelVisible());
+    tap(KeyF1);
+    ASSERT_TRUE(overlay().isPanelVisible());
+    tarvoui::Object* panel = uiObject("debugui_root");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getParent(), ui->getRootObject());
+    EXPECT_EQ(panel->getZOrder(), 10000);
+    EXPECT_NE(uiObject("debugui_line"), nullptr);
+    std::vector<float> xs;
+    for (DebugTab* tab : overlay().tabs) {
+        ASSERT_NE(tab->button, nullptr) << tab->name;
+        xs.push_back(tab->button->getX());
+    }
+    EXPECT_EQ(xs, (std::vector<float>{5, 115, 225, 335, 445}));
+    EXPECT_TRUE(overlay().tabs[1]->isActive());
+    EXPECT_EQ(overlay().getCursorName(), "vorn_debug_cursor");
+
+    DebugTab& texture = *overlay().tabs[2];
+    clickButtonOf(texture);
+    EXPECT_TRUE(texture.isActive());
+    EXPECT_FALSE(overlay().tabs[1]->isActive());
+    tap(KeyF1);
+    EXPECT_FALSE(overlay().isPanelVisible());
+    EXPECT_EQ(uiObject("debugui_root"), nullptr);
+    EXPECT_EQ(overlay().getCursorName(), "");
+    tap(KeyF1);
+    EXPECT_TRUE(texture.isActive());
+    EXPECT_FALSE(overlay().tabs[1]->isActive());
+    tap(KeyF1);
+}
+
+TEST_F(OverlayTest, ThePanelFitsTheRootAtThePanelScale)
+{
+    tap(KeyF1);
+    tarvoui::Object* panel = uiObject("debugui_root");
+    ASSERT_NE(panel, nullptr);
+    const vtypes::Vector2 scale = DebugTab::getPanelScale();
+    EXPECT_FLOAT_EQ(panel->getScale().x, scale.x);
+    EXPECT_FLOAT_EQ(panel->getWidth(), ui->getRootObject()->getWidth() / scale.x);
+    EXPECT_FLOAT_EQ(panel->getHeight(), ui->getRootObject()->getHeight() / scale.y);
+    EXPECT_FLOAT_EQ(uiObject("debugui_line")->getWidth(), panel->getWidth());
+
+    // A smaller root scale makes a larger panel scale; the active tab is rebuilt at the new size.
+    ui->getRootObject()->setScale(0.5f, 0.5f);
+    DebugTab& scene = *overlay().tabs[1];
+    frames(1);
+    EXPECT_FLOAT_EQ(panel->getScale().x, 2.25f);
+    EXPECT_FLOAT_EQ(panel->getWidth(), ui->getRootObject()->getWidth() / 2.25f);
+    EXPECT_TRUE(scene.isActive());
+    EXPECT_NE(scene.contentRoot, nullptr);
+    ui->getRootObject()->setScale(1.0f, 1.0f);
+    tap(KeyF1);
+}
+
+TEST_F(OverlayTest, TabClosesThePanelWithoutOpeningTheConsole)
+{
+    tap(KeyF1);
+    ASSERT_TRUE(overlay().isPanelVisible());
+    tap(KeyTab);
+    EXPECT_FALSE(overlay().isPanelVisible());
+    EXPECT_EQ(uiObject("vorn_debug_console"), nullptr);
+}
+
+TEST_F(OverlayTest, F1AndTabNeverReachTheGameWhileOtherKeysDo)
+{
+    run("keys = {} ui.OnKeyUp = function(k) table.insert(keys, k) end");
+    for (int key : {KeyF1, KeyF1, KeyTab, KeyF2, KeyF2, 65, 300, 1117, 5000})
+        tap(key);
+    EXPECT_EQ(lua("table.concat(keys, ',')"), "113,113,65,300,1117,5000");
+    EXPECT_FALSE(tarvoui::debugDrawEnabled);
+}
+
+TEST_F(OverlayTest, F2AndF5SwitchTheDebugDrawings)
+{
+    tap(KeyF2);
+    EXPECT_TRUE(tarvoui::debugDrawEnabled);
+    tap(KeyF5);
+    EXPECT_TRUE(actionMapDebugEnabled);
+    tap(KeyF2);
+    tap(KeyF5);
+    EXPECT_FALSE(tarvoui::debugDrawEnabled);
+    EXPECT_FALSE(actionMapDebugEnabled);
+}
+
+TEST_F(OverlayTest, F6AndF8WithoutASceneLogAndGoOn)
+{
+    ASSERT_EQ(activeScene, nullptr);
+    tap(KeyF6);
+    tap(KeyF8);
+    EXPECT_EQ(overlayLines(), (Lines{"Active Scene: (none)", "No active scene to reset."}));
+    EXPECT_FALSE(ui->isErrorShown());
+}
+
+TEST_F(OverlayTest, F6PrintsTheSceneThroughDebugPrintWithItsNameAsALiteral)
+{
+    switchTo("ch1.room1");
+    tap(KeyF6);
+    EXPECT_EQ(overlayLines(), (Lines{"Active Scene: ch1.room1"}));
+
+    run("printed = {} ui.debugPrint = function(text) table.insert(printed, text) end");
+    Scene* room = activeScene;
+    Scene quoted(room->getChapter(), "it's \"x\"\\", "");
+    activeScene = &quoted;
+    tap(KeyF6);
+    activeScene = room;
+    EXPECT_EQ(lua("printed[1]"), "Active Scene: [c:FFCC00]ch1.it's \"x\"\\[/c]");
+    EXPECT_FALSE(ui->isErrorShown());
+    run("ui.debugPrint = nil");
+}
+
+TEST_F(OverlayTest, F8ResetsTheActiveScene)
+{
+    switchTo("ch1.room1");
+    recordUiHooks({"OnSceneResetting", "OnSceneReset"});
+    clearTrace();
+    tap(KeyF8);
+    frames(2);
+    const std::vector<std::string> calls = trace();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "room1.OnActivate()"), calls.end());
+}
+
+TEST_F(OverlayTest, CtrlCWithoutAWindowSystemLogsThatTheClipboardIsMissing)
+{
+    keyDown(KeyControl);
+    tap(KeyC);
+    keyUp(KeyControl);
+    tap(KeyC);  // without Ctrl: nothing
+    EXPECT_EQ(overlayLines(), (Lines{"Unable to copy action map color to system clipboard, clipboard not supported on "
+                                     "this platform."}));
+}
+
+TEST_F(OverlayTest, QQuitsInDeveloperModeUnlessAnEditBoxHasTheFocus)
+{
+    struct Case {
+        const char* what;
+        bool developer;
+        bool typing;
+    };
+    // The last case stops the loop for good.
+    const Case cases[] = {
+        {"player", false, false},
+        {"developer typing", true, true},
+        {"developer", true, false},
+    };
+    auto* box = new tarvoui::EditBox("debugui_test_edit", vtypes::Rectangle(0, 0, 50, 20));
+    ui->getRootObject()->attachAndRegisterChild(box);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(window->isRunning()) << c.what;
+        cfgMap["developer_mode"] = c.developer ? "1" : "0";
+        if (c.typing)
+            box->setFocused(true);
+        tap(KeyQ);
+        uiChapter().removeFocus();
+    }
+    EXPECT_FALSE(window->isRunning());
+    cfgMap["developer_mode"] = "0";
+    uiChapter().destroyObjects(box);
+}
+
+TEST_F(OverlayTest, TheDebugCursorFollowsAltTheIdiomThePanelAndTheErrorScreen)
+{
+    struct Case {
+        const char* what;
+        const char* target;
+        bool alt;
+        bool panel;
+        bool error;
+        const char* cursor;
+    };
+    const Case cases[] = {
+        {"pc", "pc", false, false, false, ""},
+        {"pc, Alt", "pc", true, false, false, "vorn_debug_multitouch_cursor"},
+        {"pc, panel", "pc", false, true, false, "vorn_debug_cursor"},
+        {"pc, error screen", "pc", false, false, true, "vorn_debug_cursor"},
+        {"tablet, panel", "tablet", false, true, false, ""},
+        {"tablet, Alt", "tablet", true, false, false, "vorn_debug_multitouch_cursor"},
+        {"mobile, error screen", "mobile", false, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        cfgMap["target"] = c.target;
+        frames(1);  // the idiom is decided once a frame
+        overlay().altDown = c.alt;
+        if (c.panel)
+            tap(KeyF1);
+        if (c.error)
+            ui->showError("broken");
+        EXPECT_EQ(overlay().getCursorName(), c.cursor) << c.what;
+        if (c.panel)
+            tap(KeyF1);
+        if (c.error)
+            ui->onErrorContinueClicked(nullptr);
+        overlay().altDown = false;
+    }
+    cfgMap["target"] = "pc";
+}
+
+TEST_F(OverlayTest, TheArrowCursorIsALineStripScaledToTheRoot)
+{
+    auto* holder = new tarvoui::Container("debugui_test_holder", vtypes::Rectangle(0, 0, 1, 1));
+    ui->getRootObject()->attachAndRegisterChild(holder);
+    overlay().createCursor("vorn_debug_cursor", holder);
+    overlay().createCursor("something else", holder);
+    ASSERT_EQ(holder->childObjects.size(), 1u);
+    tarvoui::Object* arrow = holder->childObjects[0];
+    EXPECT_EQ(arrow->getClassName(), "LineObject");
+    EXPECT_EQ(arrow->getName().substr(0, 5), "debug");
+    EXPECT_EQ(arrow->getDataset(), ui->getDataset());
+    const float side = 0.04f * ui->getRootObject()->getWidth();
+    EXPECT_FLOAT_EQ(arrow->getScale().x, side);
+    EXPECT_FLOAT_EQ(arrow->getScale().y, side);
+    uiChapter().destroyObjects(holder);
+}
+
+// ---- Ctrl-click ----
+
+class CtrlClickTest : public OverlayTest {
+protected:
+    void SetUp() override
+    {
+        OverlayTest::SetUp();
+        // A 10 x 10 map, stretched over an object of 200 x 200: one red region over the whole map.
+        AmpFile file;
+        file.width = 10, file.height = 10;
+        file.regions.push_back(filledRegion(0xFF0000, 0, 0, 9, 9));
+        path = folder.path + "/stretched.amp";
+        file.write(path);
+        map = new ActionMap(path);
+        object = new ActionMapObject("debugui_test_map", vtypes::Rectangle(0, 0, 200, 200));
+        object->setActionMap(map);
+        ui->getRootObject()->attachAndRegisterChild(object);
+    }
+    void TearDown() override
+    {
+        uiChapter().destroyObjects(object);
+        delete map;
+        OverlayTest::TearDown();
+    }
+    // The centre of the red region as the file now holds it.
+    std::pair<int, int> savedCentre()
+    {
+        ActionMap reread(path);
+        reread.load();
+        for (const ActionMap::Region& region : reread.getRegions())
+            return {region.centerX, region.centerY};
+        return {-1, -1};
+    }
+    bool releaseAt(float x, float y)
+    {
+        tarvoui::setCursorPosition(vtypes::Vector2(x, y));
+        return overlay().onPointerReleased(1);
+    }
+
+    yktypes::testing::TempDir folder;
+    std::string path;
+    ActionMap* map = nullptr;
+    ActionMapObject* object = nullptr;
+};
+
+TEST_F(CtrlClickTest, ACtrlClickMovesTheRegionCentreToTheClickInMapPixels)
+{
+    // Without Ctrl or without the action-map drawing the release goes on.
+    EXPECT_TRUE(releaseAt(100, 50));
+    actionMapDebugEnabled = true;
+    EXPECT_TRUE(releaseAt(100, 50));
+    overlay().ctrlDown = true;
+    EXPECT_FALSE(releaseAt(100, 50));
+    EXPECT_EQ(savedCentre(), std::make_pair(5, 2));
+    EXPECT_FALSE(releaseAt(199, 199));
+    EXPECT_EQ(savedCentre(), std::make_pair(9, 9));
+    // Outside every region the release goes on.
+    EXPECT_TRUE(releaseAt(300, 300));
+    overlay().ctrlDown = false;
+}
+
+TEST_F(CtrlClickTest, AFailingSaveIsLoggedAndTheReleaseIsUsedUp)
+{
+    actionMapDebugEnabled = true;
+    overlay().ctrlDown = true;
+    map->load();
+    // The folder goes: the map cannot be written back.
+    std::remove(path.c_str());
+    rmdir(folder.path.c_str());
+    EXPECT_FALSE(releaseAt(100, 50));
+    const Lines lines = overlayLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("stretched"), std::string::npos) << lines[0];
+    overlay().ctrlDown = false;
+}
+
+} // namespace

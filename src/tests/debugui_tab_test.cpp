@@ -1,0 +1,201 @@
+// The debug panel's tab base: the tab buttons' names, places and style, the active state read from the
+// button's text colour, the panel scale, and the refilling of list boxes.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tarvoui/image.h>
+#include <tarvoui/label.h>
+#include <tarvoui/scrollarea.h>
+#include <tarvoui/tarvoui.h>
+#include <tarvoui/togglebutton.h>
+#include <uiplugins/listbox.h>
+#include <vorn/DebugTab.h>
+#include <vorn/DebugTabScene.h>
+#include <vorn/testing/debugtesting.h>
+
+namespace {
+
+using vorn::testing::DebugTest;
+using vorn::testing::KeyF1;
+using vorn::testing::keyDown;
+using vorn::testing::keyUp;
+using vorn::testing::overlay;
+using vorn::testing::uiChapter;
+using vorn::testing::uiObject;
+
+class DebugTabTest : public DebugTest {
+protected:
+    void SetUp() override
+    {
+        DebugTest::SetUp();
+        startDebug();
+        DebugUI::createDebugFont();
+    }
+    void TearDown() override
+    {
+        if (list)
+            uiChapter().destroyObjects(list);
+        DebugTest::TearDown();
+    }
+
+    // A list box of the UI chapter, 200 x 200 units, with the debug font.
+    uiplugins::ListBox* makeList(const std::vector<std::string>& rows)
+    {
+        list = new uiplugins::ListBox("debugui_test_list", vtypes::Rectangle(0, 0, 200, 200));
+        list->font = "debug";
+        ui->getRootObject()->attachAndRegisterChild(list);
+        for (const std::string& row : rows)
+            list->insertItem(row, list->getItemCount());
+        return list;
+    }
+    static yarray<ystr> texts(const std::vector<std::string>& values)
+    {
+        yarray<ystr> out;
+        for (const std::string& value : values)
+            out.push_back(value);
+        return out;
+    }
+    std::vector<std::string> rows() const
+    {
+        std::vector<std::string> out;
+        for (const ystr& text : list->getItemTexts())
+            out.push_back(text);
+        return out;
+    }
+
+    uiplugins::ListBox* list = nullptr;
+};
+
+TEST_F(DebugTabTest, TheSceneButtonIsNamedAndPlacedAndStyledAsATabButton)
+{
+    DebugTab& scene = *overlay().tabs[1];
+    ASSERT_EQ(scene.name, "Scene");
+    tarvoui::TextImageButton* button = scene.createButton(115, 5, 35, ui->getRootObject());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(scene.button, button);
+    EXPECT_EQ(button->getName(), "debugui_btn_Scene");
+    EXPECT_EQ(button->getRect(), vtypes::Rectangle(115, 5, 105, 35));
+    EXPECT_EQ(button->getParent(), ui->getRootObject());
+    EXPECT_EQ(uiObject("debugui_btn_Scene"), button);
+    EXPECT_EQ(button->getText(), "Scene");
+    EXPECT_EQ(button->font, "debug");
+    EXPECT_EQ(button->horzFormatting, 1);
+    EXPECT_EQ(button->getImage()->getName(), "0x303030DF");
+    EXPECT_EQ(button->getHoverImage()->getName(), "0xAFAFAF7F");
+    EXPECT_EQ(button->getPushedImage()->getName(), "0xFFFFFF7F");
+    // A new button shows white text: the tab is not active.
+    EXPECT_EQ(button->textColor.hex(), "FFFFFFFF");
+    EXPECT_FALSE(scene.isActive());
+
+    scene.activate();
+    EXPECT_TRUE(scene.isActive());
+    EXPECT_EQ(button->textColor.hex(), "FFCC00FF");
+    scene.deactivate();
+    EXPECT_FALSE(scene.isActive());
+    EXPECT_EQ(scene.contentRoot, nullptr);
+    uiChapter().destroyObjects(button);
+    scene.forgetButton();
+}
+
+TEST_F(DebugTabTest, ATabIsNotActiveOnceThePanelClosedNorWithoutButton)
+{
+    DebugTab& scene = *overlay().tabs[1];
+    EXPECT_FALSE(scene.isActive());
+    keyDown(KeyF1);
+    keyUp(KeyF1);
+    ASSERT_TRUE(scene.isActive());
+    ASSERT_NE(scene.contentRoot, nullptr);
+    keyDown(KeyF1);
+    keyUp(KeyF1);
+    EXPECT_EQ(scene.button, nullptr);
+    EXPECT_EQ(scene.contentRoot, nullptr);
+    EXPECT_FALSE(scene.isActive());
+    for (DebugTab* tab : overlay().tabs)
+        EXPECT_EQ(tab->button, nullptr) << tab->name;
+}
+
+TEST_F(DebugTabTest, AListOfTheSameLengthChangesOneRowPerCall)
+{
+    makeList({"A", "B", "C"});
+    list->setSelectedIndex(2);
+    const yarray<ystr> wanted = texts({"A", "X", "Y"});
+    EXPECT_TRUE(DebugTab::fillListBox(list, wanted));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "X", "C"}));
+    EXPECT_TRUE(DebugTab::fillListBox(list, wanted));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "X", "Y"}));
+    EXPECT_FALSE(DebugTab::fillListBox(list, wanted));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"A", "X", "Y"}));
+    // Rows changed in place keep the selection.
+    EXPECT_EQ(list->getSelectedIndex(), 2);
+}
+
+TEST_F(DebugTabTest, AListOfAnotherLengthIsRebuiltKeepingTheScrollWhereItFits)
+{
+    makeList({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "r11"});
+    ASSERT_GT(list->itemHeight, 0.0f);
+    const float areaHeight = list->listArea->getHeight();
+    ASSERT_GT(areaHeight, 200.0f);
+    list->setSelectedIndex(1);
+
+    struct Case {
+        const char* what;
+        int rows;
+        float scrolledTo;
+        float expected;  // the scroll offset afterwards
+    };
+    // With 14 rows the list is taller than the box; scrolled to 10 it still fits.
+    const float tall = 14 * list->itemHeight;
+    const Case cases[] = {
+        {"scroll kept", 14, 10.0f, 10.0f},
+        {"scroll pulled back to the end", 13, tall, 13 * list->itemHeight - 200.0f},
+        {"negative scroll raised to 0", 12, -5.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        list->listArea->setY(-c.scrolledTo);
+        std::vector<std::string> values;
+        for (int i = 0; i < c.rows; ++i)
+            values.push_back("n" + std::to_string(i));
+        list->setSelectedIndex(1);
+        EXPECT_TRUE(DebugTab::fillListBox(list, texts(values))) << c.what;
+        EXPECT_EQ(rows(), values) << c.what;
+        EXPECT_EQ(list->getSelectedIndex(), -1) << c.what;
+        EXPECT_FLOAT_EQ(-list->listArea->getY(), c.expected) << c.what;
+    }
+
+    // No texts: an empty list scrolled to its top.
+    list->listArea->setY(-30.0f);
+    EXPECT_TRUE(DebugTab::fillListBox(list, yarray<ystr>()));
+    EXPECT_EQ(list->getItemCount(), 0);
+    EXPECT_FLOAT_EQ(list->listArea->getY(), 0.0f);
+    // Only the list's own area and bar are left below it in the chapter.
+    EXPECT_FALSE(DebugTab::fillListBox(list, yarray<ystr>()));
+}
+
+TEST_F(DebugTabTest, AShortListGrowsFromThreeToFiveRows)
+{
+    makeList({"a", "b", "c"});
+    list->setSelectedIndex(0);
+    EXPECT_TRUE(DebugTab::fillListBox(list, texts({"1", "2", "3", "4", "5"})));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(list->getSelectedIndex(), -1);
+    EXPECT_FLOAT_EQ(list->listArea->getY(), 0.0f);
+}
+
+TEST_F(DebugTabTest, ThePanelScaleFollowsTheDpiAndTheRootsDerivedScale)
+{
+    struct Case {
+        float rootScale;
+        float expected;
+    };
+    for (const Case& c : {Case{1.0f, 1.125f}, Case{0.5f, 2.25f}, Case{2.0f, 0.5625f}}) {
+        ui->getRootObject()->setScale(c.rootScale, c.rootScale);
+        const vtypes::Vector2 scale = DebugTab::getPanelScale();
+        EXPECT_FLOAT_EQ(scale.x, c.expected) << c.rootScale;
+        EXPECT_FLOAT_EQ(scale.y, c.expected) << c.rootScale;
+    }
+    ui->getRootObject()->setScale(1.0f, 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// The engine booted headless in debug mode, for the developer overlay's tests: keys and pointer
+// buttons go in through the window's delegates as the platform sends them.
+
+#include <tarvo/delegates.h>
+#include <tarvo/window.h>
+#include <tarvoui/dataset.h>
+#include <vorn/Chapter.h>
+#include <vorn/Config.h>
+#include <vorn/DebugUI.h>
+#include <vorn/UI.h>
+#include <vorn/testing/enginetesting.h>
+
+namespace vorn::testing {
+
+// Key codes as the window sends them.
+enum DebugKey : int {
+    KeyTab = 9,
+    KeyShift = 16,
+    KeyControl = 17,
+    KeyAlt = 18,
+    KeySpace = 32,
+    KeyC = 67,
+    KeyQ = 81,
+    KeyF1 = 112,
+    KeyF2 = 113,
+    KeyF5 = 116,
+    KeyF6 = 117,
+    KeyF8 = 119,
+};
+
+// Keys as the window hands them to its delegate.
+inline void keyDown(int key)
+{
+    tarvo::window->keyboardDelegate->onKeyDown(key);
+}
+inline void keyUp(int key)
+{
+    tarvo::window->keyboardDelegate->onKeyUp(key);
+}
+inline void tap(int key)
+{
+    keyDown(key);
+    keyUp(key);
+}
+
+// Pointer events through the window's queue, which moves its cursor first.
+inline void mouse(int type, float x, float y, int button = 0)
+{
+    tarvo::window->enqueueMouseEvent(type, x, y, button);
+    tarvo::window->pumpEvents();
+}
+inline void moveMouse(float x, float y)
+{
+    mouse(tarvo::MouseEvent::Move, x, y);
+}
+
+inline DebugUI& overlay()
+{
+    return *ui->getDebugUI();
+}
+inline Chapter& uiChapter()
+{
+    return *ui->getDataset();
+}
+inline tarvoui::Object* uiObject(const char* name)
+{
+    return uiChapter().tryGetObject(name);
+}
+
+class DebugTest : public EngineTest {
+protected:
+    // Starts the test game in debug mode; `configure` may change the configuration further.
+    void startDebug(const std::function<void()>& configure = nullptr)
+    {
+        start([&] {
+            cfgMap["debug_mode"] = "1";
+            if (configure)
+                configure();
+        });
+    }
+};
+
+} // namespace vorn::testing
