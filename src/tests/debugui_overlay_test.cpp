@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <tarvoui/editbox.h>
@@ -52,15 +57,21 @@ protected:
                 out.push_back(line.substr(prefix.size()));
         return out;
     }
-    // The text draws of one overlay draw, by colour.
-    std::vector<recording::Call> overlayTextDraws()
+    // The text draws of one overlay draw, all or those of one colour (the bold text's shadow is black;
+    // white text is drawn untinted).
+    std::vector<recording::Call> overlayTextDraws(const char* color = nullptr)
     {
         renderSystem->calls.clear();
         overlay().draw();
         std::vector<recording::Call> out;
-        for (const recording::Call& call : renderSystem->calls)
-            if (call.name == "renderTexturedTinted")
+        for (const recording::Call& call : renderSystem->calls) {
+            const bool tinted = call.name == "renderTexturedTinted";
+            if (!tinted && call.name != "renderTextured")
+                continue;
+            const ystr drawn = tinted ? call.color.hex() : ystr("FFFFFFFF");
+            if (!color || drawn == color)
                 out.push_back(call);
+        }
         return out;
     }
     // The smallest x and y over the vertices of the draws.
@@ -99,10 +110,8 @@ TEST_F(OverlayTest, TheCounterDrawsOnlyWhenConfiguredInYellowTwoUnitsIn)
     EXPECT_TRUE(overlayTextDraws().empty());
 
     cfgMap["fps_counter"] = "1";
-    const std::vector<recording::Call> draws = overlayTextDraws();
+    const std::vector<recording::Call> draws = overlayTextDraws("FFCC00FF");
     ASSERT_FALSE(draws.empty());
-    for (const recording::Call& call : draws)
-        EXPECT_EQ(call.color.hex(), "FFCC00FF");
     const vtypes::Vector2 corner = topLeft(draws);
     EXPECT_GE(corner.x, 2.0f);
     EXPECT_LT(corner.x, 8.0f);
@@ -131,10 +140,12 @@ TEST_F(OverlayTest, SpaceRunsTheFrameFiveTimesFasterAndWithCtrlFiveTimesSlower)
         for (const auto& key : step.keys)
             key.first ? keyDown(key.second) : keyUp(key.second);
         EXPECT_NEAR(sceneDtOfFrame(0.01f), step.dt, 1e-6) << step.what;
-        const std::vector<recording::Call> draws = overlayTextDraws();
-        EXPECT_EQ(draws.empty(), std::string(step.marker).empty()) << step.what;
-        for (const recording::Call& call : draws)
-            EXPECT_EQ(call.color.hex(), "FFFFFFFF") << step.what;
+        EXPECT_EQ(overlayTextDraws().empty(), std::string(step.marker).empty()) << step.what;
+        const std::vector<recording::Call> white = overlayTextDraws("FFFFFFFF");
+        EXPECT_EQ(white.empty(), std::string(step.marker).empty()) << step.what;
+        // In the middle of the screen.
+        if (!white.empty())
+            EXPECT_GT(topLeft(white).x, 0.3f * ui->getRootObject()->getWidth()) << step.what;
     }
 }
 
@@ -262,7 +273,8 @@ TEST_F(OverlayTest, TabClosesThePanelWithoutOpeningTheConsole)
 TEST_F(OverlayTest, F1AndTabNeverReachTheGameWhileOtherKeysDo)
 {
     run("keys = {} ui.OnKeyUp = function(k) table.insert(keys, k) end");
-    for (int key : {KeyF1, KeyF1, KeyTab, KeyF2, KeyF2, 65, 300, 1117, 5000})
+    // F1 opens the panel, Tab closes it.
+    for (int key : {int(KeyF1), int(KeyTab), int(KeyF2), int(KeyF2), 65, 300, 1117, 5000})
         tap(key);
     EXPECT_EQ(lua("table.concat(keys, ',')"), "113,113,65,300,1117,5000");
     EXPECT_FALSE(tarvoui::debugDrawEnabled);
@@ -420,8 +432,9 @@ protected:
         AmpFile file;
         file.width = 10, file.height = 10;
         file.regions.push_back(filledRegion(0xFF0000, 0, 0, 9, 9));
-        path = folder.path + "/stretched.amp";
-        file.write(path);
+        // The map is a resource of the temporary folder.
+        file.write(folder.path + "/stretched.amp");
+        inFolder.reset(new yktypes::testing::WorkingDir(folder.path));
         map = new ActionMap(path);
         object = new ActionMapObject("debugui_test_map", vtypes::Rectangle(0, 0, 200, 200));
         object->setActionMap(map);
@@ -431,6 +444,7 @@ protected:
     {
         uiChapter().destroyObjects(object);
         delete map;
+        inFolder.reset();
         OverlayTest::TearDown();
     }
     // The centre of the red region as the file now holds it.
@@ -449,7 +463,8 @@ protected:
     }
 
     yktypes::testing::TempDir folder;
-    std::string path;
+    std::unique_ptr<yktypes::testing::WorkingDir> inFolder;
+    const std::string path = "stretched.amp";
     ActionMap* map = nullptr;
     ActionMapObject* object = nullptr;
 };
@@ -475,9 +490,10 @@ TEST_F(CtrlClickTest, AFailingSaveIsLoggedAndTheReleaseIsUsedUp)
     actionMapDebugEnabled = true;
     overlay().ctrlDown = true;
     map->load();
-    // The folder goes: the map cannot be written back.
+    // A folder of the map's name, not empty, takes its place: the file cannot be written back.
     std::remove(path.c_str());
-    rmdir(folder.path.c_str());
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    std::ofstream(path + "/keep") << "x";
     EXPECT_FALSE(releaseAt(100, 50));
     const Lines lines = overlayLines();
     ASSERT_EQ(lines.size(), 1u);

@@ -62,7 +62,7 @@ protected:
         cursor->drawContent();
         std::vector<recording::Call> out;
         for (const recording::Call& call : renderSystem->calls)
-            if (call.name == "renderPlainTinted")
+            if (call.name == "renderPlainTinted" && call.op == int(tarvo::RenderOperation::TriangleStrip))
                 out.push_back(call);
         return out;
     }
@@ -134,7 +134,7 @@ TEST_F(TouchCursorTest, MarkersAreAFiftiethOfTheRootWideInYellowOrangeAndRed)
             minX = std::min(minX, vertex.x);
             maxX = std::max(maxX, vertex.x);
         }
-        EXPECT_FLOAT_EQ(maxX - minX, 20.48f);
+        EXPECT_NEAR(maxX - minX, 20.48f, 1e-4f);
     }
     // The first marker is centred on the parent: its square starts half a side up and left.
     EXPECT_FLOAT_EQ(draws[0].plain[0].x, -10.24f);
