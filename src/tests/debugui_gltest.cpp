@@ -110,12 +110,12 @@ TEST_F(DebugUIGl, TheOpenPanelDarkensTheInterfaceUnderItsLineAndTabButtons)
 
 TEST_F(DebugUIGl, CtrlCCopiesTheActionMapColourUnderTheCursorAsAHandlerName)
 {
-    yktypes::testing::TempDir maps;
+    // A resource of the game folder.
     vorn::testing::AmpFile file;
     file.width = 4, file.height = 4;
     file.regions.push_back(vorn::testing::filledRegion(0xFF8000, 0, 0, 3, 3));
-    file.write(maps.path + "/orange.amp");
-    ActionMap map(maps.path + "/orange.amp");
+    file.write(game.path + "/orange.amp");
+    ActionMap map("orange.amp");
     auto* object = new ActionMapObject("orange", vtypes::Rectangle(0, 0, 40, 40));
     object->setActionMap(&map);
     ui->getRootObject()->attachAndRegisterChild(object);

@@ -210,9 +210,17 @@ TEST_F(SceneSwitchTest, AFailedFadeClearsItsOverlayAgain)
     EXPECT_EQ(session.pendingTransition, nullptr);
 }
 
-TEST_F(SceneSwitchTest, InDebugModeAnInterfaceObjectUsingTheLeftChaptersImageStopsTheSwitch)
+// Debug mode is decided when the engine starts (the developer overlay asks at once).
+class DebugSceneSwitchTest : public SceneSwitchTest {
+protected:
+    std::function<void()> configure() override
+    {
+        return [] { cfgMap["debug_mode"] = "1"; };
+    }
+};
+
+TEST_F(DebugSceneSwitchTest, InDebugModeAnInterfaceObjectUsingTheLeftChaptersImageStopsTheSwitch)
 {
-    cfgMap["debug_mode"] = "1";
     switchTo("ch1.room1");
     auto* user = new tarvoui::ImageBox("user", vtypes::Rectangle(0, 0, 4, 4));
     ui->getDataset()->registerObjects(user);
