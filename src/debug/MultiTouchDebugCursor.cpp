@@ -6,6 +6,7 @@
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/DebugUI.h>
+#include <vorn/SceneZoomControl.h>
 #include <vorn/UI.h>
 
 MultiTouchDebugCursor* MultiTouchDebugCursor::instance = nullptr;
@@ -18,16 +19,6 @@ DebugUI* overlay()
 }
 
 } // namespace
-
-bool pointListsDiffer(const yarray<vtypes::Vector2>& a, const yarray<vtypes::Vector2>& b)
-{
-    if (a.size() != b.size())
-        return true;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].x != b[i].x || a[i].y != b[i].y)
-            return true;
-    return false;
-}
 
 MultiTouchDebugCursor::MultiTouchDebugCursor(const ystr& name, vtypes::Rectangle rect) : Object(name, rect)
 {

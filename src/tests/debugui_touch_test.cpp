@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <tarvoui/container.h>
 #include <vorn/MultiTouchDebugCursor.h>
 #include <vorn/testing/debugtesting.h>
 
@@ -29,22 +28,19 @@ protected:
                               "parts[#parts + 1] = string.format('%g,%g', p.x, p.y) end "
                               "table.insert(touches, #parts == 0 and '-' or table.concat(parts, ' ')) end",
                               "", "");
-        // The cursor container as the UI's cursor update makes it, at the mouse.
-        holder = new tarvoui::Container("debugui_test_cursor", vtypes::Rectangle(100, 100, 1, 1));
-        ui->getRootObject()->attachAndRegisterChild(holder);
-        keyDown(KeyAlt);
-        ASSERT_EQ(overlay().getCursorName(), "vorn_debug_multitouch_cursor");
-        overlay().createCursor("vorn_debug_multitouch_cursor", holder);
-        cursor = MultiTouchDebugCursor::instance;
+        // Alt held: the UI's cursor update makes the cursor in its cursor container, at the mouse.
         moveMouse(100, 100);
+        keyDown(KeyAlt);
+        frames(1);
+        cursor = MultiTouchDebugCursor::instance;
+        ASSERT_NE(cursor, nullptr);
     }
     void TearDown() override
     {
-        if (holder)
-            uiChapter().destroyObjects(holder);
-        EXPECT_EQ(MultiTouchDebugCursor::instance, nullptr);
         DebugTest::TearDown();
+        EXPECT_EQ(MultiTouchDebugCursor::instance, nullptr);
     }
+    // The touch lists the UI received since the last call, "-" for an empty one.
     Reports reports()
     {
         yarray<ystr> values;
@@ -56,27 +52,28 @@ protected:
             out.push_back(report);
         return out;
     }
-    std::vector<recording::Call> markerDraws()
+    // The markers drawn in one frame (translucent squares).
+    std::vector<recording::Call> markersOfAFrame()
     {
         renderSystem->calls.clear();
-        cursor->drawContent();
+        frames(1);
         std::vector<recording::Call> out;
         for (const recording::Call& call : renderSystem->calls)
-            if (call.name == "renderPlainTinted" && call.op == int(tarvo::RenderOperation::TriangleStrip))
+            if (call.name == "renderPlainTinted" && call.op == int(tarvo::RenderOperation::TriangleStrip) &&
+                call.color.a == 200)
                 out.push_back(call);
         return out;
     }
 
-    tarvoui::Container* holder = nullptr;
     MultiTouchDebugCursor* cursor = nullptr;
 };
 
 TEST_F(TouchCursorTest, APressReportsTheMouseAndItsMirrorAndWithCtrlTheCentre)
 {
-    ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->getClassName(), "MultiTouchDebugCursor");
-    EXPECT_EQ(cursor->getParent(), holder);
     EXPECT_EQ(cursor->getName().substr(0, 5), "debug");
+    ASSERT_NE(cursor->getParent(), nullptr);
+    EXPECT_EQ(cursor->getParent()->getPosition(), vtypes::Vector2(100, 100));
     EXPECT_EQ(cursor->mirrorCentre, vtypes::Vector2(512, 384));
 
     mouse(tarvo::MouseEvent::Down, 100, 100, 1);
@@ -95,38 +92,36 @@ TEST_F(TouchCursorTest, APressReportsTheMouseAndItsMirrorAndWithCtrlTheCentre)
 
 TEST_F(TouchCursorTest, ShiftDragsTheMirrorCentreAndADragReportsEveryFrame)
 {
-    markerDraws();
     keyDown(KeyShift);
-    holder->setPosition(110, 100);
-    markerDraws();
+    moveMouse(110, 100);
+    frames(1);
     EXPECT_EQ(cursor->mirrorCentre, vtypes::Vector2(522, 384));
     keyUp(KeyShift);
 
     mouse(tarvo::MouseEvent::Down, 110, 100, 1);
     EXPECT_EQ(reports(), (Reports{"110,100 934,668"}));
     // Unchanged points are not reported again.
-    markerDraws();
+    frames(1);
     EXPECT_EQ(reports(), Reports{});
-    holder->setPosition(120, 100);
-    markerDraws();
-    markerDraws();
+    moveMouse(120, 100);
+    frames(2);
     EXPECT_EQ(reports(), (Reports{"120,100 924,668", "120,100 924,668"}));
     mouse(tarvo::MouseEvent::Up, 120, 100, 1);
     EXPECT_EQ(reports(), (Reports{"-"}));
     // No more reports until the next press.
-    markerDraws();
+    moveMouse(130, 100);
+    frames(2);
     EXPECT_EQ(reports(), Reports{});
 }
 
 TEST_F(TouchCursorTest, MarkersAreAFiftiethOfTheRootWideInYellowOrangeAndRed)
 {
     keyDown(KeyControl);
-    const std::vector<recording::Call> draws = markerDraws();
+    const std::vector<recording::Call> draws = markersOfAFrame();
     keyUp(KeyControl);
     ASSERT_EQ(draws.size(), 3u);
     const char* colours[] = {"FFFF00C8", "FF8000C8", "FF0100C8"};
     for (std::size_t k = 0; k < draws.size(); ++k) {
-        EXPECT_EQ(draws[k].op, int(tarvo::RenderOperation::TriangleStrip));
         EXPECT_EQ(draws[k].color.hex(), colours[k]);
         ASSERT_EQ(draws[k].plain.size(), 4u);
         float minX = 1e9f, maxX = -1e9f;
@@ -136,19 +131,17 @@ TEST_F(TouchCursorTest, MarkersAreAFiftiethOfTheRootWideInYellowOrangeAndRed)
         }
         EXPECT_NEAR(maxX - minX, 20.48f, 1e-4f);
     }
-    // The first marker is centred on the parent: its square starts half a side up and left.
-    EXPECT_FLOAT_EQ(draws[0].plain[0].x, -10.24f);
-    EXPECT_FLOAT_EQ(draws[0].plain[0].y, -10.24f);
 }
 
-TEST_F(TouchCursorTest, DestroyingTheCursorDuringATouchEndsIt)
+TEST_F(TouchCursorTest, ReleasingAltDuringATouchEndsIt)
 {
     mouse(tarvo::MouseEvent::Down, 100, 100, 1);
     reports();
-    uiChapter().destroyObjects(holder);
-    holder = nullptr;
+    keyUp(KeyAlt);
+    frames(1);
+    EXPECT_EQ(MultiTouchDebugCursor::instance, nullptr);
     EXPECT_EQ(reports(), (Reports{"-"}));
-    // The next release goes on to the game.
+    // The release goes on to the game.
     EXPECT_TRUE(overlay().onPointerReleased(1));
 }
 

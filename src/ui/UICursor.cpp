@@ -5,11 +5,14 @@
 
 #include <vorn/UI.h>
 
+#include <vorn/DebugUI.h>
+
 #include <tarvo/cursor.h>
 #include <tarvo/valuetext.h>
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <vorn/Chapter.h>
+#include <vorn/DebugUI.h>
 #include <vorn/LuaInterface.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
@@ -27,12 +30,16 @@ ystr literal(const ystr& text)
 }
 
 // The developer overlay's debug cursor: the name it wants ("" for none), and building it in the
-// container. The overlay joins here with its part of the engine; until then it wants none.
-ystr debugCursorName(DebugUI*)
+// container.
+ystr debugCursorName(DebugUI* overlay)
 {
-    return ystr();
+    return overlay ? overlay->getCursorName() : ystr();
 }
-void buildDebugCursor(DebugUI*, const ystr&, tarvoui::Container*) {}
+void buildDebugCursor(DebugUI* overlay, const ystr& name, tarvoui::Container* container)
+{
+    if (overlay)
+        overlay->createCursor(name, container);
+}
 
 } // namespace
 

@@ -35,6 +35,3 @@ public:
 private:
     vtypes::Vector2 parentPosition() const;
 };
-
-// True when the lists differ in length or in any point.
-bool pointListsDiffer(const yarray<vtypes::Vector2>& a, const yarray<vtypes::Vector2>& b);
