@@ -21,7 +21,6 @@
 #include <vorn/ActionMap.h>
 #include <vorn/ActionMapObject.h>
 #include <vorn/DebugTab.h>
-#include <vorn/DebugUIConsole.h>
 #include <vorn/Session.h>
 #include <vorn/testing/actionmaptesting.h>
 #include <vorn/testing/debugtesting.h>
@@ -46,15 +45,13 @@ protected:
         SceneTest::TearDown();
     }
     void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
-    // The overlay's lines in the log, as they reach the console (its listener is the log's one listener
-    // in debug mode).
+    // The overlay's lines in the log.
     Lines overlayLines()
     {
         Lines out;
-        const ystr prefix = "[DebugUI] ";
-        for (const ystr& line : overlay().console->getPendingLines())
-            if (line.compare(0, prefix.size(), prefix) == 0)
-                out.push_back(line.substr(prefix.size()));
+        for (const auto& line : log.lines())
+            if (line.tag == "DebugUI")
+                out.push_back(line.message);
         return out;
     }
     // The text draws of one overlay draw, all or those of one colour (the bold text's shadow is black;

@@ -43,17 +43,21 @@ protected:
             return "(none)";
         }
     }
-    // The line reached the log under "vorn": through the console's listener in debug mode, else the
-    // test's capture.
+    // The line reached the log under "vorn" through the console's listener, which is in place from the
+    // start of a debug run on.
+    bool reachedConsole(const std::string& text)
+    {
+        for (const ystr& line : overlay().console->getPendingLines())
+            if (line == "[vorn] " + text)
+                return true;
+        return false;
+    }
     bool logged(const std::string& text)
     {
         for (const auto& line : log.lines())
             if (line.tag == "vorn" && line.message == text)
                 return true;
-        for (const ystr& line : overlay().console->getPendingLines())
-            if (line == "[vorn] " + text)
-                return true;
-        return false;
+        return reachedConsole(text);
     }
 
     yktypes::testing::TempDir gameFolder;
@@ -62,7 +66,7 @@ protected:
 TEST_F(VarsLocalTest, TheOverridesApplyInDebugModeAsChangesOfTheRunningGame)
 {
     startWith("crc: ignore\nlocal_door: open\nlocal_count: 3\n", true);
-    EXPECT_TRUE(logged("Loading local variable diff from cfg/vars.local"));
+    EXPECT_TRUE(reachedConsole("Loading local variable diff from cfg/vars.local"));
     EXPECT_EQ(valueOf("local_door"), "open");
     EXPECT_EQ(valueOf("local_count"), "3");
     EXPECT_FALSE(globalVariables.getVariable("local_door").isDefault());

@@ -35,6 +35,7 @@ protected:
             VariableDictionary::createVariable(name, value, true);
         systemInit();
         started = true;
+        log.install();
         LuaInterface::execute(luaState, "ui.update = nil; trace = {}", "", "");
     }
     void TearDown() override

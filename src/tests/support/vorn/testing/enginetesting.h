@@ -113,6 +113,9 @@ protected:
             configure();
         systemInit();
         started = true;
+        // In debug mode the overlay gives the log's one listener to its console; the test's capture
+        // takes it back.
+        log.install();
     }
     // The application's destroy hook.
     void stop()

@@ -71,15 +71,8 @@ public:
     {
         return countIf([&](const Line& line) { return line.message == message; });
     }
-    // Forgets what was captured so far; capturing goes on.
-    void clear()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        captured.clear();
-    }
-
-private:
-    LogCapture(std::string tag, bool filtered) : onlyTag(std::move(tag)), filterByTag(filtered)
+    // Takes the log's callback back after something else installed its own.
+    void install()
     {
         yktypes::Log::setCallback([this](const ystr& tag, const ystr& message) {
             if (filterByTag && tag != onlyTag)
@@ -88,6 +81,15 @@ private:
             captured.push_back(Line{tag, message});
         });
     }
+    // Forgets what was captured so far; capturing goes on.
+    void clear()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        captured.clear();
+    }
+
+private:
+    LogCapture(std::string tag, bool filtered) : onlyTag(std::move(tag)), filterByTag(filtered) { install(); }
 
     template <typename Predicate>
     int countIf(Predicate predicate) const
