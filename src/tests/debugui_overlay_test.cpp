@@ -141,8 +141,9 @@ TEST_F(OverlayTest, SpaceRunsTheFrameFiveTimesFasterAndWithCtrlFiveTimesSlower)
         const std::vector<recording::Call> white = overlayTextDraws("FFFFFFFF");
         EXPECT_EQ(white.empty(), std::string(step.marker).empty()) << step.what;
         // In the middle of the screen.
-        if (!white.empty())
+        if (!white.empty()) {
             EXPECT_GT(topLeft(white).x, 0.3f * ui->getRootObject()->getWidth()) << step.what;
+        }
     }
 }
 

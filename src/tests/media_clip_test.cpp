@@ -2,6 +2,8 @@
 // "media": its speed under the fast time scale, holding inside a paused PausableObject, the script's
 // pause and play going on from where it held, and stop then play starting again at frame 0.
 
+#include <vorn/DebugUI.h>
+#include <vorn/UI.h>
 #include <vorn/testing/luatesting.h>
 #include <vorn/testing/mediatesting.h>
 
@@ -49,9 +51,21 @@ protected:
     }
     void TearDown() override
     {
-        debugTimeScale = DebugTimeScale();
+        endTimeWarp();
         MediaTest::TearDown();
         AudioVideoTimer::tickCount = &AudioVideoTimer::systemTickCount;
+    }
+
+    // The overlay's time warp (Space held), slow with Ctrl.
+    static void timeWarp(bool slow)
+    {
+        ui->getDebugUI()->timeWarp = true;
+        ui->getDebugUI()->ctrlDown = slow;
+    }
+    static void endTimeWarp()
+    {
+        ui->getDebugUI()->timeWarp = false;
+        ui->getDebugUI()->ctrlDown = false;
     }
 
     ClipVideo* video(tarvoui::Object* parent)
@@ -128,7 +142,7 @@ TEST_F(ClipTest, UnderTheFastTimeScaleAVideoWithSoundRunsAtFiveTimesItsSpeed)
     ASSERT_NE(object->getClip(), nullptr);
     ASSERT_NE(object->getPlayer(), nullptr) << "the clip's Vorbis track makes the video's sound";
 
-    debugTimeScale.on = true;
+    timeWarp(false);
     plays(object, 2);
     EXPECT_FLOAT_EQ(object->getSpeed(), 5.0f);
     EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getSpeed(), 5.0f);
@@ -138,11 +152,11 @@ TEST_F(ClipTest, UnderTheFastTimeScaleAVideoWithSoundRunsAtFiveTimesItsSpeed)
     // The asked speed is scaled too; the slow setting and the end of the time scale follow.
     ASSERT_TRUE(object->setProperty("speed", "2"));
     EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getSpeed(), 10.0f);
-    debugTimeScale.slow = true;
+    timeWarp(true);
     plays(object, 2);
     EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getSpeed(), 0.4f);
     EXPECT_FLOAT_EQ(pitch(object), 0.4f);
-    debugTimeScale = DebugTimeScale();
+    endTimeWarp();
     plays(object, 2);
     EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getSpeed(), 2.0f);
     EXPECT_FLOAT_EQ(pitch(object), 2.0f);
@@ -153,7 +167,7 @@ TEST_F(ClipTest, FastTimeScaleMovesTheSoundedClipFiveTimesAsFarAsTheGameTime)
     ClipVideo* object = video(scene);
     play(object, 0.0f);
     ASSERT_NE(object->getPlayer(), nullptr);
-    debugTimeScale.on = true;
+    timeWarp(false);
     play(object, 0.0f);
     play(object, 1.0f / 60.0f);  // the player takes the new pitch
     const float start = clipTime(object);
