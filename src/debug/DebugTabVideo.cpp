@@ -1,7 +1,5 @@
 #include <vorn/DebugTabVideo.h>
 
-#include <tarvoui/container.h>
-
 DebugTab_Video::DebugTab_Video()
 {
     name = "Video";
@@ -12,10 +10,3 @@ tarvoui::TextImageButton* DebugTab_Video::createButton(float x, float y, float h
     button = createButtonObject(name, parent, x, y, height);
     return button;
 }
-
-tarvoui::Object* DebugTab_Video::createContent(tarvoui::Object* parent)
-{
-    return createContentContainer("debugui_video", parent);
-}
-
-void DebugTab_Video::update(float) {}

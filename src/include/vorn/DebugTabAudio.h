@@ -1,5 +1,6 @@
 #pragma once
-// The developer panel's Audio tab.
+// The debug panel's audio tab: a "Sounds:" pane and a "Stats:" pane, laid out twice as wide in a
+// sideways-scrolling area on the mobile idiom. Nothing fills them yet.
 
 #include <vorn/DebugTab.h>
 
@@ -9,5 +10,5 @@ public:
 
     tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
     tarvoui::Object* createContent(tarvoui::Object* parent) override;
-    void update(float dt) override;
+    void update(float) override {}
 };

@@ -1,5 +1,7 @@
 #pragma once
-// The developer panel's Texture tab.
+// The debug panel's texture tab: every texture the program holds with its size and source, largest
+// first; the textures waiting for the background loader; RAM, VRAM and count against the 128 MB RAM
+// budget. All lists are rebuilt every frame the tab shows.
 
 #include <vorn/DebugTab.h>
 
@@ -8,6 +10,10 @@ public:
     DebugTab_Texture();
 
     tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
+    // The three panes and the statistics, below 800 units wide in an 800-wide area that scrolls sideways.
     tarvoui::Object* createContent(tarvoui::Object* parent) override;
     void update(float dt) override;
+
+    // Counts the updates over the RAM budget, for the blinking colour; shared by the whole process.
+    static int ramBlinkCounter;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The developer panel's Video tab.
+// The debug panel's video tab: its button only; activating it shows nothing below.
 
 #include <vorn/DebugTab.h>
 
@@ -8,6 +8,7 @@ public:
     DebugTab_Video();
 
     tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
-    tarvoui::Object* createContent(tarvoui::Object* parent) override;
-    void update(float dt) override;
+    // Makes nothing: the tab has no content to destroy.
+    tarvoui::Object* createContent(tarvoui::Object*) override { return nullptr; }
+    void update(float) override {}
 };
