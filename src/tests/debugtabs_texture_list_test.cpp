@@ -2,7 +2,6 @@
 // pixels, the order of the list, the RAM colour with its blink, and textures that hold nothing.
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -18,46 +17,13 @@
 #include <vorn/DebugTextureList.h>
 #include <vorn/UI.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/testing/stagedtexture.h>
 
 namespace {
 
 using vorn::testing::EngineTest;
 
-recording::RecordingRenderSystem& recorder()
-{
-    return *static_cast<recording::RecordingRenderSystem*>(tarvo::renderSystem);
-}
-
-// A platform texture put into the state a test needs without a file or a loader.
-class StagedTexture : public recording::RecordingTexture {
-public:
-    explicit StagedTexture(const ystr& file) : RecordingTexture(false, recorder()) { filename = file; }
-    ~StagedTexture() override { asyncQueued = false; }
-
-    // Uploaded w x h RGBA pixels.
-    StagedTexture* uploaded(int w, int h)
-    {
-        const ystr file = filename;
-        createFilled(w, h, tarvo::Color(0, 0, 0, 255), tarvo::Image::RGBA, tarvo::Texture::Managed);
-        filename = file;
-        return this;
-    }
-    // w x h RGBA pixels decoded in the background and waiting for their upload.
-    StagedTexture* waiting(int w, int h)
-    {
-        width = w;
-        height = h;
-        format = tarvo::Image::RGBA;
-        asyncData = static_cast<std::uint8_t*>(std::calloc(std::size_t(w) * h * 4 + 1, 1));
-        return this;
-    }
-    // Waiting in the loader's queue.
-    StagedTexture* queued()
-    {
-        asyncQueued = true;
-        return this;
-    }
-};
+using vorn::testing::StagedTexture;
 
 // A font with the given number of atlas textures.
 class AtlasFont : public merok::Font {

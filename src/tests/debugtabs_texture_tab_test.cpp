@@ -1,8 +1,6 @@
 // The texture tab in the panel: its layout on wide and narrow panels, and the lists and statistics it
 // rebuilds every frame it shows.
 
-#include <cstdlib>
-
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
@@ -12,29 +10,17 @@
 #include <vorn/DebugTab.h>
 #include <vorn/DebugTabTexture.h>
 #include <vorn/testing/debugtesting.h>
+#include <vorn/testing/stagedtexture.h>
 
 namespace {
 
 using vorn::testing::DebugTest;
 using vorn::testing::KeyF1;
+using vorn::testing::StagedTexture;
 using vorn::testing::overlay;
 using vorn::testing::tap;
 using vorn::testing::uiChapter;
 using vorn::testing::uiObject;
-
-// Decoded pixels waiting for their upload, without a file or a loader.
-class WaitingTexture : public recording::RecordingTexture {
-public:
-    WaitingTexture(const ystr& file, int w, int h)
-        : RecordingTexture(false, *static_cast<recording::RecordingRenderSystem*>(tarvo::renderSystem))
-    {
-        filename = file;
-        width = w;
-        height = h;
-        format = tarvo::Image::RGBA;
-        asyncData = static_cast<std::uint8_t*>(std::calloc(std::size_t(w) * h * 4, 1));
-    }
-};
 
 class TextureTabTest : public DebugTest {
 protected:
@@ -118,7 +104,8 @@ TEST_F(TextureTabTest, TheShownTabListsTexturesEveryFrameWithTheirStatistics)
     const int before = list->getItemCount();
     EXPECT_EQ(stats->getText().compare(0, 18, "RAM usage: [c:00FF"), 0) << stats->getText();
 
-    auto big = std::make_unique<WaitingTexture>("debugtabs_big.png", 1024, 1024);
+    auto big = std::make_unique<StagedTexture>("debugtabs_big.png");
+    big->waiting(1024, 1024);
     frames(1);
     EXPECT_EQ(list->getItemCount(), before + 1);
     EXPECT_EQ(list->getItemText(0), "[c:AFAFAF]tarvo/debugtabs_big.png[/c] (RAM) (4.0 MB)");
