@@ -268,6 +268,42 @@ TEST_F(OverlayTest, TabClosesThePanelWithoutOpeningTheConsole)
     EXPECT_EQ(uiObject("vorn_debug_console"), nullptr);
 }
 
+TEST_F(OverlayTest, TheOpenConsoleTakesTheKeysAndF1ClosesItForThePanel)
+{
+    run("keys = {} ui.OnKeyUp = function(k) table.insert(keys, k) end");
+    tap(KeyTab);
+    ASSERT_NE(uiObject("vorn_debug_console"), nullptr);
+    frames(30);  // the console has dropped in
+    keyDown(KeySpace);
+    EXPECT_FALSE(overlay().timeWarp);
+    keyUp(KeySpace);
+    // Letters go to the console; Left and the pass-through keys go their way.
+    for (int key : {65, 37, 13, 39})
+        tap(key);
+    EXPECT_EQ(lua("table.concat(keys, ',')"), "37,13,39");
+
+    tap(KeyF1);
+    EXPECT_TRUE(overlay().isPanelVisible());
+    EXPECT_NE(uiObject("vorn_debug_console/destructor"), nullptr);
+    frames(30);  // the console has gone
+    EXPECT_EQ(uiObject("vorn_debug_console"), nullptr);
+    tap(KeyF1);
+    EXPECT_FALSE(overlay().isPanelVisible());
+}
+
+TEST_F(OverlayTest, TabDuringTheConsolesOpeningDoesNotCloseIt)
+{
+    tap(KeyTab);
+    tap(KeyTab);
+    EXPECT_NE(uiObject("vorn_debug_console"), nullptr);
+    EXPECT_EQ(uiObject("vorn_debug_console/destructor"), nullptr);
+    frames(30);
+    tap(KeyTab);
+    EXPECT_NE(uiObject("vorn_debug_console/destructor"), nullptr);
+    frames(30);
+    EXPECT_EQ(uiObject("vorn_debug_console"), nullptr);
+}
+
 TEST_F(OverlayTest, F1AndTabNeverReachTheGameWhileOtherKeysDo)
 {
     run("keys = {} ui.OnKeyUp = function(k) table.insert(keys, k) end");
