@@ -13,6 +13,7 @@
 #include <vorn/DebugMemoryGraph.h>
 #include <vorn/DebugTextureList.h>
 #include <vorn/testing/mediatesting.h>
+#include <yktypes/exceptions.h>
 #include <yktypes/stream.h>
 
 namespace {
@@ -84,6 +85,30 @@ TEST_F(DashboardMemoryTest, VideosCountTheirFrameQueues)
     EXPECT_EQ(videoLines, yarray<ystr>({"[c:00FF00]tarvovideo/debugtabs_alpha[/c]", "[c:00FF00]tarvovideo/debugtabs_video[/c]"}));
     chapter->destroyObjects(scene);
     scene = nullptr;
+}
+
+TEST_F(DashboardMemoryTest, ClipsWithoutFramesCountNothingAndBreakNothing)
+{
+    // A file with the stream's headers and no frame, and one cut off inside its headers.
+    for (const char* name : {"debugtabs_empty", "debugtabs_cut"}) {
+        SCOPED_TRACE(name);
+        auto* video = new VornVideoObject(ystr(name) + "_object", vtypes::Rectangle(0, 0, 32, 24));
+        scene->attachAndRegisterChild(video);
+        ASSERT_TRUE(video->setProperty("video", name));
+        try {
+            video->createClip();
+        } catch (const yktypes::exception&) {
+        }
+        TheoraVideoClip* clip = video->getClip();
+        const double expected = clip && clip->getFrameQueue()
+                                    ? double(clip->getWidth()) * clip->getHeight() * clip->getFrameQueue()->getSize() * 3.0
+                                    : 0.0;
+        EXPECT_EQ(debugmemory::videoBytes({video}), expected);
+        video->update(0.1f);
+        const TextureScan scan = debugtextures::scan(scene);
+        EXPECT_GE(scan.ramBytes, scan.vramBytes);
+        chapter->destroyObjects(video);
+    }
 }
 
 debugmemory::Usage constant(float textures, float video, float audio)
