@@ -3,23 +3,11 @@
 // interior and a black border; a shape without a map filled in its colour around its centre marker;
 // nothing while the overlay is off or before the map was read.
 
-#include <gtest/gtest.h>
+#include <vorn/testing/enginegltesting.h>
 
-#include <fstream>
-#include <memory>
-
-#include "gltesting.h"
-#include <tarvo/systeminfo.h>
-#include <tarvoui/container.h>
-#include <tarvoui/tarvoui.h>
 #include <vorn/ActionMapObject.h>
 #include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
 #include <vorn/testing/actionmaptesting.h>
-#include <yktypes/path.h>
-#include <yktypes/testing/tempdir.h>
 
 namespace {
 
@@ -29,13 +17,10 @@ using vorn::testing::filledRegion;
 
 // A chapter "gl" whose map "doors" of 64 x 48 has a red square (0,0)-(15,15) and a green rectangle
 // (32,8)-(47,23).
-class ActionMapDebugGl : public tarvoui::testing::GlTest {
+class ActionMapDebugGl : public vorn::testing::EngineGlTest {
 protected:
-    void SetUp() override
+    void prepareGame() override
     {
-        GlTest::SetUp();
-        yktypes::Dir::create(game / "data/ui");
-        std::ofstream(game / "data/ui/ui.dts") << "<Dataset/>\n";
         yktypes::Dir::create(game / "data/chapters/gl/action_maps");
         std::ofstream(game / "data/chapters/gl/gl.datadef") << "<Dataset/>\n";
         AmpFile map;
@@ -43,14 +28,10 @@ protected:
         map.height = 48;
         map.regions = {filledRegion(0xFF0000, 0, 0, 15, 15), filledRegion(0x00FF00, 32, 8, 47, 23)};
         map.write(game / "data/chapters/gl/action_maps/doors.amp");
-        folder.reset(new yktypes::testing::WorkingDir(game.path));
-        tarvo::systemInfo.displayDpi = 96.0f;
-        initLua();
-        globalVariables = VariableDictionary();
-        createSystemVariables();
-        tarvoui::init();
-        new UI();
-        ui->init();
+    }
+    void SetUp() override
+    {
+        EngineGlTest::SetUp();
         chapter = new Chapter("data/chapters/gl/gl.datadef");
         chapter->load();
     }
@@ -58,9 +39,7 @@ protected:
     {
         actionMapDebugEnabled = false;
         delete chapter;
-        delete ui;
-        tarvoui::destroy();
-        destroyLua();
+        EngineGlTest::TearDown();
     }
     ActionMapObject* add(const char* name, vtypes::Rectangle rect)
     {
@@ -81,8 +60,6 @@ protected:
             EXPECT_NEAR(pixel[i], expected[i], 4) << what << " channel " << i;
     }
 
-    yktypes::testing::TempDir game;
-    std::unique_ptr<yktypes::testing::WorkingDir> folder;
     Chapter* chapter = nullptr;
 };
 

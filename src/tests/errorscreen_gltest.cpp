@@ -1,59 +1,17 @@
 // The error screen drawn through OpenGL over a white interface, read back with a screenshot: the
 // background darkens everything, the title is yellow, the buttons are darker still.
 
-#include <gtest/gtest.h>
+#include <vorn/testing/enginegltesting.h>
 
-#include <fstream>
-#include <memory>
-
-#include "gltesting.h"
-#include <merok/renderer.h>
-#include <merokttf/merokttf.h>
-#include <tarvo/systeminfo.h>
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
-#include <tarvoui/tarvoui.h>
 #include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
-#include <yktypes/path.h>
-#include <yktypes/testing/tempdir.h>
 
 namespace {
 
 using tarvoui::testing::Rgb;
 
-class ErrorScreenGl : public tarvoui::testing::GlTest {
-protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        yktypes::Dir::create(game / "data/ui");
-        std::ofstream(game / "data/ui/ui.dts") << "<Dataset/>\n";
-        folder.reset(new yktypes::testing::WorkingDir(game.path));
-        tarvo::systemInfo.displayDpi = 96.0f;
-        initLua();
-        globalVariables = VariableDictionary();
-        createSystemVariables();
-        merok::init();
-        merokttf::init();
-        tarvoui::init();
-        new UI();
-        ui->init();
-    }
-    void TearDown() override
-    {
-        delete ui;
-        tarvoui::destroy();
-        merokttf::destroy();
-        merok::destroy();
-        destroyLua();
-    }
-
-    yktypes::testing::TempDir game;
-    std::unique_ptr<yktypes::testing::WorkingDir> folder;
-};
+using ErrorScreenGl = vorn::testing::EngineGlTest;
 
 TEST_F(ErrorScreenGl, TheScreenDarkensTheInterfaceAndShowsAYellowTitle)
 {

@@ -1,0 +1,56 @@
+#pragma once
+// The engine's UI root on OpenGL for screenshot tests: an empty game folder (an empty "ui" dataset)
+// as the working folder, Lua with the state variables, the fonts, the UI framework and the UI root,
+// over the framework's OpenGL window and render system.
+
+#include <fstream>
+#include <memory>
+
+#include "gltesting.h"
+#include <merok/renderer.h>
+#include <merokttf/merokttf.h>
+#include <tarvo/systeminfo.h>
+#include <tarvoui/tarvoui.h>
+#include <vorn/LuaInterface.h>
+#include <vorn/UI.h>
+#include <vorn/Vars.h>
+#include <yktypes/path.h>
+#include <yktypes/testing/tempdir.h>
+
+namespace vorn::testing {
+
+class EngineGlTest : public tarvoui::testing::GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        yktypes::Dir::create(game / "data/ui");
+        std::ofstream(game / "data/ui/ui.dts") << "<Dataset/>\n";
+        prepareGame();
+        folder.reset(new yktypes::testing::WorkingDir(game.path));
+        tarvo::systemInfo.displayDpi = 96.0f;
+        initLua();
+        globalVariables = VariableDictionary();
+        createSystemVariables();
+        merok::init();
+        merokttf::init();
+        tarvoui::init();
+        new UI();
+        ui->init();
+    }
+    void TearDown() override
+    {
+        delete ui;
+        tarvoui::destroy();
+        merokttf::destroy();
+        merok::destroy();
+        destroyLua();
+    }
+    // Writes what the test's game needs besides the interface, before the engine starts.
+    virtual void prepareGame() {}
+
+    yktypes::testing::TempDir game;
+    std::unique_ptr<yktypes::testing::WorkingDir> folder;
+};
+
+} // namespace vorn::testing
