@@ -325,6 +325,45 @@ TEST_F(CursorTest, AModeWithoutCreateCursorAndAnUnknownSystemCursorAreShownAsErr
     }
 }
 
+TEST_F(CursorTest, TheOverlaysDebugCursorTakesThePlaceOfTheGamesMode)
+{
+    start([] { cfgMap["debug_mode"] = "1"; });
+    run(kCursorHooks);
+    move(100, 50);
+    answer("'hand'");
+    frames(1);
+    const std::string first = cursorName();
+    takeTrace();
+
+    // Over the error screen the overlay wants its arrow: built without the game's createCursor.
+    run("ui.createCursor = nil");
+    ui->showError("broken");
+    frames(1);
+    EXPECT_EQ(takeTrace(), std::vector<std::string>{"destroy(ui." + first + ")"});
+    tarvoui::Object* object = cursorUI().cursorObject;
+    ASSERT_NE(object, nullptr);
+    const std::string second = object->getName();
+    EXPECT_EQ(second, nextName(first));
+    ASSERT_EQ(object->childObjects.size(), 1u);
+    EXPECT_EQ(object->childObjects[0]->getClassName(), "LineObject");
+    EXPECT_EQ(object->getPosition(), vtypes::Vector2(100, 50));
+    EXPECT_EQ(log.count("Scripting Error: broken"), 1);
+    EXPECT_EQ(log.count("Scripting Error: Unable to create vorn_debug_cursor cursor UI, function ui.createCursor() "
+                        "doesn't exist."),
+              0);
+    EXPECT_FALSE(window->isCursorVisible());
+    frames(1);
+    EXPECT_EQ(cursorUI().cursorObject, object) << "the same debug cursor changes nothing";
+
+    // Back to the game's own mode once the screen is gone.
+    ui->onErrorContinueClicked(nullptr);
+    run(kCursorHooks);
+    answer("'hand'");
+    frames(1);
+    EXPECT_EQ(takeTrace(),
+              (std::vector<std::string>{"destroy(ui." + second + ")", "create(hand,ui." + nextName(second) + ")"}));
+}
+
 TEST_F(CursorTest, TheCursorKeepsWorkingOverTheErrorScreenAndHookErrorsGoThere)
 {
     startWithHooks();

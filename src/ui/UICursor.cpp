@@ -5,8 +5,6 @@
 
 #include <vorn/UI.h>
 
-#include <vorn/DebugUI.h>
-
 #include <tarvo/cursor.h>
 #include <tarvo/valuetext.h>
 #include <tarvo/window.h>
