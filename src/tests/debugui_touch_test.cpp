@@ -90,6 +90,25 @@ TEST_F(TouchCursorTest, APressReportsTheMouseAndItsMirrorAndWithCtrlTheCentre)
     reports();
 }
 
+TEST_F(TouchCursorTest, OnATabletAltKeepsTheMouseFromBecomingATouch)
+{
+    cfgMap["target"] = "tablet";
+    frames(1);
+    mouse(tarvo::MouseEvent::Down, 100, 100, 1);
+    EXPECT_EQ(reports(), (Reports{"100,100 924,668"}));
+    mouse(tarvo::MouseEvent::Up, 100, 100, 1);
+    EXPECT_EQ(reports(), (Reports{"-"}));
+
+    // Without Alt the mouse is a finger again.
+    keyUp(KeyAlt);
+    frames(1);
+    mouse(tarvo::MouseEvent::Down, 100, 100, 1);
+    EXPECT_EQ(reports(), (Reports{"100,100"}));
+    mouse(tarvo::MouseEvent::Up, 100, 100, 1);
+    EXPECT_EQ(reports(), (Reports{"-"}));
+    cfgMap["target"] = "pc";
+}
+
 TEST_F(TouchCursorTest, ShiftDragsTheMirrorCentreAndADragReportsEveryFrame)
 {
     keyDown(KeyShift);
