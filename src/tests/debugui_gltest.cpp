@@ -3,19 +3,11 @@
 // active tab's button text is yellow); and Ctrl+C, which puts the action-map colour under the cursor on
 // the clipboard of SDL's offscreen driver.
 
-#include <gtest/gtest.h>
+#include <vorn/testing/enginegltesting.h>
 
-#include <fstream>
-#include <memory>
-
-#include "gltesting.h"
-#include <merok/renderer.h>
-#include <merokttf/merokttf.h>
-#include <tarvo/systeminfo.h>
 #include <tarvoui/container.h>
 #include <tarvoui/event.h>
 #include <tarvoui/imagebox.h>
-#include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
 #include <vorn/ActionMap.h>
 #include <vorn/ActionMapObject.h>
@@ -23,50 +15,22 @@
 #include <vorn/Config.h>
 #include <vorn/DebugTab.h>
 #include <vorn/DebugUI.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
 #include <vorn/testing/actionmaptesting.h>
-#include <yktypes/path.h>
 #include <yktypes/testing/logcapture.h>
-#include <yktypes/testing/tempdir.h>
 
 namespace {
 
 using tarvoui::testing::Rgb;
 
-class DebugUIGl : public tarvoui::testing::GlTest {
+class DebugUIGl : public vorn::testing::EngineGlTest {
 protected:
-    void SetUp() override
-    {
-        GlTest::SetUp();
-        yktypes::Dir::create(game / "data/ui");
-        std::ofstream(game / "data/ui/ui.dts") << "<Dataset/>\n";
-        folder.reset(new yktypes::testing::WorkingDir(game.path));
-        tarvo::systemInfo.displayDpi = 96.0f;
-        cfgMap["debug_mode"] = "1";
-        initLua();
-        globalVariables = VariableDictionary();
-        createSystemVariables();
-        merok::init();
-        merokttf::init();
-        tarvoui::init();
-        new UI();
-        ui->init();
-    }
+    void prepareGame() override { cfgMap["debug_mode"] = "1"; }
     void TearDown() override
     {
-        delete ui;
-        tarvoui::destroy();
-        merokttf::destroy();
-        merok::destroy();
-        destroyLua();
+        EngineGlTest::TearDown();
         cfgMap.clear();
     }
     DebugUI& overlay() { return *ui->getDebugUI(); }
-
-    yktypes::testing::TempDir game;
-    std::unique_ptr<yktypes::testing::WorkingDir> folder;
 };
 
 TEST_F(DebugUIGl, TheOpenPanelDarkensTheInterfaceUnderItsLineAndTabButtons)
