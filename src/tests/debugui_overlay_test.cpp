@@ -259,6 +259,21 @@ TEST_F(OverlayTest, ThePanelFitsTheRootAtThePanelScale)
     tap(KeyF1);
 }
 
+TEST_F(OverlayTest, TheSecondButtonOverThePanelReachesNeitherGameNorScene)
+{
+    run("presses = {} ui.OnAltPointerPressed = function(b) table.insert(presses, 'down' .. b) end "
+        "ui.OnAltPointerReleased = function(b) table.insert(presses, 'up' .. b) end");
+    tap(KeyF1);
+    moveMouse(300, 300);
+    mouse(tarvo::MouseEvent::Down, 300, 300, 2);
+    mouse(tarvo::MouseEvent::Up, 300, 300, 2);
+    EXPECT_EQ(lua("table.concat(presses, ',')"), "");
+    tap(KeyF1);
+    mouse(tarvo::MouseEvent::Down, 300, 300, 2);
+    mouse(tarvo::MouseEvent::Up, 300, 300, 2);
+    EXPECT_EQ(lua("table.concat(presses, ',')"), "down2,up2");
+}
+
 TEST_F(OverlayTest, TabClosesThePanelWithoutOpeningTheConsole)
 {
     tap(KeyF1);
