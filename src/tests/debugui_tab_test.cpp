@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <merok/renderer.h>
 #include <tarvoui/image.h>
 #include <tarvoui/label.h>
 #include <tarvoui/scrollarea.h>
@@ -181,6 +182,14 @@ TEST_F(DebugTabTest, AShortListGrowsFromThreeToFiveRows)
     EXPECT_EQ(rows(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(list->getSelectedIndex(), -1);
     EXPECT_FLOAT_EQ(list->listArea->getY(), 0.0f);
+}
+
+TEST_F(DebugTabTest, TheDebugFontIsRegisteredOnce)
+{
+    ASSERT_TRUE(merok::renderer->hasFont("debug"));
+    const std::size_t fonts = merok::renderer->getFonts().size();
+    DebugUI::createDebugFont();
+    EXPECT_EQ(merok::renderer->getFonts().size(), fonts);
 }
 
 TEST_F(DebugTabTest, ThePanelScaleFollowsTheDpiAndTheRootsDerivedScale)
