@@ -7,7 +7,6 @@
 #include <utility>
 
 #include <merok/renderer.h>
-#include <tarvo/systeminfo.h>
 #include <tarvoui/container.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/editbox.h>
@@ -23,6 +22,7 @@
 #include <yktypes/stream.h>
 
 #include <vorn/Chapter.h>
+#include <vorn/DebugTab.h>
 #include <vorn/DebugUI.h>
 #include <vorn/Engine.h>
 #include <vorn/LuaInterface.h>
@@ -58,16 +58,6 @@ ystr escapeMarkup(const ystr& text)
     std::replace(escaped.begin(), escaped.end(), '[', '<');
     std::replace(escaped.begin(), escaped.end(), ']', '>');
     return escaped;
-}
-
-// The scale the debug panels are drawn at: one panel unit is 9/768 of an inch of the screen.
-vtypes::Vector2 panelScale(tarvoui::Object* root)
-{
-    const float height = root->getHeight();
-    const vtypes::Vector2 derived = root->getDerivedScale(nullptr);
-    const float dpi = tarvo::getSystemInfo().displayDpi;
-    return vtypes::Vector2((9.0f * dpi / (height * derived.x)) * (height / 768.0f),
-                           (9.0f * dpi / (height * derived.y)) * (height / 768.0f));
 }
 
 } // namespace
@@ -290,7 +280,7 @@ void DebugUI_Console::openConsole()
     tarvoui::Object* uiRoot = ui->getRootObject();
     const float width = uiRoot->getWidth();
     const float height = uiRoot->getHeight();
-    const float scale = panelScale(uiRoot).y;
+    const float scale = DebugTab::getPanelScale().y;
     const float inputHeight = height * 0.04f * scale;
     const ystr font = ystr::format("debug:%.2f", scale);
     const ystr name = kRootName;
@@ -358,7 +348,14 @@ void DebugUI_Console::openConsole()
                           new tarvoui::MemberCallbackEvent<DebugUI_Console>(this, &DebugUI_Console::onExecute));
     box->attachChild(button);
 
-    update(0.0f);
+    // One overlay frame without time takes the waiting lines into the log.
+    DebugUI* overlay = ui->getDebugUI();
+    if (overlay && overlay->console == this) {
+        float noTime = 0.0f;
+        overlay->update(noTime);
+    } else {
+        update(0.0f);
+    }
     rebuildLogLabel();
     area->setY(0.44f * height - area->getHeight());
 

@@ -12,6 +12,7 @@
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/scrollbar.h>
 #include <tarvoui/togglebutton.h>
+#include <vorn/DebugTab.h>
 #include <vorn/testing/consoletesting.h>
 
 namespace {
@@ -23,12 +24,6 @@ protected:
     tarvoui::Object* object(const std::string& suffix)
     {
         return ui->getDataset()->tryGetObject("vorn_debug_console" + suffix);
-    }
-    // The panel scale's vertical part, as the debug panels use it.
-    float panelScale()
-    {
-        tarvoui::Object* root = ui->getRootObject();
-        return 9.0f * 96.0f / (768.0f * root->getDerivedScale(nullptr).y);
     }
 };
 
@@ -45,7 +40,7 @@ TEST_F(ConsolePanelTest, TheOpenPanelCoversTheTopHalfWithTheLogAboveTheInputRow)
     tarvoui::Object* root = ui->getRootObject();
     const float W = root->getWidth();
     const float H = root->getHeight();
-    const float s = panelScale();
+    const float s = DebugTab::getPanelScale().y;
     const float ih = H * 0.04f * s;
     const ystr font = ystr::format("debug:%.2f", s);
 
