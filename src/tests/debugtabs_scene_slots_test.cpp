@@ -221,8 +221,8 @@ TEST_F(SlotTest, SlotLabelsShowTheSceneAndTheAgeOfEachSlotFile)
 {
     switchTo("debugtab.pantry");
     tarvoui::Dataset* dataset = ui->getDataset();
-    tarvoui::Label* labels[3];
-    for (int i = 0; i < 3; ++i) {
+    tarvoui::Label* labels[4];
+    for (int i = 0; i < 4; ++i) {
         labels[i] = new tarvoui::Label(ystr::format("debugui_slot_%02d", i + 1), vtypes::Rectangle(0, 0, 10, 10));
         labels[i]->setText("unchanged");
         dataset->registerObjects(labels[i]);
@@ -230,6 +230,8 @@ TEST_F(SlotTest, SlotLabelsShowTheSceneAndTheAgeOfEachSlotFile)
     put("_slot01_ch1.room1.vars", diff(""));
     put("_slot09_ch1.room1.vars", diff(""));
     put("notes01_x.vars", diff(""));
+    // Listed, but gone when its label is made: the scene's name alone.
+    std::filesystem::create_symlink(game / "gone", game / "_slot03_ch1.room2.vars");
     std::filesystem::last_write_time(game / "_slot01_ch1.room1.vars",
                                      std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
 
@@ -241,10 +243,10 @@ TEST_F(SlotTest, SlotLabelsShowTheSceneAndTheAgeOfEachSlotFile)
                 first == "[c:00FF00]room1[/c]\n[c:FFCC00][x:0.8]Just now[/x][/c]")
         << first;
     EXPECT_EQ(labels[1]->getText(), "[c:00FF00]pantry[/c]\n[c:FFCC00][x:0.8]Just now[/x][/c]");
-    EXPECT_EQ(labels[2]->getText(), "unchanged");
-    dataset->destroyObjects(labels[0]);
-    dataset->destroyObjects(labels[1]);
-    dataset->destroyObjects(labels[2]);
+    EXPECT_EQ(labels[2]->getText(), "room2");
+    EXPECT_EQ(labels[3]->getText(), "unchanged");
+    for (tarvoui::Label* label : labels)
+        dataset->destroyObjects(label);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vorn/UI.h>
 
 #include <vorn/DebugTabScene.h>
+#include <vorn/DebugUI.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/Scene.h>
 
@@ -31,6 +32,9 @@ void UI::forgetDebugSceneNames()
 
 void UI::refreshDebugSceneTab()
 {
+    DebugTab_Scene* tab = DebugTab_Scene::instance;
+    if (isDebugMode() && debugUI && tab && debugUI->isPanelVisible() && tab->isActive())
+        tab->refresh();
 }
 
 void UI::onSceneResetting()

@@ -17,6 +17,7 @@
 namespace tarvoui {
 class Label;
 class Object;
+class TextImageButton;
 struct EventInfo;
 }
 namespace uiplugins {
@@ -25,16 +26,41 @@ class ListBox;
 
 class DebugTab_Scene : public DebugTab {
 public:
-    // Makes the new tab the one the registrations reach.
+    // Makes the new tab the one the registrations reach; the destructor lets go of it again.
     DebugTab_Scene();
     ~DebugTab_Scene() override;
 
-    tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
-    tarvoui::Object* createContent(tarvoui::Object* parent) override;
-    void update(float dt) override;
-
     // The tab of the running debug UI; null while there is none.
     static DebugTab_Scene* instance;
+
+    // The button "debugui_btn_Scene".
+    tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
+    // The lists, the edit buttons, the information pane, the statistics and the slot rows, laid out
+    // for a width of at least 800 units (a narrower panel scrolls them sideways); then a refresh.
+    tarvoui::Object* createContent(tarvoui::Object* parent) override;
+    // Refreshes once a second while the content exists.
+    void update(float dt) override;
+
+    // Brings the lists, the statistics and the information pane up to date. Only while the content
+    // exists.
+    void refresh();
+    // The name of the selected row of a list, "" without one.
+    ystr getSelectedVarName();
+    ystr getSelectedItemName();
+
+    // The edit buttons: "+" and "-" step a numeric variable or add and remove one of an item, "T"
+    // toggles a numeric variable between "0" and "1" or an item between held and not held, "/" puts
+    // the variable back to its default. Each change resets the active scene; each ends in a refresh.
+    void onIncrement(tarvoui::EventInfo* info);
+    void onDecrement(tarvoui::EventInfo* info);
+    void onToggle(tarvoui::EventInfo* info);
+    void onReset(tarvoui::EventInfo* info);
+    // The list captions switch between the registered names and all of them.
+    void onVarsLabelClick(tarvoui::EventInfo* info);
+    void onItemsLabelClick(tarvoui::EventInfo* info);
+    // A selection in one list clears the other's.
+    void onVarSelected(tarvoui::EventInfo* info);
+    void onItemSelected(tarvoui::EventInfo* info);
 
     // Append the name once, and only while the active scene runs its own script and the tab is not
     // rebuilding its lists; otherwise nothing happens.
@@ -107,4 +133,16 @@ private:
     // The slot number of a slot button's click: the text after the last "_" of its name.
     static ystr slotNumberOf(tarvoui::EventInfo* info);
     void logSlot(const ystr& message);
+    // A button in the panel's style under the parent, its "Click" bound to the handler.
+    tarvoui::TextImageButton* makeButton(const ystr& objectName, tarvoui::Object* parent, float x, float y, float w,
+                                         float h, const ystr& text, void (DebugTab_Scene::*handler)(tarvoui::EventInfo*));
+    // The slot rows from the top of the right column down to the statistics.
+    void createSlotRows(tarvoui::Object* parent, float width);
+    // The rows' texts and names of the two lists; refresh's steps.
+    void refreshVars(const ystr& selected, yarray<ystr>& texts, yarray<ystr>& names, int& selectedRow);
+    void refreshItems(const ystr& selected, yarray<ystr>& texts, yarray<ystr>& names, int& selectedRow);
+    void refreshStatistics();
+    void refreshInformation();
+    // Resets the active scene, when there is one.
+    void resetScene();
 };

@@ -2,7 +2,8 @@
 // The engine booted in debug mode on the test game for the debug panel's Scene tab: the game runs in
 // a scratch folder whose "cfg" and "data" link to the test game, so that the save slots the tab
 // writes into the working folder land there. The game's variables of the chapter "debugtab" are made
-// before the engine starts.
+// before the engine starts. The overlay takes the log's listener for its console at start-up; the
+// test's capture takes it back.
 
 #include <algorithm>
 #include <filesystem>
@@ -12,8 +13,11 @@
 
 #include <tarvoui/event.h>
 #include <tarvoui/object.h>
+#include <uiplugins/listbox.h>
 #include <vorn/DebugTabScene.h>
+#include <vorn/DebugUI.h>
 #include <vorn/Vars.h>
+#include <vorn/testing/debugtesting.h>
 #include <vorn/testing/scenetesting.h>
 
 namespace vorn::testing {
@@ -23,6 +27,10 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        startGame();
+    }
+    void startGame()
+    {
         for (const char* name : {"cfg", "data"})
             std::filesystem::create_directory_symlink(fixturePath("game") + "/" + name, game / name);
         folder.reset(new yktypes::testing::WorkingDir(game.path));
@@ -37,12 +45,33 @@ protected:
         started = true;
         log.install();
         LuaInterface::execute(luaState, "ui.update = nil; trace = {}", "", "");
+        log.install();
     }
     void TearDown() override
     {
         ownTab.reset();
         SceneTest::TearDown();
         folder.reset();
+    }
+    // F1: the panel opens on the Scene tab the first time.
+    void openPanel()
+    {
+        tap(KeyF1);
+        ASSERT_TRUE(ui->getDebugUI()->isPanelVisible());
+        ASSERT_TRUE(tab().contentRoot);
+    }
+    // The rows of a list box.
+    static std::vector<std::string> rows(uiplugins::ListBox* list)
+    {
+        std::vector<std::string> texts;
+        for (const ystr& text : list->getItemTexts())
+            texts.push_back(text);
+        return texts;
+    }
+    template <class T = tarvoui::Object>
+    T* object(const char* name)
+    {
+        return dynamic_cast<T*>(ui->getDataset()->tryGetObject(name));
     }
 
     // The engine's Scene tab; one of the test's own while the engine has none.
