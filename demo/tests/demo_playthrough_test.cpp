@@ -1,6 +1,7 @@
-// The demo game in vorn-player: its landing page, and a play-through from the input list
+// The demo game in vorn-player: its landing page, a play-through from the input list
 // playthrough.events (a new profile, the hall, the study, the clip, the match-three board, the end,
-// the store and Quit). The run ends with status 0, the game's trace shows every milestone in order and no scripting
+// the store and Quit), and a second start in debug mode (debug.events: Continue, the debug panel, the
+// Lua console, Quit). The run ends with status 0, the game's trace shows every milestone in order and no scripting
 // error, the screenshots hold the colours the asset script draws where they belong, and the profile
 // keeps the state the play-through reached.
 #include <gtest/gtest.h>
@@ -179,12 +180,22 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     for (const char* id : {"demo_explorer", "demo_champion"})
         EXPECT_NE(achievements.find(id), std::string::npos) << id;
 
-    // A second start on the same profile: Continue leads back to the end scene, and Quit ends it.
-    play(run, {"--events", std::string(DEMO_TESTS) + "/continue.events", "--frames", "2000"});
+    // A second start on the same profile in debug mode: Continue leads back to the end scene, F1 shows
+    // the debug panel over it, the Lua console runs a command, and Quit ends the game.
+    writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\nfps_counter: 1\n");
+    play(run, {"--events", std::string(DEMO_TESTS) + "/debug.events", "--frames", "2000"});
     ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
     EXPECT_EQ(missingInOrder(trace(run.log), {"demo: continue", "scene menu.End", "demo: quit"}), "") << run.log;
-    const Picture continued = screenshot(run, "continued.png");
-    EXPECT_GT(pixels(continued, 392, 300, 240, 240, {232, 190, 40}), 10000);
+    const size_t consoleLine = run.log.find("[scripting] console ok\n");
+    EXPECT_NE(consoleLine, std::string::npos) << run.log;
+    EXPECT_LT(consoleLine, run.log.find("[scripting] demo: quit")) << run.log;
+    for (const char* fault : {"Scripting Error", "scripting error"})
+        EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
+    // The panel's tab bar with its underline, over the dimmed end scene.
+    const Picture panel = screenshot(run, "panel.png");
+    EXPECT_GT(pixels(panel, 0, 6, 620, 40, {44, 48, 46}), 5000);
+    EXPECT_GT(pixels(panel, 0, 49, 1024, 4, {166, 144, 11}), 1000);
+    EXPECT_GT(pixels(panel, 0, 60, 1024, 30, {17, 44, 30}), 10000);
 }
 
 } // namespace
