@@ -181,21 +181,25 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
         EXPECT_NE(achievements.find(id), std::string::npos) << id;
 
     // A second start on the same profile in debug mode: Continue leads back to the end scene, F1 shows
-    // the debug panel over it, the Lua console runs a command, and Quit ends the game.
+    // the debug panel over it, a click on the first variable row (the end scene registers
+    // demo_found_key first) reports it, the Lua console runs a command, and Quit ends the game.
     writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\nfps_counter: 1\n");
     play(run, {"--events", std::string(DEMO_TESTS) + "/debug.events", "--frames", "2000"});
     ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
     EXPECT_EQ(missingInOrder(trace(run.log), {"demo: continue", "scene menu.End", "demo: quit"}), "") << run.log;
+    const size_t varLine = run.log.find("[VAR] demo_found_key: 1\n");
+    EXPECT_NE(varLine, std::string::npos) << run.log;
     const size_t consoleLine = run.log.find("[scripting] console ok\n");
+    EXPECT_LT(varLine, consoleLine) << run.log;
     EXPECT_NE(consoleLine, std::string::npos) << run.log;
     EXPECT_LT(consoleLine, run.log.find("[scripting] demo: quit")) << run.log;
     for (const char* fault : {"Scripting Error", "scripting error"})
         EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
-    // The panel's tab bar with its underline, over the dimmed end scene.
+    // The panel's tab bar with its underline, and the variable list below it.
     const Picture panel = screenshot(run, "panel.png");
     EXPECT_GT(pixels(panel, 0, 6, 620, 40, {44, 48, 46}), 5000);
     EXPECT_GT(pixels(panel, 0, 49, 1024, 4, {166, 144, 11}), 1000);
-    EXPECT_GT(pixels(panel, 0, 60, 1024, 30, {17, 44, 30}), 10000);
+    EXPECT_GT(pixels(panel, 6, 260, 334, 300, {9, 22, 15}), 50000);
 }
 
 } // namespace
