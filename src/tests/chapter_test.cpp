@@ -19,6 +19,7 @@
 #include <vorn/UI.h>
 #include <vorn/testing/enginetesting.h>
 #include <yktypes/path.h>
+#include <vorn/testing/fixturefile.h>
 
 namespace {
 
@@ -26,8 +27,7 @@ using vorn::testing::EngineTest;
 
 void writeWav(const std::string& path)
 {
-    yktypes::Dir::create(yktypes::Dir::baseDir(path));
-    std::ofstream(path, std::ios::binary) << qoz::testing::wavFile(1, 22050, 16, qoz::testing::rampData(200));
+    vorn::testing::writeFixtureFile(path, qoz::testing::wavFile(1, 22050, 16, qoz::testing::rampData(200)));
 }
 
 bool soundExists(const ystr& name)

@@ -12,6 +12,7 @@
 #include <merok/renderer.h>
 #include <vorn/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/testing/fixturefile.h>
 #include <yktypes/path.h>
 
 namespace {
@@ -22,15 +23,7 @@ using vorn::testing::ScriptCase;
 using vorn::testing::scriptOutcome;
 using vorn::testing::scriptResult;
 
-// Written under a temporary name and renamed: test binaries running at the same time never read half
-// a file.
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    yktypes::Dir::create(yktypes::Dir::baseDir(path));
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    std::ofstream(temporary, std::ios::binary) << bytes;
-    std::rename(temporary.c_str(), path.c_str());
-}
+using vorn::testing::writeFixtureFile;
 
 std::string readFile(const std::string& path)
 {
@@ -47,9 +40,9 @@ protected:
         EngineTest::SetUp();
         const std::string fonts = vorn::testing::fixturePath("game") + "/data/ui/fonts/";
         for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf"})
-            writeFile(fonts + name, readFile(std::string("/usr/share/fonts/truetype/dejavu/") + name));
-        writeFile(fonts + "empty.ttf", "");
-        writeFile(fonts + "notafont.ttf", "This is a text, not a font.\n");
+            writeFixtureFile(fonts + name, readFile(std::string("/usr/share/fonts/truetype/dejavu/") + name));
+        writeFixtureFile(fonts + "empty.ttf", "");
+        writeFixtureFile(fonts + "notafont.ttf", "This is a text, not a font.\n");
         start();
         merok::renderer->destroyAllFonts();
         scriptResult("function framework(f, ...) local ok, e = pcall(f, ...) "

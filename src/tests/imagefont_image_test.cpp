@@ -22,6 +22,7 @@
 #include <vorn/Scene.h>
 #include <vorn/testing/enginetesting.h>
 #include <yktypes/path.h>
+#include <vorn/testing/fixturefile.h>
 #include <yktypes/testing/tempdir.h>
 
 namespace {
@@ -31,15 +32,11 @@ using vorn::testing::ScriptCase;
 using vorn::testing::scriptOutcome;
 using vorn::testing::scriptResult;
 
-// A small RGB PNG, written under a temporary name and renamed, so that test binaries running at the
-// same time never read half a file.
+// A small RGB PNG.
 void writePng(const std::string& path, int width, int height)
 {
-    yktypes::Dir::create(yktypes::Dir::baseDir(path));
     const imagefixtures::Bytes png = imagefixtures::encodePng8(width, height, 3, imagefixtures::gradient(width, height, 3));
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    std::ofstream(temporary, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
-    std::rename(temporary.c_str(), path.c_str());
+    vorn::testing::writeFixtureFile(path, std::string(png.begin(), png.end()));
 }
 
 const char* const kRed = "data/chapters/ch1/images/red.png";
@@ -359,9 +356,7 @@ TEST_F(ImageTest, ABrokenImageFileNeverBringsTheEngineDown)
 {
     const std::string game = vorn::testing::fixturePath("game") + "/";
     const std::string broken = game + "data/chapters/ch1/images/broken.png";
-    const std::string temporary = broken + ".tmp" + std::to_string(getpid());
-    std::ofstream(temporary, std::ios::binary) << "\x89PNG\r\n\x1a\nthis is no picture";
-    std::rename(temporary.c_str(), broken.c_str());
+    vorn::testing::writeFixtureFile(broken, "\x89PNG\r\n\x1a\nthis is no picture");
     const std::string outcome = scriptOutcome("local t = image.createTexture('ch1', 'images/broken.png') "
                                               "image.create('ch1', t, 'broken', 0, 0, 4, 4) "
                                               "image.preload('ch1', 'broken') return t");

@@ -15,6 +15,7 @@
 #include <tarvovideo/videotimer.h>
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>
+#include <vorn/testing/fixturefile.h>
 
 #ifndef VORN_TEST_CLIPS
 #define VORN_TEST_CLIPS "."
@@ -46,8 +47,7 @@ protected:
         // The clip as the video and, under an audio ending, as its sound track.
         const std::string folder = vorn::testing::fixturePath("game") + "/data/chapters/media/video/";
         for (const char* name : {"mediaclip_sound.ogv", "mediaclip_sound.ogg"})
-            std::filesystem::copy_file(std::string(VORN_TEST_CLIPS) + "/sound.ogv", folder + name,
-                                       std::filesystem::copy_options::overwrite_existing);
+            vorn::testing::copyFixtureFile(std::string(VORN_TEST_CLIPS) + "/sound.ogv", folder + name);
     }
     void TearDown() override
     {

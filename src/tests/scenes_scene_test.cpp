@@ -3,14 +3,13 @@
 
 #include <vorn/testing/scenetesting.h>
 
-#include <filesystem>
-
 #include <tarvo/rendersystem.h>
 #include <tarvo/texture.h>
 #include <tarvoui/image.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/texture.h>
 #include <vorn/Chapter.h>
+#include <vorn/testing/fixturefile.h>
 
 #include <lualib.h>
 
@@ -269,11 +268,9 @@ protected:
                                      "data/chapters/ch2/hall.png", "data/chapters/ch2/it's a room.png"};
         // Copies of a background under other names, written for the test.
         const std::string copies = vorn::testing::fixturePath("game") + "/data/chapters/ch1/loadtest/";
-        std::filesystem::create_directories(copies);
         for (int i = 4; i < 10; ++i)
-            std::filesystem::copy_file(vorn::testing::fixturePath("game") + "/" + files[0],
-                                       copies + std::to_string(i) + ".png",
-                                       std::filesystem::copy_options::overwrite_existing);
+            vorn::testing::copyFixtureFile(vorn::testing::fixturePath("game") + "/" + files[0],
+                                           copies + std::to_string(i) + ".png");
         for (int i = 0; i < 10; ++i) {
             const ystr file = i < 4 ? ystr(files[i]) : ystr::format("data/chapters/ch1/loadtest/%d.png", i);
             tarvoui::Image* image = i < 2 ? ch1->getImage(i == 0 ? "room1" : "room2")

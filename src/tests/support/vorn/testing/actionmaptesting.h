@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <vorn/testing/fixturefile.h>
+
 namespace vorn::testing {
 
 struct AmpRegion {
@@ -48,7 +50,7 @@ struct AmpFile {
         }
         return out;
     }
-    void write(const std::string& path) const { std::ofstream(path, std::ios::binary) << bytes(); }
+    void write(const std::string& path) const { writeFixtureFile(path, bytes()); }
 
     static void put32(std::string& out, int64_t value)
     {

@@ -1,0 +1,32 @@
+#pragma once
+// Files tests put into the shared test game before they run. Test cases of several binaries run at the
+// same time and may write the same file: it is written under a temporary name and renamed, so no
+// reader ever sees half a file.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vorn::testing {
+
+inline void writeFixtureFile(const std::string& path, const std::string& bytes)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder);
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    std::ofstream(temporary, std::ios::binary) << bytes;
+    std::rename(temporary.c_str(), path.c_str());
+}
+
+inline void copyFixtureFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    writeFixtureFile(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+} // namespace vorn::testing
