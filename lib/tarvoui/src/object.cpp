@@ -607,8 +607,10 @@ Object* Object::getChildUnderPoint(float x, float y) {
 }
 
 Object* Object::getChildUnderCursor() {
-    if (!childUnderCursorValid) {
-        childUnderCursor = getChildUnderPoint(getCursorPosition());
+    const vtypes::Vector2 cursor = getCursorPosition();
+    if (!childUnderCursorValid || cursor != childUnderCursorPoint) {
+        childUnderCursor = getChildUnderPoint(cursor);
+        childUnderCursorPoint = cursor;
         childUnderCursorValid = true;
         if (dataset)
             dataset->noteCursorCache(this);

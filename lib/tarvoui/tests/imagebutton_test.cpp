@@ -77,6 +77,18 @@ TEST_F(ImageButtonTest, PressAndReleaseOverTheButtonClicks) {
     EXPECT_EQ(takeEvents(), (std::vector<std::string>{"MouseDown", "MouseUp", "Click"}));
 }
 
+// A press at a new position with no move before it, in the frame that hit-tested the old position:
+// the object under the cursor is found anew for the press, so the button takes it at once.
+TEST_F(ImageButtonTest, PressAtANewPositionWithoutAMoveReachesTheButtonInTheSameFrame) {
+    cursorAt(10, 10);
+    EXPECT_EQ(root->getChildUnderCursor(), root.get());
+    tarvoui::setCursorPosition(Vector2(110, 105));
+    EXPECT_TRUE(root->onMouseDown(1));
+    EXPECT_TRUE(button->isPushed());
+    EXPECT_TRUE(root->onMouseUp(1));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"HoverStarted", "MouseDown", "MouseUp", "Click"}));
+}
+
 TEST_F(ImageButtonTest, ReleaseAwayFromTheButtonDoesNotClick) {
     cursorAt(110, 105);
     root->onMouseDown(1);

@@ -198,6 +198,9 @@ public:
     vtypes::Vector2 center;
     Object* childUnderCursor = nullptr;
     bool childUnderCursorValid = false;
+    // The cursor position the cached answer was found for: a pointer event that moves the cursor
+    // within the frame makes the answer stale even before the next clearing.
+    vtypes::Vector2 childUnderCursorPoint;
     yarray<Animator*> dynamicAnimators;
     bool visible = true;
     float angle = 0.0f;
