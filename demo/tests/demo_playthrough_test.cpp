@@ -104,29 +104,33 @@ Picture screenshot(const Played& run, const std::string& name)
     return picture;
 }
 
+// The landing screen: the demo's logo and the other games' thumbnails.
+void expectLandingScreen(const Picture& landing)
+{
+    EXPECT_GT(pixels(landing, 384, 52, 256, 96, {200, 90, 40}), 5000);
+    EXPECT_GT(pixels(landing, 352, 220, 320, 420, {40, 150, 160}) + pixels(landing, 352, 220, 320, 420, {120, 60, 170}),
+              10000);
+}
+
 TEST(DemoPlaythrough, StartsOnTheLandingPageWithTheMakersOtherGames)
 {
     Played run;
     play(run, {"--frames", "120", "--screenshot", "landing.png"});
     ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
     EXPECT_NE(run.log.find("[scripting] scene menu.KudrelStart"), std::string::npos) << run.log;
-    // The demo's logo and the other games' thumbnails.
-    const Picture landing = screenshot(run, "landing.png");
-    EXPECT_GT(pixels(landing, 384, 52, 256, 96, {200, 90, 40}), 5000);
-    EXPECT_GT(pixels(landing, 352, 220, 320, 420, {40, 150, 160}) + pixels(landing, 352, 220, 320, 420, {120, 60, 170}),
-              10000);
+    expectLandingScreen(screenshot(run, "landing.png"));
 }
 
 TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
 {
     Played run;
-    writeUserCfg(run, "demo_match3_quick: 1\nlanding_page: 0\n");
+    writeUserCfg(run, "demo_match3_quick: 1\n");
     play(run, {"--events", std::string(DEMO_TESTS) + "/playthrough.events", "--frames", "12000"});
     ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
 
     // The milestones in order; the board is dealt before the sweep wins it.
     const std::vector<std::string> lines = trace(run.log);
-    EXPECT_EQ(missingInOrder(lines, {"scene menu.MainMenu", "demo: profile Ada",
+    EXPECT_EQ(missingInOrder(lines, {"scene menu.KudrelStart", "scene menu.MainMenu", "demo: profile Ada",
                                      "scene house.Hall", "demo: found key", "demo: found rope", "demo: found hook",
                                      "demo: grapple", "scene house.Study", "demo: portrait", "demo: dialog asked",
                                      "demo: dialog done", "demo: desk", "demo: clip", "demo: clip done",
@@ -139,6 +143,8 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     for (const char* fault : {"Scripting Error", "scripting error", "Scene scripting error"})
         EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
 
+    // The landing page the run started on, before its Play button led to the menu.
+    expectLandingScreen(screenshot(run, "landing.png"));
     // The hall with every name on its list crossed out.
     const Picture hall = screenshot(run, "hall.png");
     for (int row = 0; row < 3; ++row)
