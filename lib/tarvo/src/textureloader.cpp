@@ -165,7 +165,8 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
                 guard.release();
                 yktypes::Stream* stream = texture->readAsyncStream();
                 guard.acquire(&s.mutex);
-                if (!stream || !placeRead(s.queue, s.streams, texture, stream)) {
+                const bool placed = stream && placeRead(s.queue, s.streams, texture, stream);
+                if (!placed) {
                     // Discarded or unreadable: the texture leaves the queue. Its flags are cleared
                     // only now, after it left, so a texture waiting to be destroyed is never
                     // referenced by the loader afterwards.
@@ -176,7 +177,12 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
                     guard.acquire(&s.mutex);
                     noteProgress(s);
                 }
-                s.decoderWake.notify_all();
+                // Nothing left to read: every waiting decoder ends. Otherwise one new stream wants
+                // one decoder; waking the others would only have them find it taken.
+                if (s.queue.size() <= s.streams.size())
+                    s.decoderWake.notify_all();
+                else if (placed)
+                    s.decoderWake.notify_one();
             }
             finished.swap(s.ended);
             streamCount = static_cast<int>(s.streams.size());
