@@ -91,7 +91,7 @@ bool ScriptedRun::onUpdate(float timeDelta)
 {
     const bool keepGoing = program->onUpdate(fixedClock() ? scriptedFrameTime : timeDelta);
     ++frame;
-    if (!events.empty() && !script.finished() && !script.feed(*tarvo::window, tag))
+    if (!events.empty() && !script.finished() && !(holdEvents && holdEvents()) && !script.feed(*tarvo::window, tag))
         failed = true;
     if (frames == 0 || frame < frames)
         return keepGoing;

@@ -6,6 +6,8 @@
 
 #include "inputscript.h"
 
+#include <functional>
+
 #include <tarvo/delegates.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
@@ -31,6 +33,10 @@ public:
 
     // Puts the run in front of the window's frame delegate; nothing when there is no window.
     void attach();
+    // While busy answers true (a game loading its scene), the input list waits: its steps and frame
+    // counts go on once the program is ready for input again, however long the loading took on the wall
+    // clock. The run's own frame count goes on.
+    void holdEventsWhile(std::function<bool()> busy) { holdEvents = std::move(busy); }
     // Reseeds the random generators (the C library's and the script's) when --seed was given, logged.
     void reseed();
 
@@ -53,6 +59,7 @@ private:
     ystr screenshot;
     ystr events;
     InputScript script;
+    std::function<bool()> holdEvents;
     bool failed = false;
 };
 

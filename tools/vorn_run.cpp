@@ -14,6 +14,7 @@
 #include <tarvo/tarvo.h>
 #include <vorn/Config.h>
 #include <vorn/Engine.h>
+#include <vorn/UI.h>
 #include <yktypes/ystr.h>
 
 namespace {
@@ -59,6 +60,7 @@ void appInit(const yarray<ystr>& args)
     systemInit();
     run.reseed();
     run.attach();
+    run.holdEventsWhile([] { return ui && ui->isLoading(); });
 }
 
 void appDestroy()

@@ -20,6 +20,7 @@
 #include <vorn/Config.h>
 #include <vorn/Engine.h>
 #include <vorn/Scene.h>
+#include <vorn/UI.h>
 #include <vornplayer/Match3Scene.h>
 #include <vornplayer/VornPlayerBelmirKudrelUI.h>
 #include <kudrel/kudrel.h>
@@ -91,6 +92,7 @@ void appInit(const yarray<ystr>& args)
     systemInit();
     run.reseed();
     run.attach();
+    run.holdEventsWhile([] { return ui && ui->isLoading(); });
 }
 
 void appDestroy()
