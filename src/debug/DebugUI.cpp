@@ -49,31 +49,7 @@ const char* const kPanelName = "debugui_root";
 const char* const kArrowCursor = "vorn_debug_cursor";
 const char* const kTouchCursor = "vorn_debug_multitouch_cursor";
 
-enum Key : int {
-    KeyTab = 9,
-    KeyShift = 16,
-    KeyControl = 17,
-    KeyAlt = 18,
-    KeySpace = 32,
-    KeyUp = 38,
-    KeyDown = 40,
-    KeyC = 67,
-    KeyQ = 81,
-    KeyF1 = 112,
-    KeyF2 = 113,
-    KeyF5 = 116,
-    KeyF6 = 117,
-    KeyF8 = 119,
-    KeyLeftShift = 160,
-    KeyRightShift = 161,
-    KeyLeftControl = 162,
-    KeyRightControl = 163,
-    KeyLeftAlt = 164,
-    KeyRightAlt = 165,
-    // Two further codes counted as Control; no window of this platform sends them.
-    KeyControlExtra1 = 1117,
-    KeyControlExtra2 = 1118,
-};
+using namespace debugkeys;
 
 bool isShift(int key)
 {

@@ -19,6 +19,36 @@ struct EventInfo;
 }
 
 class DebugTab;
+
+// The keys the overlay reads, as the window sends them (Windows virtual-key codes).
+namespace debugkeys {
+enum Key : int {
+    KeyTab = 9,
+    KeyShift = 16,
+    KeyControl = 17,
+    KeyAlt = 18,
+    KeySpace = 32,
+    KeyUp = 38,
+    KeyDown = 40,
+    KeyC = 67,
+    KeyQ = 81,
+    KeyF1 = 112,
+    KeyF2 = 113,
+    KeyF5 = 116,
+    KeyF6 = 117,
+    KeyF8 = 119,
+    KeyLeftShift = 160,
+    KeyRightShift = 161,
+    KeyLeftControl = 162,
+    KeyRightControl = 163,
+    KeyLeftAlt = 164,
+    KeyRightAlt = 165,
+    // Two further codes counted as Control; no window of this platform sends them.
+    KeyControlExtra1 = 1117,
+    KeyControlExtra2 = 1118,
+};
+} // namespace debugkeys
+
 class DebugUI_Console;
 
 class DebugUI {

@@ -13,21 +13,8 @@
 
 namespace vorn::testing {
 
-// Key codes as the window sends them.
-enum DebugKey : int {
-    KeyTab = 9,
-    KeyShift = 16,
-    KeyControl = 17,
-    KeyAlt = 18,
-    KeySpace = 32,
-    KeyC = 67,
-    KeyQ = 81,
-    KeyF1 = 112,
-    KeyF2 = 113,
-    KeyF5 = 116,
-    KeyF6 = 117,
-    KeyF8 = 119,
-};
+// Key codes as the window sends them: the overlay's own names.
+using namespace ::debugkeys;
 
 // Keys as the window hands them to its delegate.
 inline void keyDown(int key)
