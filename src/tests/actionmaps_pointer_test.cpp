@@ -17,6 +17,7 @@ namespace {
 
 using vorn::testing::AmpFile;
 using vorn::testing::filledRegion;
+using vorn::testing::mouse;
 using Trace = std::vector<std::string>;
 
 // The chapter "pointer": its scene "room", and the map "two" of 100 x 100 written here, with a red
@@ -50,21 +51,16 @@ protected:
     }
     void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
 
-    void mouse(int type, float x, float y, int button = 1)
-    {
-        window->enqueueMouseEvent(type, x, y, button);
-        window->pumpEvents();
-    }
     void press(float x, float y)
     {
         mouse(tarvo::MouseEvent::Move, x, y, 0);
         frames(1);
-        mouse(tarvo::MouseEvent::Down, x, y);
+        mouse(tarvo::MouseEvent::Down, x, y, 1);
     }
     void release(float x, float y)
     {
         mouse(tarvo::MouseEvent::Move, x, y, 0);
-        mouse(tarvo::MouseEvent::Up, x, y);
+        mouse(tarvo::MouseEvent::Up, x, y, 1);
         frames(1);  // the queued action runs
     }
     void click(float x, float y)

@@ -16,6 +16,7 @@
 namespace {
 
 using vorn::testing::EngineTest;
+using vorn::testing::mouse;
 using vorn::testing::ScriptCase;
 using vorn::testing::ScriptTest;
 using vorn::testing::scriptOutcome;
@@ -77,11 +78,6 @@ protected:
         IdiomUI::idiom = 0;
     }
     std::string lua(const std::string& code) { return scriptResult(code); }
-    void mouse(int type, float x, float y, int button = 0)
-    {
-        window->enqueueMouseEvent(type, x, y, button);
-        window->pumpEvents();
-    }
     // The root object moved and scaled about its origin.
     void placeRoot(float x, float y, float scale)
     {

@@ -15,6 +15,7 @@ namespace {
 
 using tarvoui::testing::recordTo;
 using vorn::testing::SceneTest;
+using vorn::testing::mouse;
 
 class HiddenObjectTest : public SceneTest {
 protected:
@@ -39,11 +40,6 @@ protected:
         tarvoui::setDrawDebugOutlines(false);
         tarvoui::ButtonBase::allowedKeys = yarray<int>{1};
         SceneTest::TearDown();
-    }
-    void mouse(int type, float x, float y, int button = 0)
-    {
-        window->enqueueMouseEvent(type, x, y, button);
-        window->pumpEvents();
     }
     // The pointer moves to a point and a frame passes, so the tree hit-tests there.
     void moveTo(float x, float y)

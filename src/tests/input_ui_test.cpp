@@ -15,6 +15,7 @@
 namespace {
 
 using vorn::testing::SceneTest;
+using vorn::testing::mouse;
 
 // Hooks of the table `ui` that record "name(arguments)" into `trace` (a table argument as its
 // entries in brackets, a point as {x,y}) and return the values listed in answers[name].
@@ -51,12 +52,6 @@ protected:
         clearTrace();
         ui->setSelectedItem("");
         mousePressed = false;
-    }
-    // One mouse record through the window's queue and the delegate, as the platform delivers it.
-    void mouse(int type, float x, float y, int button = 0)
-    {
-        window->enqueueMouseEvent(type, x, y, button);
-        window->pumpEvents();
     }
     // A press and a release at a point, with a frame before each so the tree hit-tests afresh.
     void click(float x, float y, int button = 1)

@@ -61,19 +61,14 @@ protected:
         cfgMap["target"] = target;
         frames(1);
     }
-    void mouse(int type, float x, float y, int button = 1)
-    {
-        window->enqueueMouseEvent(type, x, y, button);
-        window->pumpEvents();
-    }
     void moveTo(float x, float y) { mouse(tarvo::MouseEvent::Move, x, y, 0); }
     void press(float x, float y)
     {
         moveTo(x, y);
         frames(1);
-        mouse(tarvo::MouseEvent::Down, x, y);
+        mouse(tarvo::MouseEvent::Down, x, y, 1);
     }
-    void release(float x, float y) { mouse(tarvo::MouseEvent::Up, x, y); }
+    void release(float x, float y) { mouse(tarvo::MouseEvent::Up, x, y, 1); }
     void tap(float x, float y)
     {
         press(x, y);
@@ -179,7 +174,7 @@ TEST_F(PaneInputTest, TheUseIconGrowsUnderThePointerAndShrinksWhilePressed)
     frames(1);
     EXPECT_FLOAT_EQ(icon->getScale().x, 1.1f);
     EXPECT_FALSE(pane->selector->isVisible());
-    mouse(tarvo::MouseEvent::Down, centre.x, centre.y);
+    mouse(tarvo::MouseEvent::Down, centre.x, centre.y, 1);
     frames(1);
     EXPECT_FLOAT_EQ(icon->getScale().x, 0.9f);
     // Releasing on the icon uses the item.

@@ -17,6 +17,7 @@
 namespace {
 
 using vorn::testing::EngineTest;
+using vorn::testing::mouse;
 
 std::string text(float value)
 {
@@ -113,12 +114,6 @@ protected:
         std::vector<std::string> calls;
         calls.swap(recording->calls);
         return calls;
-    }
-    // Mouse records through the window's queue, as a platform window delivers them.
-    void mouse(int type, float x, float y, int button = 0)
-    {
-        window->enqueueMouseEvent(type, x, y, button);
-        window->pumpEvents();
     }
 
     RecordingUI* recording = nullptr;

@@ -31,12 +31,6 @@ inline void tap(int key)
     keyUp(key);
 }
 
-// Pointer events through the window's queue, which moves its cursor first.
-inline void mouse(int type, float x, float y, int button = 0)
-{
-    tarvo::window->enqueueMouseEvent(type, x, y, button);
-    tarvo::window->pumpEvents();
-}
 inline void moveMouse(float x, float y)
 {
     mouse(tarvo::MouseEvent::Move, x, y);

@@ -72,6 +72,13 @@ struct Box {
     std::string text;
 };
 
+// One pointer record through the window's queue, which moves its cursor first.
+inline void mouse(int type, float x, float y, int button = 0)
+{
+    tarvo::window->enqueueMouseEvent(type, x, y, button);
+    tarvo::window->pumpEvents();
+}
+
 // The surroundings of one engine run. The window and render system are owned by tarvo once
 // installed: the engine's teardown deletes them.
 class EngineTest : public ::testing::Test {
