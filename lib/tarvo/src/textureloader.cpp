@@ -33,10 +33,13 @@ struct LoaderState {
     std::condition_variable_any progressed;  // main-thread waits
     std::condition_variable_any decoderWake; // a file was read, or a queued one left unread
     int idleDecoders = 0;                     // decoders waiting for the reader's next file
+    int startingDecoders = 0;                 // started, not yet at their first look at the streams
     unsigned long progress = 0;
     yktypes::Thread reader{&AsyncTextureLoader::readerThreadMain, "TARVO async loader"};
-    bool active = false;
-    bool readerDone = false;
+    // Written under `mutex`; atomic so that the main thread's frame step and `isRunning` can look
+    // without taking it while the reader runs.
+    std::atomic<bool> active{false};
+    std::atomic<bool> readerDone{false};
     std::atomic<int> decoderLimit{0};
 };
 
@@ -96,18 +99,16 @@ bool AsyncTextureLoader::prioritize(Texture* texture) {
     return moveForward(s.queue, s.streams, texture);
 }
 
-bool AsyncTextureLoader::isRunning() {
-    LoaderState& s = state();
-    ScopeLock guard(&s.mutex);
-    return s.active;
-}
+bool AsyncTextureLoader::isRunning() { return state().active.load(); }
 
 void AsyncTextureLoader::update() { step(); }
 
 bool AsyncTextureLoader::step() {
     LoaderState& s = state();
     bool didWork = false;
-    {
+    // A reader that is still running is left alone: the frame then needs the loader's mutex only for
+    // the upload, not against the threads that hand files over under it.
+    if (!s.active.load() || s.readerDone.load()) {
         ScopeLock guard(&s.mutex);
         if (joinEndedReader(s))
             didWork = true;
@@ -155,7 +156,7 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
         bool workDone = false;
         yarray<yktypes::Thread*> finished;
         int streamCount;
-        int idle;
+        int wanted = 0;
         {
             ScopeLock guard(&s.mutex);
             const size_t n = s.streams.size();
@@ -186,7 +187,16 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
             }
             finished.swap(s.ended);
             streamCount = static_cast<int>(s.streams.size());
-            idle = s.idleDecoders;
+            if (streamCount > 0) {
+                // One decoder for each waiting stream that no decoder waiting for a file, or started
+                // and not running yet, will take, up to the limit. A thread takes far longer to start
+                // than a small file to read: without counting the starting ones, every file read
+                // meanwhile would start one more.
+                const int live = static_cast<int>(s.decoders.size() - finished.size());
+                wanted = std::min(streamCount - s.idleDecoders - s.startingDecoders, s.decoderLimit.load() - live);
+                if (wanted > 0)
+                    s.startingDecoders += wanted;
+            }
         }
 
         for (yktypes::Thread* decoder : finished) {
@@ -197,14 +207,15 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
 
         if (streamCount > 0) {
             workDone = true;
-            // One decoder for each waiting stream that no decoder waiting for a file takes, up to the
-            // limit.
-            const int wanted =
-                std::min(streamCount - idle, s.decoderLimit.load() - static_cast<int>(s.decoders.size()));
             for (int k = 0; k < wanted; ++k) {
                 auto* decoder = new yktypes::Thread(&AsyncTextureLoader::decoderThreadMain, "TARVO async decoder");
                 s.decoders.push_back(decoder);
-                decoder->start();
+                if (!decoder->start()) {
+                    s.decoders.removeAll(decoder);
+                    delete decoder;
+                    ScopeLock guard(&s.mutex);
+                    --s.startingDecoders;
+                }
             }
         }
 
@@ -225,6 +236,7 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
 void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
     LoaderState& s = state();
     ScopeLock guard(&s.mutex);
+    --s.startingDecoders;
     for (;;) {
         if (!s.streams.empty()) {
             Texture* texture = s.queue.removeFirst();
