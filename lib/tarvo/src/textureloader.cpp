@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <thread>
 
 #include "tarvo/rendersystem.h"
 #include "tarvo/systeminfo.h"
@@ -34,6 +35,8 @@ struct LoaderState {
     std::condition_variable_any decoderWake; // a file was read, or a queued one left unread
     int idleDecoders = 0;                     // decoders waiting for the reader's next file
     int startingDecoders = 0;                 // started, not yet at their first look at the streams
+    bool decoderSpinning = false;             // one waiting decoder watches `handoffs` before it sleeps
+    std::atomic<unsigned> handoffs{0};        // counts the reader's calls on waiting decoders
     unsigned long progress = 0;
     yktypes::Thread reader{&AsyncTextureLoader::readerThreadMain, "TARVO async loader"};
     // Written under `mutex`; atomic so that the main thread's frame step and `isRunning` can look
@@ -42,6 +45,10 @@ struct LoaderState {
     std::atomic<bool> readerDone{false};
     std::atomic<int> decoderLimit{0};
 };
+
+// How long a waiting decoder watches for the reader's next file before it sleeps: about two reads of
+// a small file.
+constexpr std::chrono::microseconds kDecoderWatch{50};
 
 LoaderState& state() {
     static LoaderState loader;
@@ -179,10 +186,12 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
                     noteProgress(s);
                 }
                 // Nothing left to read: every waiting decoder ends. Otherwise one new stream wants
-                // one decoder; waking the others would only have them find it taken.
+                // one decoder; waking the others would only have them find it taken, and the
+                // decoder watching for it needs no wake-up.
+                ++s.handoffs;
                 if (s.queue.size() <= s.streams.size())
                     s.decoderWake.notify_all();
-                else if (placed)
+                else if (placed && s.streams.size() > (s.decoderSpinning ? 1u : 0u))
                     s.decoderWake.notify_one();
             }
             finished.swap(s.ended);
@@ -253,6 +262,18 @@ void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
         if (s.queue.size() <= s.streams.size())
             break;
         ++s.idleDecoders;
+        if (!s.decoderSpinning) {
+            // The reader hands over the next small file sooner than a sleeping thread wakes: one
+            // waiting decoder watches for it a little while before it sleeps.
+            s.decoderSpinning = true;
+            const unsigned seen = s.handoffs.load();
+            guard.release();
+            const auto until = std::chrono::steady_clock::now() + kDecoderWatch;
+            while (s.handoffs.load() == seen && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            guard.acquire(&s.mutex);
+            s.decoderSpinning = false;
+        }
         s.decoderWake.wait(s.mutex, [&] { return !s.streams.empty() || s.queue.size() <= s.streams.size(); });
         --s.idleDecoders;
     }

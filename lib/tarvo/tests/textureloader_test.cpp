@@ -138,14 +138,20 @@ TEST(TextureLoaderQueue, ReadStreamsAreFiledWhereTheirItemStands) {
 }
 
 TEST_F(TextureLoaderTest, QueueingTwiceKeepsOneEntry) {
+    // The only decoder is held on another texture, so this one stays queued (a decoder takes a
+    // texture out of the queue when it starts on it) while it is queued again.
+    AsyncTextureLoader::setDecoderLimit(1);
     Gate::instance().reset(false, 0);
+    RecordingTexture* held = gated(2);
     RecordingTexture* texture = gated(1);
+    ASSERT_TRUE(held->loadAsync());
+    ASSERT_TRUE(Gate::instance().waitInside(1));
     EXPECT_TRUE(texture->loadAsync());
     EXPECT_FALSE(AsyncTextureLoader::queue(texture));
     EXPECT_TRUE(texture->loadAsync());
     Gate::instance().release();
     scope.system.waitForAsyncTextures(0);
-    EXPECT_EQ(Gate::instance().order, std::vector<int>{1});
+    EXPECT_EQ(Gate::instance().order, (std::vector<int>{2, 1}));
     EXPECT_TRUE(texture->isAsyncDataReady());
 }
 
@@ -175,8 +181,11 @@ TEST_F(TextureLoaderTest, DecoderThreadsAreBoundedByTheLimit) {
 
 TEST_F(TextureLoaderTest, ADecoderWaitsForTheNextFileOfTheQueueInsteadOfEnding) {
     // The second file is large: its read takes far longer than the first decode. The decoder that
-    // decoded the first waits for it instead of ending and a new one being started.
+    // decoded the first waits for it instead of ending and a new one being started. The first decode
+    // is held until all four are queued: the decoder must not find the queue empty because the test
+    // had not queued the rest yet.
     AsyncTextureLoader::setDecoderLimit(1);
+    Gate::instance().reset(false, 0);
     std::vector<RecordingTexture*> textures;
     for (int i = 0; i < 4; ++i) {
         Bytes bytes{std::uint8_t(40 + i)};
@@ -188,6 +197,7 @@ TEST_F(TextureLoaderTest, ADecoderWaitsForTheNextFileOfTheQueueInsteadOfEnding) 
     }
     for (RecordingTexture* texture : textures)
         ASSERT_TRUE(texture->loadAsync());
+    Gate::instance().release();
     scope.system.waitForAsyncTextures(0);
     EXPECT_EQ(Gate::instance().order, (std::vector<int>{40, 41, 42, 43}));
     EXPECT_EQ(Gate::instance().maxOnOneThread, 4);
