@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <dlfcn.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "imagefixtures.h"
@@ -460,6 +462,47 @@ TEST_F(GlRenderSystemTest, TextureAtIntegerCoordinatesMapsTexelForPixel) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_TRUE(near(shot.at(5 + x, 7 + y), {x * 60, y * 60, 17 * (x + y)}, 1)) << x << "," << y;
+}
+
+// A linearly filtered texture drawn texel for pixel reads one texel at each pixel, so it is drawn
+// with point sampling (the same colours, fewer reads); any other mapping, and any batch holding one,
+// still filters. Render targets, drawn upside down, are recognised too.
+TEST_F(GlRenderSystemTest, LinearTexturesSamplePointsOnlyWhereTexelsLandOnPixels) {
+    Texture* texture = fromData(2, 1, {0, 0, 0, 255, 255, 255, 255, 255}, Image::RGBA, Texture::Managed);
+    ASSERT_EQ(texture->getFilter(), Texture::Linear);
+    texture->setAddressMode(Texture::Clamp);
+    const auto samplerAfter = [&](std::initializer_list<Rectangle> rects) {
+        for (const Rectangle& rect : rects) drawTexture(texture, rect);
+        gl()->flush();
+        GLint bound = 0;
+        tarvo::gl::GetIntegerv(GL_SAMPLER_BINDING, &bound);
+        return bound;
+    };
+    const GLint exact = samplerAfter({Rectangle(0, 0, 2, 1), Rectangle(4, 0, 2, 1)});
+    const GLint shifted = samplerAfter({Rectangle(0.5f, 2, 2, 1)});
+    const GLint scaled = samplerAfter({Rectangle(0, 4, 4, 1)});
+    const GLint mixed = samplerAfter({Rectangle(0, 6, 2, 1), Rectangle(0.5f, 8, 2, 1)});
+    EXPECT_NE(exact, shifted);
+    EXPECT_EQ(scaled, shifted);
+    EXPECT_EQ(mixed, shifted);
+
+    Texture* target = tarvo::renderSystem->newTexture(false);
+    made.push_back(target);
+    ASSERT_TRUE(target->createFilled(4, 4, Color(0, 0, 0, 0), Image::BGRA, Texture::RenderTarget));
+    tarvo::renderSystem->setRenderTarget(target);
+    tarvo::renderSystem->setOrthoProjection(Rectangle(0, 0, 4, 4));
+    EXPECT_EQ(samplerAfter({Rectangle(0, 1, 2, 1)}), exact);
+    tarvo::renderSystem->setRenderTarget(nullptr);
+    fullScreen();
+
+    const Shot shot = shoot();
+    const auto red = [&](int x, int y) { return shot.at(x, y)[0]; };
+    for (const int y : {0, 6}) {
+        EXPECT_EQ(red(0, y), 0) << "row " << y;
+        EXPECT_EQ(red(1, y), 255) << "row " << y;
+    }
+    for (const auto& [x, y] : {std::pair{1, 2}, {1, 4}, {2, 4}, {1, 8}})
+        EXPECT_TRUE(red(x, y) > 20 && red(x, y) < 235) << x << "," << y << ": " << red(x, y);
 }
 
 TEST_F(GlRenderSystemTest, ViewportProjectionAndTranslation) {

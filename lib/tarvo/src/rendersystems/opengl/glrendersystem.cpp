@@ -6,6 +6,7 @@
 #endif
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,10 +30,13 @@ constexpr int batchIndexCapacity = 3 * OpenGL_RenderSystem::maxStreamVertices;
 constexpr uint32_t white = 0xFFFFFFFFu;
 constexpr uint32_t texturedBit = 1u << 16;
 
-// Both shaders start with this and a definition of INTERPOLATION: how the colour and texture
-// coordinates are interpolated across a primitive. Perspective-correct interpolation divides by w at
-// every pixel, which a software rasteriser pays for on each one; where every vertex has w = 1 (any
-// projection without perspective) the plain linear interpolation gives the same values.
+// Both shaders start with this, a definition of INTERPOLATION and one of STAGE. INTERPOLATION is how
+// the colour and texture coordinates are interpolated across a primitive. Perspective-correct
+// interpolation divides by w at every pixel, which a software rasteriser pays for on each one; where
+// every vertex has w = 1 (any projection without perspective) the plain linear interpolation gives
+// the same values. STAGE is the texture stage the program runs (see TextureStage): a batch whose
+// vertices all carry one state runs only that state's equation, without the per-pixel choice and
+// without the state inputs, which a software rasteriser also pays for at every pixel.
 const char* const shaderVersion = "#version 330 core\n";
 const char* const perspectiveInterpolation = "#define INTERPOLATION smooth\n";
 const char* const linearInterpolation = "#define INTERPOLATION noperspective\n";
@@ -47,32 +51,52 @@ layout(location = 1) in vec4 nativeColor;
 layout(location = 2) in vec2 texCoord;
 layout(location = 3) in uvec4 drawState;
 INTERPOLATION out vec4 color;
+#if STAGE != 3
 INTERPOLATION out vec2 uv;
+#endif
+#if STAGE == 0
 flat out int colorMode;
 flat out float lerpFactor;
 flat out int textured;
+#endif
 void main() {
     gl_Position = position;
     color = nativeColor.zyxw;
+#if STAGE != 3
     uv = texCoord;
+#endif
+#if STAGE == 0
     colorMode = int(drawState.x);
     lerpFactor = float(drawState.y) / 255.0;
     textured = int(drawState.z);
+#endif
 }
 )";
 
 // The texture stage: colour modes 0 and 1 modulate, 2 interpolates between the vertex colour and the
 // texture by the factor, 3 takes the vertex colour; alpha always modulates. Without a texture the
-// stage reads opaque white.
+// stage reads opaque white. Stages 1 to 3 are that equation for one state: a sampled texture
+// modulated, a sampled texture's alpha under the vertex colour, the vertex colour alone.
 const char* const fragmentShaderSource = R"(
 INTERPOLATION in vec4 color;
+#if STAGE != 3
 INTERPOLATION in vec2 uv;
+uniform sampler2D sampler;
+#endif
+#if STAGE == 0
 flat in int colorMode;
 flat in float lerpFactor;
 flat in int textured;
+#endif
 out vec4 fragColor;
-uniform sampler2D sampler;
 void main() {
+#if STAGE == 1
+    fragColor = texture(sampler, uv) * color;
+#elif STAGE == 2
+    fragColor = vec4(color.rgb, texture(sampler, uv).a * color.a);
+#elif STAGE == 3
+    fragColor = color;
+#else
     vec4 sampled = texture(sampler, uv);
     vec4 texel = textured != 0 ? sampled : vec4(1.0);
     vec3 rgb;
@@ -83,6 +107,7 @@ void main() {
     else
         rgb = texel.rgb * color.rgb;
     fragColor = vec4(rgb, texel.a * color.a);
+#endif
 }
 )";
 
@@ -252,15 +277,19 @@ void OpenGL_RenderSystem::attachWindow(Window* newWindow) {
 }
 
 void OpenGL_RenderSystem::createObjects() {
-    for (const bool affine : {false, true}) {
-        const ystr header = ystr(shaderVersion) + (affine ? linearInterpolation : perspectiveInterpolation);
-        const GLuint linked =
-            linkProgram((header + vertexShaderSource).c_str(), (header + fragmentShaderSource).c_str());
-        (affine ? affineProgram : program) = linked;
-        gl::UseProgram(linked);
-        gl::Uniform1i(gl::GetUniformLocation(linked, "sampler"), 0);
+    for (int stage = 0; stage < textureStageCount; ++stage) {
+        for (const bool affine : {false, true}) {
+            const ystr header = ystr(shaderVersion) + (affine ? linearInterpolation : perspectiveInterpolation) +
+                                ystr::format("#define STAGE %d\n", stage);
+            const GLuint linked =
+                linkProgram((header + vertexShaderSource).c_str(), (header + fragmentShaderSource).c_str());
+            programs[stage][affine ? 1 : 0] = linked;
+            gl::UseProgram(linked);
+            const GLint samplerUniform = gl::GetUniformLocation(linked, "sampler");
+            if (samplerUniform >= 0) gl::Uniform1i(samplerUniform, 0);
+        }
     }
-    appliedProgram = affineProgram;
+    appliedProgram = programs[0][1];
 
     gl::GenVertexArrays(1, &largeArray);
     gl::BindVertexArray(largeArray);
@@ -274,13 +303,18 @@ void OpenGL_RenderSystem::createObjects() {
     setVertexLayout();
     streamIndices.create(GL_ELEMENT_ARRAY_BUFFER, size_t(2) * batchIndexCapacity * sizeof(uint16_t));
 
-    // The sampler of the texture stage starts as Direct3D's did: point filtering, wrapping.
+    // The sampler of the texture stage starts as Direct3D's did: point filtering, wrapping. The
+    // point sampler stands in for it where every texel lands on one pixel (see batchTexelExact).
     gl::GenSamplers(1, &sampler);
+    gl::GenSamplers(1, &pointSampler);
+    for (const GLuint made : {sampler, pointSampler}) {
+        gl::SamplerParameteri(made, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl::SamplerParameteri(made, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl::SamplerParameteri(made, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        gl::SamplerParameteri(made, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
     gl::BindSampler(0, sampler);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    appliedSampler = sampler;
     appliedFilter = Texture::Nearest;
     appliedAddressMode = Texture::Wrap;
 
@@ -305,12 +339,16 @@ void OpenGL_RenderSystem::destroyObjects() {
     streamIndices.destroy();
     gl::DeleteBuffers(1, &largeVertexBuffer);
     gl::DeleteSamplers(1, &sampler);
+    gl::DeleteSamplers(1, &pointSampler);
     gl::DeleteFramebuffers(1, &framebuffer);
     gl::UseProgram(0);
-    gl::DeleteProgram(program);
-    gl::DeleteProgram(affineProgram);
+    for (auto& pair : programs)
+        for (unsigned int& linked : pair) {
+            gl::DeleteProgram(linked);
+            linked = 0;
+        }
     streamArray = largeArray = largeVertexBuffer = 0;
-    sampler = framebuffer = program = affineProgram = appliedProgram = 0;
+    sampler = pointSampler = appliedSampler = framebuffer = appliedProgram = 0;
     appliedTextureName = 0;
 }
 
@@ -515,8 +553,10 @@ void OpenGL_RenderSystem::setTextureAddressMode(Texture::AddressMode mode) {
     if (!context || appliedAddressMode == mode) return;
     flush();
     const GLint value = mode == Texture::Wrap ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, value);
-    gl::SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, value);
+    for (const GLuint changed : {sampler, pointSampler}) {
+        gl::SamplerParameteri(changed, GL_TEXTURE_WRAP_S, value);
+        gl::SamplerParameteri(changed, GL_TEXTURE_WRAP_T, value);
+    }
     appliedAddressMode = mode;
 }
 
@@ -528,6 +568,35 @@ void OpenGL_RenderSystem::bindDeviceTexture(unsigned int textureName) {
     flush();
     gl::BindTexture(GL_TEXTURE_2D, textureName);
     appliedTextureName = textureName;
+}
+
+bool OpenGL_RenderSystem::mapsTexelsToPixels(RenderOperation op, const StreamVertex* vertices, int count) const {
+    // Window x = (x + 1) * w / 2 + left; window y counts up, texture rows down, except in a render
+    // target, which is drawn upside down. A texel lands on a pixel where the difference of the two is
+    // the same whole number at every corner of a triangle.
+    constexpr float tolerance = 1.0f / 1024.0f;
+    const float halfWidth = 0.5f * float(deviceViewport.w), halfHeight = 0.5f * float(deviceViewport.h);
+    const float rowSign = renderTarget ? -1.0f : 1.0f;
+    const float texelsX = texelWidth, texelsY = rowSign * texelHeight;
+    int group = count;
+    if (op == RenderOperation::TriangleList)
+        group = 3;
+    else if (op != RenderOperation::TriangleStrip && op != RenderOperation::TriangleFan)
+        return false;
+    for (int first = 0; first + group <= count; first += group) {
+        const StreamVertex& corner = vertices[first];
+        const float dx = corner.x * halfWidth + halfWidth - corner.u * texelsX;
+        const float dy = corner.y * halfHeight + halfHeight + corner.v * texelsY;
+        if (std::fabs(dx - std::nearbyint(dx)) > tolerance || std::fabs(dy - std::nearbyint(dy)) > tolerance)
+            return false;
+        for (int i = first + 1; i < first + group; ++i) {
+            const StreamVertex& other = vertices[i];
+            if (std::fabs(other.x * halfWidth + halfWidth - other.u * texelsX - dx) > tolerance ||
+                std::fabs(other.y * halfHeight + halfHeight + other.v * texelsY - dy) > tolerance)
+                return false;
+        }
+    }
+    return true;
 }
 
 void OpenGL_RenderSystem::bindTexture(Texture* texture) {
@@ -545,6 +614,10 @@ void OpenGL_RenderSystem::bindTexture(Texture* texture) {
     if (!context) return;
     auto* deviceTexture = dynamic_cast<OpenGL_Texture*>(texture);
     bindDeviceTexture(deviceTexture ? deviceTexture->getDeviceTexture() : 0);
+    if (deviceTexture) {
+        texelWidth = float(deviceTexture->getDeviceWidth());
+        texelHeight = float(deviceTexture->getDeviceHeight());
+    }
     // A padded texture is addressed through its used part, as a texture matrix would.
     uvScaleX = padded ? texture->getUVScaleX() : 1.0f;
     uvScaleY = padded ? texture->getUVScaleY() : 1.0f;
@@ -670,11 +743,15 @@ void OpenGL_RenderSystem::draw(RenderOperation op, int count, Fill fill) {
     if (primitive != batchPrimitive || batchVertexCount + count > maxStreamVertices ||
         batchIndexCount + indexCount > batchIndexCapacity)
         flush();
+    if (batchIndexCount == 0) batchState = state;
+    batchMixed = batchMixed || state != batchState;
     batchPrimitive = primitive;
     batchAffine = batchAffine && transformAffine;
 
     const int base = batchVertexCount;
     fill(batchVertices.data() + base, put);
+    if (batchTexelExact && (state & texturedBit) && appliedFilter == Texture::Linear)
+        batchTexelExact = transformAffine && mapsTexelsToPixels(op, batchVertices.data() + base, count);
     uint16_t* index = batchIndices.data() + batchIndexCount;
     switch (op) {
         case RenderOperation::TriangleList:
@@ -707,8 +784,25 @@ void OpenGL_RenderSystem::draw(RenderOperation op, int count, Fill fill) {
     batchIndexCount += indexCount;
 }
 
-void OpenGL_RenderSystem::useProgram(bool affine) {
-    const unsigned int wanted = affine ? affineProgram : program;
+OpenGL_RenderSystem::TextureStage OpenGL_RenderSystem::stageOf(uint32_t state) {
+    const uint32_t mode = state & 0xFFu;
+    if (state & texturedBit) {
+        if (mode == 0 || mode == 1) return TextureStage::Modulate;
+        if (mode == 3) return TextureStage::AlphaMap;
+        return TextureStage::AnyState;
+    }
+    return mode == 2 ? TextureStage::AnyState : TextureStage::VertexColour;
+}
+
+void OpenGL_RenderSystem::useSampler(bool texelExact) {
+    const unsigned int wanted = texelExact && appliedFilter == Texture::Linear ? pointSampler : sampler;
+    if (wanted == appliedSampler) return;
+    gl::BindSampler(0, wanted);
+    appliedSampler = wanted;
+}
+
+void OpenGL_RenderSystem::useProgram(TextureStage stage, bool affine) {
+    const unsigned int wanted = programs[static_cast<int>(stage)][affine ? 1 : 0];
     if (wanted == appliedProgram) return;
     gl::UseProgram(wanted);
     appliedProgram = wanted;
@@ -716,7 +810,8 @@ void OpenGL_RenderSystem::useProgram(bool affine) {
 
 void OpenGL_RenderSystem::drawLarge(RenderOperation op, const std::vector<StreamVertex>& vertices) {
     flush();
-    useProgram(transformAffine);
+    useProgram(stageOf(drawState), transformAffine);
+    useSampler(false);
     gl::BindVertexArray(largeArray);
     gl::BindBuffer(GL_ARRAY_BUFFER, largeVertexBuffer);
     gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(StreamVertex)), vertices.data(),
@@ -731,6 +826,8 @@ void OpenGL_RenderSystem::flush() {
         batchVertexCount = 0;
         batchPrimitive = Primitive::None;
         batchAffine = true;
+        batchMixed = false;
+        batchTexelExact = true;
         return;
     }
     size_t vertexOffset = 0, indexOffset = 0;
@@ -750,7 +847,8 @@ void OpenGL_RenderSystem::flush() {
         const GLenum mode = batchPrimitive == Primitive::Triangles ? GL_TRIANGLES
                             : batchPrimitive == Primitive::Lines   ? GL_LINES
                                                                    : GL_POINTS;
-        useProgram(batchAffine);
+        useProgram(batchMixed ? TextureStage::AnyState : stageOf(batchState), batchAffine);
+        useSampler(batchTexelExact);
         gl::DrawElementsBaseVertex(mode, batchIndexCount, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffset),
                                    GLint(vertexOffset / sizeof(StreamVertex)));
         ++drawCalls;
@@ -759,7 +857,10 @@ void OpenGL_RenderSystem::flush() {
     streamIndices.fencePassedSegments();
     batchVertexCount = 0;
     batchIndexCount = 0;
-    batchPrimitive = Primitive::None;    batchAffine = true;
+    batchPrimitive = Primitive::None;
+    batchAffine = true;
+    batchMixed = false;
+    batchTexelExact = true;
 }
 
 void OpenGL_RenderSystem::renderColoredTextured(RenderOperation op, const ColoredTexturedVertex* vertices,

@@ -104,6 +104,10 @@ private:
         uint32_t state;  // the draw's state word (see drawState)
     };
     enum class Primitive { None, Triangles, Lines, Points };
+    // The texture stage a program runs: every state's equation chosen per vertex, or the equation of
+    // one state (a modulated texture, a texture's alpha under the vertex colour, the vertex colour).
+    enum class TextureStage { AnyState, Modulate, AlphaMap, VertexColour };
+    static constexpr int textureStageCount = 4;
     // A rectangle of the current target in whole pixels, top-left origin.
     struct DeviceRect {
         int x, y, w, h;
@@ -116,8 +120,16 @@ private:
     void applyBlendMode(BlendMode mode);
     void updateDrawState(bool textured);
     void bindDeviceTexture(unsigned int name);
-    // Makes the program for vertices that all have w = 1 (or for any vertices) current.
-    void useProgram(bool affine);
+    // The stage that draws vertices carrying the state word `state` alone.
+    static TextureStage stageOf(uint32_t state);
+    // Makes the program of the stage for vertices that all have w = 1 (or for any vertices) current.
+    void useProgram(TextureStage stage, bool affine);
+    // Binds the point sampler in place of a linear one for a batch whose texels all land on pixels
+    // (where the two give the same colours), else the sampler of the texture stage.
+    void useSampler(bool texelExact);
+    // Whether each triangle of the stream vertices shows the bound texture unscaled, unturned and
+    // at whole pixels, every pixel centre on a texel centre.
+    bool mapsTexelsToPixels(RenderOperation op, const StreamVertex* vertices, int count) const;
     void updateTransform();
     int targetHeight() const;
     void scissorClear(int left, int top, int right, int bottom, unsigned int bits);
@@ -138,15 +150,16 @@ private:
     bool powerOfTwoOnly = false;
     int outOfMemoryCount = 0;
 
-    // OpenGL objects. The two programs differ only in how colours and texture coordinates are
-    // interpolated: perspective-correct, or linearly for batches whose vertices all have w = 1.
-    unsigned int program = 0;
-    unsigned int affineProgram = 0;
+    // OpenGL objects. A program for each texture stage, interpolating colours and texture coordinates
+    // perspective-correct [0] or linearly for batches whose vertices all have w = 1 [1].
+    unsigned int programs[textureStageCount][2] = {};
     unsigned int appliedProgram = 0;
     unsigned int streamArray = 0;
     GlStreamRing streamVertices, streamIndices;
     unsigned int largeArray = 0, largeVertexBuffer = 0;
     unsigned int sampler = 0;
+    unsigned int pointSampler = 0;  // the sampler with point filtering
+    unsigned int appliedSampler = 0;
     unsigned int framebuffer = 0;
     DeviceRect deviceViewport{0, 0, 0, 0};
 
@@ -171,6 +184,7 @@ private:
     bool transformDirty = true;
     bool transformAffine = true;  // the transform gives every vertex w = 1
     float uvScaleX = 1.0f, uvScaleY = 1.0f;
+    float texelWidth = 1.0f, texelHeight = 1.0f;  // the bound device texture's size
 
     // The batch being merged.
     std::vector<StreamVertex> batchVertices;
@@ -179,6 +193,11 @@ private:
     int batchIndexCount = 0;
     Primitive batchPrimitive = Primitive::None;
     bool batchAffine = true;  // every vertex of the batch has w = 1
+    uint32_t batchState = 0;  // the state word of the batch's first draw
+    bool batchMixed = false;  // a later draw of the batch carries another
+    // Every sampled triangle of the batch maps texels one to one onto pixels: linear filtering reads
+    // one texel at each pixel and point filtering gives the same colours with a quarter of the reads.
+    bool batchTexelExact = true;
 };
 
 }  // namespace tarvo
