@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <dlfcn.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -401,9 +402,25 @@ struct FormatCase {
     Rgb expected;                // over a blue background with the default modes
 };
 
-class GlTextureFormatTest : public GlRenderSystemTest, public ::testing::WithParamInterface<Texture::Type> {};
+// Parameters: the texture type, and whether one-channel formats are widened to four bytes a texel.
+class GlTextureFormatTest : public GlRenderSystemTest,
+                            public ::testing::WithParamInterface<std::tuple<Texture::Type, bool>> {
+protected:
+    void TearDown() override {
+        GlRenderSystemTest::TearDown();
+        gl()->setWideSingleChannelTextures(wideByDefault);
+    }
+    const bool wideByDefault = gl()->widensSingleChannelTextures();
+};
+
+TEST_F(GlRenderSystemTest, OnlyTheSoftwareRasteriserWidensSingleChannelTextures) {
+    const char* renderer = reinterpret_cast<const char*>(tarvo::gl::GetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(gl()->widensSingleChannelTextures(), std::string(renderer).find("llvmpipe") != std::string::npos);
+}
 
 TEST_P(GlTextureFormatTest, EveryFormatDrawsItsPixels) {
+    gl()->setWideSingleChannelTextures(std::get<1>(GetParam()));
     const double a = 128 / 255.0;
     const Rgb blended = {clamp255(200 * a), clamp255(100 * a), clamp255(50 * a + 255 * (1 - a))};
     const Rgb opaque = {200, 100, 50};
@@ -420,7 +437,7 @@ TEST_P(GlTextureFormatTest, EveryFormatDrawsItsPixels) {
     for (const FormatCase& c : cases) {
         std::vector<uint8_t> bytes;
         for (int i = 0; i < 16; ++i) bytes.insert(bytes.end(), c.pixel.begin(), c.pixel.end());
-        Texture* texture = fromData(4, 4, bytes, c.format, GetParam());
+        Texture* texture = fromData(4, 4, bytes, c.format, std::get<0>(GetParam()));
         tarvo::renderSystem->clearRect(false, Rectangle(x, 0, 8, 8), Color(0, 0, 255, 255));
         drawTexture(texture, Rectangle(x, 0, 8, 8));
         x += 10;
@@ -431,7 +448,8 @@ TEST_P(GlTextureFormatTest, EveryFormatDrawsItsPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, GlTextureFormatTest,
-                         ::testing::Values(Texture::Managed, Texture::Immutable, Texture::Volatile));
+                         ::testing::Combine(::testing::Values(Texture::Managed, Texture::Immutable, Texture::Volatile),
+                                            ::testing::Bool()));
 
 TEST_F(GlRenderSystemTest, ClearsUseTopLeftWindowPixels) {
     tarvo::renderSystem->clearRect(false, Rectangle(0, 0, W, H), Color(9, 9, 9, 255));

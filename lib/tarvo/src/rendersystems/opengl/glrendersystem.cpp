@@ -255,6 +255,8 @@ void OpenGL_RenderSystem::attachWindow(Window* newWindow) {
         throw yktypes::exception("Unable to create OpenGL context!", SOURCE, __LINE__);
     }
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    const auto* renderer = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+    wideSingleChannelTextures = renderer && std::strstr(renderer, "llvmpipe");
     keepFreedMemoryForReuse();
     createObjects();
     caps = Caps();

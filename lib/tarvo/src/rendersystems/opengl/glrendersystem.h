@@ -82,6 +82,12 @@ public:
     // padding path): the capabilities report no support and such textures are padded.
     void setPowerOfTwoOnly(bool on);
     bool isPowerOfTwoOnly() const { return powerOfTwoOnly; }
+    // Store the one-channel formats (alpha, greyscale) in four bytes a texel in the textures created
+    // from now on. A software rasteriser filters four-byte texels on a fast path and one-byte ones
+    // several times slower; a graphics card does both alike, so only on Mesa's llvmpipe is this on
+    // (set when a window is attached).
+    void setWideSingleChannelTextures(bool on) { wideSingleChannelTextures = on; }
+    bool widensSingleChannelTextures() const { return wideSingleChannelTextures; }
     // The next `count` texture creations run out of video memory (for tests of the retry).
     void simulateOutOfMemory(int count) { outOfMemoryCount = count; }
 
@@ -148,6 +154,7 @@ private:
     yarray<DisplayMode> displayModes;
     bool vsync = true;
     bool powerOfTwoOnly = false;
+    bool wideSingleChannelTextures = false;
     int outOfMemoryCount = 0;
 
     // OpenGL objects. A program for each texture stage, interpolating colours and texture coordinates

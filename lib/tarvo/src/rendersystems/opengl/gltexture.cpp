@@ -30,7 +30,8 @@ struct DeviceLayout {
 };
 
 // How each native format lives on the device: the pixels keep their bytes, the swizzle makes them
-// read as the format says.
+// read as the format says. One-channel formats take one byte a texel, or four where the render system
+// widens them (see OpenGL_RenderSystem::widensSingleChannelTextures); uploads fill the other three.
 bool deviceLayout(Image::Format deviceFormat, DeviceLayout& layout) {
     switch (deviceFormat) {
         case Image::BGRA:
@@ -104,6 +105,7 @@ unsigned int OpenGL_Texture::allocate(int w, int h, const std::uint8_t* pixels) 
     if (system->takeSimulatedOutOfMemory()) return GL_OUT_OF_MEMORY;
     DeviceLayout layout;
     deviceLayout(deviceFormat, layout);
+    if (layout.internalFormat == GL_R8 && system->widensSingleChannelTextures()) layout.internalFormat = GL_RGBA8;
     const GLenum pixelFormat = pixels ? uploadFormat(deviceFormat, format) : 0;
 
     while (gl::GetError() != GL_NO_ERROR) {
