@@ -51,12 +51,7 @@ protected:
     }
     void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
 
-    void press(float x, float y)
-    {
-        mouse(tarvo::MouseEvent::Move, x, y, 0);
-        frames(1);
-        mouse(tarvo::MouseEvent::Down, x, y, 1);
-    }
+    // Unlike the fixture's release, the pointer moves there first and a frame follows.
     void release(float x, float y)
     {
         mouse(tarvo::MouseEvent::Move, x, y, 0);

@@ -41,14 +41,6 @@ protected:
         zoom->state = SceneZoomControl::Idle;
         zoom->lastTouches.clear();
     }
-    void moveTo(float x, float y) { mouse(tarvo::MouseEvent::Move, x, y, 0); }
-    void press(float x, float y)
-    {
-        moveTo(x, y);
-        frames(1);
-        mouse(tarvo::MouseEvent::Down, x, y, 1);
-    }
-    void release(float x, float y) { mouse(tarvo::MouseEvent::Up, x, y, 1); }
     // Wheel notches at the pointer; negative turns zoom in.
     void wheel(float notches) { mouse(tarvo::MouseEvent::Scroll, 0.0f, notches, 0); }
     void touch(const Points& points) { eventDelegate.onTouch(points); }

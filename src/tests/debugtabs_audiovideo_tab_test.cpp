@@ -12,19 +12,17 @@
 
 namespace {
 
-using vorn::testing::DebugTest;
+using vorn::testing::DebugPanelTest;
 using vorn::testing::KeyF1;
 using vorn::testing::overlay;
 using vorn::testing::tap;
 using vorn::testing::uiObject;
 
-class AudioVideoTabTest : public DebugTest {
+class AudioVideoTabTest : public DebugPanelTest {
 protected:
     void SetUp() override
     {
-        DebugTest::SetUp();
-        startDebug();
-        DebugUI::createDebugFont();
+        DebugPanelTest::SetUp();
         tap(KeyF1);
         overlay().tabs[1]->deactivate();
     }

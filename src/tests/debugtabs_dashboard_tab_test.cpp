@@ -10,20 +10,14 @@
 
 namespace {
 
-using vorn::testing::DebugTest;
+using vorn::testing::DebugPanelTest;
 using vorn::testing::KeyF1;
 using vorn::testing::overlay;
 using vorn::testing::tap;
 using vorn::testing::uiObject;
 
-class DashboardTabTest : public DebugTest {
+class DashboardTabTest : public DebugPanelTest {
 protected:
-    void SetUp() override
-    {
-        DebugTest::SetUp();
-        startDebug();
-        DebugUI::createDebugFont();
-    }
     DebugTab_Dashboard& dashboard() { return *static_cast<DebugTab_Dashboard*>(overlay().tabs[0]); }
     void show()
     {

@@ -14,7 +14,7 @@
 
 namespace {
 
-using vorn::testing::DebugTest;
+using vorn::testing::DebugPanelTest;
 using vorn::testing::KeyF1;
 using vorn::testing::StagedTexture;
 using vorn::testing::overlay;
@@ -22,19 +22,13 @@ using vorn::testing::tap;
 using vorn::testing::uiChapter;
 using vorn::testing::uiObject;
 
-class TextureTabTest : public DebugTest {
+class TextureTabTest : public DebugPanelTest {
 protected:
-    void SetUp() override
-    {
-        DebugTest::SetUp();
-        startDebug();
-        DebugUI::createDebugFont();
-    }
     void TearDown() override
     {
         if (panel)
             uiChapter().destroyObjects(panel);
-        DebugTest::TearDown();
+        DebugPanelTest::TearDown();
     }
     // A stand-in for the panel's root of the given size, in the UI chapter.
     tarvoui::Object* makePanel(float w, float h)

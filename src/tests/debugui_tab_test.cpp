@@ -18,7 +18,7 @@
 
 namespace {
 
-using vorn::testing::DebugTest;
+using vorn::testing::DebugPanelTest;
 using vorn::testing::KeyF1;
 using vorn::testing::keyDown;
 using vorn::testing::keyUp;
@@ -26,19 +26,13 @@ using vorn::testing::overlay;
 using vorn::testing::uiChapter;
 using vorn::testing::uiObject;
 
-class DebugTabTest : public DebugTest {
+class DebugTabTest : public DebugPanelTest {
 protected:
-    void SetUp() override
-    {
-        DebugTest::SetUp();
-        startDebug();
-        DebugUI::createDebugFont();
-    }
     void TearDown() override
     {
         if (list)
             uiChapter().destroyObjects(list);
-        DebugTest::TearDown();
+        DebugPanelTest::TearDown();
     }
 
     // A list box of the UI chapter, 200 x 200 units, with the debug font.

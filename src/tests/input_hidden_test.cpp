@@ -42,14 +42,14 @@ protected:
         SceneTest::TearDown();
     }
     // The pointer moves to a point and a frame passes, so the tree hit-tests there.
-    void moveTo(float x, float y)
+    void hoverAt(float x, float y)
     {
         mouse(tarvo::MouseEvent::Move, x, y);
         frames(1);
     }
     void click(float x, float y, int button = 1)
     {
-        moveTo(x, y);
+        hoverAt(x, y);
         mouse(tarvo::MouseEvent::Down, x, y, button);
         mouse(tarvo::MouseEvent::Up, x, y, button);
     }
@@ -116,14 +116,14 @@ TEST_F(HiddenObjectTest, AnImageBoxIsAButtonOnlyWithClickBound)
 
     // Pressed over the box and released outside it: neither MouseUp nor Click.
     mouse(tarvo::MouseEvent::Down, 350, 150, 1);
-    moveTo(500, 300);
+    hoverAt(500, 300);
     mouse(tarvo::MouseEvent::Up, 500, 300, 1);
     frames(1);
     EXPECT_EQ(events, std::vector<std::string>{"MouseDown"});
     events.clear();
 
     // A cancelled press raises MouseCancel.
-    moveTo(350, 150);
+    hoverAt(350, 150);
     mouse(tarvo::MouseEvent::Down, 350, 150, 1);
     mouse(tarvo::MouseEvent::Cancel, 350, 150, 1);
     frames(1);
@@ -182,7 +182,7 @@ TEST_F(HiddenObjectTest, OtherButtonsAreTakenAndDoNothing)
 {
     tarvoui::ButtonBase::allowedKeys = yarray<int>{1, 2};
     HiddenObject* key = hidden("key", "found_key", 100, 100);
-    moveTo(150, 130);
+    hoverAt(150, 130);
     EXPECT_TRUE(key->handleMouseDown(2));
     EXPECT_TRUE(key->handleMouseUp(2));
     EXPECT_EQ(variable("found_key"), "0");
@@ -192,7 +192,7 @@ TEST_F(HiddenObjectTest, OtherButtonsAreTakenAndDoNothing)
 TEST_F(HiddenObjectTest, AnUnknownVariableIsShownAndTheClickIsStillTaken)
 {
     HiddenObject* key = hidden("key", "no_such_var", 100, 100);
-    moveTo(150, 130);
+    hoverAt(150, 130);
     EXPECT_TRUE(key->handleMouseDown(1));
     EXPECT_TRUE(key->handleMouseUp(1));
     EXPECT_TRUE(ui->isErrorShown());

@@ -61,14 +61,6 @@ protected:
         cfgMap["target"] = target;
         frames(1);
     }
-    void moveTo(float x, float y) { mouse(tarvo::MouseEvent::Move, x, y, 0); }
-    void press(float x, float y)
-    {
-        moveTo(x, y);
-        frames(1);
-        mouse(tarvo::MouseEvent::Down, x, y, 1);
-    }
-    void release(float x, float y) { mouse(tarvo::MouseEvent::Up, x, y, 1); }
     void tap(float x, float y)
     {
         press(x, y);

@@ -62,4 +62,15 @@ protected:
     }
 };
 
+// The test game in debug mode with the panel's font made, for the panel's tabs and lists.
+class DebugPanelTest : public DebugTest {
+protected:
+    void SetUp() override
+    {
+        DebugTest::SetUp();
+        startDebug();
+        DebugUI::createDebugFont();
+    }
+};
+
 } // namespace vorn::testing

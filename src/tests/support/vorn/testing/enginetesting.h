@@ -138,6 +138,15 @@ protected:
         for (int i = 0; i < count; ++i)
             ASSERT_TRUE(tarvo::window->updateDelegate->onUpdate(dt));
     }
+    // The pointer moved to a point; pressed there with the left button a frame later; let go.
+    void moveTo(float x, float y) { mouse(tarvo::MouseEvent::Move, x, y, 0); }
+    void press(float x, float y)
+    {
+        moveTo(x, y);
+        frames(1);
+        mouse(tarvo::MouseEvent::Down, x, y, 1);
+    }
+    void release(float x, float y) { mouse(tarvo::MouseEvent::Up, x, y, 1); }
     // The game's `trace` list of hook calls.
     std::vector<std::string> trace()
     {
