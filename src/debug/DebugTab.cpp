@@ -45,6 +45,12 @@ void DebugTab::styleButton(tarvoui::TextImageButton* target)
     target->setHorzFormatting(1);
 }
 
+tarvoui::TextImageButton* DebugTab::createButton(float x, float y, float height, tarvoui::Object* parent)
+{
+    button = createButtonObject(name, parent, x, y, height);
+    return button;
+}
+
 tarvoui::TextImageButton* DebugTab::createButtonObject(const ystr& buttonName, tarvoui::Object* parent, float x,
                                                        float y, float height)
 {

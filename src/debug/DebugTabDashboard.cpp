@@ -26,12 +26,6 @@ DebugTab_Dashboard::DebugTab_Dashboard()
 
 DebugTab_Dashboard::~DebugTab_Dashboard() = default;
 
-tarvoui::TextImageButton* DebugTab_Dashboard::createButton(float x, float y, float height, tarvoui::Object* parent)
-{
-    button = createButtonObject(name, parent, x, y, height);
-    return button;
-}
-
 tarvoui::Object* DebugTab_Dashboard::createContent(tarvoui::Object* parent)
 {
     using debuglayout::title;

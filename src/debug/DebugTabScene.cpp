@@ -338,12 +338,6 @@ ystr DebugTab_Scene::formatStatistics(const Statistics& statistics)
 
 // ---- the tab ----
 
-tarvoui::TextImageButton* DebugTab_Scene::createButton(float x, float y, float height, tarvoui::Object* parent)
-{
-    button = createButtonObject(name, parent, x, y, height);
-    return button;
-}
-
 tarvoui::TextImageButton* DebugTab_Scene::makeButton(const ystr& objectName, tarvoui::Object* parent, float x, float y,
                                                      float w, float h, const ystr& text,
                                                      void (DebugTab_Scene::*handler)(tarvoui::EventInfo*))

@@ -25,12 +25,6 @@ DebugTab_Texture::DebugTab_Texture()
     name = "Texture";
 }
 
-tarvoui::TextImageButton* DebugTab_Texture::createButton(float x, float y, float height, tarvoui::Object* parent)
-{
-    button = createButtonObject(name, parent, x, y, height);
-    return button;
-}
-
 tarvoui::Object* DebugTab_Texture::createContent(tarvoui::Object* parent)
 {
     using namespace debuglayout;

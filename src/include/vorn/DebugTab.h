@@ -29,9 +29,9 @@ public:
 
     // The click handler createButtonObject binds; the panel rebinds the buttons' clicks to its own.
     virtual void onButtonClick(tarvoui::EventInfo* info);
-    // Makes the tab's button (through createButtonObject) at (x, y) with the given height under the
-    // parent and keeps it in `button`.
-    virtual tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) = 0;
+    // Makes the tab's button (through createButtonObject, named after the tab) at (x, y) with the given
+    // height under the parent and keeps it in `button`.
+    virtual tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent);
     // Marks the button active and builds the content under the panel's root.
     virtual void activate();
     // Marks the button inactive and destroys the content.

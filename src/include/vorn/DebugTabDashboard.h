@@ -15,7 +15,6 @@ public:
     DebugTab_Dashboard();
     ~DebugTab_Dashboard() override;
 
-    tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
     // The four panes (memory graph and figures in the second); takes a sample and draws it.
     tarvoui::Object* createContent(tarvoui::Object* parent) override;
     void update(float dt) override;

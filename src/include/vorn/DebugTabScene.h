@@ -34,7 +34,6 @@ public:
     static DebugTab_Scene* instance;
 
     // The button "debugui_btn_Scene".
-    tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
     // The lists, the edit buttons, the information pane, the statistics and the slot rows, laid out
     // for a width of at least 800 units (a narrower panel scrolls them sideways); then a refresh.
     tarvoui::Object* createContent(tarvoui::Object* parent) override;

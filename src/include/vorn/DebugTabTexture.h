@@ -9,7 +9,6 @@ class DebugTab_Texture : public DebugTab {
 public:
     DebugTab_Texture();
 
-    tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
     // The three panes and the statistics, below 800 units wide in an 800-wide area that scrolls sideways.
     tarvoui::Object* createContent(tarvoui::Object* parent) override;
     void update(float dt) override;

@@ -7,7 +7,6 @@ class DebugTab_Video : public DebugTab {
 public:
     DebugTab_Video();
 
-    tarvoui::TextImageButton* createButton(float x, float y, float height, tarvoui::Object* parent) override;
     // Makes nothing: the tab has no content to destroy.
     tarvoui::Object* createContent(tarvoui::Object*) override { return nullptr; }
     void update(float) override {}
