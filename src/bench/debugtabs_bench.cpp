@@ -30,7 +30,7 @@
 #include <yktypes/testing/tempdir.h>
 
 #include "headlessengine.h"
-#include "quietstdout.h"
+#include <yktypes/testing/silencedstdout.h>
 
 namespace {
 
@@ -131,7 +131,7 @@ public:
         return int(qoz::manager->getSounds().size()) == kSounds;
     }
 
-    QuietStdout quiet;
+    yktypes::testing::SilencedStdout quiet;
     yktypes::testing::TempDir folder;
     yktypes::testing::WorkingDir cwd;
     std::vector<std::unique_ptr<recording::RecordingTexture>> textures;

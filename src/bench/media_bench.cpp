@@ -30,7 +30,7 @@
 #include <vorn/LoopSound.h>
 #include <yktypes/testing/tempdir.h>
 
-#include "quietstdout.h"
+#include <yktypes/testing/silencedstdout.h>
 
 namespace {
 
@@ -73,7 +73,7 @@ public:
         return owner;
     }
 
-    QuietStdout quiet;
+    yktypes::testing::SilencedStdout quiet;
     yktypes::testing::TempDir folder;
     yktypes::testing::WorkingDir cwd;
     std::vector<LoopSound*> owners;
@@ -170,7 +170,7 @@ public:
     ColorBench(const ColorBench&) = delete;
     ColorBench& operator=(const ColorBench&) = delete;
 
-    QuietStdout quiet;
+    yktypes::testing::SilencedStdout quiet;
     tarvoui::Dataset dataset;
     std::vector<vorn::ColorImage*> images;
     std::vector<tarvoui::ImageBox*> boxes;

@@ -10,6 +10,7 @@
 #include "qoz/testing/fakedevice.h"
 #include "qoz/testing/soundfiles.h"
 
+#include "yktypes/testing/silencedstdout.h"
 #include "yktypes/testing/tempdir.h"
 
 #include <benchmark/benchmark.h>
@@ -22,42 +23,17 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace qoz;
 using namespace qoz::testing;
 
 namespace {
 
-// The library logs every decode on standard output, where the benchmark writes its report: while a
-// benchmark runs, standard output goes to /dev/null.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        fflush(stdout);
-        saved = dup(1);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        close(devnull);
-    }
-    ~QuietStdout()
-    {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
-
 // The files, a manager on the scripted device and a scratch folder, made once for every benchmark.
 struct Scene {
     Scene() : cwd(dir.path)
     {
-        QuietStdout quiet;
+        yktypes::testing::SilencedStdout quiet;
         ogg = oggFile(2, 44100, 44100 * 60, 0.3f);
         dir.write("long.ogg", ogg);
         std::string wav = wavFile(2, 44100, 16, std::string(50 << 20, '\0'));
@@ -72,7 +48,7 @@ struct Scene {
     }
     ~Scene()
     {
-        QuietStdout quiet;
+        yktypes::testing::SilencedStdout quiet;
         qoz::destroy();
     }
 
@@ -143,7 +119,7 @@ void loadRepeatedly(benchmark::State& state, const char* file, SourceMode mode)
 // From memory: the source's copy of the file is kept between openings.
 void OggWholeDecode_ours(benchmark::State& state)
 {
-    QuietStdout quiet;
+    yktypes::testing::SilencedStdout quiet;
     loadRepeatedly<OGG_Source>(state, "long.ogg", Ram);
     state.counters["limit"] = 1.10;
 }
@@ -167,7 +143,7 @@ void OggWholeDecode_ref(benchmark::State& state)
 
 void WavLoad_ours(benchmark::State& state)
 {
-    QuietStdout quiet;
+    yktypes::testing::SilencedStdout quiet;
     loadRepeatedly<WAV_Source>(state, "big.wav", Disk);
     state.counters["limit"] = 1.3;
 }
@@ -204,7 +180,7 @@ struct Stream {
 
 void StreamRefill32K_ours(benchmark::State& state)
 {
-    QuietStdout quiet;
+    yktypes::testing::SilencedStdout quiet;
     scene();
     Stream stream;
     for (auto _ : state)
@@ -240,7 +216,7 @@ void StreamRefill32K_ref(benchmark::State& state)
 // One manager update in which five streams each refill a chunk: the time the lock is held, and its worst.
 void StreamUpdateFiveStreams(benchmark::State& state)
 {
-    QuietStdout quiet;
+    yktypes::testing::SilencedStdout quiet;
     scene();
     std::vector<std::unique_ptr<Stream>> streams;
     for (int i = 0; i < 5; ++i)
