@@ -27,18 +27,6 @@ ystr literal(const ystr& text)
     return LuaInterface::stringLiteral(text);
 }
 
-// The developer overlay's debug cursor: the name it wants ("" for none), and building it in the
-// container.
-ystr debugCursorName(DebugUI* overlay)
-{
-    return overlay ? overlay->getCursorName() : ystr();
-}
-void buildDebugCursor(DebugUI* overlay, const ystr& name, tarvoui::Container* container)
-{
-    if (overlay)
-        overlay->createCursor(name, container);
-}
-
 } // namespace
 
 void UI::createSystemCursors()
@@ -82,7 +70,8 @@ void UI::dropDestroyedCursorObject()
 void UI::updateCursor()
 {
     dropDestroyedCursorObject();
-    const ystr debugName = debugCursorName(debugUI);
+    // The developer overlay's debug cursor, when it wants one, comes before the game's.
+    const ystr debugName = debugUI ? debugUI->getCursorName() : ystr();
     ystr mode;
     ystr systemName;
     updateCursorPosition();
@@ -119,7 +108,7 @@ void UI::updateCursor()
                 cursorObject = container;
                 cursorObjectName = container->getName();
                 if (!debugName.empty())
-                    buildDebugCursor(debugUI, debugName, container);
+                    debugUI->createCursor(debugName, container);
                 else
                     runLua("ui.createCursor(" + literal(mode) + ", object.getObject(" +
                            literal(container->getFullName()) + "))");
