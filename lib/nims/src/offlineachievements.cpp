@@ -90,19 +90,21 @@ enum class FileRead { Missing, Read, TooLarge };
 // reading from it.
 FileRead readProgressBytes(const ystr& path, std::vector<unsigned char>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    int fd = -1;
+    switch (yktypes::FileBase::openRegular(path, O_RDONLY, false, fd)) {
+    case yktypes::FileBase::Opened::FAILED:
         if (errno == ENOENT || errno == ENOTDIR)
             return FileRead::Missing;
         throw yktypes::_file_could_not_open(path, false, __FILE__, __LINE__);
+    case yktypes::FileBase::Opened::NOT_REGULAR:
+        throw yktypes::exception("Achievement progress file '" + path + "' is not a regular file", __FILE__,
+                                 __LINE__);
+    case yktypes::FileBase::Opened::REGULAR: break;
     }
     FdGuard guard{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         throw yktypes::_file_could_not_open(path, false, __FILE__, __LINE__);
-    if (!S_ISREG(info.st_mode))
-        throw yktypes::exception("Achievement progress file '" + path + "' is not a regular file", __FILE__,
-                                 __LINE__);
     if (static_cast<std::uintmax_t>(info.st_size) > maxFileSize)
         return FileRead::TooLarge;
     bytes.resize(static_cast<std::size_t>(info.st_size));

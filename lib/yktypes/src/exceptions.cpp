@@ -42,6 +42,9 @@ void exception::setMessage(const ystr& text, const char* sourceFile, int line) {
 _file_not_open::_file_not_open(const ystr& streamName, const char* sourceFile, int line)
     : exception(ystr::format("'%s' is not open!", streamName.c_str()), sourceFile, line) {}
 
+_file_not_regular::_file_not_regular(const ystr& fileName, const char* sourceFile, int line)
+    : exception(ystr::format("'%s' is not a regular file", fileName.c_str()), sourceFile, line) {}
+
 _file_not_writeable::_file_not_writeable(const ystr& fileName, const char* sourceFile, int line)
     : exception(ystr::format("'%s' is not writeable!", fileName.c_str()), sourceFile, line) {}
 

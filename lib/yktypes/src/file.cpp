@@ -26,9 +26,38 @@ const char* modeText(int accessMode)
     return MODE_TEXTS[accessMode];
 }
 
-// Opens a file the way the C library does, but a folder does not open (glibc opens folders for reading).
-FILE* openFile(const ystr& name, int accessMode)
+// The open(2) flags of an access mode, as fopen uses them.
+int openFlags(int accessMode)
 {
+    switch (accessMode) {
+    case FileBase::WRITE: return O_WRONLY | O_CREAT | O_TRUNC;
+    case FileBase::APPEND: return O_WRONLY | O_CREAT | O_APPEND;
+    case FileBase::READ_WRITE: return O_RDWR;
+    case FileBase::READ_WRITE_CREATE: return O_RDWR | O_CREAT | O_TRUNC;
+    case FileBase::READ_APPEND: return O_RDWR | O_CREAT | O_APPEND;
+    default: return O_RDONLY;
+    }
+}
+
+// Opens a file the way the C library does, but a folder does not open (glibc opens folders for reading).
+// A file opened for regular files only throws _file_not_regular when something else stands there.
+FILE* openFile(const ystr& name, int accessMode, FileBase::Accept accept)
+{
+    if (accept != FileBase::ANY_FILE) {
+        int fd = -1;
+        switch (FileBase::openRegular(name, openFlags(accessMode), accept == FileBase::REGULAR_FILE, fd)) {
+        case FileBase::Opened::NOT_REGULAR: throw _file_not_regular(name, __FILE__, __LINE__);
+        case FileBase::Opened::FAILED: return nullptr;
+        case FileBase::Opened::REGULAR: break;
+        }
+        FILE* file = fdopen(fd, modeText(accessMode));
+        if (!file) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+        }
+        return file;
+    }
     FILE* file = fopen(name.c_str(), modeText(accessMode));
     if (!file)
         return nullptr;
@@ -100,6 +129,38 @@ void diagnose(ystr& text, const ystr& filename, bool isResource)
 
 } // namespace
 
+FileBase::Opened FileBase::openRegular(const ystr& path, int flags, bool followLinks, int& fd)
+{
+    // Without O_NONBLOCK, opening a FIFO waits for its other end; the file is emptied only once it is
+    // known to be a regular one.
+    const bool truncate = (flags & O_TRUNC) != 0;
+    fd = ::open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW), 0666);
+    if (fd < 0)
+        return Opened::FAILED;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        errno = error;
+        return Opened::FAILED;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return Opened::NOT_REGULAR;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (truncate && ftruncate(fd, 0) != 0)) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        errno = error;
+        return Opened::FAILED;
+    }
+    return Opened::REGULAR;
+}
+
 ystr FileBase::describeOpenFailure(const ystr& filename, bool isResource)
 {
     // The listings below set errno themselves; the error reported is the one of the failed open.
@@ -115,7 +176,7 @@ ystr FileBase::describeOpenFailure(const ystr& filename, bool isResource)
     return text;
 }
 
-FileBase::FileBase(const ystr& filename) : filename(Dir::normalize(filename))
+FileBase::FileBase(const ystr& filename, Accept accept) : filename(Dir::normalize(filename)), accept(accept)
 {
 }
 
@@ -129,10 +190,10 @@ void FileBase::open(const ystr& name, int accessMode, int attempts, double timeo
     if (isOpen())
         close();
     filename = Dir::normalize(name);
-    handle = openFile(filename, accessMode);
+    handle = openFile(filename, accessMode, accept);
     for (int attempt = 0; !handle && attempt < attempts; ++attempt) {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(timeout));
-        handle = openFile(filename, accessMode);
+        handle = openFile(filename, accessMode, accept);
     }
     if (!handle)
         throw _file_could_not_open(filename, false, __FILE__, __LINE__);
@@ -212,7 +273,7 @@ ystr FileBase::withoutExtension(const ystr& path)
     return ystr(path.substr(0, path.rfind('.')));
 }
 
-File::File(const ystr& name, int accessMode) : FileBase(name)
+File::File(const ystr& name, int accessMode, Accept accept) : FileBase(name, accept)
 {
     open(name, accessMode);
 }
@@ -236,7 +297,7 @@ bool File::create(const ystr& name)
         return false;
     ystr normalized = Dir::normalize(name);
     Dir::create(Dir::baseDir(normalized));
-    FILE* file = openFile(normalized, WRITE);
+    FILE* file = openFile(normalized, WRITE, ANY_FILE);
     if (!file)
         return false;
     return fclose(file) == 0;
@@ -246,7 +307,7 @@ bool File::truncate(const ystr& name)
 {
     if (!exists(name))
         return false;
-    FILE* file = openFile(Dir::normalize(name), WRITE);
+    FILE* file = openFile(Dir::normalize(name), WRITE, ANY_FILE);
     if (!file)
         return false;
     return fclose(file) == 0;

@@ -23,6 +23,7 @@ TEST(Exception, SubclassTexts) {
     } cases[] = {
         {yktypes::_file_not_open("data.bin", "File.cpp", 3), "[File.cpp:3] 'data.bin' is not open!"},
         {yktypes::_file_not_writeable("r.txt", "File.cpp", 4), "[File.cpp:4] 'r.txt' is not writeable!"},
+        {yktypes::_file_not_regular("p.txt", "File.cpp", 5), "[File.cpp:5] 'p.txt' is not a regular file"},
         {yktypes::_resource_not_exists("Font", "Arial", "merok", "r.cpp", 5),
          "[r.cpp:5] 'Arial' 'Font' does not exist in 'merok'"},
         {yktypes::_container_index_error(3, "a.h", 6), "[a.h:6] index '3' out of range"},

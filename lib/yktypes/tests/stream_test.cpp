@@ -2,6 +2,7 @@
 #include "yktypes/path.h"
 #include "yktypes/stream.h"
 
+#include "yktypes/testing/fifo.h"
 #include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,87 @@ TEST(FileStream, OpenFailureTellsWhy)
                       std::string::npos)
                 << e.message();
         }
+    }
+}
+
+TEST(FileStream, RegularOnlyOpensWorkOnRegularFilesAsTheOthersDo)
+{
+    TempDir tmp;
+    const std::string name = tmp.write("f.txt", "old");
+    for (FileBase::Accept accept : {FileBase::REGULAR_FILE, FileBase::REGULAR_FILE_NO_LINK}) {
+        EXPECT_EQ(std::string(File(name, File::READ, accept).readUntil("")), "old");
+        File(name, File::APPEND, accept).writeRaw("+", 1);
+        EXPECT_EQ(slurp(name), "old+");
+        File(name, File::WRITE, accept).writeRaw("new", 3);
+        EXPECT_EQ(slurp(name), "new") << "emptied before writing";
+        tmp.write("f.txt", "old");
+    }
+    File(tmp / "made.txt", File::WRITE, FileBase::REGULAR_FILE_NO_LINK).writeRaw("m", 1);
+    EXPECT_EQ(slurp(tmp / "made.txt"), "m");
+    EXPECT_THROW(File(tmp / "missing.txt", File::READ, FileBase::REGULAR_FILE), yktypes::_file_could_not_open);
+    // A link is followed unless refused.
+    ASSERT_EQ(symlink(name.c_str(), (tmp / "link.txt").c_str()), 0);
+    EXPECT_EQ(std::string(File(tmp / "link.txt", File::READ, FileBase::REGULAR_FILE).readUntil("")), "old");
+}
+
+TEST(FileStream, RegularOnlyOpensRefuseWhatElseStandsInTheFilesPlaceWithoutWaitingOnIt)
+{
+    struct Case {
+        const char* what;
+        FileBase::Accept accept;
+        std::function<void(const TempDir&, const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", FileBase::REGULAR_FILE,
+         [](const TempDir&, const std::string& file) { ASSERT_TRUE(yktypes::testing::makeFifo(file)); }},
+        {"a link to a FIFO", FileBase::REGULAR_FILE,
+         [](const TempDir& tmp, const std::string& file) {
+             ASSERT_TRUE(yktypes::testing::makeFifo(tmp / "pipe"));
+             ASSERT_EQ(symlink((tmp / "pipe").c_str(), file.c_str()), 0);
+         }},
+        {"a link to a device", FileBase::REGULAR_FILE,
+         [](const TempDir&, const std::string& file) { ASSERT_EQ(symlink("/dev/zero", file.c_str()), 0); }},
+        {"a folder", FileBase::REGULAR_FILE, [](const TempDir& tmp, const std::string&) { tmp.mkdir("target"); }},
+        {"a link to a file, refused", FileBase::REGULAR_FILE_NO_LINK,
+         [](const TempDir& tmp, const std::string& file) {
+             ASSERT_EQ(symlink(tmp.write("precious.txt", "precious").c_str(), file.c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int mode : {File::READ, File::WRITE, File::APPEND, File::READ_WRITE_CREATE}) {
+            SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode));
+            TempDir tmp;
+            const std::string file = tmp / "target";
+            c.make(tmp, file);
+            struct stat before {};
+            ASSERT_EQ(lstat(file.c_str(), &before), 0);
+            const std::string fifo = S_ISFIFO(before.st_mode) ? file : tmp / "pipe";
+            bool refused = false;
+            EXPECT_FALSE(yktypes::testing::waitsOnFifo(fifo, [&] {
+                try {
+                    File opened(file, mode, c.accept);
+                } catch (const yktypes::exception&) {
+                    refused = true;
+                }
+            }));
+            EXPECT_TRUE(refused);
+            struct stat after {};
+            ASSERT_EQ(lstat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            if (File::exists(tmp / "precious.txt")) {
+                EXPECT_EQ(slurp(tmp / "precious.txt"), "precious");
+            }
+        }
+    }
+    // What a FIFO gives for reading, a device for any mode: its own refusal.
+    TempDir tmp;
+    ASSERT_TRUE(yktypes::testing::makeFifo(tmp / "pipe"));
+    try {
+        File opened(tmp / "pipe", File::READ, FileBase::REGULAR_FILE);
+        ADD_FAILURE() << "opened a FIFO";
+    } catch (const yktypes::_file_not_regular& e) {
+        EXPECT_NE(e.message().find("] '" + (tmp / "pipe") + "' is not a regular file"), std::string::npos) << e.message();
     }
 }
 

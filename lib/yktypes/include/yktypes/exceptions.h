@@ -35,6 +35,13 @@ public:
     _file_could_not_open(const ystr& fileName, bool isResource, const char* sourceFile, int line);
 };
 
+// "'name' is not a regular file": a FIFO, a device, a socket or a folder stands where a file opened
+// for regular files only should be.
+class _file_not_regular : public exception {
+public:
+    _file_not_regular(const ystr& fileName, const char* sourceFile, int line);
+};
+
 // "'name' is not open!"
 class _file_not_open : public exception {
 public:

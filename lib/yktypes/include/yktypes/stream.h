@@ -83,11 +83,30 @@ class FileBase : public StreamBase {
 public:
     enum AccessMode { READ = 0, WRITE = 1, APPEND = 2, READ_WRITE = 3, READ_WRITE_CREATE = 4, READ_APPEND = 5 };
 
-    explicit FileBase(const ystr& filename);
+    // What open accepts in the file's place. A folder that other programs can write to (the player's
+    // own folder) is outside input: a link, a FIFO or a device may stand where a file should be.
+    // ANY_FILE: whatever the C library opens, folders aside.
+    // REGULAR_FILE: a regular file only, reached without blocking, so that a FIFO or a device is
+    //   refused (_file_not_regular) rather than waited on or read; symbolic links are followed.
+    // REGULAR_FILE_NO_LINK: the same, and a symbolic link in the file's place does not open either.
+    // For the last two, the writing modes create a missing file and empty it only once it has passed.
+    enum Accept { ANY_FILE, REGULAR_FILE, REGULAR_FILE_NO_LINK };
+
+    // What openRegular found.
+    enum class Opened { REGULAR, FAILED, NOT_REGULAR };
+    // The descriptor-level open behind REGULAR_FILE and REGULAR_FILE_NO_LINK, for code that works on a
+    // descriptor. The flags are those of open(2); O_TRUNC takes effect only after the check. On
+    // REGULAR, fd is the descriptor (close-on-exec, in blocking mode); on FAILED, fd is -1 and errno is
+    // as the open left it (ENOENT for a missing file, ELOOP for a refused link); on NOT_REGULAR, fd is -1
+    // and nothing was read, written or emptied.
+    static Opened openRegular(const ystr& path, int flags, bool followLinks, int& fd);
+
+    explicit FileBase(const ystr& filename, Accept accept = ANY_FILE);
     ~FileBase() override;
 
     // Opens the file, closing it first when open. A positive attempts value tries that many more times,
-    // timeout milliseconds apart. Throws _file_could_not_open when the file stays closed.
+    // timeout milliseconds apart. Throws _file_could_not_open when the file stays closed, and
+    // _file_not_regular when the file's Accept refuses what stands there.
     void open(const ystr& filename, int accessMode, int attempts = 0, double timeout = 100.0);
     // False when flushing the written data failed.
     bool close();
@@ -112,11 +131,12 @@ public:
 protected:
     ystr filename;
     FILE* handle = nullptr;
+    Accept accept;
 };
 
 class File : public FileBase {
 public:
-    File(const ystr& filename, int accessMode);
+    File(const ystr& filename, int accessMode, Accept accept = ANY_FILE);
 
     int writeData(const void* buffer, int size, int count) override;
 
