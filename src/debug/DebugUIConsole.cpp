@@ -33,6 +33,7 @@
 namespace {
 
 const char* const kLogTag = "DebugUI";
+// In the player's folder: read and appended only as a regular file, never through a link.
 const char* const kHistoryFileName = "console.txt";
 
 const char* const kCategoryColors[10] = {"FF0000", "FF7F00", "FFFF00", "7FFF00", "00FF00",
@@ -477,7 +478,7 @@ void DebugUI_Console::loadHistory()
         return;
     std::string bytes;
     try {
-        yktypes::File file(path, yktypes::FileBase::READ);
+        yktypes::File file(path, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE_NO_LINK);
         // Only the end of a long history is read (one byte more, to see whether its first line is whole).
         const int size = file.getDataSize();
         const int start = size > kMaxHistoryFileBytes ? int(size - kMaxHistoryFileBytes - 1) : 0;
@@ -516,7 +517,7 @@ void DebugUI_Console::appendHistoryFile(const ystr& command)
     const ystr path = getUserFolder() + kHistoryFileName;
     ystr failure;
     try {
-        yktypes::File file(path, yktypes::FileBase::APPEND);
+        yktypes::File file(path, yktypes::FileBase::APPEND, yktypes::FileBase::REGULAR_FILE_NO_LINK);
         const ystr line = command + "\n";
         const bool written = file.writeData(line.data(), 1, int(line.size())) == int(line.size());
         if (!file.close() || !written)

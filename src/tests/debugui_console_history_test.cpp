@@ -1,9 +1,11 @@
 // The console's command history: "console.txt" read at the first opening (its newest commands, only
 // the end of a long file, damaged text without harm), appended at every submission, a file that cannot
-// be appended, and browsing with Up and Down.
+// be appended, a link or a FIFO in the file's place, and browsing with Up and Down.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <vorn/testing/consoletesting.h>
+#include <yktypes/testing/fifo.h>
 
 namespace {
 
@@ -126,6 +129,35 @@ TEST_F(ConsoleTest, AHistoryFileThatCannotBeAppendedIsReportedOnceAndTheCommands
     EXPECT_EQ(history(*console), (std::vector<std::string>{"first = 1", "second = 2"}));
     EXPECT_EQ(log.countContaining("Unable to append to the console history"), 1);
     rmdir(historyPath().c_str());
+}
+
+TEST_F(ConsoleTest, AHistoryFileInPlaceOfALinkOrAFifoIsNeitherFollowedNorWaitedOn)
+{
+    const std::string precious = getUserFolder() + "precious.txt";
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+        writeFile(precious, "old command\n");
+        std::remove(historyPath().c_str());
+        if (fifo)
+            ASSERT_TRUE(yktypes::testing::makeFifo(historyPath()));
+        else
+            ASSERT_EQ(symlink(precious.c_str(), historyPath().c_str()), 0);
+        console = std::make_unique<DebugUI_Console>();
+        log.clear();
+        EXPECT_FALSE(yktypes::testing::waitsOnFifo(historyPath(), [&] {
+            openConsole();
+            submit("first = 1");
+            submit("second = 2");
+        }));
+        EXPECT_EQ(lua("second"), "2");
+        EXPECT_EQ(history(*console), (std::vector<std::string>{"first = 1", "second = 2"}));
+        EXPECT_EQ(log.countContaining("Unable to read the console history"), 1);
+        EXPECT_EQ(log.countContaining("Unable to append to the console history"), 1);
+        EXPECT_EQ(readFile(precious), "old command\n");
+        console->closeConsole();
+        consoleFrames(60);
+    }
+    std::remove(precious.c_str());
 }
 
 TEST_F(ConsoleTest, BrowsingWalksTheHistoryInACircle)

@@ -306,8 +306,11 @@ void Log::setFilename(const ystr& path)
             return;
         }
         Dir::remove(segmentFolder(s));
-        File::createOrTruncate(normalized);
         s.extension = FileBase::getExtension(normalized);
+        // The log file lies in the player's folder: a link or a FIFO planted in its place is refused
+        // (the segments still hold the log).
+        Dir::create(Dir::baseDir(normalized));
+        File(normalized, FileBase::WRITE, FileBase::REGULAR_FILE_NO_LINK).close();
     } catch (const exception& failure) {
         reportFailure(failure);
     } catch (const std::exception& failure) {
@@ -322,7 +325,7 @@ void Log::finalize()
         Mutex::ScopeLock lock(&s.mutex);
         if (s.filename.empty() || !File::exists(s.filename))
             return;
-        File out(s.filename, FileBase::WRITE);
+        File out(s.filename, FileBase::WRITE, FileBase::REGULAR_FILE_NO_LINK);
         bool complete = true;
         for (int n = 0; n <= s.segmentIndex; ++n) {
             ystr name = segmentName(s, n);

@@ -3,12 +3,16 @@
 #include "yktypes/stream.h"
 #include "yktypes/thread.h"
 
+#include "yktypes/testing/fifo.h"
 #include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -240,20 +244,72 @@ TEST_F(LogTest, ACallbackCanRemoveOrReplaceItself)
 
 TEST_F(LogTest, AFailedJoinAtFinalizeKeepsTheSegments)
 {
-    if (!File::exists("/dev/full"))
-        GTEST_SKIP() << "needs /dev/full";
     std::string logFile = tmp / "game.log";
     Log::setFilename(logFile);
     CaptureStdout();
     Log::writef("t", "kept");
-    // The log file now leads to a full disk: the joined text cannot be written.
-    ASSERT_TRUE(File::remove(logFile));
-    ASSERT_EQ(symlink("/dev/full", logFile.c_str()), 0);
+    GetCapturedStdout();
+    // A segment larger than files may now grow: the joined text cannot be written.
+    const std::string segment = "[t] kept\n" + std::string(8192, 'x') + "\n";
+    tmp.write("game.log.ylog/0.log", segment);
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 4096;
+    CaptureStdout();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     Log::finalize();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
     std::string out = GetCapturedStdout();
     EXPECT_NE(out.find("[FATAL] "), std::string::npos) << out;
     EXPECT_NE(out.find("game.log' could not be written!"), std::string::npos) << out;
-    EXPECT_EQ(slurp(logFile + ".ylog/0.log"), "[t] kept\n");
+    EXPECT_EQ(slurp(logFile + ".ylog/0.log"), segment);
+}
+
+TEST_F(LogTest, ALinkOrAFifoInPlaceOfTheLogFileIsNeitherWrittenThroughNorWaitedOn)
+{
+    struct Case {
+        const char* what;
+        bool fifo;
+        bool plantedAtStart; // else planted while the log runs
+    };
+    const Case cases[] = {
+        {"a link planted before the start", false, true},
+        {"a link planted while the log runs", false, false},
+        {"a FIFO planted before the start", true, true},
+        {"a FIFO planted while the log runs", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string logFile = dir / "game.log";
+        const std::string precious = dir.write("precious.txt", "precious");
+        auto plant = [&] {
+            std::remove(logFile.c_str());
+            if (c.fifo)
+                ASSERT_TRUE(yktypes::testing::makeFifo(logFile));
+            else
+                ASSERT_EQ(symlink(precious.c_str(), logFile.c_str()), 0);
+        };
+        if (c.plantedAtStart)
+            plant();
+        CaptureStdout();
+        EXPECT_FALSE(yktypes::testing::waitsOnFifo(logFile, [&] { Log::setFilename(logFile); }));
+        Log::writef("t", "line");
+        if (!c.plantedAtStart)
+            plant();
+        EXPECT_FALSE(yktypes::testing::waitsOnFifo(logFile, [] { Log::finalize(); }));
+        const std::string out = GetCapturedStdout();
+        EXPECT_NE(out.find("[FATAL] "), std::string::npos) << out;
+        EXPECT_EQ(slurp(precious), "precious");
+        struct stat info {};
+        ASSERT_EQ(lstat(logFile.c_str(), &info), 0);
+        EXPECT_TRUE(c.fifo ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
+        EXPECT_EQ(slurp(logFile + ".ylog/0.log"), "[t] line\n") << "the segments keep the log";
+        Log::setFilename("");
+    }
 }
 
 TEST_F(LogTest, LinesOfManyThreadsNeverInterleave)
