@@ -152,7 +152,11 @@ CfgMap parseCfgText(const ystr& source)
 
 CfgMap parseCfg(const ystr& path, bool fromResource)
 {
-    return parseCfgText(fromResource ? yktypes::Resource::readText(path) : yktypes::File::readText(path));
+    if (fromResource)
+        return parseCfgText(yktypes::Resource::readText(path));
+    // A plain file is the player's copy: a FIFO or a device in its place is refused, never waited on.
+    yktypes::File file(path, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE);
+    return parseCfgText(file.readUntil(""));
 }
 
 bool loadCfg(bool showErrors)

@@ -108,7 +108,7 @@ bool isDirectory(const ystr& path)
 bool readDiffBytes(const ystr& path, std::string& out)
 {
     try {
-        yktypes::File file(path, yktypes::FileBase::READ);
+        yktypes::File file(path, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE);
         char buffer[65536];
         for (;;) {
             const int got = file.readData(buffer, 1, int(sizeof buffer));

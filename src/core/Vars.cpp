@@ -183,8 +183,15 @@ bool VariableDictionary::readDiffFile(const ystr& path, bool fromResource, std::
     } else {
         if (!yktypes::File::exists(path))
             throw yktypes::exception("Unable to load variable diff, file '" + path + "' not found!", "Vars", 340);
-        yktypes::File file(path, yktypes::FileBase::READ);
-        fits = readBounded(file, maxDiffFileSize, content);
+        // Plain diffs lie in the player's folder: a FIFO or a device in a diff's place is refused like a
+        // damaged diff, never waited on.
+        try {
+            yktypes::File file(path, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE);
+            fits = readBounded(file, maxDiffFileSize, content);
+        } catch (const yktypes::_file_not_regular&) {
+            yktypes::Log::warn("vorn", "Refusing variables diff '" + path + "': it is not a regular file");
+            return false;
+        }
     }
     if (!fits) {
         content.clear();

@@ -14,6 +14,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
+#include <yktypes/testing/fifo.h>
+#include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>
 
 namespace {
@@ -242,6 +244,18 @@ TEST_F(CfgLoadTest, LuaStartupKeyInThePlayersCopyIsDroppedWithAWarning)
     removeUserCopy();
     ASSERT_TRUE(load("-e: x = 1\n", "-e: x = 2\n"));
     EXPECT_EQ(cfgMap.at("-e"), "x = 2");
+}
+
+TEST_F(CfgLoadTest, AFifoInPlaceOfThePlayersCopyCountsAsDamagedAndIsNotWaitedOn)
+{
+    removeUserCopy();
+    ASSERT_TRUE(yktypes::testing::makeFifo(userCopy()));
+    yktypes::testing::LogCapture log;
+    bool loaded = true;
+    EXPECT_FALSE(yktypes::testing::waitsOnFifo(userCopy(), [&] { loaded = load("cfg.fullscreen: 0\n"); }));
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(log.contains("'" + userCopy() + "' is not a regular file"));
+    removeUserCopy();
 }
 
 TEST_F(CfgLoadTest, FailedReloadChangesNothing)

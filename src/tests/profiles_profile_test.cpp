@@ -8,6 +8,7 @@
 #include <vorn/Session.h>
 #include <vorn/Transitions.h>
 #include <vorn/testing/profiletesting.h>
+#include <yktypes/testing/fifo.h>
 
 using namespace vorn::testing;
 
@@ -242,6 +243,24 @@ TEST_F(ProfilesTest, ADiffTooLargeForTheVariableLayerFallsBackToTheBackup)
     writeFile("Huge/vars.diff.backup", diffText(profileBody("Huge", "Huge", "score: 4\n")));
     ASSERT_TRUE(changeProfile("Huge"));
     EXPECT_EQ(value("score"), "4");
+}
+
+TEST_F(ProfilesTest, AFifoInPlaceOfADiffIsRefusedLikeADamagedOneAndNeverWaitedOn)
+{
+    startWithVariables();
+    writeFile("Pipe/vars.diff.backup", diffText(profileBody("Pipe", "Pipe", "score: 7\n")));
+    ASSERT_TRUE(yktypes::testing::makeFifo(user + "Pipe/vars.diff"));
+    // The listing and the change go on with the backup; the save puts a diff in the FIFO's place.
+    EXPECT_FALSE(yktypes::testing::waitsOnFifo(user + "Pipe/vars.diff", [&] {
+        EXPECT_EQ(getProfiles(), (ymap<ystr, ystr>{{"Pipe", "Pipe"}}));
+        ASSERT_TRUE(changeProfile("Pipe"));
+        EXPECT_EQ(value("score"), "7");
+        set("score", "8");
+        EXPECT_TRUE(currentProfile->saveToFile());
+    }));
+    EXPECT_TRUE(log.contains("Refusing variables diff '" + user + "Pipe/vars.diff': it is not a regular file"));
+    EXPECT_EQ(readFile("Pipe/vars.diff"), diffText("profile_dir: Pipe\nprofile_name: 50697065\nscore: 8\n"));
+    EXPECT_EQ(readFile("Pipe/vars.diff.backup"), diffText(profileBody("Pipe", "Pipe", "score: 7\n")));
 }
 
 TEST_F(ProfilesTest, AFolderNameThatIsNotOneComponentIsRefusedBeforeAnythingIsTouched)
