@@ -43,6 +43,18 @@ bool secondPart(const ystr& key, ystr& part)
     return true;
 }
 
+// Whether the key sets the target key once the map is merged: itself, or through a conditional key or a
+// "cfg" default naming the target after its first ".".
+bool setsKey(const ystr& key, const ystr& target)
+{
+    if (key == target)
+        return true;
+    if (key.find('/') == ystr::npos && key.compare(0, 3, "cfg") != 0)
+        return false;
+    ystr derived;
+    return secondPart(key, derived) && derived == target;
+}
+
 // The player's copy, or the local override, laid over the map key by key. Returns false when the
 // file was not found.
 bool overlay(CfgMap& map, const ystr& path, bool plainFirst, bool isUserCopy)
@@ -56,12 +68,19 @@ bool overlay(CfgMap& map, const ystr& path, bool plainFirst, bool isUserCopy)
         entries = parseCfg(path, true);
     else
         return false;
-    if (isUserCopy && entries.hasKey(kLuaStartupKey)) {
+    if (isUserCopy) {
         // The player's copy is written by the program and lies in a folder other programs can write
-        // to: it never decides what Lua runs at start-up.
-        entries.erase(kLuaStartupKey);
-        yktypes::Log::warn(kLogTag, "Ignoring key '" + ystr(kLuaStartupKey) + "' in '" + path +
-                                        "': only the game's configuration files may set it");
+        // to: it never decides what Lua runs at start-up, neither by the key itself nor by a key that
+        // derives it.
+        for (const ystr& key : entries.keys()) {
+            if (!setsKey(key, kLuaStartupKey))
+                continue;
+            entries.erase(key);
+            const ystr why = key == kLuaStartupKey
+                ? ystr("only the game's configuration files may set it")
+                : "it sets '" + ystr(kLuaStartupKey) + "', which only the game's configuration files may set";
+            yktypes::Log::warn(kLogTag, "Ignoring key '" + key + "' in '" + path + "': " + why);
+        }
     }
     for (const auto& [key, value] : entries)
         map[key] = value;

@@ -230,17 +230,39 @@ TEST_F(CfgLoadTest, FirstRunWritesThePlayersCopyAndTheNextRunKeepsThePlayersValu
 
 TEST_F(CfgLoadTest, LuaStartupKeyInThePlayersCopyIsDroppedWithAWarning)
 {
-    yktypes::testing::LogCapture log;
-    writeUserCopy("-e: os.exit(3)\nfullscreen: 1\n");
-    ASSERT_TRUE(load("cfg.fullscreen: 0\n"));
-    EXPECT_FALSE(cfgMap.hasKey("-e"));
-    EXPECT_EQ(cfgMap.at("fullscreen"), "1");
-    bool warned = false;
-    for (const std::string& line : log.messages())
-        warned |= line.find("WARNING: ") != std::string::npos && line.find("'-e'") != std::string::npos &&
-                  line.find(userCopy()) != std::string::npos;
-    EXPECT_TRUE(warned);
+    // The key itself, and every key that derives it once the files are merged: a [cfg] section, a
+    // "cfg." default, a conditional key on a setting that holds, one on a setting nobody set (it reads
+    // as empty), and a default with more after the key.
+    struct Form {
+        const char* text;
+        const char* key;
+    };
+    const Form forms[] = {
+        {"-e: os.exit(3)\n", "-e"},
+        {"[cfg]\n-e: os.exit(3)\n[]\n", "cfg.-e"},
+        {"cfg.-e: os.exit(3)\n", "cfg.-e"},
+        {"title/Test Game.-e: os.exit(3)\n", "title/Test Game.-e"},
+        {"nosuchsetting/.-e: os.exit(3)\n", "nosuchsetting/.-e"},
+        {"cfgx.-e.y: os.exit(3)\n", "cfgx.-e.y"},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.text);
+        yktypes::testing::LogCapture log;
+        writeUserCopy(std::string(form.text) + "fullscreen: 1\n");
+        ASSERT_TRUE(load("cfg.fullscreen: 0\n"));
+        EXPECT_FALSE(cfgMap.hasKey("-e")) << cfgMap.at("-e");
+        EXPECT_EQ(cfgMap.at("fullscreen"), "1");
+        bool warned = false;
+        for (const std::string& line : log.messages())
+            warned |= line.find("WARNING: Ignoring key '" + std::string(form.key) + "' in '" + userCopy() + "'") !=
+                std::string::npos;
+        EXPECT_TRUE(warned);
+    }
 
+    // The game's own files still set it, whatever the player's copy holds.
+    writeUserCopy("cfg.-e: x = 9\n-e: x = 9\n");
+    ASSERT_TRUE(load("cfg.-e: x = 1\n"));
+    EXPECT_EQ(cfgMap.at("-e"), "x = 1");
     removeUserCopy();
     ASSERT_TRUE(load("-e: x = 1\n", "-e: x = 2\n"));
     EXPECT_EQ(cfgMap.at("-e"), "x = 2");
