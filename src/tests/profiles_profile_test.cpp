@@ -263,6 +263,19 @@ TEST_F(ProfilesTest, AFifoInPlaceOfADiffIsRefusedLikeADamagedOneAndNeverWaitedOn
     EXPECT_EQ(readFile("Pipe/vars.diff.backup"), diffText(profileBody("Pipe", "Pipe", "score: 7\n")));
 }
 
+TEST_F(ProfilesTest, ASaveRemovesTheTemporariesOfSavesThatWereKilled)
+{
+    startWithVariables();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    writeFile("Anna/vars.diff.tmp-a1B2c3", "cut short");
+    writeFile("Anna/vars.diff.backup.tmp-XyZ789", "cut short");
+    set("score", "1");
+    ASSERT_TRUE(currentProfile->saveToFile());
+    EXPECT_FALSE(exists("Anna/vars.diff.tmp-a1B2c3"));
+    EXPECT_FALSE(exists("Anna/vars.diff.backup.tmp-XyZ789"));
+    EXPECT_EQ(userFolderContents().count("Anna/vars.diff"), 1u);
+}
+
 TEST_F(ProfilesTest, AFolderNameThatIsNotOneComponentIsRefusedBeforeAnythingIsTouched)
 {
     startWithVariables();
