@@ -120,10 +120,22 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Opens a segment for appending; throws _file_could_not_open (with its diagnosis) when it cannot.
+// Opens a segment for appending, as a regular file reached without a link: the segments lie in the
+// player's folder, where a link or a FIFO may be planted. Returns -1 with errno set when the open
+// failed; throws _file_not_regular when something else stands in the segment's place.
+int tryOpenSegment(const ystr& name, bool empty)
+{
+    int fd = -1;
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | (empty ? O_TRUNC : 0);
+    if (FileBase::openRegular(name, flags, false, fd) == FileBase::Opened::NOT_REGULAR)
+        throw _file_not_regular(name, __FILE__, __LINE__);
+    return fd;
+}
+
+// The same; throws _file_could_not_open (with its diagnosis) when it cannot.
 int openSegment(const ystr& name, bool empty)
 {
-    int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (empty ? O_TRUNC : 0), 0666);
+    int fd = tryOpenSegment(name, empty);
     if (fd < 0)
         throw _file_could_not_open(name, false, __FILE__, __LINE__);
     return fd;
@@ -142,7 +154,7 @@ void appendToSegment(LogState& s, const ystr& line)
         s.folderReady = true;
     }
     ystr name = segmentName(s, s.segmentIndex);
-    int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = tryOpenSegment(name, false);
     if (fd < 0 && errno == ENOENT && !Dir::exists(folder, true)) {
         // The folder went away while the log was running: make it again.
         Dir::create(folder);

@@ -312,6 +312,30 @@ TEST_F(LogTest, ALinkOrAFifoInPlaceOfTheLogFileIsNeitherWrittenThroughNorWaitedO
     }
 }
 
+TEST_F(LogTest, ALinkOrAFifoInPlaceOfASegmentIsNeitherWrittenThroughNorWaitedOn)
+{
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+        TempDir dir;
+        const std::string logFile = dir / "game.log";
+        const std::string precious = dir.write("precious.txt", "precious");
+        CaptureStdout();
+        Log::setFilename(logFile);
+        Log::writef("t", "first");
+        const std::string segment = logFile + ".ylog/0.log";
+        ASSERT_EQ(std::remove(segment.c_str()), 0);
+        if (fifo)
+            ASSERT_TRUE(yktypes::testing::makeFifo(segment));
+        else
+            ASSERT_EQ(symlink(precious.c_str(), segment.c_str()), 0);
+        EXPECT_FALSE(yktypes::testing::waitsOnFifo(segment, [] { Log::writef("t", "line"); }));
+        const std::string out = GetCapturedStdout();
+        EXPECT_NE(out.find("[FATAL] "), std::string::npos) << out;
+        EXPECT_EQ(slurp(precious), "precious");
+        Log::setFilename("");
+    }
+}
+
 TEST_F(LogTest, LinesOfManyThreadsNeverInterleave)
 {
     std::string logFile = tmp / "threads.log";
