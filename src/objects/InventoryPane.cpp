@@ -320,8 +320,8 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
                 dataset->registerObjects(label);
             label->setProperty("color", "FFFFFF");
             label->setHorzFormatting(4);
-            label->setProperty("vert_formatting", "1");
-            label->setProperty("effect", "2");
+            label->setVertFormatting(1);
+            label->setEffect(tarvoui::Label::Border);
             label->setFont(font);
             label->hitTest = Object::HIT_TEST_DISABLED_RECURSIVE;
             label->setText(extra > 1 ? ystr::format("%d/%d", count, extra) : ystr::format("%d", count));
@@ -415,7 +415,7 @@ void InventoryPane::scrollToPage(int page)
         return;
     const float grid = scrollBar->gridSize;
     scrollBar->gridSize = 0.0f;
-    scrollBar->addScrollValue(float(page - getCurrentPage()) * itemContainer->getWidth() * 1.5f);
+    scrollBar->addScrollValue(float(page - getCurrentPage()) * itemContainer->getWidth());
     scrollBar->gridSize = grid;
 }
 

@@ -1,6 +1,7 @@
 // The inventory pane's interaction through the UI root's pointer input, by window events and frames:
 // taps, item drags and their cancel by a scrolled row, paging at the pane's sides, the use icon's
-// scales, the touch idiom's rollover wait and inert bullets, and a dragged item panning a zoomed scene.
+// scales, the touch idiom's rollover wait and inert bullets, bullets and new items paging by whole pages,
+// and a dragged item panning a zoomed scene.
 
 #include <algorithm>
 #include <string>
@@ -91,6 +92,28 @@ protected:
         release(190, 550);
         frames(1);
         return pages;
+    }
+    // A bullet pane of ten bullets 20 apart with its two arrows, bound to the pane.
+    void makeBullets()
+    {
+        auto* bullets = new tarvoui::Container("bullets", {0, 0, 400, 20});
+        items->registerObjects(bullets);
+        holder->attachChild(bullets);
+        auto add = [&](tarvoui::Object* child) {
+            items->registerObjects(child);
+            bullets->attachChild(child);
+            return child;
+        };
+        add(new tarvoui::ImageButton("bullets/left", {0, 0, 10, 10}));
+        add(new tarvoui::ImageButton("bullets/right", {0, 0, 10, 10}));
+        for (int i = 0; i < 10; ++i) {
+            tarvoui::Object* bullet =
+                add(new tarvoui::ImageButton(ystr::format("bullets/bullet%d", i), {float(i) * 20, 0, 10, 10}));
+            bullet->setProperty("image", "items/a");
+            bullet->setProperty("pushed_image", "items/b");
+        }
+        ASSERT_TRUE(pane->setProperty("bullet_pane", "bullets"));
+        frames(1);
     }
 
     tarvoui::Container* holder = nullptr;
@@ -216,24 +239,7 @@ TEST_F(PaneInputTest, OnTouchIdiomsTheRolloverWaitsHalfASecondFadingOut)
 
 TEST_F(PaneInputTest, BulletsReactToClicksOnlyOnThePcIdiom)
 {
-    auto* bullets = new tarvoui::Container("bullets", {0, 0, 400, 20});
-    items->registerObjects(bullets);
-    holder->attachChild(bullets);
-    auto add = [&](tarvoui::Object* child) {
-        items->registerObjects(child);
-        bullets->attachChild(child);
-        return child;
-    };
-    add(new tarvoui::ImageButton("bullets/left", {0, 0, 10, 10}));
-    add(new tarvoui::ImageButton("bullets/right", {0, 0, 10, 10}));
-    for (int i = 0; i < 10; ++i) {
-        tarvoui::Object* bullet =
-            add(new tarvoui::ImageButton(ystr::format("bullets/bullet%d", i), {float(i) * 20, 0, 10, 10}));
-        bullet->setProperty("image", "items/a");
-        bullet->setProperty("pushed_image", "items/b");
-    }
-    ASSERT_TRUE(pane->setProperty("bullet_pane", "bullets"));
-    frames(1);
+    makeBullets();
     tarvoui::Object* third = items->getObject("bullets/bullet2");
     ASSERT_TRUE(third->isVisible());
     const vtypes::Vector2 at = middle(third);
@@ -246,6 +252,42 @@ TEST_F(PaneInputTest, BulletsReactToClicksOnlyOnThePcIdiom)
     tap(at.x, at.y);
     frames(60);
     EXPECT_EQ(pane->getCurrentPage(), 2);
+}
+
+// Three pages of two slots: each bullet, and each new item on another page, glides the row by whole
+// pages and it comes to rest exactly on that page.
+TEST_F(PaneInputTest, BulletsAndNewItemsGlideToWholePagesOfThree)
+{
+    makeBullets();
+    ASSERT_EQ(pane->getPageCount(), 3);
+    for (int page : {1, 2, 0, 2, 1}) {
+        tarvoui::Object* bullet = items->getObject(ystr::format("bullets/bullet%d", page));
+        ASSERT_TRUE(bullet->isVisible()) << page;
+        const vtypes::Vector2 at = middle(bullet);
+        tap(at.x, at.y);
+        frames(60);
+        EXPECT_EQ(pane->getCurrentPage(), page);
+        EXPECT_EQ(pane->scrollArea->getX(), -200.0f * float(page)) << page;
+    }
+
+    struct Case {
+        const char* before;
+        int from;
+        const char* after;
+        int page;
+    };
+    for (const Case& c : {Case{"a,b,key,map,d", 0, "a,b,c,key,map,d", 1}, Case{"a,b,key,map,d", 2, "a,b,c,key,map,d", 1},
+                          Case{"a,b,c,key", 0, "a,b,c,key,map", 2}}) {
+        setItems(c.before);
+        pane->scrollArea->inertiaSpeed = vtypes::Vector2(0.0f, 0.0f);
+        pane->scrollArea->setX(-200.0f * float(c.from));
+        frames(1);
+        ASSERT_EQ(pane->getCurrentPage(), c.from) << c.before;
+        setItems(c.after);
+        frames(60);
+        EXPECT_EQ(pane->getCurrentPage(), c.page) << c.after << " from page " << c.from;
+        EXPECT_EQ(pane->scrollArea->getX(), -200.0f * float(c.page)) << c.after << " from page " << c.from;
+    }
 }
 
 TEST_F(PaneInputTest, OnTouchIdiomsADraggedItemPansAZoomedSceneAfterVisitingTheInnerArea)

@@ -61,6 +61,12 @@ TEST_F(InventoryPaneTest, ChildrenFollowTheItemsWithCountsAndCountFunctions)
     EXPECT_EQ(pane->getProperty("scrollarea"), "items.pane/scrollarea");
     EXPECT_EQ(slots(pane), (std::vector<std::string>{"keyx2", "map"}));
     EXPECT_EQ(pane->getItemSlot("map")->getX(), 100.0f);
+    // The count is drawn right-aligned, centred and outlined, without a refused setting.
+    tarvoui::Object* count = items->getObject(pane->getItemSlot("key")->getName() + "_cnt");
+    EXPECT_EQ(count->getProperty("horz_formatting"), "right");
+    EXPECT_EQ(count->getProperty("vert_formatting"), "center");
+    EXPECT_EQ(count->getProperty("effect"), "border");
+    EXPECT_FALSE(log.contains("does not support value"));
 
     // A count function adds "/count"; a failing one is logged and counts 1.
     LuaInterface::execute(luaState, "function item_map_count() return 5 end "
