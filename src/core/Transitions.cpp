@@ -107,6 +107,9 @@ bool TransitionManager::update(float dt)
 
 void TransitionManager::switchScene()
 {
+    // After a failed switch the scene to go back to stays the one the game was in before it.
+    const ystr before = activeScene ? activeScene->getFullName()
+                                    : (session.switchFailed ? session.sceneBeforeFailedSwitch : ystr());
     try {
         performSwitch();
     } catch (...) {
@@ -114,8 +117,14 @@ void TransitionManager::switchScene()
         // it input without its table and objects.
         if (activeScene && !activeScene->getRootObject())
             activeScene = nullptr;
+        if (!activeScene) {
+            session.switchFailed = true;
+            session.sceneBeforeFailedSwitch = before;
+        }
         throw;
     }
+    session.switchFailed = false;
+    session.sceneBeforeFailedSwitch.clear();
 }
 
 void TransitionManager::performSwitch()

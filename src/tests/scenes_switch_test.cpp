@@ -205,9 +205,64 @@ TEST_F(SceneSwitchTest, AFailedFadeClearsItsOverlayAgain)
     EXPECT_EQ(activeScene, nullptr);
     ui->onErrorContinueClicked(nullptr);
     frames(2);
+    ASSERT_TRUE(finishLoading());
+    frames(2);
     EXPECT_FALSE(ui->isErrorShown());
     EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
     EXPECT_EQ(session.pendingTransition, nullptr);
+    // Continue went back to the scene the switch left.
+    ASSERT_NE(activeScene, nullptr);
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+}
+
+// A switch that fails after leaving the scene (here its chapter, unloaded, then a chapter that does not
+// load) leaves no scene: Continue goes back to the scene it left, whose chapter loads again, and the
+// game takes input again. A failed first switch has no scene to go back to: the screen stays.
+TEST_F(SceneSwitchTest, ContinueAfterASwitchThatLeftNoSceneGoesBackToTheSceneItLeft)
+{
+    switchTo("ch1.room1");
+    queueLuaStatement("scene._queued_switchScene('broken.anything', 0, '')");
+    frames(2);
+    ASSERT_TRUE(ui->isErrorShown());
+    EXPECT_EQ(activeScene, nullptr);
+    EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
+    ui->getDataset()->getObject("vorn_ui_error_bg/continue")->triggerEvent("Click", nullptr);
+    frames(2);
+    ASSERT_TRUE(finishLoading());
+    frames(2);
+    EXPECT_FALSE(ui->isErrorShown());
+    ASSERT_NE(activeScene, nullptr);
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+    EXPECT_FALSE(ui->isLoading());
+    EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+    // Failing again from there goes back there again.
+    queueLuaStatement("scene._queued_switchScene('ch1.nosuch', 0, '')");
+    frames(2);
+    ASSERT_TRUE(ui->isErrorShown());
+    ui->onErrorContinueClicked(nullptr);
+    ASSERT_TRUE((frames(2), finishLoading()));
+    ASSERT_NE(activeScene, nullptr);
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+}
+
+TEST_F(SceneSwitchTest, ContinueAfterAFailedFirstSwitchKeepsTheErrorScreen)
+{
+    ASSERT_EQ(activeScene, nullptr);
+    queueLuaStatement("scene._queued_switchScene('ch1.nosuch', 0, '')");
+    frames(2);
+    ASSERT_TRUE(ui->isErrorShown());
+    log.clear();
+    ui->onErrorContinueClicked(nullptr);
+    frames(2);
+    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_NE(ui->getDataset()->tryGetObject("vorn_ui_error_bg/quit"), nullptr);
+    EXPECT_EQ(log.count("No scene to continue in after the failed scene switch; the error screen stays"), 1);
+    // A scene shown later ends the stranded state: the screen goes as usual.
+    ui->getDataset()->destroyObjects(ui->getDataset()->getObject("vorn_ui_error_bg"));
+    switchTo("ch1.room1");
+    ui->showError("later");
+    ui->onErrorContinueClicked(nullptr);
+    EXPECT_FALSE(ui->isErrorShown());
 }
 
 // Debug mode is decided when the engine starts (the developer overlay asks at once).

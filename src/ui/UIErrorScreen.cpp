@@ -18,6 +18,8 @@
 #include <vorn/Chapter.h>
 #include <vorn/DebugUI.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/Session.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -193,6 +195,18 @@ void UI::onErrorContinueClicked(tarvoui::EventInfo*)
 {
     if (!dataset)
         return;
-    if (tarvoui::Object* screen = dataset->tryGetObject(kScreenName))
-        dataset->destroyObjects(screen);
+    tarvoui::Object* screen = dataset->tryGetObject(kScreenName);
+    if (!screen)
+        return;
+    // A failed scene switch left no scene to go on in: the game goes back to the scene it was in, through
+    // a fade that also clears what a failed fade left; without one the screen stays, Quit Game its way out.
+    if (!activeScene && session.switchFailed) {
+        if (session.sceneBeforeFailedSwitch.empty()) {
+            log("No scene to continue in after the failed scene switch; the error screen stays");
+            return;
+        }
+        queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(session.sceneBeforeFailedSwitch) +
+                          ", 0, 'fade')");
+    }
+    dataset->destroyObjects(screen);
 }

@@ -17,6 +17,10 @@ struct Session {
     TransitionManager* pendingTransition = nullptr;
     float syncClock = 0.0f;
     int autosaveSeconds = 0;
+    // A scene switch failed and left no scene active; sceneBeforeFailedSwitch is the full name of the
+    // scene the game was in before it ("" when there was none), where dismissing the error goes back to.
+    bool switchFailed = false;
+    ystr sceneBeforeFailedSwitch;
 };
 
 extern Session session;
