@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include <merok/renderer.h>
@@ -132,6 +133,7 @@ void DebugUI_Console::addLogLine(const ystr& line)
 {
     if (logLines.size() >= size_t(kMaxLogLines))
         logLines.erase(logLines.begin());
+    ++linesAdded;
     const size_t close = line.find(']');
     // Lines of the console's own (already coloured) and lines without a category stay as they are.
     if (!startsWith(line, "[") || startsWith(line, "[c:") || close == ystr::npos) {
@@ -147,6 +149,15 @@ void DebugUI_Console::addLogLine(const ystr& line)
     logLines.push_back(std::move(coloured));
 }
 
+float DebugUI_Console::measureLine(const tarvoui::Label* line)
+{
+    if (!merok::renderer)
+        return 0.0f;
+    const float height = merok::renderer->getTextHeight(line->getFont(), line->getText(), line->getWidth());
+    // A line without visible text still takes its line.
+    return height > 0.0f ? height : merok::renderer->getTextHeight(line->getFont(), " ", line->getWidth());
+}
+
 void DebugUI_Console::rebuildLogLabel()
 {
     auto* label = dynamic_cast<tarvoui::Label*>(findObject("/log"));
@@ -154,24 +165,65 @@ void DebugUI_Console::rebuildLogLabel()
     tarvoui::Object* area = findObject("/log_scrollarea");
     if (!label || !container || !area)
         return;
-    ystr text;
-    for (const ystr& line : logLines) {
-        if (!text.empty())
-            text += "\n";
-        text += line;
+    // Each log line is a label of its own under the log label, named after the line's number since the
+    // start of the run: a line is laid out (measured, and drawn from the text cache after its first
+    // drawing) once, so a batch of lines costs what the batch holds, not what the log holds.
+    Chapter* dataset = ui->getDataset();
+    const ystr prefix = ystr(kRootName) + "/log_line";
+    const long long firstNumber = linesAdded - (long long)logLines.size();
+    auto numberOf = [&](const tarvoui::Object* line) {
+        return std::strtoll(line->getName().c_str() + prefix.size(), nullptr, 10);
+    };
+    // Lines that left the log go; the lines still shown keep their layout unless the width changed.
+    for (int i = int(label->childObjects.size()) - 1; i >= 0; --i) {
+        const long long number = numberOf(label->childObjects[i]);
+        if (number < firstNumber || number >= linesAdded)
+            dataset->destroyObjects(label->childObjects[i]);
     }
-    label->setText(text);
-    const float textHeight =
-        merok::renderer ? merok::renderer->getTextHeight(label->getFont(), text, label->getWidth()) : 0.0f;
-    if (textHeight == label->getHeight())
-        return;
+    const bool widthChanged = label->getWidth() != lineWidth;
+    lineWidth = label->getWidth();
+    yarray<float> heights;
+    for (tarvoui::Object* child : label->childObjects) {
+        auto* line = static_cast<tarvoui::Label*>(child);
+        if (widthChanged)
+            line->setHeight(measureLine(line));
+        heights.push_back(line->getHeight());
+    }
+    const long long next = label->childObjects.empty() ? firstNumber : numberOf(label->childObjects[-1]) + 1;
+    for (long long number = std::max(next, firstNumber); number < linesAdded; ++number) {
+        auto* line = new tarvoui::Label(prefix + ystr::format("%lld", number),
+                                        vtypes::Rectangle(0.0f, 0.0f, label->getWidth(), 0.0f));
+        dataset->registerObjects(line);
+        line->anchorLeft = line->anchorRight = line->anchorTop = true;
+        line->anchorBottom = false;
+        line->setHorzFormatting(5);
+        line->setVertFormatting(0);
+        line->setFont(label->getFont());
+        line->setText(logLines[int(number - firstNumber)]);
+        line->hitTest = tarvoui::Object::HIT_TEST_DISABLED_RECURSIVE;
+        line->setHeight(measureLine(line));
+        heights.push_back(line->getHeight());
+        label->attachChild(line);
+    }
+    float textHeight = 0.0f;
+    for (float height : heights)
+        textHeight += height;
+
     const float containerHeight = container->getHeight();
     const float newHeight = std::max(textHeight, containerHeight);
-    const float oldBottom = area->getY() + area->getHeight();
-    label->setHeight(newHeight);
-    area->setHeight(newHeight);
-    if (std::fabs(containerHeight - oldBottom) < 0.1f * containerHeight)
-        area->setY(containerHeight - newHeight);
+    if (newHeight != label->getHeight()) {
+        const float oldBottom = area->getY() + area->getHeight();
+        label->setHeight(newHeight);
+        area->setHeight(newHeight);
+        if (std::fabs(containerHeight - oldBottom) < 0.1f * containerHeight)
+            area->setY(containerHeight - newHeight);
+    }
+    // The lines stand at the bottom of the log label, the newest last.
+    float y = newHeight - textHeight;
+    for (size_t i = 0; i < label->childObjects.size(); ++i) {
+        label->childObjects[int(i)]->setY(y);
+        y += heights[int(i)];
+    }
 }
 
 void DebugUI_Console::scrollToEnd()
@@ -326,6 +378,8 @@ void DebugUI_Console::openConsole()
     label->setHorzFormatting(5);
     label->setVertFormatting(2);
     label->setFont(font);
+    // The lines are labels of their own, under this one.
+    label->setText("");
     area->attachChild(label);
 
     auto* input = new tarvoui::EditBox(name + "/input",

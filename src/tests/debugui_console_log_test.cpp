@@ -2,6 +2,7 @@
 // lines, lines logged while the console is closed, and the log label that shows them.
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <tarvoui/label.h>
@@ -11,6 +12,22 @@
 
 namespace {
 
+// The console's log label and the texts of its lines.
+class ConsoleLogTest : public vorn::testing::ConsoleTest {
+protected:
+    tarvoui::Label* logLabel()
+    {
+        return dynamic_cast<tarvoui::Label*>(ui->getDataset()->tryGetObject("vorn_debug_console/log"));
+    }
+    std::vector<std::string> shownLines()
+    {
+        std::vector<std::string> lines;
+        if (tarvoui::Label* label = logLabel())
+            for (tarvoui::Object* line : label->childObjects)
+                lines.push_back(static_cast<tarvoui::Label*>(line)->getText());
+        return lines;
+    }
+};
 using vorn::testing::ConsoleTest;
 
 struct ListenerCase {
@@ -86,7 +103,7 @@ TEST_F(ConsoleTest, TheHundredAndFirstLineRemovesTheOldest)
     EXPECT_EQ(console->getLogLines()[-1], "line 100");
 }
 
-TEST_F(ConsoleTest, LinesLoggedWhileClosedAppearWhenItOpensNewestHundred)
+TEST_F(ConsoleLogTest, LinesLoggedWhileClosedAppearWhenItOpensNewestHundred)
 {
     yktypes::Log::setCallback(&DebugUI_Console::onLog);
     for (int i = 0; i < 450; ++i)
@@ -103,16 +120,56 @@ TEST_F(ConsoleTest, LinesLoggedWhileClosedAppearWhenItOpensNewestHundred)
     EXPECT_EQ(lines[0], "[c:" + colour + "]test:[/c] line 350");
     EXPECT_EQ(lines[-1], "[c:" + colour + "]test:[/c] line 449");
 
-    // The label shows them one a line, and it is at least as high as its container.
-    auto* label = dynamic_cast<tarvoui::Label*>(ui->getDataset()->tryGetObject("vorn_debug_console/log"));
-    tarvoui::Object* container = ui->getDataset()->tryGetObject("vorn_debug_console/log_container");
-    ASSERT_NE(label, nullptr);
-    ASSERT_NE(container, nullptr);
-    std::string text;
-    for (const ystr& line : lines)
-        text += (text.empty() ? "" : "\n") + line;
-    EXPECT_EQ(label->getText(), text);
-    EXPECT_GE(label->getHeight(), container->getHeight());
+    // The log label shows them, a label a line, and it is at least as high as its container.
+    EXPECT_EQ(shownLines(), std::vector<std::string>(lines.begin(), lines.end()));
+    EXPECT_GE(logLabel()->getHeight(), ui->getDataset()->getObject("vorn_debug_console/log_container")->getHeight());
+}
+
+// Lines arriving lay out only themselves: the lines already shown keep their labels, text and height
+// (so their layout), and stand one below the other, the newest at the bottom of the log label.
+TEST_F(ConsoleLogTest, ArrivingLinesLayOutOnlyThemselves)
+{
+    openConsole();
+    yktypes::Log::setCallback(&DebugUI_Console::onLog);
+    auto logLines = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            yktypes::Log::write("test", "line " + std::to_string(i) + std::string(size_t(i % 7) * 40, 'x'), 4);
+        consoleFrames(1);
+    };
+    logLines(0, 30);
+    tarvoui::Label* label = logLabel();
+    ASSERT_EQ(label->childObjects.size(), 30u);
+    struct Shown {
+        tarvoui::Object* object;
+        std::string text;
+        float height;
+    };
+    std::vector<Shown> before;
+    for (tarvoui::Object* line : label->childObjects)
+        before.push_back({line, std::string(static_cast<tarvoui::Label*>(line)->getText()), line->getHeight()});
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const int first = 30 + 30 * round;
+        logLines(first, 30);
+        ASSERT_EQ(shownLines(), logFrom(0));
+        // The log holds 100 lines: the oldest lines' labels went, the others are the same objects.
+        const size_t dropped = console->getLogLines().size() < size_t(first + 30) ? size_t(first + 30) - 100 : 0;
+        for (size_t i = dropped; i < before.size(); ++i) {
+            tarvoui::Object* line = label->childObjects[int(i - dropped)];
+            EXPECT_EQ(line, before[i].object) << i;
+            EXPECT_EQ(std::string(static_cast<tarvoui::Label*>(line)->getText()), before[i].text) << i;
+            EXPECT_EQ(line->getHeight(), before[i].height) << i;
+        }
+        float y = label->getHeight();
+        for (int i = int(label->childObjects.size()) - 1; i >= 0; --i) {
+            tarvoui::Object* line = label->childObjects[i];
+            EXPECT_GT(line->getHeight(), 0.0f);
+            y -= line->getHeight();
+            EXPECT_NEAR(line->getY(), y, 0.01f) << i;
+        }
+    }
+    yktypes::Log::setCallback(nullptr);
 }
 
 TEST_F(ConsoleTest, ALogAtItsEndStaysAtItsEndAsLinesArrive)

@@ -22,6 +22,7 @@
 
 namespace tarvoui {
 class EditBox;
+class Label;
 class Object;
 struct EventInfo;
 }
@@ -78,7 +79,9 @@ public:
     // One line into the log (the oldest goes beyond the limit); a "[category] text" line gets its
     // category coloured.
     void addLogLine(const ystr& line);
-    // Sets the log label's text and height, keeping a log that was at its end at its end.
+    // Brings the log label's lines (a label each, under it) up to the log: lines that left the log go, new
+    // ones are laid out, the others stay as they are (measured again only when the width changed). Sets the
+    // log label's height, keeping a log that was at its end at its end.
     void rebuildLogLabel();
 
     // What the console holds.
@@ -101,6 +104,8 @@ private:
     void loadHistory();
     // Appends one command line to "console.txt"; a failure is logged once per run.
     void appendHistoryFile(const ystr& command);
+    // The height of a log line's label: its text wrapped to its width, at least one line.
+    static float measureLine(const tarvoui::Label* line);
     // Moves the log's scroll area to its end.
     void scrollToEnd();
     tarvoui::Object* findObject(const char* suffix) const;
@@ -109,6 +114,10 @@ private:
     bool historyLoaded = false;
     ystr pendingCommand;
     yarray<ystr> logLines;
+    // Lines added to the log in the run: the number of the line after the newest.
+    long long linesAdded = 0;
+    // The width the log's line labels were measured at.
+    float lineWidth = -1.0f;
     yarray<ystr> history;
     yarray<ystr> historyRing;
     // Written by the listener on any thread; guarded by pendingMutex.
