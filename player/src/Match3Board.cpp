@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include <tarvoui/animator.h>
@@ -145,12 +146,39 @@ void Match3Scene::destroyElements()
 
 // ------------------------------------------------------------------------------------------ dealing
 
-ystr Match3Scene::drawKind() const
+yarray<ystr> Match3Scene::kindPool() const
 {
     yarray<ystr> pool = positiveKinds;
     pool.insert(pool.end(), neutralKinds.begin(), neutralKinds.end());
     pool.insert(pool.end(), negativeKinds.begin(), negativeKinds.end());
-    return pool.random();
+    return pool;
+}
+
+ystr Match3Scene::drawKind() const
+{
+    return kindPool().random();
+}
+
+void Match3Scene::dealKindsWithoutRuns()
+{
+    const yarray<ystr> pool = kindPool();
+    std::vector<std::vector<ystr>> kinds(grid.size());
+    yarray<ystr> allowed;
+    for (size_t c = 0; c < grid.size(); ++c) {
+        kinds[c].resize(grid[c].size());
+        for (size_t r = 0; r < grid[c].size(); ++r) {
+            // The kind of the two cells before this one in its row, and in its column, when they are alike.
+            const ystr* left = c >= 2 && kinds[c - 1][r] == kinds[c - 2][r] ? &kinds[c - 1][r] : nullptr;
+            const ystr* above = r >= 2 && kinds[c][r - 1] == kinds[c][r - 2] ? &kinds[c][r - 1] : nullptr;
+            allowed.clear();
+            for (const ystr& kind : pool)
+                if ((!left || kind != *left) && (!above || kind != *above))
+                    allowed.push_back(kind);
+            // Where every kind makes a run (a single kind, say), any kind is drawn.
+            kinds[c][r] = allowed.empty() ? pool.random() : allowed.random();
+            grid[c][r]->setImageByName(imageBase + kinds[c][r]);
+        }
+    }
 }
 
 bool Match3Scene::isPlayableDeal() const
@@ -163,7 +191,8 @@ bool Match3Scene::hasCountedMove() const
     return countRowMoves() != 0 || countColumnMoves() != 0;
 }
 
-bool Match3Scene::redrawUntil(const yarray<Match3Element*>& elements, bool (Match3Scene::*done)() const)
+bool Match3Scene::redrawUntil(const yarray<Match3Element*>& elements, bool (Match3Scene::*done)() const,
+                              const std::function<void()>& redraw)
 {
     for (int round = 0;; ++round) {
         if ((this->*done)())
@@ -174,8 +203,7 @@ bool Match3Scene::redrawUntil(const yarray<Match3Element*>& elements, bool (Matc
                                                      getFullName().c_str(), round));
             return false;
         }
-        for (Match3Element* element : elements)
-            element->setImageByName(imageBase + drawKind());
+        redraw();
     }
 }
 
@@ -185,13 +213,13 @@ void Match3Scene::fillBoard()
     const std::int64_t dealt = std::int64_t(count.getValue().toInt()) + 1;
     count.set(ystr::format("%lld", static_cast<long long>(dealt)), false);
 
+    dealKindsWithoutRuns();
     yarray<Match3Element*> elements;
     for (size_t c = 0; c < grid.size(); ++c) {
         for (size_t r = 0; r < grid[c].size(); ++r) {
             Match3Element* element = grid[c][r];
             elements.push_back(element);
             const float delay = 0.05f * float(2 * int(c) + int(r));
-            element->setImageByName(imageBase + drawKind());
             if (imageWidth > 0)
                 element->setWidth(float(imageWidth));
             if (imageHeight > 0)
@@ -214,7 +242,8 @@ void Match3Scene::fillBoard()
             makeSineWobble(element->scaleYQueue(1.0f, 4.0f, delay + 0.375f), 1.05f, 0.05f, 0.1875f, 1.75f);
         }
     }
-    redrawUntil(elements, &Match3Scene::isPlayableDeal);
+    // Dealt without runs, a board lacks only a move now and then: another deal is drawn for it.
+    redrawUntil(elements, &Match3Scene::isPlayableDeal, [this] { dealKindsWithoutRuns(); });
 
     timeLeft = timeLimit;
     enemyHealth = 1000;
@@ -495,5 +524,8 @@ void Match3Scene::collapseBoard()
             }
         }
     }
-    redrawUntil(dealt, &Match3Scene::hasCountedMove);
+    redrawUntil(dealt, &Match3Scene::hasCountedMove, [&] {
+        for (Match3Element* element : dealt)
+            element->setImageByName(imageBase + drawKind());
+    });
 }

@@ -1,6 +1,8 @@
 // The board rules of the match-three scene, on boards set from rows of letters: runs, move counts,
 // presses and swaps, resolving, collapsing and dealing.
 
+#include <algorithm>
+
 #include <tarvoui/animator.h>
 #include <tarvoui/exceptions.h>
 #include <yktypes/exceptions.h>
@@ -365,6 +367,29 @@ TEST_F(Match3BoardTest, FillBoard_DealsTheSameBoardForTheSameSeed)
     yktypes::seedRandom(43);
     scene->fillBoard();
     EXPECT_NE(board(), first);
+}
+
+// On the largest board, with five kinds, a board drawn cell by cell at random practically always holds
+// a run: the deal keeps every cell out of a run with the cells before it and needs no rounds to give up.
+TEST_F(Match3BoardTest, FillBoard_DealsTheLargestBoardWithoutRunsAtOnce)
+{
+    runSceneFile();
+    makeGrid(Match3Scene::maxBoardSide, Match3Scene::maxBoardSide);
+    for (int seed : {1, 2, 3}) {
+        yktypes::seedRandom(seed);
+        scene->fillBoard();
+        EXPECT_FALSE(scene->hasMatches()) << seed;
+        EXPECT_GT(scene->countRowMoves() + scene->countColumnMoves(), 0) << seed;
+    }
+    EXPECT_EQ(log.countContaining("gave no playable board"), 0);
+    // Every kind still comes up.
+    std::string seen;
+    for (const std::string& row : board())
+        for (char kind : row)
+            if (seen.find(kind) == std::string::npos)
+                seen += kind;
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, "ABCDE");
 }
 
 TEST_F(Match3BoardTest, FillBoard_WithOneKindStopsWithOneWarningAndKeepsTheBoard)

@@ -8,6 +8,7 @@
 // on); the chapter's dataset holds the interface objects ("minigame_gui", the health bars or
 // markers). A scene file of the type "match3.scene" makes one (see Match3Scene::create).
 
+#include <functional>
 #include <vector>
 
 #include <tarvoui/imagebox.h>
@@ -115,8 +116,13 @@ public:
     bool isNegativeName(const ystr& imageName) const;
     // The kind of the element's own image name (without its dataset).
     ystr ownKindOf(const Match3Element* element) const;
-    // One kind drawn from positive, neutral and negative kinds; an empty pool throws.
+    // The positive, neutral and negative kinds in one list (a kind listed twice is drawn twice as often).
+    yarray<ystr> kindPool() const;
+    // One kind drawn from the pool; an empty pool throws.
     ystr drawKind() const;
+    // Every element gets a drawn kind that makes no run of three with the two cells before it in its
+    // row and in its column, as far as the kinds allow one.
+    void dealKindsWithoutRuns();
     // Reads the configuration variables from the scene's table.
     void readConfiguration();
 
@@ -171,8 +177,10 @@ protected:
     virtual void playSound(const ystr& soundName);
     // An object of the chapter's dataset; a missing one throws.
     tarvoui::Object* getInterfaceObject(const ystr& objectName) const;
-    // Every element gets a newly drawn image; the scene's warning when the rounds run out.
-    bool redrawUntil(const yarray<Match3Element*>& elements, bool (Match3Scene::*done)() const);
+    // Draws the elements again until done holds; the scene's warning when the rounds run out (at once
+    // without elements).
+    bool redrawUntil(const yarray<Match3Element*>& elements, bool (Match3Scene::*done)() const,
+                     const std::function<void()>& redraw);
     bool isPlayableDeal() const;
     bool hasCountedMove() const;
 
