@@ -75,6 +75,7 @@ public:
     ~RecordingRenderSystem() override { RecordingRenderSystem::destroy(); }
 
     bool npot = true;               // the device takes any texture size
+    int maxTextureSize = 4096;      // the largest texture side the device reports
     bool failCreate = false;        // device texture creation fails
     bool failWrites = false;        // device textures refuse writes (locks fail)
     bool alphaTextures = true;      // the device has a one-channel alpha format
@@ -149,7 +150,7 @@ public:
     void applyModelviewMatrix(const vtypes::Matrix4& m) override { appliedModelview = m; }
     void applyProjectionMatrix(const vtypes::Matrix4& m) override { appliedProjection = m; }
     void queryDeviceCaps() override {
-        caps.maxTextureSize = 4096;
+        caps.maxTextureSize = maxTextureSize;
         caps.npot = npot;
         caps.npotLimited = npot;
     }

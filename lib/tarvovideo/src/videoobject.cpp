@@ -375,6 +375,9 @@ void VideoObject::createClip(bool waitForCache)
     const TheoraOutputMode mode = outputModeFor(format);
     const int queueSize = queueSizeFor(tarvo::getSystemInfo().ram, path);
 
+    // A picture larger than the render system's largest texture cannot be shown: the clip refuses it.
+    const tarvo::RenderSystem::Caps caps = tarvo::renderSystem->getCaps();
+    videoManager->setFrameSideLimit(std::max(caps.maxTextureSize, 0));
     clip = openClip(path, mode, queueSize);
     if (!clip || clip->getWidth() == 0) {
         destroyClip();
@@ -388,7 +391,6 @@ void VideoObject::createClip(bool waitForCache)
     const int height = clip->getHeight();
     int textureWidth = width;
     int textureHeight = height;
-    const tarvo::RenderSystem::Caps caps = tarvo::renderSystem->getCaps();
     if (!caps.npot && !caps.npotLimited) {
         textureWidth = nextPowerOfTwo(textureWidth);
         textureHeight = nextPowerOfTwo(textureHeight);

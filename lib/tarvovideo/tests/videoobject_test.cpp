@@ -263,6 +263,33 @@ TEST_F(VideoObjectTest, DevicesWithoutFreeTextureSizesGetPowerOfTwoTextures)
     EXPECT_EQ(object->getVideoImage()->getSrcRect(), vtypes::Rectangle(0, 0, 16, 32));
 }
 
+// The render system's largest texture bounds the pictures a video may have: a larger one cannot be shown
+// and is refused while the clip loads, before its frames are made.
+TEST_F(VideoObjectTest, APictureLargerThanTheLargestTextureIsRefused)
+{
+    addVideo("clip.ogv", "clip.ogv");
+    tarvoui::Dataset* scene = loadScene(R"(<Object type="VideoObject" name="video" rect="0,0,24,20" video="clip"/>)");
+    VideoObject* object = video(scene);
+    renderSystem.maxTextureSize = 16;
+    renderSystem.queryDeviceCaps();
+    try {
+        object->createClip(false);
+        ADD_FAILURE() << "loaded";
+    } catch (const yktypes::exception& e) {
+        EXPECT_NE(std::string(e.getMessage()).find("is larger than the largest frame that can be shown, 16x16"),
+                  std::string::npos)
+            << e.getMessage();
+    }
+    EXPECT_EQ(object->getClip(), nullptr);
+    EXPECT_EQ(object->getVideoTexture(), nullptr);
+
+    renderSystem.maxTextureSize = 4096;
+    renderSystem.queryDeviceCaps();
+    object->createClip(false);
+    ASSERT_NE(object->getClip(), nullptr);
+    EXPECT_EQ(object->getClip()->getFrameSideLimit(), 4096);
+}
+
 TEST_F(VideoObjectTest, BrokenVideoFilesAreErrors)
 {
     dir.write("video/broken.ogv", "OggS but not really a video");

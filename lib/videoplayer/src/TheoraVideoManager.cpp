@@ -108,6 +108,7 @@ TheoraVideoClip* TheoraVideoManager::createVideoClip(TheoraDataSource* dataSourc
         delete dataSource;
         return nullptr;
     }
+    clip->setFrameSideLimit(frameSideLimit);
     try {
         clip->load(dataSource);
         clip->decodeNextFrame();

@@ -227,6 +227,44 @@ TEST(TheoraDecoder, PicturesBeyondTheMemoryBudgetAreRefused)
     EXPECT_TRUE(LogCapture::contains("TheoraFrameQueue: unable to create 2 frames, out of memory. Created 0 frames."));
 }
 
+// A picture larger than what the clip's owner can show (its largest texture) is refused before any frame
+// is made, however little memory it seems to need; an alpha video shows half its encoded width.
+TEST(TheoraDecoder, PicturesBeyondTheFrameSideLimitAreRefusedBeforeAnyFrame)
+{
+    const std::string video = readFile(fixture("video.ogv"));
+    const std::string alpha = readFile(fixture("alpha.ogv"));
+    struct Case {
+        const std::string* file;
+        unsigned widthBlocks, heightBlocks; // of 16 pixels
+        TheoraOutputMode mode;
+        const char* error; // null: loads
+    } cases[] = {
+        {&video, 512, 1024, TheoraOutputMode::Rgb, "Video size 8192x16384"},
+        {&video, 512, 3, TheoraOutputMode::Rgb, "Video size 8192x48"},
+        {&video, 4, 257, TheoraOutputMode::Bgrx, "Video size 64x4112"},
+        {&video, 256, 3, TheoraOutputMode::Rgb, nullptr},
+        {&alpha, 512, 3, TheoraOutputMode::Rgba, nullptr},
+        {&alpha, 513, 3, TheoraOutputMode::Rgba, "Video size 4104x48"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.widthBlocks) + " x " + std::to_string(c.heightBlocks));
+        LogCapture log;
+        TestManager manager;
+        manager.setFrameSideLimit(4096);
+        const std::string bytes = withHeaderField(withHeaderField(*c.file, 10, 2, c.widthBlocks), 12, 2, c.heightBlocks);
+        try {
+            TheoraVideoClip* clip = manager.createVideoClip(memorySource(bytes), c.mode, 2);
+            EXPECT_EQ(c.error, nullptr);
+            EXPECT_EQ(clip->getFrameSideLimit(), 4096);
+        } catch (const _TheoraGenericException& e) {
+            ASSERT_NE(c.error, nullptr) << e.getErrorText();
+            EXPECT_EQ(e.getErrorText(), std::string(c.error) +
+                                            " is larger than the largest frame that can be shown, 4096x4096: MEM:clip.ogv");
+            EXPECT_FALSE(LogCapture::contains("TheoraFrameQueue"));
+        }
+    }
+}
+
 TEST(TheoraDecoder, SoundOnlyFilesLoadWithoutAPicture)
 {
     LogCapture log;

@@ -80,6 +80,10 @@ public:
     float getPriority() const { return priority; }
     void setPriority(float value) { priority = value; }
     bool usesAlpha() const { return useAlpha; }
+    // The largest side of the picture the clip shows (its left half for an alpha video) that its owner can
+    // display, 0 for no limit besides maxFrameSide; a larger picture fails to load, before any frame is made.
+    void setFrameSideLimit(int side) { frameSideLimit = side; }
+    int getFrameSideLimit() const { return frameSideLimit; }
     // True while the timer is paused or runs at speed 0: the owner has stopped the clip's time.
     bool isTimerStopped();
     // True while a restart, a seek or a cache wait holds the clip's time where it is.
@@ -134,6 +138,7 @@ protected:
     std::atomic<int> numDroppedFrames{0};
     std::atomic<int> numDisplayedFrames{0};
     int numPrecachedFrames;
+    int frameSideLimit = 0;
     float duration = -1.0f;
     float frameDuration = 0.0f;
     float fps = 1.0f;

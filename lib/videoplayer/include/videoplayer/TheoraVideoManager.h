@@ -54,6 +54,9 @@ public:
     int getNumWorkerThreads() const { return int(workerThreads.size()); }
     int getDefaultNumPrecachedFrames() const { return defaultNumPrecachedFrames; }
     void setDefaultNumPrecachedFrames(int n) { defaultNumPrecachedFrames = n; }
+    // The frame side limit given to every clip made from now on (TheoraVideoClip::setFrameSideLimit).
+    int getFrameSideLimit() const { return frameSideLimit; }
+    void setFrameSideLimit(int side) { frameSideLimit = side; }
     TheoraAudioInterfaceFactory* getAudioInterfaceFactory() { return audioInterfaceFactory; }
     void setAudioInterfaceFactory(TheoraAudioInterfaceFactory* factory) { audioInterfaceFactory = factory; }
 
@@ -70,6 +73,7 @@ protected:
     std::vector<TheoraVideoClip*> clips;
     std::list<TheoraVideoClip*> workLog;
     int defaultNumPrecachedFrames = 8;
+    int frameSideLimit = 0;
     TheoraMutex* workMutex = nullptr;
     TheoraAudioInterfaceFactory* audioInterfaceFactory = nullptr;
 

@@ -207,6 +207,14 @@ void TheoraVideoClip_Theora::load(TheoraDataSource* source)
             fail("Unsupported video size " + std::to_string(theoraInfo.frame_width) + "x" +
                      std::to_string(theoraInfo.frame_height) + ": " + name,
                  400);
+        // A picture its owner cannot show is refused before its frames take their memory.
+        const unsigned shownWidth = useAlpha ? theoraInfo.frame_width / 2 : theoraInfo.frame_width;
+        if (frameSideLimit > 0 &&
+            (shownWidth > unsigned(frameSideLimit) || theoraInfo.frame_height > unsigned(frameSideLimit)))
+            fail("Video size " + std::to_string(shownWidth) + "x" + std::to_string(theoraInfo.frame_height) +
+                     " is larger than the largest frame that can be shown, " + std::to_string(frameSideLimit) + "x" +
+                     std::to_string(frameSideLimit) + ": " + name,
+                 400);
         float rate = float(theoraInfo.fps_numerator) / float(theoraInfo.fps_denominator);
         if (!(rate > 0.0f) || !std::isfinite(rate))
             fail("Invalid frame rate " + std::to_string(theoraInfo.fps_numerator) + "/" +
