@@ -93,25 +93,10 @@ protected:
         frames(1);
         return pages;
     }
-    // A bullet pane of ten bullets 20 apart with its two arrows, bound to the pane.
+    // A bullet pane of ten bullets bound to the pane.
     void makeBullets()
     {
-        auto* bullets = new tarvoui::Container("bullets", {0, 0, 400, 20});
-        items->registerObjects(bullets);
-        holder->attachChild(bullets);
-        auto add = [&](tarvoui::Object* child) {
-            items->registerObjects(child);
-            bullets->attachChild(child);
-            return child;
-        };
-        add(new tarvoui::ImageButton("bullets/left", {0, 0, 10, 10}));
-        add(new tarvoui::ImageButton("bullets/right", {0, 0, 10, 10}));
-        for (int i = 0; i < 10; ++i) {
-            tarvoui::Object* bullet =
-                add(new tarvoui::ImageButton(ystr::format("bullets/bullet%d", i), {float(i) * 20, 0, 10, 10}));
-            bullet->setProperty("image", "items/a");
-            bullet->setProperty("pushed_image", "items/b");
-        }
+        makeBulletPane(holder, 10);
         ASSERT_TRUE(pane->setProperty("bullet_pane", "bullets"));
         frames(1);
     }

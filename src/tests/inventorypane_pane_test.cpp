@@ -338,43 +338,12 @@ TEST_F(InventoryPaneFrameTest, HoldingStartsADragAndAnEarlyReleaseIsATap)
     EXPECT_EQ(Inventory::getSelectedItem(), "b");
 }
 
-} // namespace
-
-namespace {
-
-// A bullet pane "bullets" with its arrows and `bulletCount` bullets; "/bullet0" is a plain object
-// when `plainFirst`.
-tarvoui::Object* makeBulletPane(Chapter* items, tarvoui::Object* parent, int bulletCount, bool plainFirst = false)
-{
-    auto* pane = new tarvoui::Container("bullets", {0, 300, 400, 20});
-    items->registerObjects(pane);
-    parent->attachChild(pane);
-    auto add = [&](tarvoui::Object* child) {
-        items->registerObjects(child);
-        pane->attachChild(child);
-    };
-    add(new tarvoui::ImageButton("bullets/left", {0, 0, 10, 10}));
-    add(new tarvoui::ImageButton("bullets/right", {0, 0, 10, 10}));
-    for (int i = 0; i < bulletCount; ++i) {
-        const vtypes::Rectangle rect{float(i) * 20, 0, 10, 10};
-        if (i == 0 && plainFirst) {
-            add(new tarvoui::Object("bullets/bullet0", rect));
-            continue;
-        }
-        auto* bullet = new tarvoui::ImageButton(ystr::format("bullets/bullet%d", i), rect);
-        add(bullet);
-        bullet->setProperty("image", "items/a");
-        bullet->setProperty("pushed_image", "items/b");
-    }
-    return pane;
-}
-
 TEST_F(InventoryPaneTest, TheBulletPaneShowsOneBulletPerPageAndArrowsThatPage)
 {
     setItems("a,b,c,d,key,map");
     InventoryPane* pane = makePane(500, 100);
     EXPECT_THROW(pane->setProperty("bullet_pane", "nowhere"), yktypes::exception);
-    makeBulletPane(items, holder, 10);
+    makeBulletPane(holder, 10);
     EXPECT_TRUE(pane->setProperty("bullet_pane", "bullets"));
     EXPECT_EQ(pane->getProperty("bullet_pane"), "items.bullets");
     auto bullet = [&](int i) { return items->getObject(ystr::format("bullets/bullet%d", i)); };
@@ -406,7 +375,7 @@ TEST_F(InventoryPaneTest, TheBulletPaneShowsOneBulletPerPageAndArrowsThatPage)
 TEST_F(InventoryPaneTest, ABulletPaneWithMissingOrWrongPartsIsRefused)
 {
     InventoryPane* pane = makePane(500, 100);
-    makeBulletPane(items, holder, 10, true);
+    makeBulletPane(holder, 10, true);
     try {
         pane->setProperty("bullet_pane", "bullets");
         ADD_FAILURE();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <tarvoui/container.h>
+#include <tarvoui/imagebutton.h>
 #include <vorn/Chapter.h>
 #include <vorn/Engine.h>
 #include <vorn/Profile.h>
@@ -134,6 +136,32 @@ protected:
         ProfileTest::TearDown();
     }
     std::string itemsValue() { return globalVariables.getVariable("items").getValue(); }
+    // A bullet pane "bullets" of the chapter at the parent's top left: its two arrows and `bulletCount`
+    // bullets 20 apart showing the images of items a and b; "/bullet0" is a plain object when `plainFirst`.
+    tarvoui::Object* makeBulletPane(tarvoui::Object* parent, int bulletCount, bool plainFirst = false)
+    {
+        auto* pane = new tarvoui::Container("bullets", {0, 0, 400, 20});
+        items->registerObjects(pane);
+        parent->attachChild(pane);
+        auto add = [&](tarvoui::Object* child) {
+            items->registerObjects(child);
+            pane->attachChild(child);
+        };
+        add(new tarvoui::ImageButton("bullets/left", {0, 0, 10, 10}));
+        add(new tarvoui::ImageButton("bullets/right", {0, 0, 10, 10}));
+        for (int i = 0; i < bulletCount; ++i) {
+            const vtypes::Rectangle rect{float(i) * 20, 0, 10, 10};
+            if (i == 0 && plainFirst) {
+                add(new tarvoui::Object("bullets/bullet0", rect));
+                continue;
+            }
+            auto* bullet = new tarvoui::ImageButton(ystr::format("bullets/bullet%d", i), rect);
+            add(bullet);
+            bullet->setProperty("image", "items/a");
+            bullet->setProperty("pushed_image", "items/b");
+        }
+        return pane;
+    }
 
     Chapter* items = nullptr;
     Chapter* previous = nullptr;
