@@ -6,7 +6,9 @@
 
 #include <lauxlib.h>
 
+#include <tarvoui/object.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
 #include <vorn/UI.h>
 #include <yktypes/log.h>
 #include <yktypes/random.h>
@@ -78,8 +80,12 @@ int include(lua_State* L)
 {
     luaAssertCallArgsRange(L, 1, 2, "util.include", "ss");
     const ystr file = LuaInterface::toString(L, 1);
-    // Without an environment: the globals (the active scene's environment once scenes exist).
-    const ystr environment = lua_gettop(L) == 2 ? ystr(LuaInterface::toString(L, 2)) : ystr();
+    // Without an environment: the active scene's table, or the globals when no scene is active.
+    ystr environment;
+    if (lua_gettop(L) == 2)
+        environment = LuaInterface::toString(L, 2);
+    else if (activeScene)
+        environment = activeScene->getFullName();
     const ystr code = LuaInterface::readFile(file); // a missing file raises through the guard
     try {
         LuaInterface::execute(L, code, environment, file);
@@ -101,12 +107,29 @@ int floatEquals(lua_State* L)
     return 1;
 }
 
+// An object argument that must have a space: an animator, which the look-up also finds, has none.
+tarvoui::Object* getSpaceArg(lua_State* L, int index)
+{
+    tarvoui::BaseObject* found = LuaInterface::getObjectArg(L, index);
+    auto* object = dynamic_cast<tarvoui::Object*>(found);
+    if (!object)
+        LuaInterface::raiseError(L, ystr::format("util.transformPoint: argument %d names '%s', which is no object "
+                                                 "and has no space to transform through",
+                                                 index, found->getFullName().c_str()));
+    return object;
+}
+
 // util.transformPoint(x, y, from, to): the point in from's space, given in to's space.
 int transformPoint(lua_State* L)
 {
     luaAssertCallArgs(L, 4, "util.transformPoint", "nnoo");
-    // Objects are named by scripts through the object look-up, which is not there yet.
-    LuaInterface::raiseError(L, "util.transformPoint: objects cannot be looked up yet");
+    const vtypes::Vector2 point(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)));
+    const tarvoui::Object* from = getSpaceArg(L, 3);
+    const tarvoui::Object* to = getSpaceArg(L, 4);
+    const vtypes::Vector2 result = to->transformToLocalSpace(from->transformToAncestorSpace(point, nullptr), nullptr);
+    LuaInterface::pushFloat(L, result.x);
+    LuaInterface::pushFloat(L, result.y);
+    return 2;
 }
 
 } // namespace

@@ -48,10 +48,10 @@ protected:
         made.clear();
         EngineTest::TearDown();
     }
-    void activate(Chapter* chapter, bool scriptRunning)
+    // A scene of the chapter becomes the active one, without running anything.
+    void activate(Chapter* chapter)
     {
         scene.reset(new Scene(chapter, "room", "room.scene"));
-        scene->scriptRunning = scriptRunning;
         activeScene = scene.get();
     }
 
@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextTest, BareKeysAreTheActiveScenesChapters)
 {
-    activate(ch1, false);
+    activate(ch1);
     EXPECT_EQ(scriptOutcome("return text.getText('greeting')"), "Hello");
     EXPECT_EQ(scriptOutcome("return text.exists('greeting')"), "true");
-    activate(nullptr, false);
+    activate(nullptr);
     EXPECT_EQ(scriptOutcome("return text.getText('greeting')"),
               "Unable to get text key 'greeting', active scene's dataset isn't initialised.");
 }
@@ -134,17 +134,17 @@ TEST_F(TextTest, SceneScriptsRegisterTheirItemsAndVariablesOnce)
     // No active scene: nothing.
     scriptResult("debug.registerItem('early')");
     // From the scene's own script run.
-    activate(ch1, true);
-    scriptResult("debug.registerItem('key') debug.registerItem('key') debug.registerVar('door_open') "
-                 "debug.registerVar(7)");
+    activate(ch1);
+    ASSERT_TRUE(scene->runScript("debug.registerItem('key') debug.registerItem('key') "
+                                 "debug.registerVar('door_open') debug.registerVar(7)",
+                                 false));
     EXPECT_EQ(tab.registeredItems, yarray<ystr>({"key"}));
     EXPECT_EQ(tab.registeredVars, yarray<ystr>({"door_open", "7"}));
     // While the tab rebuilds its lists: nothing.
     tab.refreshing = true;
-    scriptResult("debug.registerItem('during_refresh')");
+    ASSERT_TRUE(scene->runScript("debug.registerItem('during_refresh')", false));
     tab.refreshing = false;
     // From a later callback, outside the script run: nothing.
-    scene->scriptRunning = false;
     scriptResult("debug.registerItem('later') debug.registerVar('later')");
     EXPECT_EQ(tab.registeredItems, yarray<ystr>({"key"}));
     EXPECT_EQ(tab.registeredVars, yarray<ystr>({"door_open", "7"}));

@@ -7,7 +7,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tarvoui/animators.h>
+#include <tarvoui/imagebox.h>
+#include <vorn/Chapter.h>
 #include <vorn/LuaInterface.h>
+#include <vorn/Scene.h>
+#include <vorn/testing/enginetesting.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/random.h>
 #include <yktypes/testing/logcapture.h>
@@ -202,6 +207,62 @@ TEST_F(LuaTest, AnErrorInsideAnIncludedFileIsReportedAndTheCallerGoesOn)
     EXPECT_THAT(lines[0], StartsWith("Scripting error: "));
     EXPECT_THAT(lines[0], ::testing::HasSubstr("data/util/fail.lua>:4: in main chunk"));
     EXPECT_THAT(lines[0], ::testing::HasSubstr("attempt to index local 'missing'"));
+}
+
+// The engine on the test game with ch1 loaded and two image boxes in it: "a" at (10, 20) and "b" at
+// (0, 0), twice as large, plus an animator "pulse" attached to "a".
+class UtilObjectsTest : public vorn::testing::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        start();
+        ch1 = getChapter("ch1");
+        ch1->load();
+        a = new tarvoui::ImageBox("a", vtypes::Rectangle(10, 20, 50, 50));
+        b = new tarvoui::ImageBox("b", vtypes::Rectangle(0, 0, 50, 50));
+        b->setProperty("scale", "2,2");
+        ch1->registerObjects(a);
+        ch1->registerObjects(b);
+        a->attachAndRegisterChild(new tarvoui::Animators::AlphaChanger("pulse"));
+    }
+    void TearDown() override
+    {
+        activeScene = nullptr;
+        delete ch1;
+        EngineTest::TearDown();
+    }
+
+    Chapter* ch1 = nullptr;
+    tarvoui::Object* a = nullptr;
+    tarvoui::Object* b = nullptr;
+};
+
+TEST_F(UtilObjectsTest, TransformPointGoesFromOneObjectsSpaceIntoAnothers)
+{
+    const vtypes::Vector2 expected = b->transformToLocalSpace(a->transformToAncestorSpace({1, 2}, nullptr), nullptr);
+    EXPECT_EQ(vorn::testing::scriptResult("local x, y = util.transformPoint(1, 2, 'ch1.a', object.getObject('ch1.b')) "
+                                          "return string.format('%.3f %.3f', x, y)"),
+              ystr::format("%.3f %.3f", expected.x, expected.y));
+    EXPECT_EQ(vorn::testing::scriptResults("return util.transformPoint(1, 2, 'ch1.a', 'ch1.a')"),
+              (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(vorn::testing::scriptOutcome("return util.transformPoint(0, 0, 'ch1.a', 'ch1.pulse')"),
+              "util.transformPoint: argument 4 names 'ch1.pulse', which is no object and has no space to transform "
+              "through");
+    EXPECT_EQ(vorn::testing::scriptOutcome("return util.transformPoint(0, 0, 'ch1.nosuch', 'ch1.a')"),
+              "Object 'nosuch' not found in 'ch1' dataset.");
+}
+
+TEST_F(UtilObjectsTest, IncludeRunsInTheActiveScenesTableWithoutAnEnvironment)
+{
+    Scene room(ch1, "room", "room1.scene");
+    activeScene = &room;
+    vorn::testing::scriptResult("ch1.room = setmetatable({}, {__index = _G})");
+    EXPECT_EQ(vorn::testing::scriptOutcome("util.include('data/util/set.lua') "
+                                           "return ch1.room.setByInclude .. ' ' .. tostring(rawget(_G, "
+                                           "'setByInclude'))"),
+              "5 nil");
+    EXPECT_EQ(vorn::testing::scriptOutcome("util.include('data/util/set.lua', '') return setByInclude"), "5");
 }
 
 } // namespace
