@@ -253,6 +253,10 @@ TEST(LuaErrorTest, CopiesKeepTheContextAndDisplayTheThrowingSourceFileByName)
     EXPECT_EQ(copy.getMessage(), "boom <x>\nContext: chunk\nC++ file: LuaCallbackEvent.cpp:42");
     const yktypes::exception& base = copy;
     EXPECT_EQ(base.message(), copy.getMessage());
+    // A text holding a NUL byte is shown whole.
+    const _LuaError withNul(std::string("a\0b [x]", 7), "chunk", "LuaCallbackEvent.cpp", 42);
+    EXPECT_EQ(std::string(withNul.getMessage()),
+              std::string("a\0b <x>\nContext: chunk\nC++ file: LuaCallbackEvent.cpp:42", 56));
 }
 
 // Raises its argument itself as the error value, as C code may.

@@ -26,7 +26,8 @@ exception::~exception() = default;
 ystr exception::getMessage() const { return m_message; }
 
 void exception::setMessage(const ystr& text, const char* sourceFile, int line) {
-    // "[%s:%d] %s", built without the formatter's length limit so a long text is never lost.
+    // "[%s:%d] %s", built without the formatter's length limit and byte for byte, so neither a long text
+    // nor the part of a text after a NUL is lost.
     const char* name = bareFileName(sourceFile);
     ystr message;
     message.reserve(std::strlen(name) + text.size() + 16);
@@ -35,7 +36,7 @@ void exception::setMessage(const ystr& text, const char* sourceFile, int line) {
     message += ':';
     message += ystr(line);
     message += "] ";
-    message += text.c_str();
+    message.append(text.data(), text.size());
     m_message = std::move(message);
 }
 

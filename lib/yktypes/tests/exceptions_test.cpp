@@ -11,9 +11,11 @@ TEST(Exception, MessageNamesTheBareSourceFileAndLine) {
     EXPECT_EQ(yktypes::exception("x", nullptr, 0).message(), "[:0] x");
 }
 
-TEST(Exception, LongTextsAreKeptWhole) {
+TEST(Exception, LongTextsAndTextsHoldingNulAreKeptWhole) {
     ystr text(40000, 'q');
     EXPECT_EQ(yktypes::exception(text, "a.cpp", 1).message().size(), text.size() + 10);
+    const std::string withNul("profile 'Bob\0x' refused", 23);
+    EXPECT_EQ(std::string(yktypes::exception(withNul, "a.cpp", 1).message()), "[a.cpp:1] " + withNul);
 }
 
 TEST(Exception, SubclassTexts) {
