@@ -85,12 +85,13 @@ void requireInsideUserFolder(const char* operation, const ystr& path)
                                  "Profile", __LINE__);
 }
 
-// Refuses a folder name that is not a profile folder name, before any file is touched.
+// Refuses a folder name that is not a profile folder name, before any file is touched. The name is
+// shown escaped, whatever bytes it holds.
 void requireFolderName(const char* operation, const ystr& folder)
 {
     if (!isProfileFolderName(folder))
-        throw yktypes::exception(ystr("Unable to ") + operation + " profile '" + folder +
-                                     "': a profile folder name is one or more ASCII letters and digits",
+        throw yktypes::exception(ystr("Unable to ") + operation + " profile " + LuaInterface::stringLiteral(folder) +
+                                     ": a profile folder name is one or more ASCII letters and digits",
                                  "Profile", __LINE__);
 }
 
@@ -402,6 +403,11 @@ ystr DummyProfile::getDirName()
 
 ystr createProfile(const ystr& displayName)
 {
+    // The stored name drops NUL bytes when it is read back: such a name would come back as another.
+    if (displayName.find('\0') != std::string::npos)
+        throw yktypes::exception("Unable to create a profile for " + LuaInterface::stringLiteral(displayName) +
+                                     ": a display name cannot hold a NUL byte",
+                                 "Profile", __LINE__);
     ystr folder;
     std::uint32_t hash = 0;
     for (std::size_t i = 0; i < displayName.size(); ++i) {
@@ -435,8 +441,8 @@ ystr createProfile(const ystr& displayName)
             chosen = candidate;
     }
     if (chosen.empty())
-        throw yktypes::exception("Unable to create a profile for '" + displayName +
-                                     "': every folder name tried for it is taken",
+        throw yktypes::exception("Unable to create a profile for " + LuaInterface::stringLiteral(displayName) +
+                                     ": every folder name tried for it is taken",
                                  "Profile", __LINE__);
 
     try {
@@ -476,7 +482,7 @@ bool changeProfile(const ystr& folder)
 
 void removeProfile(const ystr& folder)
 {
-    if (folder.trim().empty())
+    if (folder.find('\0') == std::string::npos && folder.trim().empty())
         throw yktypes::exception("Unabel to remove profile, profile name is empty!", "Profile", 608);
     requireFolderName("remove", folder);
     const ystr path = profilePath(folder);

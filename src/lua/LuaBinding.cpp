@@ -344,6 +344,14 @@ ystr toText(lua_State* L, int index)
     return ystr(std::string(text, size));
 }
 
+ystr toName(lua_State* L, int index)
+{
+    const ystr name = toText(L, index);
+    if (name.find('\0') != std::string::npos)
+        raiseError(L, "C++ interface: Unable to use " + stringLiteral(name) + " as a name, it holds a NUL byte");
+    return name;
+}
+
 ystr valueToString(lua_State* L, int index)
 {
     index = absoluteIndex(L, index);
@@ -399,6 +407,14 @@ void pushField(lua_State* L, int index, const ystr& key)
     lua_gettable(L, index);
 }
 
+// Pushes table[key] for the table at `index`, raising when it is nil.
+void pushPresentField(lua_State* L, int index, const ystr& key)
+{
+    pushField(L, index, key);
+    if (lua_isnil(L, -1))
+        raiseError(L, "No key in Lua table: " + key);
+}
+
 } // namespace
 
 bool tryGetTableString(lua_State* L, const ystr& key, ystr& out)
@@ -414,12 +430,18 @@ bool tryGetTableString(lua_State* L, const ystr& key, ystr& out)
 
 ystr getTableString(lua_State* L, int index, const ystr& key)
 {
-    pushField(L, index, key);
-    if (lua_isnil(L, -1))
-        raiseError(L, "No key in Lua table: " + key);
+    pushPresentField(L, index, key);
     ystr text = toString(L, -1);
     lua_pop(L, 1);
     return text;
+}
+
+ystr getTableName(lua_State* L, int index, const ystr& key)
+{
+    pushPresentField(L, index, key);
+    ystr name = toName(L, -1);
+    lua_pop(L, 1);
+    return name;
 }
 
 ystr getTableStringDefault(lua_State* L, const ystr& key, const ystr& defaultValue)

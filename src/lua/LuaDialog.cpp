@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <vorn/DialogManager.h>
@@ -59,11 +60,11 @@ int stop(lua_State*)
     return 0;
 }
 
-// dialog.reply(text, code): the code is read first.
+// dialog.reply(text, code): the code is read first. Both are read whole, NUL bytes included.
 int reply(lua_State* L)
 {
-    const ystr code = toString(L, 2);
-    const ystr text = toString(L, 1);
+    const ystr code = toText(L, 2);
+    const ystr text = toText(L, 1);
     DialogManager::addReply(text, code);
     return 0;
 }
@@ -79,16 +80,17 @@ ystr buildStep(lua_State* L, int value, Steps& steps)
         lua_pushvalue(L, value);
         size_t length = 0;
         const char* data = lua_tolstring(L, -1, &length);
-        const ystr text(data, length);
-        lua_pop(L, 1);
-        ystr speaker;
-        ystr line;
+        const std::string_view text(data, length);
+        // The whole text, NUL bytes included, is compared and cut.
+        const std::size_t colon = text.find(':');
         if (text == "__END__")
             steps.emplace_back(new DialogManager::DialogItem_EndSequence());
-        else if (text.split(":", speaker, line))
-            steps.emplace_back(new DialogManager::DialogItem_Talk(speaker, line));
+        else if (colon != std::string_view::npos)
+            steps.emplace_back(
+                new DialogManager::DialogItem_Talk(ystr(text.substr(0, colon)), ystr(text.substr(colon + 1))));
         else
-            steps.emplace_back(new DialogManager::DialogItem_ExecuteString(text));
+            steps.emplace_back(new DialogManager::DialogItem_ExecuteString(ystr(text)));
+        lua_pop(L, 1);
         return "";
     }
     case LUA_TFUNCTION:

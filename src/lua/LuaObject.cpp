@@ -59,11 +59,16 @@ int exists(lua_State* L)
     ystr name;
     const int type = lua_type(L, 1);
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-        name = LuaInterface::toString(L, 1);
+        name = LuaInterface::toName(L, 1);
     } else if (type == LUA_TTABLE) {
-        if (!LuaInterface::tryGetTableString(L, "__name", name))
+        lua_pushstring(L, "__name");
+        lua_gettable(L, 1);
+        const int fieldType = lua_type(L, -1);
+        if (fieldType != LUA_TSTRING && fieldType != LUA_TNUMBER)
             LuaInterface::raiseError(L, "object.exists(): can't verify object existance, argument given as table, "
                                         "but table is not a valid object table.");
+        name = LuaInterface::toName(L, -1);
+        lua_pop(L, 1);
     } else {
         LuaInterface::raiseError(L, ystr("Wrong argument given to object.exists(), string or object table expected, "
                                          "got ") +
@@ -147,6 +152,7 @@ using LuaInterface::getObjectArg;
 using LuaInterface::pushObject;
 using LuaInterface::raiseError;
 using LuaInterface::toString;
+using LuaInterface::toName;
 
 // The argument as a visible object; an animator is refused with the function's name.
 tarvoui::Object* getVisibleObjectArg(lua_State* L, int index, const char* functionName)
@@ -202,13 +208,13 @@ int create(lua_State* L)
     if (!lua_istable(L, 4))
         raiseError(L, ystr("object.create(): the properties argument must be a table, got ") + luaL_typename(L, 4));
     const ystr type = toString(L, 1);
-    ystr name = toString(L, 2);
+    ystr name = toName(L, 2);
 
     // The parent: nil or "" stand for the active scene's root, and so does an animator.
     tarvoui::Object* parent = nullptr;
     const int parentType = lua_type(L, 3);
     if (!(parentType == LUA_TNIL || (parentType == LUA_TSTRING && lua_objlen(L, 3) == 0))) {
-        tarvoui::BaseObject* found = parentType == LUA_TSTRING ? LuaInterface::findObject(L, toString(L, 3))
+        tarvoui::BaseObject* found = parentType == LUA_TSTRING ? LuaInterface::findObject(L, toName(L, 3))
                                                                : getObjectArg(L, 3);
         parent = dynamic_cast<tarvoui::Object*>(found);
     }
@@ -923,7 +929,7 @@ tarvoui::BaseObject* LuaInterface::getObjectArg(lua_State* L, int index)
     const int type = lua_type(L, index);
     ystr name;
     if (type == LUA_TSTRING) {
-        name = toString(L, index);
+        name = toName(L, index);
     } else if (type == LUA_TTABLE) {
         lua_pushstring(L, "__name");
         lua_rawget(L, index);
@@ -936,7 +942,7 @@ tarvoui::BaseObject* LuaInterface::getObjectArg(lua_State* L, int index)
         }
         // A copy: the number in the table stays a number.
         lua_pushvalue(L, -1);
-        name = toString(L, -1);
+        name = toName(L, -1);
         lua_pop(L, 2);
     } else {
         raiseError(L, ystr::format("C++ interface: Unable to convert %s to Object instance at stack index %d. Objects "

@@ -22,7 +22,7 @@ Profile& current(lua_State* L)
 // profile.create(name): the new profile's folder; the current profile stays.
 int create(lua_State* L)
 {
-    return pushString(L, createProfile(toString(L, 1)));
+    return pushString(L, createProfile(toText(L, 1)));
 }
 
 // profile.change(folder): true; a profile that does not load keeps the current one and raises.
@@ -30,7 +30,7 @@ int change(lua_State* L)
 {
     luaAssertCallArgs(L, 1, "profile.change", "s");
     current(L);
-    lua_pushboolean(L, changeProfile(toString(L, 1)));
+    lua_pushboolean(L, changeProfile(toText(L, 1)));
     return 1;
 }
 
@@ -67,7 +67,7 @@ int load(lua_State* L)
 int remove(lua_State* L)
 {
     current(L);
-    removeProfile(toString(L, 1));
+    removeProfile(toText(L, 1));
     return 0;
 }
 
@@ -124,7 +124,7 @@ int loadDiff(lua_State* L)
 {
     luaAssertCallArgs(L, 1, "profile.loadDiff", "s");
     current(L);
-    loadProfileDiff(toString(L, 1));
+    loadProfileDiff(toName(L, 1));
     return 0;
 }
 

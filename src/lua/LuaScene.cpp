@@ -53,11 +53,11 @@ int switchFunction(lua_State* L)
     ystr time;
     ystr effect;
     if (lua_istable(L, 1)) {
-        name = LuaInterface::getTableString(L, 1, "scene");
+        name = LuaInterface::getTableName(L, 1, "scene");
         time = LuaInterface::getTableString(L, 1, "time");
         effect = LuaInterface::getTableString(L, 1, "effect");
     } else {
-        name = LuaInterface::toString(L, 1);
+        name = LuaInterface::toName(L, 1);
         time = ystr::format("%f", 0.5);
         effect = "fade";
     }
@@ -321,7 +321,7 @@ int queuedReset(lua_State* L)
 // scene._queued_switchScene(name, time, effect): the switch request the queued command makes.
 int queuedSwitchScene(lua_State* L)
 {
-    const ystr name = lua_gettop(L) >= 1 ? ystr(LuaInterface::toString(L, 1)) : ystr();
+    const ystr name = lua_gettop(L) >= 1 ? LuaInterface::toName(L, 1) : ystr();
     const float time = lua_isnumber(L, 2) ? float(lua_tonumber(L, 2)) : 0.0f;
     const ystr effect = lua_gettop(L) >= 3 && !lua_isnil(L, 3) ? ystr(LuaInterface::toString(L, 3)) : ystr();
     ystr failure;

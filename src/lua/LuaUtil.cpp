@@ -79,11 +79,11 @@ int irand(lua_State* L)
 int include(lua_State* L)
 {
     luaAssertCallArgsRange(L, 1, 2, "util.include", "ss");
-    const ystr file = LuaInterface::toString(L, 1);
+    const ystr file = LuaInterface::toName(L, 1);
     // Without an environment: the active scene's table, or the globals when no scene is active.
     ystr environment;
     if (lua_gettop(L) == 2)
-        environment = LuaInterface::toString(L, 2);
+        environment = LuaInterface::toName(L, 2);
     else if (activeScene)
         environment = activeScene->getFullName();
     const ystr code = LuaInterface::readFile(file); // a missing file raises through the guard

@@ -86,6 +86,16 @@ TEST_F(SceneNamespaceTest, SwitchesQueueOneLiteralStatementEachUnlessRepeated)
     EXPECT_EQ(queued()[1], "scene._queued_switchScene('ch2.it\\'s a room', 0, 'none')");
     EXPECT_EQ(lua("select(2, pcall(scene.switch, 'nowhere'))"),
               "Can't switch to 'nowhere', scene not found in chapter 'ch1'");
+    // A name is read whole: cut at its NUL byte it would name another scene.
+    session.queuedLuaStatements.clear();
+    EXPECT_EQ(lua("select(2, pcall(scene.switch, 'room2\\0x'))"),
+              "C++ interface: Unable to use 'room2\\000x' as a name, it holds a NUL byte");
+    EXPECT_EQ(lua("select(2, pcall(scene.switch, {scene = 'ch1.room2\\0', time = 0, effect = 'none'}))"),
+              "C++ interface: Unable to use 'ch1.room2\\000' as a name, it holds a NUL byte");
+    EXPECT_EQ(lua("select(2, pcall(scene._queued_switchScene, 'ch1.room2\\0', 0, ''))"),
+              "C++ interface: Unable to use 'ch1.room2\\000' as a name, it holds a NUL byte");
+    EXPECT_EQ(queued(), Trace{});
+    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
 }
 
 TEST_F(SceneNamespaceTest, ResetsQueueALiteralStatementAndAnUnknownSceneOnlyLogs)

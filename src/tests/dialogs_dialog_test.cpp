@@ -254,6 +254,15 @@ TEST_F(DialogTest, TextsReachTheHooksExactlyAsWritten)
     run("dialog.stop() replyText = awkward dialog.start('quoted')");
     EXPECT_EQ(lua("offered[1] == awkward"), "true");
     EXPECT_EQ(lua("#offered"), "1");
+
+    // Texts holding NUL bytes arrive whole, cut at their first ":" only; "__END__" and a NUL is a line.
+    run("dialog.stop() withNul = 'li\\0ne: two' steps = {'An\\0na:' .. withNul, '__END__\\0:x'} "
+        "dialog.start('lines')");
+    EXPECT_EQ(lua("shown[1] == 'An\\0na' and shown[2] == withNul"), "true");
+    run("dialog.skip()");
+    EXPECT_EQ(lua("shown[1] == '__END__\\0' and shown[2] == 'x'"), "true");
+    run("dialog.stop() replyText = 're\\0ply' dialog.start('quoted')");
+    EXPECT_EQ(lua("offered[1] == replyText"), "true");
 }
 
 // Misuse of the namespace: Lua errors with these texts after the position prefix.

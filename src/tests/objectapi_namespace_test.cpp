@@ -75,6 +75,16 @@ const ScriptCase kCases[] = {
      "object.create(): the properties argument must be a table, got nil"},
     {"ANilTypeFailsTheConversion", "", "err(object.create, nil, 'o', nil, {})",
      "C++ interface: Unable to convert nil to string at stack index 1"},
+    // A name is read whole: cut at its NUL byte it would name another object.
+    {"NamesHoldingNulAreRefused", "a = object.create('ImageBox', 'a', nil, {})",
+     "err(object.getObject, 'ch1.a\\0x') .. '|' .. err(object.getObject, {__name = 'a\\0'}) .. '|' .. "
+     "err(object.exists, 'a\\0x') .. '|' .. err(object.create, 'ImageBox', 'a\\0b', nil, {}) .. '|' .. "
+     "err(object.create, 'ImageBox', 'c', 'ch1.a\\0', {}) .. '|' .. tostring(object.exists('c'))",
+     "C++ interface: Unable to use 'ch1.a\\000x' as a name, it holds a NUL byte|"
+     "C++ interface: Unable to use 'a\\000' as a name, it holds a NUL byte|"
+     "C++ interface: Unable to use 'a\\000x' as a name, it holds a NUL byte|"
+     "C++ interface: Unable to use 'a\\000b' as a name, it holds a NUL byte|"
+     "C++ interface: Unable to use 'ch1.a\\000' as a name, it holds a NUL byte|false"},
     // ---- custom animators ----
     {"CustomFunctionValueIsUsed",
      "ch1.room1.wave = function(name, t) seen = name return 5 end "

@@ -181,6 +181,34 @@ TEST_F(ProfileNamespaceTest, ChangeRemoveAndLoadDiffRaiseTheEngineErrors)
     EXPECT_EQ(lua("return profile.getName()"), "DummyProfile");
 }
 
+TEST_F(ProfileNamespaceTest, NamesHoldingNulAreReadWholeAndRefusedShownEscaped)
+{
+    lua("profile.create('Anna') profile.create('Bob') profile.change('Anna')");
+    // Cut at the NUL byte, each name would act on another profile: Bob made current, Anna's folder
+    // deleted with its saves.
+    EXPECT_NE(error("profile.change('Bob\\0x')")
+                  .find("Unable to change profile 'Bob\\000x': a profile folder name is one or more ASCII letters "
+                        "and digits"),
+              std::string::npos);
+    EXPECT_EQ(lua("return profile.getName()"), "Anna");
+    EXPECT_NE(error("profile.remove('Anna\\0x')")
+                  .find("Unable to remove profile 'Anna\\000x': a profile folder name is one or more ASCII letters "
+                        "and digits"),
+              std::string::npos);
+    EXPECT_TRUE(exists("Anna/vars.diff"));
+    EXPECT_EQ(lua("return profile.getName()"), "Anna");
+    EXPECT_NE(error("profile.create('Cid\\0x')")
+                  .find("Unable to create a profile for 'Cid\\000x': a display name cannot hold a NUL byte"),
+              std::string::npos);
+    EXPECT_EQ(lua("local folders = {} for folder in pairs(profile.list()) do folders[#folders + 1] = folder end "
+                  "table.sort(folders) return unpack(folders)"),
+              "Anna,Bob");
+    EXPECT_NE(error("profile.loadDiff('Bob/vars.diff\\0x')")
+                  .find("C++ interface: Unable to use 'Bob/vars.diff\\000x' as a name, it holds a NUL byte"),
+              std::string::npos);
+    EXPECT_EQ(lua("return profile.getName()"), "Anna");
+}
+
 TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVariable)
 {
     lua("profile.create('Anna') profile.change('Anna')");

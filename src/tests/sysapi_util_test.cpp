@@ -130,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "function expects 1 to 2 arguments)"},
         ScriptCase{"util.include(1)", "Error calling util.include(string, [string]), passed argument 1 as a "
                                       "number, expected string"},
+        // the file and the environment are read whole: cut at a NUL byte they would name others
+        ScriptCase{"util.include('data/util/set.lua\\0x')",
+                   "C++ interface: Unable to use 'data/util/set.lua\\000x' as a name, it holds a NUL byte"},
+        ScriptCase{"env = {} util.include('data/util/set.lua', 'env\\0x')",
+                   "C++ interface: Unable to use 'env\\000x' as a name, it holds a NUL byte"},
         // the included file runs globally or in the given table
         ScriptCase{"util.include('data/util/set.lua') util.include('data/util/set.lua', '') return setByInclude",
                    "10"},

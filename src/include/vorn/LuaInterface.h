@@ -185,6 +185,9 @@ bool toBoolean(lua_State* L, int index);
 const char* toString(lua_State* L, int index);
 // The same text with every byte, NUL included, for values that are stored.
 ystr toText(lua_State* L, int index);
+// The whole text as a name or path (of a file, scene, object or table): one holding a NUL byte, which
+// would name something else once cut there, raises a Lua error showing it escaped.
+ystr toName(lua_State* L, int index);
 // A printable form of any value; the stack is left as found.
 ystr valueToString(lua_State* L, int index);
 // The property's text pushed as its declared type: a number, a boolean or a string.
@@ -193,6 +196,8 @@ int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDe
 // Table fields. Each pops what it pushed.
 bool tryGetTableString(lua_State* L, const ystr& key, ystr& out);
 ystr getTableString(lua_State* L, int index, const ystr& key);
+// The same read whole as a name (toName).
+ystr getTableName(lua_State* L, int index, const ystr& key);
 ystr getTableStringDefault(lua_State* L, const ystr& key, const ystr& defaultValue);
 float getTableFloat(lua_State* L, const ystr& key);
 float getTableFloatDefault(lua_State* L, const ystr& key, float defaultValue);
