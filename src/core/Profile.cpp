@@ -252,17 +252,19 @@ bool Profile::saveToFile()
     requireInsideUserFolder("save", path);
     if (yktypes::File::exists(path)) {
         logProfile("Backing up profile");
-        // Only a whole diff becomes the backup: a damaged one would replace the copy that still loads.
+        // Only a diff that loads becomes the backup: a damaged one would replace the copy that still loads.
         std::string bytes;
         std::string checked;
         if (readDiffBytes(path, bytes)) {
             checked = bytes;
             checked.erase(std::remove(checked.begin(), checked.end(), '\r'), checked.end());
         }
-        if (!checked.empty() && diffCrcMatches(checked, false)) {
-            yktypes::replaceFile(backup, bytes.data(), bytes.size());
-        } else {
+        if (checked.empty() || !diffCrcMatches(checked, false)) {
             yktypes::Log::warn(kLogTag, "Profile file '" + path + "' fails its CRC; the backup is kept as it is");
+        } else if (!VariableDictionary::diffLinesAccepted(checked, path)) {
+            yktypes::Log::warn(kLogTag, "Profile file '" + path + "' does not load; the backup is kept as it is");
+        } else {
+            yktypes::replaceFile(backup, bytes.data(), bytes.size());
         }
     }
     yktypes::replaceFile(path, text.data(), text.size());

@@ -50,6 +50,49 @@ bool readBounded(yktypes::FileBase& file, std::size_t limit, std::string& out)
     }
 }
 
+// Calls visit(line number in the body, name, value) for every line of a diff body that sets a variable:
+// lines beginning with "#" and lines without ": " are skipped. False when the body has more than
+// maxDiffLines lines; the lines after that are not visited.
+template <class Visit>
+bool visitDiffLines(const std::string& content, std::size_t bodyStart, Visit&& visit)
+{
+    int lineCount = 0;
+    std::size_t position = bodyStart;
+    while (position < content.size()) {
+        std::size_t lineEnd = content.find('\n', position);
+        if (lineEnd == std::string::npos)
+            lineEnd = content.size();
+        if (++lineCount > VariableDictionary::maxDiffLines)
+            return false;
+        const std::string_view line(content.data() + position, lineEnd - position);
+        position = lineEnd + 1;
+        if (!line.empty() && line[0] == '#')
+            continue;
+        const std::size_t separator = line.find(": ");
+        if (separator == std::string_view::npos)
+            continue;
+        visit(lineCount, line.substr(0, separator), line.substr(separator + 2));
+    }
+    return true;
+}
+
+// A diff is taken whole or not at all: a line no variable can take (a NUL byte, which a value cannot
+// hold) refuses the file before anything changes, with a warning naming the file and the line.
+bool bodyLinesAccepted(const std::string& content, std::size_t bodyStart, const ystr& path)
+{
+    int refused = 0;
+    visitDiffLines(content, bodyStart, [&refused](int line, std::string_view name, std::string_view value) {
+        if (!refused && (name.find('\0') != std::string_view::npos || value.find('\0') != std::string_view::npos))
+            refused = line;
+    });
+    if (refused == 0)
+        return true;
+    const int fileLine = refused + (bodyStart > 0 ? 1 : 0);
+    yktypes::Log::warn("vorn", "Refusing variables diff '" + path + "': line " + ystr(fileLine) +
+                                   " holds a NUL byte, which no variable can take");
+    return false;
+}
+
 // The CRC word "ignore" lets anyone edit a save; it is for the game's own files and for developers.
 bool uncheckedDiffAllowed(bool fromResource)
 {
@@ -209,6 +252,12 @@ bool VariableDictionary::diffCrcAccepted(const std::string& content, bool fromRe
     return diffCrcMatches(content, uncheckedDiffAllowed(fromResource));
 }
 
+bool VariableDictionary::diffLinesAccepted(const std::string& content, const ystr& path)
+{
+    const std::size_t lineEnd = content.find('\n');
+    return bodyLinesAccepted(content, lineEnd == std::string::npos ? content.size() : lineEnd + 1, path);
+}
+
 bool VariableDictionary::loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource)
 {
     if (!silent)
@@ -225,39 +274,25 @@ bool VariableDictionary::applyDiff(const std::string& content, const ystr& path,
     std::size_t bodyStart = 0;
     if (checkCrc && !diffCrcMatches(content, uncheckedDiffAllowed(fromResource), &bodyStart))
         return false;
+    if (!bodyLinesAccepted(content, bodyStart, path))
+        return false;
 
     if (reset)
         this->reset(silent);
 
     int applied = 0;
-    int lineCount = 0;
-    std::size_t position = bodyStart;
-    while (position < content.size()) {
-        std::size_t lineEnd = content.find('\n', position);
-        if (lineEnd == std::string::npos)
-            lineEnd = content.size();
-        if (++lineCount > maxDiffLines) {
-            yktypes::Log::warn("vorn", "Variables diff '" + path + "': the lines after line " + ystr(maxDiffLines) +
-                                           " are ignored");
-            break;
-        }
-        const char* line = content.data() + position;
-        std::size_t lineSize = lineEnd - position;
-        position = lineEnd + 1;
-        if (lineSize > 0 && line[0] == '#')
-            continue;
-        std::string_view view(line, lineSize);
-        std::size_t separator = view.find(": ");
-        if (separator == std::string_view::npos)
-            continue;
-        ystr name(view.substr(0, separator));
-        ystr value(view.substr(separator + 2));
-        auto found = variables.find(name);
+    const bool whole = visitDiffLines(content, bodyStart, [this, &applied](int, std::string_view name,
+                                                                            std::string_view value) {
+        const ystr key(name);
+        auto found = variables.find(key);
         if (found == variables.end())
-            found = variables.emplace(name, Variable()).first;
-        found->second.set(value, true);
+            found = variables.emplace(key, Variable()).first;
+        found->second.set(ystr(value), true);
         ++applied;
-    }
+    });
+    if (!whole)
+        yktypes::Log::warn("vorn", "Variables diff '" + path + "': the lines after line " + ystr(maxDiffLines) +
+                                       " are ignored");
 
     if (!silent)
         logVars("loaded " + ystr(applied) + " variables from diff file");

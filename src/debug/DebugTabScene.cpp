@@ -272,6 +272,10 @@ void DebugTab_Scene::loadSlot(tarvoui::EventInfo* info)
             logSlot("Slot " + number + ": " + file.entry + " is damaged (its CRC does not match), nothing loaded");
             continue;
         }
+        if (!VariableDictionary::diffLinesAccepted(content, path)) {
+            logSlot("Slot " + number + ": " + file.entry + " holds a line no variable can take, nothing loaded");
+            continue;
+        }
         globalVariables.reset(false);
         Inventory::clear();
         globalVariables.applyDiff(content, path, true, false, true, false);

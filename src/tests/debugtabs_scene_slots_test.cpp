@@ -1,5 +1,5 @@
 // The Scene tab's save slots: file names, saving that replaces only the slot's own file, loading that
-// changes the game only for a file whose CRC is good, and the slot labels.
+// changes the game only for a file whose CRC is good and whose every line loads, and the slot labels.
 
 #include <chrono>
 #include <fstream>
@@ -138,6 +138,8 @@ TEST_F(SlotTest, ADamagedVanishedOrOversizedSlotFileChangesNothing)
         {"empty CRC", "crc: \nlamp_oil: 1\n"},
         {"empty file", ""},
         {"above 16 MiB", diff("lamp_oil: 1\nfill: " + std::string(16 * 1024 * 1024, 'x') + "\n")},
+        // Its CRC holds, but no variable can take the second line: applied, it would end the game.
+        {"a NUL byte in a value", diff(std::string("lamp_oil: 1\npantry_door: o\0pen\n", 31))},
     };
     globalVariables.getVariable("pantry_door").set("ajar", true);
     Inventory::addItem("rope");

@@ -1,5 +1,6 @@
 // "cfg/vars.local", the developer's local variable overrides: applied at UI initialisation in debug mode
-// only, junk in it refused line by line; and the overlay leaves input alone outside debug mode.
+// only, junk lines in it skipped and a file with a line no variable can take refused whole; and the
+// overlay leaves input alone outside debug mode.
 
 #include <fstream>
 #include <string>
@@ -99,11 +100,20 @@ TEST_F(VarsLocalTest, NothingIsLoggedWithoutTheFile)
     EXPECT_FALSE(logged("Loading local variable diff from cfg/vars.local"));
 }
 
-TEST_F(VarsLocalTest, JunkInTheFileIsRefusedWithoutStoppingTheGame)
+TEST_F(VarsLocalTest, JunkLinesAreSkippedWithoutStoppingTheGame)
 {
-    static const char junk[] = "local_door: open\nno separator here\n\xff\xfe: \x80\nlocal_bad: a\0b\nlocal_after: x\n";
-    startWith(std::string(junk, sizeof(junk) - 1), true);
+    startWith("local_door: open\nno separator here\n\xff\xfe: \x80\nlocal_after: x\n", true);
     EXPECT_EQ(valueOf("local_door"), "open");
+    EXPECT_EQ(valueOf("local_after"), "x");
+    EXPECT_TRUE(ui->isInitialized());
+    frames(2);
+}
+
+TEST_F(VarsLocalTest, ALineNoVariableCanTakeRefusesTheWholeFileWithoutStoppingTheGame)
+{
+    static const char junk[] = "local_door: open\nlocal_bad: a\0b\nlocal_after: x\n";
+    startWith(std::string(junk, sizeof(junk) - 1), true);
+    EXPECT_EQ(valueOf("local_door"), "(none)");
     EXPECT_TRUE(ui->isInitialized());
     frames(2);
 }

@@ -118,6 +118,12 @@ TEST_F(ProfilesTest, SaveAfterLoadWritesNothingAndAChangeRotatesTheBackup)
     EXPECT_EQ(readFile("Anna/vars.diff.backup"), second);
     EXPECT_TRUE(log.contains("fails its CRC; the backup is kept"));
     EXPECT_FALSE(currentProfile->isDirty());
+    // Nor does one whose CRC holds but which does not load.
+    writeFile("Anna/vars.diff", diffText(std::string("score: 99\nnote: a\0b\n", 20)));
+    set("score", "14");
+    EXPECT_TRUE(currentProfile->saveToFile());
+    EXPECT_EQ(readFile("Anna/vars.diff.backup"), second);
+    EXPECT_TRUE(log.contains("does not load; the backup is kept"));
 }
 
 TEST_F(ProfilesTest, SyncIsHeldBackByEveryBlockingStateAndByTheGamesAnswer)
@@ -188,6 +194,11 @@ TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)
     writeFile("IgnoreWord/vars.diff", "crc: ignore\n" + profileBody("IgnoreWord", "Ignore", "score: 99\n"));
     writeFile("IgnoreWord/vars.diff.backup", diffText(profileBody("IgnoreWord", "Ignore", "score: 8\n")));
     writeFile("my profile/vars.diff", diffText(profileBody("my profile", "Blank")));
+    // Whole files whose CRC holds with a line no variable can take: applied, the lines before it would
+    // change the game and the load would fail with the variable layer's text.
+    const std::string nulLine("note: a\0b\n", 10);
+    writeFile("NulInBoth/vars.diff", diffText(profileBody("NulInBoth", "Nul", "score: 1\n" + nulLine)));
+    writeFile("NulInBoth/vars.diff.backup", diffText(profileBody("NulInBoth", "Nul", "score: 2\n" + nulLine)));
 
     // The listing: a bad CRC with a good backup lists; only a backup, no diff, a foreign folder or a
     // folder name that is no profile folder name do not.
@@ -207,6 +218,7 @@ TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)
         {"IgnoreWord", "8", nullptr},
         {"Neither", nullptr, "ERROR: unable to load profile from backup file 'Neither', file not found!"},
         {"Truncated", nullptr, "ERROR: unable to load profile from backup file 'Truncated', backup file is corrupt!"},
+        {"NulInBoth", nullptr, "ERROR: unable to load profile from backup file 'NulInBoth', backup file is corrupt!"},
     };
     for (const Load& load : loads) {
         set("score", "3");
@@ -226,6 +238,7 @@ TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)
                 EXPECT_NE(e.getMessage().find(load.error), std::string::npos) << e.getMessage();
             }
             EXPECT_EQ(currentProfile, before) << load.folder;
+            EXPECT_EQ(value("score"), "3") << load.folder;
             EXPECT_TRUE(log.hasLine("WARNING: profile '" + user + load.folder +
                                     "/vars.diff' is corrupt, attempting to load from backup"));
         }
@@ -369,6 +382,10 @@ TEST_F(ProfilesTest, ResetAndLoadDiffKeepTheIdentityAndRevertReturnsToTheSnapsho
     EXPECT_EQ(currentProfile->getName(), "Anna");
     writeFile("bad.diff", "crc: 0\nscore: 1\n");
     loadProfileDiff(user + "bad.diff");
+    EXPECT_EQ(value("score"), "8");
+    // Refused whole like a bad CRC: the line before the one no variable can take changes nothing either.
+    writeFile("nul.diff", diffText(std::string("score: 1\nnote: a\0b\n", 19)));
+    loadProfileDiff(user + "nul.diff");
     EXPECT_EQ(value("score"), "8");
     EXPECT_THROW(loadProfileDiff(user + "missing.diff"), yktypes::exception);
 

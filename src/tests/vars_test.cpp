@@ -324,6 +324,45 @@ TEST_F(VarsTest, LinesAfterTheLimitAreSkippedWithOneWarning)
     EXPECT_EQ(log.countContaining("long.diff"), 1);
 }
 
+TEST_F(VarsTest, ALineNoVariableCanTakeRefusesTheWholeFileBeforeAnythingChanges)
+{
+    using namespace std::string_literals;
+    // A NUL byte in a name or a value of a line that would be applied; the lines after it would have
+    // been set after the reset, leaving the variables half loaded.
+    struct Case {
+        std::string body;
+        bool checkCrc;
+        int line; // the file's line named in the warning; 0 when the file loads
+    } cases[] = {
+        {"alpha: 1\nbeta: a\0b\ngamma: 3\n"s, true, 3},
+        {"alpha: 1\nbe\0ta: b\n"s, true, 3},
+        {"alpha: 1\nbeta: a\0b\n"s, false, 2},
+        // Skipped lines may hold one.
+        {"# a\0b: c\nno separator \0\nalpha: 1\n"s, true, 0},
+    };
+    for (const Case& c : cases) {
+        globalVariables.reset(true);
+        globalVariables.getVariable("gamma").set("changed", true);
+        const std::map<std::string, std::string> before = valuesOf(globalVariables);
+        log.clear();
+        const std::string path = temp.write("nul.diff", c.checkCrc ? crcLine(c.body) + c.body : c.body);
+        EXPECT_EQ(globalVariables.loadDiff(path, true, true, c.checkCrc, false), c.line == 0) << c.line;
+        if (c.line == 0) {
+            EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "1");
+            continue;
+        }
+        EXPECT_EQ(valuesOf(globalVariables), before) << c.line;
+        EXPECT_TRUE(log.hasLine("WARNING: Refusing variables diff '" + path + "': line " + std::to_string(c.line) +
+                                " holds a NUL byte, which no variable can take"))
+            << c.line;
+        if (c.checkCrc) {
+            std::string content = crcLine(c.body) + c.body;
+            EXPECT_TRUE(VariableDictionary::diffCrcAccepted(content, false));
+            EXPECT_FALSE(VariableDictionary::diffLinesAccepted(content, path));
+        }
+    }
+}
+
 TEST_F(VarsTest, SaveReplacesTheFileAndLoadsBackTheSameValues)
 {
     const std::string path = temp / "vars.diff";

@@ -60,7 +60,8 @@ public:
     // Applies a variables diff file (a resource or a plain file). Raises when the file is missing.
     // With checkCrc, a missing or wrong CRC line returns false and changes nothing; the CRC word
     // "ignore" passes only for a resource or while the UI is in debug or developer mode. A file above
-    // maxDiffFileSize is refused (false, one warning); lines after the maxDiffLines-th are skipped
+    // maxDiffFileSize is refused (false, one warning), and so is a file with a line no variable can
+    // take (diffLinesAccepted), before anything changes; lines after the maxDiffLines-th are skipped
     // with one warning.
     bool loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource);
     // loadDiff's two halves, for a caller that checks the file before it changes anything. readDiffFile
@@ -71,6 +72,10 @@ public:
                    bool fromResource);
     // The text read by readDiffFile has a CRC line that loadDiff's check accepts.
     static bool diffCrcAccepted(const std::string& content, bool fromResource);
+    // Every line after the CRC line of such text can be applied: none holds a NUL byte, which no
+    // variable can take. A diff is applied whole or not at all: applyDiff refuses (false, nothing
+    // changed, a warning naming the file and the line) what this refuses.
+    static bool diffLinesAccepted(const std::string& content, const ystr& path);
     // The diff of every variable whose value differs from its default, with its CRC line.
     ystr serializeDiff() const;
     // Writes serializeDiff to the file, replacing it atomically.
