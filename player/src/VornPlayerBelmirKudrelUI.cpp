@@ -82,7 +82,7 @@ ystr KudrelStart::getScript()
 
 void KudrelStart::onActivate()
 {
-    runScript("if type(OnActivate) == 'function' then OnActivate() end", true);
+    runScript("if " + sceneHookDefined("OnActivate") + " then OnActivate() end", true);
     kudrel::MoreGamesScreen* screen = nullptr;
     try {
         screen = kudrel::createMoreGamesScreen(ui ? ui->getRootObject() : nullptr);

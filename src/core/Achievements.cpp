@@ -166,7 +166,7 @@ ystr Profile::getFullAchievementName(const ystr& id)
         fullNameCache[id] = id;
         return id;
     }
-    if (!luaState || !LuaInterface::isFunction("ui.getFullAchievementName"))
+    if (!luaState || !LuaInterface::isHookFunction("ui.getFullAchievementName"))
         return id;
     try {
         yarray<ystr> results;

@@ -288,7 +288,7 @@ void setLocalization(const ystr& code)
 {
     const ystr previous = tarvoui::getLocalization();
     tarvoui::setLocalization(code);
-    if (luaState && LuaInterface::isFunction("ui.OnLocalizationChanged"))
+    if (luaState && LuaInterface::isHookFunction("ui.OnLocalizationChanged"))
         LuaInterface::execute(luaState, "ui.OnLocalizationChanged(" + LuaInterface::stringLiteral(previous) + ")", "",
                               "");
 }

@@ -283,7 +283,7 @@ void Profile::syncIfAllowed()
         return;
     if (session.paused)
         return;
-    if (luaState && LuaInterface::isFunction("ui.canSaveGame")) {
+    if (luaState && LuaInterface::isHookFunction("ui.canSaveGame")) {
         yarray<ystr> results;
         if (ui) {
             ui->runLuaWithResults("return ui.canSaveGame()", results);

@@ -150,52 +150,64 @@ void Scene::update(float dt)
         onUpdate(dt);
 }
 
+ystr sceneHookDefined(const char* hook)
+{
+    return "type(" + LuaInterface::rawHookLookup("getfenv(1)", hook) + ") == 'function'";
+}
+
+namespace {
+
+// The Lua text that calls the scene hook with the arguments when the scene defines it.
+ystr hookCall(const char* hook, const ystr& arguments)
+{
+    return "if " + sceneHookDefined(hook) + " then " + hook + "(" + arguments + ") end";
+}
+
+} // namespace
+
 void Scene::onActivate()
 {
-    runScript("if type(OnActivate) == 'function' then OnActivate() end", true);
+    runScript(hookCall("OnActivate", ""), true);
 }
 
 void Scene::onDeactivate()
 {
-    runScript("if type(OnDeactivate) == 'function' then OnDeactivate() end", true);
+    runScript(hookCall("OnDeactivate", ""), true);
 }
 
 void Scene::onUpdate(float dt)
 {
-    runScript(ystr::format("if type(OnUpdate) == 'function' then OnUpdate(%f) end", dt), true);
+    runScript(hookCall("OnUpdate", ystr::format("%f", dt)), true);
 }
 
 bool Scene::onPointerPressed()
 {
-    runScript("if type(OnPointerPressed) == 'function' then OnPointerPressed() end", true);
+    runScript(hookCall("OnPointerPressed", ""), true);
     return true;
 }
 
 bool Scene::onPointerReleased()
 {
-    runScript("if type(OnPointerReleased) == 'function' then OnPointerReleased() end", true);
+    runScript(hookCall("OnPointerReleased", ""), true);
     return true;
 }
 
 bool Scene::onAltPointerPressed(int button)
 {
-    runScript(ystr::format("if type(OnAltPointerPressed) == 'function' then OnAltPointerPressed(%d) end", button),
-              true);
+    runScript(hookCall("OnAltPointerPressed", ystr(button)), true);
     return true;
 }
 
 bool Scene::onAltPointerReleased(int button)
 {
-    runScript(ystr::format("if type(OnAltPointerReleased) == 'function' then OnAltPointerReleased(%d) end", button),
-              true);
+    runScript(hookCall("OnAltPointerReleased", ystr(button)), true);
     return true;
 }
 
 void Scene::onPointerCanceled(int button)
 {
-    runScript(ystr::format("if type(OnPointerCanceled) == 'function' then OnPointerCanceled(%d) elseif "
-                           "type(OnPointerReleased) == 'function' then OnPointerReleased() end",
-                           button),
+    runScript("if " + sceneHookDefined("OnPointerCanceled") + " then OnPointerCanceled(" + ystr(button) +
+                  ") elseif " + sceneHookDefined("OnPointerReleased") + " then OnPointerReleased() end",
               true);
 }
 

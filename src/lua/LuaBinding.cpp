@@ -556,6 +556,64 @@ bool isGlobalFunction(const ystr& name)
     return found;
 }
 
+namespace {
+
+// Replaces the table on top of the stack by its field `key` read raw, or, when it has none, by that of
+// the table its metatable's __index holds, and so on; nil when none has it. No metamethod runs.
+void pushRawFieldThroughIndexTables(lua_State* L, const ystr& key)
+{
+    // Enough for any real chain; a loop of __index tables ends here.
+    for (int step = 0; step < 64; ++step) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+            lua_remove(L, -2);
+            return;
+        }
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 2);
+            lua_remove(L, -2);
+            return;
+        }
+        lua_replace(L, -4);
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+}
+
+int hookType(const ystr& path)
+{
+    lua_State* L = luaState;
+    if (!L || !lua_checkstack(L, 4))
+        return LUA_TNIL;
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (const ystr& part : path.split(".")) {
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return LUA_TNIL;
+        }
+        pushRawFieldThroughIndexTables(L, part);
+    }
+    const int type = lua_type(L, -1);
+    lua_pop(L, 1);
+    return type;
+}
+
+} // namespace
+
+bool isHookFunction(const ystr& path)
+{
+    return hookType(path) == LUA_TFUNCTION;
+}
+
+bool hookExists(const ystr& path)
+{
+    return hookType(path) != LUA_TNIL;
+}
+
 bool isTable(lua_State* L, const ystr& path)
 {
     return symbolType(L, path) == LUA_TTABLE;

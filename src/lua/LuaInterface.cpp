@@ -245,6 +245,12 @@ ystr stringLiteral(const ystr& text)
     return literal;
 }
 
+ystr rawHookLookup(const ystr& table, const ystr& name)
+{
+    const ystr key = stringLiteral(name);
+    return "(rawget(" + table + ", " + key + ") or rawget(_G, " + key + "))";
+}
+
 // ---- script files ----
 
 ystr readFile(const ystr& path)

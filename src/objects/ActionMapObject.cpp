@@ -324,23 +324,25 @@ bool ActionMapObject::handleMouseUp(int keyCode)
     doubleClickTimer = 0.5f;
 
     ystr code;
+    // Handlers and hooks are looked up raw: a strict-globals guard does not raise for a colour without one.
+    const ystr handlerFound = LuaInterface::rawHookLookup("getfenv(1)", handler) + " ~= nil";
     const ystr item = ui ? ui->getSelectedItem() : ystr();
     if (item.toBool()) {
         // The item's name goes into the code as a literal.
         const ystr literal = LuaInterface::stringLiteral(item);
-        code = "if " + handler + " ~= nil and " + handler + "['allow_items'] == 1 then\nret=" + handler +
+        code = "if " + handlerFound + " and " + handler + "['allow_items'] == 1 then\nret=" + handler +
                "[1]()\n            if ret ~= true then             ui.selectItem('')             else             "
                "ui.selectItem(" +
                literal +
-               ")             end\n            else             ui.selectItem('')             if ui.OnUseItemFail ~= "
-               "nil then ui.OnUseItemFail(" +
+               ")             end\n            else             ui.selectItem('')             if " +
+               LuaInterface::rawHookLookup("ui", "OnUseItemFail") + " ~= nil then ui.OnUseItemFail(" +
                literal + ") end             end";
     } else if (doubleClick) {
         triggerEvent(doubleClickEvent, static_cast<void*>(nullptr));
         doubleClickTimer = 0.0f;
         return true;
     } else {
-        code = "if " + handler + " ~= nil then " + handler + "[1]() end";
+        code = "if " + handlerFound + " then " + handler + "[1]() end";
     }
     Chapter* chapter = getObjectChapter(this);
     tarvoui::Event* action = getEvent("Action");

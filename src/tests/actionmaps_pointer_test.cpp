@@ -119,4 +119,19 @@ TEST_F(ActionMapPointerTest, AnItemDroppedOnARegionAsksItsHandlerOrFails)
     EXPECT_EQ(trace(), (Trace{"used", "fail it's key"}));
 }
 
+TEST_F(ActionMapPointerTest, AColourWithoutAHandlerRunsNothingInAGameWhoseGlobalsRaiseOnUnknownNames)
+{
+    // The strict-globals idiom: reading a global nobody defined raises.
+    run("_00FF00 = nil setmetatable(_G, {__index = function(t, k) error('undefined global ' .. tostring(k), 2) end})");
+    click(150, 20);
+    ui->setSelectedItem("key");
+    frames(40);
+    click(150, 20);  // without ui.OnUseItemFail
+    EXPECT_EQ(ui->getSelectedItem(), "");
+    frames(40);
+    click(20, 20);
+    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_EQ(trace(), Trace{"red"});
+}
+
 } // namespace

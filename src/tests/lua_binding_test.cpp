@@ -369,6 +369,33 @@ TEST_F(LuaTest, LookUpsThroughARaisingIndexAreProtected)
     }
 }
 
+TEST_F(LuaTest, HooksAreLookedUpRawThroughIndexTablesWithoutRunningAMetamethod)
+{
+    LuaInterface::execute(L,
+                          "ui.OnStart = function() end; function globalHook() end; ui.notAFunction = 1; "
+                          "asked = 0; proxy = setmetatable({}, {__index = function() asked = asked + 1 return print end}); "
+                          "loop = {}; setmetatable(loop, {__index = loop}); "
+                          "setmetatable(_G, {__index = function(t, k) error('undefined global ' .. k) end})",
+                          "", "");
+    StackBalance balance(L);
+    yktypes::testing::LogCapture log("scripting warning");
+    EXPECT_TRUE(LuaInterface::isHookFunction("ui.OnStart"));
+    EXPECT_TRUE(LuaInterface::isHookFunction("ui.globalHook")); // through ui's fall-back to the globals
+    EXPECT_FALSE(LuaInterface::isHookFunction("ui.OnSceneChanged"));
+    EXPECT_FALSE(LuaInterface::hookExists("ui.OnSceneChanged"));
+    EXPECT_FALSE(LuaInterface::isHookFunction("ui.notAFunction"));
+    EXPECT_TRUE(LuaInterface::hookExists("ui.notAFunction"));
+    EXPECT_FALSE(LuaInterface::isHookFunction("strictly.OnStart"));
+    EXPECT_FALSE(LuaInterface::isHookFunction("ui.notAFunction.x"));
+    EXPECT_FALSE(LuaInterface::isHookFunction("proxy.OnStart"));
+    EXPECT_FALSE(LuaInterface::isHookFunction("loop.OnStart"));
+    EXPECT_TRUE(log.messages().empty());
+    lua_getglobal(L, "asked");
+    EXPECT_EQ(lua_tonumber(L, -1), 0);
+    lua_pop(L, 1);
+    EXPECT_EQ(LuaInterface::rawHookLookup("ui", "it's"), "(rawget(ui, 'it\\'s') or rawget(_G, 'it\\'s'))");
+}
+
 // ---- registration ----
 
 int answer(lua_State* L)

@@ -71,6 +71,16 @@ protected:
         ch1 = getChapter("ch1");
         ch1->load();
     }
+    // Every pointer hook of the active scene once.
+    void everyPointerHook()
+    {
+        activeScene->onPointerPressed();
+        activeScene->onAltPointerPressed(2);
+        activeScene->onAltPointerReleased(2);
+        activeScene->onPointerReleased();
+        activeScene->onPointerCanceled(1);
+        activeScene->onPointerMoved(1, 2);
+    }
     ScriptedScene* addScene(const ystr& name, const ystr& script)
     {
         auto* scene = new ScriptedScene(ch1, name, script);
@@ -85,14 +95,34 @@ TEST_F(SceneBehaviourTest, ASceneWithoutHooksActivatesUpdatesAndTakesInput)
     addScene("quiet", "");
     switchTo("ch1.quiet");
     frames(3);
-    activeScene->onPointerPressed();
-    activeScene->onAltPointerPressed(2);
-    activeScene->onAltPointerReleased(2);
-    activeScene->onPointerReleased();
-    activeScene->onPointerCanceled(1);
-    activeScene->onPointerMoved(1, 2);
+    everyPointerHook();
     EXPECT_FALSE(ui->isErrorShown());
     EXPECT_EQ(activeScene->getFullName(), "ch1.quiet");
+}
+
+TEST_F(SceneBehaviourTest, AGameWhoseGlobalsRaiseOnUnknownNamesRunsItsHooksWithoutTheErrorScreen)
+{
+    // The strict-globals idiom: reading a global nobody defined raises. The engine's own look-ups for
+    // hooks the game does not define must not. A hook defined globally is still the scene's.
+    LuaInterface::execute(luaState,
+                          "function OnAltPointerPressed(b) table.insert(trace, 'global.OnAltPointerPressed(' .. b .. ')') "
+                          "end setmetatable(_G, {__index = function(t, k) error('undefined global ' .. tostring(k), 2) "
+                          "end})",
+                          "", "");
+    addScene("quiet", "");
+    switchTo("ch1.quiet");
+    frames(3);
+    everyPointerHook();
+    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_EQ(trace(), (Trace{"global.OnAltPointerPressed(2)"}));
+
+    switchTo("ch1.room1");
+    clearTrace();
+    frames(2);
+    activeScene->onPointerCanceled(2);
+    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_EQ(trace(), (Trace{"room1.OnPointerCanceled(2)"}));
+    EXPECT_EQ(lua("sceneUpdates.room1 >= 2"), "true");
 }
 
 TEST_F(SceneBehaviourTest, InputReachesTheHooksAndACancelFallsBackToTheRelease)

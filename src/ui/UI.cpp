@@ -32,7 +32,7 @@ UI* ui = nullptr;
 
 bool UI::hasHook(const char* name)
 {
-    return luaState && LuaInterface::isFunction(name);
+    return luaState && LuaInterface::isHookFunction(name);
 }
 
 namespace {
@@ -250,7 +250,8 @@ void UI::update(float dt)
     }
     try {
         updateSession(dt);
-        runLua(ystr::format("if ui.update ~= nil then ui.update(%f) end", dt));
+        if (LuaInterface::hookExists("ui.update"))
+            runLua(ystr::format("ui.update(%f)", dt));
         if (session.sceneLocked && !selectedItem.empty())
             setSelectedItem("");
         updateCursor();

@@ -275,7 +275,7 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
         if (!hasButton)
             request->setText("ok_button", "");
 
-        if (LuaInterface::isFunction(ystr("ui.") + kCreateHook))
+        if (LuaInterface::isHookFunction(ystr("ui.") + kCreateHook))
             callLuaCreateMessageBox(request);
         else
             createDefaultMessageBox(request);

@@ -69,6 +69,11 @@ ystr getErrorMessage(lua_State* L);
 // A complete Lua string literal, quotes included, that reads back as exactly `text`'s bytes. Every
 // outside text that goes into generated Lua code goes through this.
 ystr stringLiteral(const ystr& text);
+// A Lua expression for the hook `name` of `table` (a Lua expression such as "ui" or "getfenv(1)", the
+// running chunk's environment) read raw: the table's own field, else the global of that name, where
+// the engine's scene tables and ui fall back. No metamethod runs, so a game whose globals raise on
+// unknown names (a strict-globals guard) does not see the engine look for hooks it does not define.
+ystr rawHookLookup(const ystr& table, const ystr& name);
 
 // ---- script files ----
 
@@ -216,6 +221,12 @@ bool isTable(lua_State* L, const ystr& path);
 // On the global state: the global of exactly this name (never read as a path or as code) is a
 // function. Read raw, so a guarding metatable on the globals table cannot raise here.
 bool isGlobalFunction(const ystr& name);
+// On the global state: the hook at the dotted path ("ui.OnSceneChanged") is a function / is not nil.
+// Each step is read raw, a missing field then raw in the table its metatable's __index holds (as ui
+// falls back to the globals); no metamethod runs, so a guarding metatable cannot raise here, and a
+// step reached through something other than a table ends the look-up with nil.
+bool isHookFunction(const ystr& path);
+bool hookExists(const ystr& path);
 // On the global state: the path's string or number value as text; anything else throws.
 ystr getGlobalString(const ystr& path);
 ystr fetchGlobalString(const ystr& path);

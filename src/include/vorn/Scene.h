@@ -112,3 +112,6 @@ void collectSceneTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& li
 
 // A Lua expression for the scene's table: _G['<chapter>']['<scene>'], every name an escaped literal.
 ystr sceneTablePath(const ystr& chapter, const ystr& scene);
+// A Lua condition, for text run in a scene's table, that holds when the scene (or the globals it falls
+// back to) defines the hook as a function; read raw, so a strict-globals guard does not raise.
+ystr sceneHookDefined(const char* hook);

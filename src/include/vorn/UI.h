@@ -90,7 +90,7 @@ public:
     // The same, with every returned value as text in results.
     void runLuaWithResults(const ystr& code, yarray<ystr>& results);
     // The hook (a dotted name such as "ui.OnSceneChanged") is a Lua function, with an interpreter
-    // running.
+    // running; read raw (LuaInterface::isHookFunction).
     static bool hasHook(const char* name);
     // A line under the log category "ui".
     void log(const ystr& message);
