@@ -53,6 +53,8 @@ struct Dataset::EventStep {
     }
     Dataset* dataset;
     EventStep* outer;
+    // The queue index at which the calls raised during the outermost step reach their limit.
+    std::size_t limit = 0;
     bool datasetGone = false;
     std::vector<std::vector<QueuedCall>> recordsOfDeletedDataset;
 };
@@ -371,7 +373,17 @@ void Dataset::processEvents() {
     // destroys records: an inner one (a handler that runs the queue) runs inside a call whose
     // record must stay.
     EventStep step(this);
+    step.limit = step.outer ? step.outer->limit : queuedCalls + maxRaisedCallsPerStep;
     while (queueHead < queuedCalls) {
+        if (queueHead >= step.limit) {
+            // An inner step leaves the warning to the outermost one, which stops here as well.
+            if (!step.outer)
+                yktypes::Log::warn(logTag, ystr::format("Dataset '%s': %d events raised by event handlers ran in "
+                                                        "one step; the remaining %d wait for the next one",
+                                                        name.c_str(), int(maxRaisedCallsPerStep),
+                                                        int(queuedCalls - queueHead)));
+            break;
+        }
         QueuedCall& call = queuedCall(queueHead++);
         call.event->run(&call.info);
         if (step.datasetGone)
@@ -379,8 +391,24 @@ void Dataset::processEvents() {
         if (!step.outer && (queueHead & (kQueueBlockSize - 1)) == 0)
             eventQueue[(queueHead >> kQueueBlockBits) - 1].clear();
     }
-    if (!step.outer)
+    if (step.outer)
+        return;
+    if (queueHead == queuedCalls)
         emptyQueue();
+    else
+        reuseSpentBlocks();
+}
+
+void Dataset::reuseSpentBlocks() {
+    const std::size_t spent = queueHead >> kQueueBlockBits;
+    if (spent == 0)
+        return;
+    // Blocks an inner step ran through are not cleared yet.
+    for (std::size_t i = 0; i < spent; ++i)
+        eventQueue[i].clear();
+    std::rotate(eventQueue.begin(), eventQueue.begin() + std::ptrdiff_t(spent), eventQueue.end());
+    queueHead -= spent << kQueueBlockBits;
+    queuedCalls -= spent << kQueueBlockBits;
 }
 
 void Dataset::dropQueuedCallsFrom(std::size_t first) {

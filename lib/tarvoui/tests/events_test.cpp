@@ -63,6 +63,51 @@ TEST_F(EventsTest, TriggerQueuesAndTheQueueRunsInOrderWithFollowUpsInTheSamePass
     EXPECT_EQ(dataset->getQueuedCallbackCount(), 0u);
 }
 
+// A dataset that tells how many blocks its queue holds.
+class QueueBlocks : public Dataset {
+public:
+    using Dataset::Dataset;
+    std::size_t blocks() const { return eventQueue.size(); }
+};
+
+// A handler that raises its own event again ends the step after maxRaisedCallsPerStep of the calls
+// raised meanwhile, with one warning; the rest run in the next step, and the queue does not grow.
+TEST_F(EventsTest, AHandlerRaisingItsOwnEventIsCappedPerStepAndTheRestRunsNext) {
+    constexpr int cap = int(Dataset::maxRaisedCallsPerStep);
+    auto* queue = new QueueBlocks("", "echo");
+    queue->load();
+    auto* echo = new Probe("echo");
+    queue->registerObjects(echo);
+    int calls = 0;
+    const int chain = 2 * cap + cap / 2;  // the handler stops raising after this many calls
+    echo->registerEvent("Ping", new FunctionEvent([&](EventInfo*) {
+        if (++calls < chain)
+            echo->triggerEvent("Ping", nullptr);
+    }));
+    echo->triggerEvent("Ping", nullptr);
+    yktypes::testing::LogCapture capture("tarvoui");
+
+    queue->processEvents();
+    EXPECT_EQ(calls, cap + 1) << "the call waiting at the start and the raised ones up to the cap";
+    EXPECT_EQ(queue->getQueuedCallbackCount(), 1u);
+    EXPECT_EQ(capture.count(ystr::format("WARNING: Dataset 'echo': %d events raised by event handlers ran in one "
+                                         "step; the remaining 1 wait for the next one",
+                                         cap)),
+              1);
+    const std::size_t blocks = queue->blocks();
+
+    queue->processEvents();
+    EXPECT_EQ(calls, 2 * cap + 2);
+    EXPECT_EQ(queue->blocks(), blocks) << "the blocks that ran are used again";
+    EXPECT_EQ(capture.countContaining("events raised by event handlers"), 2);
+
+    queue->processEvents();
+    EXPECT_EQ(calls, chain);
+    EXPECT_EQ(queue->getQueuedCallbackCount(), 0u);
+    EXPECT_EQ(capture.countContaining("events raised by event handlers"), 2);
+    delete queue;
+}
+
 TEST_F(EventsTest, EveryTriggerFormFillsItsRecord) {
     std::vector<EventInfo> seen;
     a->registerEvent("E", new FunctionEvent([&seen](EventInfo* info) { seen.push_back(*info); }));

@@ -99,8 +99,11 @@ public:
     // Takes over info (it is deleted here; the queue keeps its own copy).
     void queueCallback(Event* event, EventInfo* info);
     void queueCallback(Event* event, EventInfo&& info);
-    // Runs the queue until it is empty, events queued meanwhile included.
+    // Runs the queue until it is empty, events queued meanwhile included, up to
+    // maxRaisedCallsPerStep of those: a handler that raises its own event would otherwise never let
+    // the step end. The rest wait for the next step, with one warning.
     void processEvents();
+    static constexpr std::size_t maxRaisedCallsPerStep = 10000;
     // Removes every queued call of event, deleting its records; null does nothing.
     void removeQueuedCallbacks(Event* event);
     std::size_t getQueuedCallbackCount() const { return queuedCalls - queueHead; }
@@ -180,6 +183,9 @@ protected:
     }
     // Destroys the waiting records from index first on.
     void dropQueuedCallsFrom(std::size_t first);
+    // With calls left waiting after a step: empties the blocks that ran and moves them behind the
+    // waiting ones, so that a queue that never runs empty does not grow.
+    void reuseSpentBlocks();
     // Destroys every record; no step may be running.
     void emptyQueue();
     // The innermost event step running on this dataset; each links the one it runs inside.
