@@ -53,6 +53,25 @@ ystr valueOf(VariableDictionary& dictionary, const char* name)
     return dictionary.hasVariable(name) ? dictionary.getVariable(name).getValue() : ystr();
 }
 
+// The current profile is saving or syncing, which runs the game's ui.canSaveGame: a profile
+// changed, removed or reset from there would pull the profile away under the save.
+int profileBusy = 0;
+
+struct ProfileBusy {
+    ProfileBusy() { ++profileBusy; }
+    ~ProfileBusy() { --profileBusy; }
+    ProfileBusy(const ProfileBusy&) = delete;
+    ProfileBusy& operator=(const ProfileBusy&) = delete;
+};
+
+void refuseWhileBusy(const char* operation)
+{
+    if (profileBusy > 0)
+        throw yktypes::exception(ystr("Unable to ") + operation + " profile while the current profile '" +
+                                     (currentProfile ? currentProfile->getDirName() : ystr()) + "' is being saved",
+                                 "Profile", __LINE__);
+}
+
 void setSilently(VariableDictionary& dictionary, const char* name, const ystr& value)
 {
     if (dictionary.hasVariable(name))
@@ -241,6 +260,7 @@ void Profile::loadFromFile()
 
 bool Profile::saveToFile()
 {
+    const ProfileBusy busy;
     syncIfAllowed();
     if (!dirty)
         return false;
@@ -275,6 +295,7 @@ bool Profile::saveToFile()
 
 void Profile::syncIfAllowed()
 {
+    const ProfileBusy busy;
     if (session.sceneLocked)
         return;
     if (DialogManager::active)
@@ -381,6 +402,7 @@ DummyProfile::~DummyProfile()
 
 bool DummyProfile::saveToFile()
 {
+    const ProfileBusy busy;
     syncIfAllowed();
     logProfile("DummyProfile::saveToFile() called.");
     return true;
@@ -464,6 +486,7 @@ ystr createProfile(const ystr& displayName)
 
 bool changeProfile(const ystr& folder)
 {
+    refuseWhileBusy("change");
     requireFolderName("change", folder);
     const ystr path = profilePath(folder);
     struct stat info {};
@@ -484,6 +507,7 @@ bool changeProfile(const ystr& folder)
 
 void removeProfile(const ystr& folder)
 {
+    refuseWhileBusy("remove");
     if (folder.find('\0') == std::string::npos && folder.trim().empty())
         throw yktypes::exception("Unabel to remove profile, profile name is empty!", "Profile", 608);
     requireFolderName("remove", folder);
@@ -537,6 +561,7 @@ ystr readProfileName(const ystr& folder)
 
 void resetProfile()
 {
+    refuseWhileBusy("reset");
     logProfile("Resetting profile '" + currentProfile->getDirName() + "'");
     const char* const kept[] = {"profile_name", "profile_dir", "active_scene", "prev_scene"};
     ystr values[4];

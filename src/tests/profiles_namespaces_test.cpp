@@ -209,6 +209,37 @@ TEST_F(ProfileNamespaceTest, NamesHoldingNulAreReadWholeAndRefusedShownEscaped)
     EXPECT_EQ(lua("return profile.getName()"), "Anna");
 }
 
+// ui.canSaveGame runs while the current profile saves or syncs: changing, removing or resetting a
+// profile from there would pull the profile away under the save.
+TEST_F(ProfileNamespaceTest, ChangeRemoveAndResetAreRefusedWhileTheCurrentProfileSaves)
+{
+    lua("profile.create('Anna') profile.create('Bob') profile.change('Anna')");
+    lua("function ui.canSaveGame() refusals = {} "
+        "for _, call in ipairs({function() profile.change('Bob') end, function() profile.remove('Anna') end, "
+        "function() profile.reset() end}) do local ok, e = pcall(call) refusals[#refusals + 1] = tostring(e) end "
+        "return 1 end");
+    for (const char* how : {"save", "sync"}) {
+        const char* score = std::string(how) == "save" ? "7" : "8";
+        set("score", score);
+        if (std::string(how) == "save")
+            lua("profile.save()");
+        else
+            currentProfile->syncIfAllowed();
+        const std::string refusals = lua("return unpack(refusals)");
+        for (const char* operation : {"change", "remove", "reset"})
+            EXPECT_NE(refusals.find("Unable to " + std::string(operation) + " profile while the current profile "
+                                    "'Anna' is being saved"),
+                      std::string::npos)
+                << how << ": " << refusals;
+        EXPECT_EQ(currentProfile->getDirName(), "Anna") << how;
+        EXPECT_TRUE(exists("Anna")) << how;
+        EXPECT_EQ(currentProfile->getSnapshot().getVariable("score").getValue(), score) << how;
+    }
+    EXPECT_NE(readFile("Anna/vars.diff").find("score: 7\n"), std::string::npos);
+    lua("ui.canSaveGame = nil");
+    EXPECT_EQ(lua("return profile.change('Bob')"), "true");
+}
+
 TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVariable)
 {
     lua("profile.create('Anna') profile.change('Anna')");

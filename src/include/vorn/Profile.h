@@ -82,6 +82,8 @@ public:
 extern Profile* currentProfile;
 
 // ---- the profile folders ----
+// Changing, removing and resetting a profile throw while the current profile saves or syncs (from the
+// game's ui.canSaveGame, which the sync asks).
 
 // Makes a new profile folder for the display name, holding a diff of every variable at its default
 // with the name and folder; returns the folder name. The current profile does not change.
