@@ -56,6 +56,9 @@ int getSelectedItem(lua_State* L)
 int messageBox(lua_State* L)
 {
     luaAssertCallArgs(L, 1, "ui.messageBox", "t");
+    // The check lets nil and userdata through to the function's own conversion: here there is none.
+    if (!lua_istable(L, 1))
+        raiseError(L, ystr("ui.messageBox(): the parameters must be a table, got ") + luaL_typename(L, 1));
     UI* root = getUI(L);
     struct Params {
         ymap<ystr, MessageBoxParam> entries;
