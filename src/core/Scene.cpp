@@ -337,7 +337,14 @@ void Scene::reset()
         root->destroyChildren();
     }
     rootObject = nullptr;
-    deactivate(false);
+    rootAside = root;
+    try {
+        deactivate(false);
+    } catch (...) {
+        rootAside = nullptr;
+        throw;
+    }
+    rootAside = nullptr;
     setVariable("prev_scene", getFullName());
     rootObject = root;
     activate(false);
@@ -350,8 +357,11 @@ void Scene::destroyRetainedObjects()
 {
     ymap<ystr, tarvoui::Object*> objects;
     objects.swap(retainedObjects);
+    // A script may have destroyed a kept object itself: only one the chapter still has under its name
+    // is there to destroy (the scene's objects are the chapter's).
     for (auto& entry : objects)
-        destroyObject(entry.second, chapter);
+        if (chapter->tryGetObject(entry.first) == entry.second)
+            destroyObject(entry.second, chapter);
 }
 
 // ---- for the rest of the engine ----

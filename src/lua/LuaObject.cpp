@@ -360,24 +360,49 @@ int create(lua_State* L)
         // Restored, not cleared: the custom function may itself create an animator.
         const bool outer = creatingAnimator;
         creatingAnimator = true;
-        try {
-            animator->update(0.0f);
-        } catch (const yktypes::exception& e) {
-            failure = e.getMessage();
-            if (failure.empty())
-                failure = " ";
+        bool destroyed = false;
+        {
+            // In a pass, a custom function that destroys the animator (or its parent) only marks it:
+            // it is deleted when the pass ends, after the check below.
+            const tarvoui::BaseObject::Pass pass;
+            try {
+                animator->update(0.0f);
+            } catch (const yktypes::exception& e) {
+                failure = e.getMessage();
+                if (failure.empty())
+                    failure = " ";
+            }
+            destroyed = animator->isDestroyed();
         }
         creatingAnimator = outer;
+        if (destroyed)
+            raiseError(L, "object.create(): animator '" + name + "' was destroyed during its first update.");
         if (!failure.empty())
             fail(failure);
     }
     return pushObject(L, object);
 }
 
+// The engine keeps pointers to some objects (the interface root, the viewport, the scene's root):
+// destroying one of them, or an object they lie under, is refused.
+void refuseEngineHeld(lua_State* L, const char* function, const tarvoui::BaseObject* object, bool childrenOnly)
+{
+    const tarvoui::BaseObject* held = findEngineHeldObject(object, childrenOnly);
+    if (!held)
+        return;
+    if (held == object)
+        raiseError(L, ystr(function) + "(): '" + object->getFullName() +
+                          "' is kept by the engine and cannot be destroyed.");
+    raiseError(L, ystr(function) + "(): '" + object->getFullName() + "' holds '" + held->getFullName() +
+                      "', which the engine keeps; " + (childrenOnly ? "its children" : "it") +
+                      " cannot be destroyed.");
+}
+
 int destroy(lua_State* L)
 {
     luaAssertCallArgs(L, 1, "object.destroy", "o");
     tarvoui::BaseObject* object = getObjectArg(L, 1);
+    refuseEngineHeld(L, "object.destroy", object, false);
     tarvoui::Dataset* dataset = object->getDataset();
     if (!dataset)
         raiseError(L, "object.destroy(): '" + object->getFullName() + "' belongs to no dataset.");
@@ -388,7 +413,9 @@ int destroy(lua_State* L)
 int destroyChildren(lua_State* L)
 {
     luaAssertCallArgs(L, 1, "object.destroyChildren", "o");
-    getVisibleObjectArg(L, 1, "object.destroyChildren")->destroyChildren();
+    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.destroyChildren");
+    refuseEngineHeld(L, "object.destroyChildren", object, true);
+    object->destroyChildren();
     return 0;
 }
 

@@ -282,6 +282,20 @@ TEST_F(MessageBoxTest, AClosingBoxFadesForASecondAndTakesNoClick)
     EXPECT_EQ(ui->getDataset()->tryGetObject(name), nullptr);
 }
 
+TEST_F(MessageBoxTest, TheShowingBoxsRootIsNotDestroyedByScriptsUntilItCloses)
+{
+    run("ui.messageBox{text = 'hello'}");
+    frames(1);
+    const std::string name = boxes().back()->getFullName();
+    EXPECT_EQ(lua("select(2, pcall(object.destroy, '" + name + "'))"),
+              "object.destroy(): '" + name + "' is kept by the engine and cannot be destroyed.");
+    run("ui.cancelActiveMessageBox()");
+    // Closing, it is the script's to destroy.
+    EXPECT_EQ(lua("pcall(object.destroy, '" + name + "')"), "true");
+    frames(70);
+    EXPECT_TRUE(boxes().empty());
+}
+
 // Argument errors, after the position prefix.
 struct ErrorCase {
     const char* code;

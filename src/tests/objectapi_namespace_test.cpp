@@ -95,10 +95,35 @@ const ScriptCase kCases[] = {
      "r = err(object.create, 'MoverX', 'cm', p, {custom_func = 'two'})",
      "r .. ' ' .. tostring(object.exists('cm'))",
      "[LuaObject:113] Custom animator function must return exactly one value!, animator: cm false"},
+    {"ACustomFunctionDestroyingItsAnimatorFailsCreation",
+     "ch1.room1.gone = function(name) object.destroy(name) return 1 end p = object.create('ImageBox', 'p', nil, {}) "
+     "r = err(object.create, 'MoverX', 'cm', p, {custom_func = 'gone'})",
+     "r .. ' ' .. tostring(object.exists('cm')) .. ' ' .. tostring(object.exists('p'))",
+     "object.create(): animator 'cm' was destroyed during its first update. false true"},
+    {"ACustomFunctionDestroyingTheParentFailsCreation",
+     "ch1.room1.gone = function() object.destroy('p') return 1 end p = object.create('ImageBox', 'p', nil, {}) "
+     "r = err(object.create, 'MoverX', 'cm', p, {custom_func = 'gone'})",
+     "r .. ' ' .. tostring(object.exists('cm')) .. ' ' .. tostring(object.exists('p'))",
+     "object.create(): animator 'cm' was destroyed during its first update. false false"},
     {"CustomFuncHoldingCodeRunsNothing",
      "ran = false p = object.create('ImageBox', 'p', nil, {}) "
      "r = err(object.create, 'MoverX', 'cm', p, {custom_func = 'ran = true'})",
      "tostring(ran) .. ' ' .. tostring(object.exists('cm'))", "false false"},
+    // ---- destruction of what the engine keeps ----
+    {"TheSceneRootIsNotDestroyed", "", "err(object.destroy, chapter.scene.root_object)",
+     "object.destroy(): 'ch1.room1_sceneRootObject' is kept by the engine and cannot be destroyed."},
+    {"TheViewportIsNotDestroyed", "", "err(object.destroy, vorn.viewport)",
+     "object.destroy(): 'ui.vorn' is kept by the engine and cannot be destroyed."},
+    {"TheInterfaceRootIsNotDestroyed", "", "err(object.destroy, ui.root_object)",
+     "object.destroy(): 'ui.root' is kept by the engine and cannot be destroyed."},
+    {"TheInterfaceRootKeepsItsChildren", "", "err(object.destroyChildren, 'ui.root')",
+     "object.destroyChildren(): 'ui.root' holds 'ui.vorn', which the engine keeps; its children cannot be "
+     "destroyed."},
+    {"TheViewportKeepsItsChildren", "", "err(object.destroyChildren, vorn.viewport)",
+     "object.destroyChildren(): 'ui.vorn' holds 'ch1.room1_sceneRootObject', which the engine keeps; its children "
+     "cannot be destroyed."},
+    {"TheSceneRootsChildrenGo", "a = object.create('ImageBox', 'a', nil, {}) object.destroyChildren(chapter.scene.root_object)",
+     "tostring(object.exists('a')) .. ' ' .. tostring(object.exists(chapter.scene.root_object))", "false true"},
     // ---- properties ----
     {"PropertiesAreTyped", "o = object.create('ImageBox', 'o', nil, {x = 1.5})",
      "type(o.x) .. type(o.visible) .. type(o.name) .. ' ' .. o.x", "numberbooleanstring 1.5"},
@@ -211,6 +236,19 @@ TEST_F(ObjectApiTest, AssignEventFormsAndReplacement)
     EXPECT_EQ(eval("#log"), "0") << "events run at the event step";
     frames(1);
     EXPECT_EQ(eval("table.concat(log, ',')"), "click,down,123,second");
+}
+
+TEST_F(ObjectApiTest, AHandlerRaisingItsOwnEventLetsEachFrameEnd)
+{
+    run("pings = 0 o = object.create('ImageBox', 'o', nil, {}) "
+        "object.assignEvent(o, 'Ping', function() pings = pings + 1 object.triggerEvent(o, 'Ping') end) "
+        "object.triggerEvent(o, 'Ping')");
+    frames(2);
+    const int perFrame = int(tarvoui::Dataset::maxRaisedCallsPerStep) + 1;
+    EXPECT_EQ(eval("pings"), std::to_string(2 * perFrame));
+    EXPECT_EQ(log.countContaining("Dataset 'ch1': " + std::to_string(perFrame - 1) + " events raised by event "
+                                  "handlers ran in one step; the remaining 1 wait for the next one"),
+              2);
 }
 
 TEST_F(ObjectApiTest, FocusMovesBetweenDatasetsWithFocusLost)

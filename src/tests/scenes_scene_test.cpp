@@ -205,6 +205,25 @@ TEST_F(SceneBehaviourTest, AResetKeepsTheRetainedObjectsTheScriptTakesBack)
     EXPECT_EQ(globalVariables.getVariable("prev_scene").getValue(), "ch1.keeper");
 }
 
+TEST_F(SceneBehaviourTest, AResetOutlivesScriptsThatDestroyItsRootOrAKeptObject)
+{
+    ScriptedScene* scene = addScene("breaker", "if resetting then object.destroy('kept__retain') end "
+                                               "function OnDeactivate() _G.refusal = select(2, pcall(object.destroy, "
+                                               "root_object)) end");
+    switchTo("ch1.breaker");
+    tarvoui::ImageBox* root = scene->getRootObject();
+    addBox(root, "kept__retain");
+    LuaInterface::execute(luaState, "resetting = true", "", "");
+    scene->reset();
+    EXPECT_EQ(lua("refusal"),
+              "object.destroy(): 'ch1.breaker_sceneRootObject' is kept by the engine and cannot be destroyed.");
+    EXPECT_EQ(scene->getRootObject(), root);
+    EXPECT_EQ(ch1->tryGetObject("kept__retain"), nullptr);
+    EXPECT_TRUE(scene->retainedObjects.empty());
+    frames(2);
+    EXPECT_FALSE(ui->isErrorShown());
+}
+
 TEST_F(SceneBehaviourTest, RetainingTakesExactlyTheNamesEndingInTheMark)
 {
     ScriptedScene* scene = addScene("marks", "");

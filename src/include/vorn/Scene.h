@@ -47,6 +47,8 @@ public:
     const ystr& getName() const { return name; }
     const ystr& getFileName() const { return fileName; }
     tarvoui::ImageBox* getRootObject() const { return rootObject; }
+    // The root object, also while a reset holds it aside to run the scene again.
+    tarvoui::ImageBox* getHeldRootObject() const { return rootObject ? rootObject : rootAside; }
 
     // Runs Lua text in the scene's table (or globally); a failure is logged and shown on the error
     // screen, and the answer is false.
@@ -87,6 +89,8 @@ protected:
     // "<empty>" until the file was read.
     ystr script = "<empty>";
     tarvoui::ImageBox* rootObject = nullptr;
+    // The root a reset keeps for the scene's next run while it runs OnDeactivate.
+    tarvoui::ImageBox* rootAside = nullptr;
 };
 
 using SceneFactory = Scene* (*)(Chapter* chapter, const ystr& name, const ystr& fileName);

@@ -13,6 +13,7 @@ namespace tarvo {
 class Cursor;
 }
 namespace tarvoui {
+class BaseObject;
 class Container;
 class Object;
 struct EventInfo;
@@ -184,3 +185,9 @@ private:
 
 // The process-wide UI root; null before start-up builds it and after teardown.
 extern UI* ui;
+
+// Of the objects the engine keeps pointers to (the interface root, the viewport object, the active
+// scene's root, the showing message box's root, the developer panel), the one that destroying `object`
+// would take with it: the object itself or one of its descendants, only a descendant with
+// descendantsOnly. Null when there is none.
+const tarvoui::BaseObject* findEngineHeldObject(const tarvoui::BaseObject* object, bool descendantsOnly);

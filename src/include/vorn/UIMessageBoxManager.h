@@ -72,6 +72,8 @@ public:
     // With "" the queued boxes and the showing one; else those of the type.
     int getNumQueuedMessageBoxTypes(const ystr& type) const;
     bool isMessageBoxActive() const { return current != nullptr; }
+    // The showing box's root, which the manager destroys when the box closes; null when none shows.
+    tarvoui::Object* getMessageBoxRoot() const { return current ? current->root : nullptr; }
 
 protected:
     // Deletes every request without touching the session or the scripts (the UI root going away).
