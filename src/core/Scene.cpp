@@ -69,7 +69,7 @@ Scene::~Scene()
 
 void Scene::release(Scene* scene)
 {
-    if (scene->scriptDepth == 0) {
+    if (scene->scriptDepth == 0 && scene->holds == 0) {
         delete scene;
         return;
     }
@@ -118,7 +118,7 @@ bool Scene::runScript(const ystr& code, bool inSceneEnvironment)
     }
     scriptRunning = --scriptDepth > 0;
     // The script may have unloaded this scene's chapter; nothing of the scene is touched after this.
-    if (released && scriptDepth == 0)
+    if (released && scriptDepth == 0 && holds == 0)
         delete this;
     if (!succeeded) {
         info("Scene scripting error: " + message);
@@ -217,6 +217,10 @@ void Scene::onPointerMoved(float, float) {}
 
 void Scene::activate(bool deferred)
 {
+    const Hold hold(this);
+    Scene* const active = activeScene;
+    // A hook that let go of this scene, or made another one active, ends the activation.
+    const auto leftBehind = [&] { return released || activeScene != active; };
     const ystr fullName = getFullName();
     info("activating scene " + name);
     setVariable("active_scene", fullName);
@@ -250,15 +254,19 @@ void Scene::activate(bool deferred)
     runScript(table + " = {root_object = object.getObject(" + LuaInterface::stringLiteral(rootObject->getFullName()) +
                   ")}; setmetatable(" + table + ", {__index = _G})",
               false);
+    if (leftBehind())
+        return;
     LuaInterface::execute(luaState, "_G[" + LuaInterface::stringLiteral(chapter->getName()) + "].scene = " + table, "",
                           "");
     if (ui)
         ui->onSceneActivating(fullName);
+    if (leftBehind())
+        return;
     if (!runScript(getScript(), true))
         skipDefaultBackground = true;
-    if (!deferred) {
+    if (!deferred && !leftBehind()) {
         onActivate();
-        if (ui)
+        if (ui && !leftBehind())
             ui->onSceneActivated(fullName);
     }
 }
@@ -329,8 +337,12 @@ void Scene::retainObjects(tarvoui::BaseObject* object)
 
 void Scene::reset()
 {
+    const SceneChangeScope changing;
+    const Hold hold(this);
     if (ui)
         ui->onSceneResetting();
+    if (released)
+        return;
     tarvoui::ImageBox* root = rootObject;
     if (root) {
         retainObjects(root);
@@ -345,9 +357,13 @@ void Scene::reset()
         throw;
     }
     rootAside = nullptr;
+    if (released)
+        return;
     setVariable("prev_scene", getFullName());
     rootObject = root;
     activate(false);
+    if (released)
+        return;
     destroyRetainedObjects();
     if (ui)
         ui->onSceneReset();

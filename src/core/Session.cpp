@@ -7,6 +7,7 @@
 #include <vorn/Engine.h>
 #include <vorn/Chapter.h>
 #include <vorn/LoopSound.h>
+#include <vorn/LuaInterface.h>
 #include <vorn/Profile.h>
 #include <vorn/Scene.h>
 #include <vorn/Transitions.h>
@@ -144,6 +145,13 @@ void runQueuedLuaStatements()
 
 void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data)
 {
+    if (isSceneChangeUnderway()) {
+        queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
+                          ystr::format("%.9g", double(duration)) + ", " + LuaInterface::stringLiteral(transitionName) +
+                          ")");
+        return;
+    }
+    const SceneChangeScope changing;
     session.pendingTransition = nullptr;
 
     ystr fullName;

@@ -107,6 +107,7 @@ bool TransitionManager::update(float dt)
 
 void TransitionManager::switchScene()
 {
+    const SceneChangeScope changing;
     // After a failed switch the scene to go back to stays the one the game was in before it.
     const ystr before = activeScene ? activeScene->getFullName()
                                     : (session.switchFailed ? session.sceneBeforeFailedSwitch : ystr());
@@ -212,7 +213,11 @@ void TransitionManager::performSwitch()
 
     Scene* scene = chapter->getScene(targetScene);
     activeScene = scene;
+    const Scene::Hold hold(scene);
     scene->activate(true);
+    // The activation's hooks may have let go of the scene; the switch then ends here.
+    if (scene->isReleased() || activeScene != scene)
+        return;
 
     yarray<tarvo::Texture*> sceneParticleTextures;
     collectParticleTextures(scene->getRootObject(), sceneParticleTextures);
@@ -243,10 +248,16 @@ void finishSceneSwitch()
     Scene* scene = activeScene;
     if (!scene)
         return;
+    const SceneChangeScope changing;
+    const Scene::Hold hold(scene);
     tarvoui::ImageBox* root = scene->getRootObject();
     if (root)
         root->setVisible(true);
     scene->onActivate();
+    // OnActivate may have let go of the scene (or of its root); what follows is for that scene only.
+    if (scene->isReleased() || activeScene != scene)
+        return;
+    root = scene->getRootObject();
     // A missing background leaves the scene without one; the rest of the switch still happens and
     // the error is raised at the end.
     std::exception_ptr backgroundError;

@@ -301,6 +301,11 @@ int addDelayedCall(lua_State* L)
 int queuedReset(lua_State* L)
 {
     const ystr name = lua_gettop(L) >= 1 ? ystr(LuaInterface::toString(L, 1)) : ystr();
+    // Asked for from the hooks of a switch or reset: it waits for that to end.
+    if (isSceneChangeUnderway()) {
+        queueLuaStatement("scene._queued_reset(" + LuaInterface::stringLiteral(name) + ")");
+        return 0;
+    }
     Chapter* chapter = activeScene ? activeScene->getChapter() : nullptr;
     Scene* scene = nullptr;
     if (chapter) {

@@ -334,6 +334,46 @@ TEST_F(SceneSwitchTest, AQueuedSwitchToAnotherChapterOutlivesTheSceneWhoseScript
     EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
 }
 
+// A switch that a hook of an activation asks for directly would unload the chapter of the scene being
+// activated while the activation goes on with it: it waits in the queue until the activation is over.
+TEST_F(SceneSwitchTest, ASwitchAskedForWhileASceneActivatesRunsAfterTheActivation)
+{
+    struct Case {
+        const char* name;
+        const char* hook;
+        Trace sceneHooks;
+    };
+    const Case cases[] = {
+        {"ui.OnSceneActivating",
+         "function ui.OnSceneActivating(name) if name == 'ch1.room2' then "
+         "scene._queued_switchScene('ch2.hall', 0, '') end end",
+         {"room1.OnDeactivate()", "room2.OnDeactivate()", "hall.OnActivate()"}},
+        {"OnActivate",
+         "local traced = traceSceneHooks "
+         "function traceSceneHooks(s, name, hooks) traced(s, name, hooks) if name == 'room2' then "
+         "local activate = s.OnActivate "
+         "s.OnActivate = function() activate() scene._queued_switchScene('ch2.hall', 0, '') end end end",
+         {"room1.OnDeactivate()", "room2.OnActivate()", "room2.OnDeactivate()", "hall.OnActivate()"}},
+    };
+    for (const Case& c : cases) {
+        switchTo("ch1.room1");
+        LuaInterface::execute(luaState, c.hook, "", "");
+        clearTrace();
+        switchTo("ch1.room2");
+        frames(1);
+        ASSERT_TRUE(finishLoading()) << c.name;
+        ASSERT_NE(activeScene, nullptr) << c.name;
+        EXPECT_EQ(activeScene->getFullName(), "ch2.hall") << c.name;
+        EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded()) << c.name;
+        Trace hooks = trace();
+        hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
+                                   [](const std::string& call) { return call.find('.') == std::string::npos; }),
+                    hooks.end());
+        EXPECT_EQ(hooks, c.sceneHooks) << c.name;
+        LuaInterface::execute(luaState, "ui.OnSceneActivating = nil", "", "");
+    }
+}
+
 TEST_F(SceneSwitchTest, UnknownScenesChaptersAndTransitionsAreRefused)
 {
     switchTo("ch1.room1");

@@ -71,6 +71,23 @@ public:
     // the scene lets go of its objects now and deletes itself when the outermost script returns.
     // Otherwise deletes it at once.
     static void release(Scene* scene);
+    bool isReleased() const { return released; }
+    // Keeps a scene that engine code still works on from being deleted: released meanwhile, it is
+    // deleted when the last hold (or script) ends. The holder checks isReleased after each hook.
+    class Hold {
+    public:
+        explicit Hold(Scene* scene) : scene(scene) { ++scene->holds; }
+        ~Hold()
+        {
+            if (--scene->holds == 0 && scene->scriptDepth == 0 && scene->released)
+                delete scene;
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Scene* scene;
+    };
     // Set when the script failed or chose a background itself; cleared by each activation.
     bool skipDefaultBackground = false;
     // The "__retain" objects kept across a reset, by name.
@@ -85,6 +102,8 @@ protected:
     // Nesting depth of runScript, and whether the scene is to be deleted when it falls to 0.
     int scriptDepth = 0;
     bool released = false;
+    // Holds under way (see Hold).
+    int holds = 0;
     ystr fileName;
     // "<empty>" until the file was read.
     ystr script = "<empty>";

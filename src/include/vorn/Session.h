@@ -21,6 +21,8 @@ struct Session {
     // scene the game was in before it ("" when there was none), where dismissing the error goes back to.
     bool switchFailed = false;
     ystr sceneBeforeFailedSwitch;
+    // Scene switches and resets whose hooks and scripts are running now (see SceneChangeScope).
+    int sceneChangesUnderway = 0;
 };
 
 extern Session session;
@@ -41,8 +43,24 @@ void unlockScene();
 // Appends a statement for the next session step unless it equals the one queued last.
 void queueLuaStatement(const ystr& statement);
 void runQueuedLuaStatements();
+// Marks a scene switch or reset as under way while it runs its hooks and scripts. A switch or reset
+// that they ask for meanwhile waits in the queued statements for the session step: done at once, it
+// would unload the scene (or its chapter) that the running one is still working on.
+class SceneChangeScope {
+public:
+    SceneChangeScope() { ++session.sceneChangesUnderway; }
+    ~SceneChangeScope() { --session.sceneChangesUnderway; }
+    SceneChangeScope(const SceneChangeScope&) = delete;
+    SceneChangeScope& operator=(const SceneChangeScope&) = delete;
+};
+inline bool isSceneChangeUnderway()
+{
+    return session.sceneChangesUnderway > 0;
+}
 // Starts a switch to the scene (a bare name belongs to the active scene's chapter) through the named
-// transition; raises for names it cannot take. The data text is accepted and not used.
+// transition; raises for names it cannot take. The data text is accepted and not used. Asked for while
+// a scene change is under way, the request is queued as the statement scene._queued_switchScene and
+// checked when that runs.
 void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data);
 // The active scene's name without its chapter, and its chapter's name; "" without an active scene.
 ystr getActiveSceneName();
