@@ -105,8 +105,9 @@ void appDestroy()
 
 int main(int argc, char** argv)
 {
+    // Another copy runs: this one was refused, which is no success.
     if (!tarvo::acquireSingleInstanceLock("VORN", argc > 0 && argv[0] ? argv[0] : "vorn-player"))
-        return 0;
+        return EXIT_FAILURE;
     int status = tarvo::runStandardMain(argc, argv);
     if (status == 0)
         status = run.exitStatus();

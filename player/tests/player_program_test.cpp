@@ -110,7 +110,7 @@ TEST(VornPlayer, ALinkPlantedAtTheLockPathIsLeftAloneWithItsTarget)
     EXPECT_EQ(yktypes::testing::slurp(target), "keep me");
 }
 
-TEST(VornPlayer, ASecondCopyWarnsAndExitsZero)
+TEST(VornPlayer, ASecondCopyWarnsAndEndsWithAFailureStatus)
 {
     const yktypes::testing::TempDir folder;
     const std::vector<std::string> env = environment(folder);
@@ -119,7 +119,7 @@ TEST(VornPlayer, ASecondCopyWarnsAndExitsZero)
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
     const std::string output = folder / "output.txt";
-    EXPECT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {game, "--frames", "2"}, env, output), 0);
+    EXPECT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {game, "--frames", "2"}, env, output), 1);
     const std::string text = yktypes::testing::slurp(output);
     EXPECT_NE(text.find("already running!"), std::string::npos) << text;
     EXPECT_EQ(text.find("Starting project"), std::string::npos) << text;
