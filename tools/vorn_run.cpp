@@ -58,6 +58,7 @@ void appInit(const yarray<ystr>& args)
 
     loadCfg(true);
     systemInit();
+    requireStartScene();
     run.reseed();
     run.attach();
     run.holdEventsWhile([] { return ui && ui->isLoading(); });

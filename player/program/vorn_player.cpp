@@ -90,6 +90,7 @@ void appInit(const yarray<ystr>& args)
     sceneFactories["match3.scene"] = &Match3Scene::create;
     setUIFactory(&VornPlayerBelmirKudrelUI::create);
     systemInit();
+    requireStartScene();
     run.reseed();
     run.attach();
     run.holdEventsWhile([] { return ui && ui->isLoading(); });

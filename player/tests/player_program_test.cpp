@@ -30,12 +30,20 @@ std::vector<std::string> environment(const yktypes::testing::TempDir& folder)
             "XDG_RUNTIME_DIR=" + (folder / "run")};
 }
 
+// The test game laid over with the seek game, which starts on a room: the test game names no start scene.
+std::string seekGame(const yktypes::testing::TempDir& folder)
+{
+    vorn_tools::testing::copyGame(game, std::string(VORN_TOOLS_TEST_DATA) + "/seekgame", folder / "seek");
+    return folder / "seek";
+}
+
 TEST(VornPlayer, RunsTheGameToAScreenshotAndExitsCleanly)
 {
     const yktypes::testing::TempDir folder;
     const std::string output = folder / "output.txt";
     const std::string shot = folder / "shot.png";
-    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {game, "--frames", "3", "--screenshot", shot, "one", "two"},
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER,
+                                              {seekGame(folder), "--frames", "3", "--screenshot", shot, "one", "two"},
                                               environment(folder), output),
               0)
         << yktypes::testing::slurp(output);
@@ -63,7 +71,7 @@ TEST(VornPlayer, GameFolderOptionAndSeedAreTakenBeforeTheGameStarts)
 {
     const yktypes::testing::TempDir folder;
     const std::string output = folder / "output.txt";
-    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {"--game", game, "--frames", "2", "--seed", "7"},
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {"--game", seekGame(folder), "--frames", "2", "--seed", "7"},
                                               environment(folder), output),
               0);
     EXPECT_NE(yktypes::testing::slurp(output).find("[vorn-player] Random generator reseeded with 7"), std::string::npos)
@@ -77,7 +85,8 @@ TEST(VornPlayer, TheLockIsAPrivateFileInAPrivateFolder)
     std::vector<std::string> env = environment(folder);
     env.back() = "XDG_RUNTIME_DIR=";
     env.push_back("TMPDIR=" + folder.path);
-    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {game, "--frames", "1"}, env, folder / "output.txt"), 0)
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {seekGame(folder), "--frames", "1"}, env, folder / "output.txt"),
+              0)
         << yktypes::testing::slurp(folder / "output.txt");
     const std::string lockFolder = folder / ("tarvo-" + std::to_string(geteuid()));
     struct stat info {};
@@ -97,7 +106,7 @@ TEST(VornPlayer, ALinkPlantedAtTheLockPathIsLeftAloneWithItsTarget)
     chmod(target.c_str(), 0644);
     ASSERT_EQ(symlink(target.c_str(), (folder / "run/VORN.lock").c_str()), 0);
     const std::string output = folder / "output.txt";
-    EXPECT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {game, "--frames", "1"}, env, output), 0)
+    EXPECT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {seekGame(folder), "--frames", "1"}, env, output), 0)
         << yktypes::testing::slurp(output);
     EXPECT_NE(yktypes::testing::slurp(output).find("Cannot create the single-instance lock for 'VORN'"),
               std::string::npos)
@@ -193,15 +202,33 @@ TEST(VornPlayer, TheCrossPromotionLibraryIsShutDownBeforeTheEngine)
     EXPECT_NE(engine, std::string::npos) << log;
 }
 
-TEST(VornPlayer, AnUnknownGameIdEndsStartUpWithTheFatalReport)
+TEST(VornPlayer, ACrossPromotionGameThatCannotBeFoundEndsStartUpWithStatusOneWithTheSoundOn)
 {
+    // An unknown game id (five runs: an exit racing the sound device's mixer thread aborted in most
+    // runs, not all), and a games folder without any game: the fatal report comes once the sound device
+    // (OpenAL Soft's null device) is open, and the program still ends with 1.
     const yktypes::testing::TempDir folder;
-    const std::string path = kudrelGame(folder, "kudrel_id: nosuch\n");
+    const std::string path = kudrelGame(folder, "audio_mute: 0\nkudrel_id: nosuch\n");
+    std::vector<std::string> env = environment(folder);
+    env.push_back("ALSOFT_DRIVERS=null");
     const std::string output = folder / "output.txt";
-    EXPECT_NE(vorn_tools::testing::runProgram(VORN_PLAYER, {path, "--frames", "2"}, environment(folder), output), 0);
-    const std::string text = yktypes::testing::slurp(output);
-    EXPECT_NE(text.find("VORN ERROR"), std::string::npos) << text;
-    EXPECT_NE(text.find("Game ID 'nosuch' does not match any directory"), std::string::npos) << text;
+    for (const bool emptyGames : {false, true}) {
+        if (emptyGames) {
+            std::filesystem::remove_all(path + "/data/kudrel/games/test/games");
+            std::filesystem::create_directories(path + "/data/kudrel/games/test/games");
+        }
+        for (int run = 0; run < (emptyGames ? 1 : 5); ++run)
+            ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {path, "--frames", "2"}, env, output), 1)
+                << "run " << run + 1 << ":\n" << yktypes::testing::slurp(output);
+        const std::string text = yktypes::testing::slurp(output);
+        EXPECT_NE(text.find("Audio system created: "), std::string::npos) << text;
+        EXPECT_NE(text.find("VORN ERROR"), std::string::npos) << text;
+        EXPECT_NE(text.find("Game ID 'nosuch' does not match any directory"), std::string::npos) << text;
+        EXPECT_NE(text.find("Stopped on an error in the game folder '" + std::filesystem::canonical(path).string() +
+                            "': "),
+                  std::string::npos)
+            << text;
+    }
 }
 
 TEST(VornPlayer, BadCommandLinesAndBrokenGamesFailWithAMessage)

@@ -4,6 +4,7 @@
 
 #include <tarvo/messagebox.h>
 #include <vorn/Engine.h>
+#include <vorn/FatalReport.h>
 #include <yktypes/atomicfile.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
@@ -171,11 +172,16 @@ CfgMap parseCfgText(const ystr& source)
 
 CfgMap parseCfg(const ystr& path, bool fromResource)
 {
-    if (fromResource)
-        return parseCfgText(yktypes::Resource::readText(path));
-    // A plain file is the player's copy: a FIFO or a device in its place is refused, never waited on.
-    yktypes::File file(path, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE);
-    return parseCfgText(file.readUntil(""));
+    try {
+        if (fromResource)
+            return parseCfgText(yktypes::Resource::readText(path));
+        // A plain file is the player's copy: a FIFO or a device in its place is refused, never waited on.
+        yktypes::File file(path, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE);
+        return parseCfgText(file.readUntil(""));
+    } catch (yktypes::exception& error) {
+        error.setDataFile(path);
+        throw;
+    }
 }
 
 bool loadCfg(bool showErrors)
@@ -185,10 +191,13 @@ bool loadCfg(bool showErrors)
     CfgMap previous = std::move(cfgMap);
     try {
         cfgMap = parseCfg(kGameCfg, true);
-        if (!isValidTitle(cfgMap["title"]))
-            throw yktypes::exception(
+        if (!isValidTitle(cfgMap["title"])) {
+            yktypes::exception error(
                 "Invalid 'title' property in cfg file, only alphanumeric characters and ' ', '-' are allowed",
                 "Session.cpp", 429);
+            error.setDataFile(kGameCfg);
+            throw error;
+        }
         const ystr folder = getUserFolder();
         yktypes::Log::setFilename(folder + "game.log");
 
@@ -205,8 +214,9 @@ bool loadCfg(bool showErrors)
         yktypes::Log::write(kLogTag, message, 4);
         if (!showErrors)
             return false;
+        reportFatalErrorPlace(e);
         tarvo::messageBox("VORN ERROR", message, tarvo::MessageBoxButton::OK, 0, nullptr, ymap<int, ystr>());
-        std::exit(1);
+        tarvo::exitAfterFatalError(EXIT_FAILURE);
     }
 }
 

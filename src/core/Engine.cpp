@@ -29,6 +29,7 @@
 #include <vorn/LuaInterface.h>
 #include <vorn/Profile.h>
 #include <vorn/Scene.h>
+#include <vorn/Session.h>
 #include <vorn/Transitions.h>
 #include <vorn/UI.h>
 #include <vorn/Vars.h>
@@ -212,6 +213,19 @@ void systemInit()
     } catch (const yktypes::exception& e) {
         reportFatalException(e);
     }
+}
+
+void requireStartScene()
+{
+    if (activeScene || session.pendingTransition || !session.queuedLuaStatements.empty() ||
+        !getCfgValue("scene").empty())
+        return;
+    const ystr file = "cfg/vorn.cfg";
+    yktypes::exception error("No start scene: the key 'scene' is missing or empty in '" + file +
+                                 "'; give it the full name of the first scene, as in 'scene: <chapter>.<scene>'",
+                             __FILE__, __LINE__);
+    error.setDataFile(file);
+    reportFatalException(error);
 }
 
 void systemDestroy()

@@ -1,16 +1,39 @@
 #include <vorn/FatalReport.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <tarvo/messagebox.h>
 #include <tarvo/window.h>
 #include <yktypes/log.h>
 
+namespace {
+
+const char* const kLogTag = "vorn";
+
+} // namespace
+
+void reportFatalErrorPlace(const yktypes::exception& exception)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    ystr line = "Stopped on an error in the game folder '" + ystr(error ? std::string("?") : folder.string()) + "'";
+    if (!exception.getDataFile().empty())
+        line += ", file '" + exception.getDataFile() + "'";
+    line += ": " + exception.getMessage();
+    yktypes::Log::error(kLogTag, line);
+    std::fprintf(stderr, "[%s] ERROR: %s\n", kLogTag, line.c_str());
+    std::fflush(stderr);
+}
+
 void reportFatalException(const yktypes::exception& exception)
 {
     const ystr message = exception.getMessage();
     try {
-        yktypes::Log::error("vorn", "\n----------------------\nEXCEPTION: " + message + "\n----------------------\n");
+        yktypes::Log::error(kLogTag, "\n----------------------\nEXCEPTION: " + message + "\n----------------------\n");
+        reportFatalErrorPlace(exception);
         if (tarvo::window) {
             tarvo::window->mouseDelegate = nullptr;
             tarvo::window->keyboardDelegate = nullptr;
@@ -27,5 +50,5 @@ void reportFatalException(const yktypes::exception& exception)
                       tarvo::MessageBoxStyle::INFO | tarvo::MessageBoxStyle::WARNING | tarvo::MessageBoxStyle::TERMINATE,
                       nullptr, ymap<int, ystr>());
     // The terminating box ends the process; should it ever return, the error is still fatal.
-    std::exit(EXIT_FAILURE);
+    tarvo::exitAfterFatalError(EXIT_FAILURE);
 }

@@ -274,7 +274,16 @@ public:
     }
 };
 
-class BootDeathTest : public EngineTest {};
+// The fatal paths run with the sound on (OpenAL Soft's null device): the device and its mixer thread
+// are open when the program ends.
+class BootDeathTest : public EngineTest {
+protected:
+    void startWithSound()
+    {
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        start([] { cfgMap["audio_mute"] = "0"; });
+    }
+};
 
 TEST_F(BootDeathTest, ThrowingUIInitShowsVornErrorAndEndsWithFailure)
 {
@@ -283,11 +292,37 @@ TEST_F(BootDeathTest, ThrowingUIInitShowsVornErrorAndEndsWithFailure)
         {
             answerBoxesOnStderr();
             setUIFactory(&ThrowingUI::create);
-            start();
+            startWithSound();
         },
         ::testing::ExitedWithCode(EXIT_FAILURE),
         "box title=<VORN ERROR!> icon=1 text=<An error has ocurred!\n\nDetails:\n\\[UI.cpp:7\\] Dataset 'data/ui/ui.dts' "
         "could not be loaded\n---------------\nPlease check");
+}
+
+TEST_F(BootDeathTest, AStartWithoutAStartSceneEndsNamingTheKeyAndTheFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test game names no scene, and nothing of its start switches to one.
+    EXPECT_EXIT(
+        {
+            answerBoxesOnStderr();
+            startWithSound();
+            requireStartScene();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE),
+        "\\[vorn\\] ERROR: Stopped on an error in the game folder '[^']*/fixtures/game', file 'cfg/vorn.cfg': "
+        ".*box title=<VORN ERROR!> icon=1 text=<An error has ocurred!\n\nDetails:\n\\[Engine.cpp:[0-9]+\\] No "
+        "start scene: the key 'scene' is missing or empty in 'cfg/vorn.cfg'");
+}
+
+TEST_F(BootTest, AStartSceneQueuedByAScriptLetsTheStartGoOn)
+{
+    // A game may pick its first scene in a script of its start instead of the key.
+    start();
+    LuaInterface::execute(luaState, "scene.switch('ch2.hall')", "", "");
+    requireStartScene();
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(BootDeathTest, WindowSizeThatDoesNotParseEndsInTheFatalReport)
@@ -308,7 +343,7 @@ TEST_F(BootDeathTest, WindowSizeThatDoesNotParseEndsInTheFatalReport)
 TEST_F(BootDeathTest, FatalRunLuaShowsScriptingErrorAndEndsWithFailure)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    start();
+    startWithSound();
     EXPECT_EXIT(
         {
             answerBoxesOnStderr();

@@ -19,6 +19,9 @@ TEST(FatalReportDeathTest, ShowsVornErrorBoxWithTheMessageAndExitsWithFailure)
             reportFatalException(error);
         },
         ::testing::ExitedWithCode(EXIT_FAILURE),
+        // Before the box, standard error names the game folder (an error without a data file names no file).
+        "\\[vorn\\] ERROR: Stopped on an error in the game folder '/[^']*': \\[Session.cpp:12\\] the interface "
+        "dataset could not be loaded\n"
         "box title=<VORN ERROR!> icon=1 text=<An error has ocurred!\n\nDetails:\n"
         "\\[Session.cpp:12\\] the interface dataset could not be loaded\n---------------\n"
         "Please check .*Sorry for the inconvenience!>");

@@ -106,7 +106,7 @@ void UI::runLua(const ystr& code, bool fatal)
         tarvo::setExitStatus(EXIT_FAILURE);
         tarvo::messageBox("Scripting Error!", message, tarvo::MessageBoxButton::OK, tarvo::MessageBoxStyle::TERMINATE,
                           nullptr, ymap<int, ystr>());
-        std::exit(EXIT_FAILURE);
+        tarvo::exitAfterFatalError(EXIT_FAILURE);
     }
 }
 

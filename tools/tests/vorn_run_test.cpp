@@ -3,6 +3,9 @@
 // status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,14 @@ std::vector<std::string> environment(const yktypes::testing::TempDir& folder)
             "VORN_TRACE=" + (folder / "trace.txt")};
 }
 
+// The test game laid over with the seek game, which starts on a room: the test game names no start scene.
+std::string seekGame(const yktypes::testing::TempDir& folder, const std::string& name = "seek")
+{
+    const std::string path = folder / name;
+    vorn_tools::testing::copyGame(game, std::string(VORN_TEST_DATA) + "/seekgame", path);
+    return path;
+}
+
 int countLines(const std::string& text, const std::string& start)
 {
     int count = 0;
@@ -37,7 +48,8 @@ TEST(VornRun, BootsRunsThreeFramesAndTearsDown)
 {
     const yktypes::testing::TempDir folder;
     const std::string output = folder / "output.txt";
-    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {game, "--frames", "3"}, environment(folder), output), 0)
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {seekGame(folder), "--frames", "3"}, environment(folder), output),
+              0)
         << yktypes::testing::slurp(output);
     const std::string log = yktypes::testing::slurp(output);
     const size_t start = log.find("[vorn] Initializing VORN (v3.5.0, Lua 5.1.5)");
@@ -62,7 +74,7 @@ TEST(VornRun, SavesTheLastFrame)
 {
     const yktypes::testing::TempDir folder;
     const std::string shot = folder / "shot.png";
-    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {game, "--frames", "2", "--screenshot", shot},
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {seekGame(folder), "--frames", "2", "--screenshot", shot},
                                               environment(folder), folder / "output.txt"),
               0);
     vorn_tools::testing::Picture picture;
@@ -74,10 +86,10 @@ TEST(VornRun, SavesTheLastFrame)
 TEST(VornRun, AnEventListClicksAHiddenObjectOfTheGame)
 {
     const yktypes::testing::TempDir folder;
-    vorn_tools::testing::copyGame(game, std::string(VORN_TEST_DATA) + "/seekgame", folder / "seek");
+    const std::string seek = seekGame(folder);
     const std::string events = folder.write("events.txt", "frame 3\nclick 150 130\nframe 3\n");
     const std::string output = folder / "output.txt";
-    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {folder / "seek", "--frames", "10", "--events", events},
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {seek, "--frames", "10", "--events", events},
                                               environment(folder), output),
               0)
         << yktypes::testing::slurp(output);
@@ -113,6 +125,72 @@ TEST(VornRun, FatalPathsEndWithAMessageAndAFailureStatus)
             << (c.args.empty() ? "" : c.args[0]);
         const std::string text = yktypes::testing::slurp(output);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    // Before its box, a broken configuration names the game folder and the file to mend.
+    vorn_tools::testing::runProgram(VORN_RUN, {folder / "broken"}, environment(folder), output);
+    const std::string place = "[vorn] ERROR: Stopped on an error in the game folder '" +
+                              std::filesystem::canonical(folder / "broken").string() +
+                              "', file 'cfg/vorn.cfg': [Session.cpp:351] invalid cfg line 'width 640'";
+    EXPECT_NE(yktypes::testing::slurp(output).find(place), std::string::npos) << yktypes::testing::slurp(output);
+}
+
+// A start that fails once the sound device is open (OpenAL Soft's null device, its mixer thread
+// running) ends with status 1, never in an abort, and says where the fault lies: the game folder and,
+// where there is one, the file to mend, in the output and in the game's log. The first case runs five
+// times: an exit racing the mixer thread aborted in most runs, not all.
+TEST(VornRun, FatalStartsWithTheSoundOnEndWithStatusOneEveryTime)
+{
+    const yktypes::testing::TempDir folder;
+    const std::string seekDefinition = "data/chapters/seek/seek.datadef";
+    const struct {
+        const char* name;
+        const char* settings; // the local configuration, over the test game's
+        std::function<void(const std::string& game)> breakGame;
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {"texture", "scene: seek.room\n",
+         [&](const std::string& path) {
+             std::ofstream(path + "/" + seekDefinition) << "<Dataset>\n  <Texture filename=\"nosuch\"/>\n</Dataset>\n";
+         },
+         seekDefinition, "'data/chapters/seek/nosuch' could not be opened!"},
+        {"uidataset", "scene: seek.room\n",
+         [](const std::string& path) { std::filesystem::remove(path + "/data/ui/ui.dts"); }, "data/ui/ui.dts",
+         "'data/ui/ui.dts' could not be opened!"},
+        {"chapterdefinition", "scene: seek.room\n",
+         [&](const std::string& path) { std::filesystem::remove(path + "/" + seekDefinition); }, seekDefinition,
+         "'data/chapters/seek/seek.datadef' could not be opened!"},
+        {"xml", "scene: seek.room\n",
+         [&](const std::string& path) {
+             std::ofstream(path + "/" + seekDefinition) << "<Dataset>\n  <Texture filename=\"x\">\n</Dataset>\n";
+         },
+         seekDefinition, "An error occcured parsing XML file 'data/chapters/seek/seek.datadef'"},
+        {"scene", "scene: seek.rom\n", nullptr, "", "Scene 'rom' not found in chapter 'seek'"},
+        {"chapter", "scene: seke.room\n", nullptr, "", "Chapter 'seke' not found!"},
+        {"nostartscene", "", nullptr, "cfg/vorn.cfg",
+         "No start scene: the key 'scene' is missing or empty in 'cfg/vorn.cfg'"},
+    };
+    std::vector<std::string> env = environment(folder);
+    env.push_back("ALSOFT_DRIVERS=null");
+    const std::string output = folder / "output.txt";
+    const std::string log = folder / "Belmir Games/Test Game/game.log";
+    for (const auto& c : cases) {
+        const std::string path = seekGame(folder, c.name);
+        folder.write(std::string(c.name) + "/cfg/vorn.cfg.local", std::string("audio_mute: 0\n") + c.settings);
+        if (c.breakGame)
+            c.breakGame(path);
+        for (int run = 0; run < (&c == cases ? 5 : 1); ++run)
+            ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {path, "--frames", "5"}, env, output), 1)
+                << c.name << ", run " << run + 1 << ":\n" << yktypes::testing::slurp(output);
+        const std::string text = yktypes::testing::slurp(output);
+        EXPECT_NE(text.find("Audio system created: "), std::string::npos) << text;
+        const std::string place = "ERROR: Stopped on an error in the game folder '" +
+                                  std::filesystem::canonical(path).string() + "'" +
+                                  (c.file.empty() ? "" : ", file '" + c.file + "'") + ": [";
+        EXPECT_NE(text.find("[vorn] " + place), std::string::npos) << c.name << ":\n" << text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ":\n" << text;
+        EXPECT_LT(text.find(place), text.find("VORN ERROR!")) << c.name << ":\n" << text;
+        EXPECT_NE(yktypes::testing::slurp(log).find(place), std::string::npos) << c.name;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <tarvo/messagebox.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -104,8 +105,14 @@ void messageBox(const ystr& title, const ystr& text, int buttons, int style, Mes
 
     if (terminate) {
         // A fatal error: end with a failure status so that launchers and scripts see it.
-        std::exit(EXIT_FAILURE);
+        exitAfterFatalError(EXIT_FAILURE);
     }
+}
+
+void exitAfterFatalError(int status) {
+    yktypes::Log::finalize();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace tarvo

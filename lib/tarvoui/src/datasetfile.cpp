@@ -98,9 +98,12 @@ class DatasetReader {
 public:
     explicit DatasetReader(Dataset& dataset) : dataset(dataset) {}
 
+    // Reads one file and those it includes; an error leaving it names the innermost file read.
     void readFile(const ystr& path, ykxml::Node* includedFrom);
 
 private:
+    void readDocument(const ystr& path, ykxml::Node* includedFrom);
+
     // Marks a file as being read for as long as it lives; a file already being read is refused.
     class Reading {
     public:
@@ -153,6 +156,17 @@ void Dataset::readFile(const ystr& path) {
 
 void DatasetReader::readFile(const ystr& rawPath, ykxml::Node* includedFrom) {
     const ystr path = Dir::normalize(rawPath);
+    try {
+        readDocument(path, includedFrom);
+    } catch (yktypes::exception& error) {
+        // The innermost file being read is where the fault is to be mended.
+        if (error.getDataFile().empty())
+            error.setDataFile(path);
+        throw;
+    }
+}
+
+void DatasetReader::readDocument(const ystr& path, ykxml::Node* includedFrom) {
     Reading reading(*this, path, includedFrom);
     yktypes::Log::write(logTag, "Parsing dataset file: " + path, yktypes::Log::INFO);
     ykxml::Document document(path);

@@ -42,13 +42,15 @@ protected:
         return dataset;
     }
 
-    // The message of what loading the fixture throws, or "" when it loads.
+    // The message of what loading the fixture throws, or "" when it loads; the data file it names goes
+    // to dataFile.
     std::string loadError(const std::string& file) {
         auto* dataset = new RecordingDataset(file, "d");
         try {
             dataset->load();
         } catch (const yktypes::exception& e) {
             failed = dataset;
+            dataFile = e.getDataFile();
             return e.message();
         }
         delete dataset;
@@ -59,6 +61,7 @@ protected:
 
     yktypes::testing::WorkingDir cwd{VORN_TEST_DATA "/dataset"};
     Dataset* failed = nullptr;
+    std::string dataFile;
 };
 
 ::testing::AssertionResult contains(const std::string& text, const std::string& part) {
@@ -239,6 +242,8 @@ TEST_F(DatasetFileTest, BrokenFilesFailWithTheirErrors) {
     struct Case {
         const char* file;
         std::vector<std::string> parts;
+        // The file the error names as the one to mend: the innermost file being read.
+        const char* dataFile = nullptr;
     };
     const Case cases[] = {
         {"absent.dts", {"'absent.dts' could not be opened!"}},
@@ -254,12 +259,14 @@ TEST_F(DatasetFileTest, BrokenFilesFailWithTheirErrors) {
         {"missing_ref.dts", {"Image doesn't exist: 'nothere' in dataset 'd'"}},
         {"missing_texture_file.dts", {"textures/absent"}},
         {"bad_rect.dts", {"1,2,3"}},
+        {"broken_include.dts", {"Image doesn't exist: 'nothere' in dataset 'd'"}, "broken/part.xml"},
     };
     for (const Case& c : cases) {
         yktypes::testing::LogCapture capture("tarvoui");
         const std::string message = loadError(c.file);
         for (const std::string& part : c.parts)
             EXPECT_TRUE(contains(message, part)) << c.file;
+        EXPECT_EQ(dataFile, c.dataFile ? c.dataFile : c.file);
         ASSERT_NE(failed, nullptr) << c.file;
         EXPECT_TRUE(capture.hasLine("ERROR: " + message)) << c.file;
         EXPECT_TRUE(failed->getObjects().empty() && failed->getAnimators().empty() && failed->getTextures().empty() &&

@@ -31,6 +31,10 @@ void setUIFactory(UIFactory factory);
 // the object types, sound categories, transitions, the placeholder profile and the UI root. Any
 // engine error ends in reportFatalException.
 void systemInit();
+// For a program that plays the game, right after systemInit: a game whose start left no scene active
+// or on its way (no "scene" key, and no switch queued by its scripts) would show a black window, so
+// the start ends in reportFatalException with an error that names the key and the file.
+void requireStartScene();
 // Takes everything down again, in the reverse order of its dependencies, and finishes the log.
 void systemDestroy();
 

@@ -27,9 +27,16 @@ using MessageBoxCallback = void (*)(int button);
 // caption.
 //
 // With TERMINATE the main loop is stopped and the window destroyed before the box is shown, and
-// once it is answered the process exits with a non-zero status (EXIT_FAILURE).
+// once it is answered the process ends through exitAfterFatalError(EXIT_FAILURE).
 void messageBox(const ystr& title, const ystr& text, int buttons, int style, MessageBoxCallback callback,
                 const ymap<int, ystr>& customCaptions);
+
+// Ends the process at once with `status` after a fatal error: the log's segments are joined into its
+// file and the standard streams flushed, then the process exits without running exit-time
+// destructors. A fatal error comes at any point of start-up or of a frame, while the audio mixer,
+// decoders and loaders may still be running; the libraries' objects they use must not be destroyed
+// under them.
+[[noreturn]] void exitAfterFatalError(int status);
 
 // The platform's modal box behind messageBox, without its TERMINATE handling: chooses the buttons and
 // icon as messageBox does, shows the box (owned by the window when the style has MODAL) and calls

@@ -21,11 +21,17 @@ public:
     // Sets the message to "[%s:%d] %s" of the source file's bare name (either separator), line and text.
     void setMessage(const ystr& text, const char* sourceFile, int line);
 
+    // The data file that was being read when the error came up, as its reader named it; empty when
+    // none is known. A reader passing an error on names its file only when no inner reader did.
+    const ystr& getDataFile() const { return m_dataFile; }
+    void setDataFile(const ystr& path) { m_dataFile = path; }
+
 protected:
     exception() = default;
 
 private:
     ystr m_message;
+    ystr m_dataFile;
 };
 
 // "'name' could not be opened!" followed by a diagnosis of why (in use, another letter case,
