@@ -128,8 +128,6 @@ void Dataset::update(float timeDelta) {
     clearChildUnderCursor();
 }
 
-void Dataset::parseExternalXmlNode(ykxml::Node*) {}
-
 BaseObject* Dataset::parseExternalObjectClass(ykxml::Node*, const ystr&, vtypes::Rectangle) { return nullptr; }
 
 // ---- loading ----

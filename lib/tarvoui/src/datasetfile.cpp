@@ -64,7 +64,31 @@ tarvo::Texture::LoadMode parseLoadMode(const ystr& value) {
     throw yktypes::exception("load_mode '" + value + "' not supported", __FILE__, __LINE__);
 }
 
+// Every element name the format defines, in whichever place.
+bool isFormatElement(const ystr& name) {
+    for (const char* known : {"Texture", "Image", "CompositeImage", "ImageRef", "TextureGroup", "Object", "Animator",
+                              "Include"})
+        if (name == known)
+            return true;
+    return false;
+}
+
+// An element the format does not know is skipped, as before, but not in silence: a misspelt <Textur>
+// would otherwise surface only later as a missing image.
+void skipElement(ykxml::Node* node) {
+    const ystr name = node->getName();
+    if (!isFormatElement(name))
+        yktypes::Log::warn(logTag, "Skipping unknown element <" + name + ">, in file " + node->getFilename() +
+                                       ", line " + ystr(node->getRow()));
+}
+
 }  // namespace
+
+void Dataset::parseExternalXmlNode(ykxml::Node* node) {
+    // The root element of each file comes here too; only what lies below it can be unknown.
+    if (node != node->getDocument()->root())
+        skipElement(node);
+}
 
 vtypes::Rectangle readElementRect(ykxml::Node* node, bool allowNoSize) {
     vtypes::Rectangle rect = allowNoSize ? vtypes::Rectangle(0, 0, -1, -1) : vtypes::Rectangle();
@@ -250,8 +274,10 @@ void DatasetReader::parseTexture(ykxml::Node* node) {
         return;
     }
     for (ykxml::Node* child = node->firstChild(); child; child = child->next()) {
-        if (child->getName() != "Image")
+        if (child->getName() != "Image") {
+            skipElement(child);
             continue;
+        }
         const ystr attribute = child->getPropertyString("name");
         const ystr imageName = prefixImages ? textureName + "/" + attribute : attribute;
         if (dataset.images.count(imageName))
@@ -282,8 +308,10 @@ void DatasetReader::parseCompositeImage(ykxml::Node* node) {
         size = vtypes::Vector2(requiredFloat(node, "w"), requiredFloat(node, "h"));
     std::unique_ptr<CompositeImage> image(new CompositeImage(name, size.x, size.y));
     for (ykxml::Node* child = node->firstChild(); child; child = child->next()) {
-        if (child->getName() != "ImageRef")
+        if (child->getName() != "ImageRef") {
+            skipElement(child);
             continue;
+        }
         Image* part = dataset.getImage(child->getPropertyString("name"));
         image->addPart(part, readElementRect(child, false));
     }
@@ -318,8 +346,10 @@ BaseObject* DatasetReader::parseObjectTree(ykxml::Node* node, Object* parent, co
     }
     const ystr type = node->getPropertyString("type");
     const bool isObject = element == "Object";
-    if (!isObject && element != "Animator")
+    if (!isObject && element != "Animator") {
+        skipElement(node);
         return nullptr;
+    }
 
     const char* givenName = node->findProperty("name", true);
     const ystr name = givenName ? prefix + givenName + suffix : tarvo::generateName(type);
@@ -384,6 +414,8 @@ void DatasetReader::parseObjectIncludeFile(const ystr& rawPath, ykxml::Node* nod
         const ystr element = child->getName();
         if (element == "Object" || element == "Animator")
             parseObjectTree(child, parent, prefix, suffix, offset);
+        else
+            skipElement(child);
     }
 }
 

@@ -175,6 +175,32 @@ TEST_F(DatasetFileTest, ObjectTreesAreBuiltInDocumentOrder) {
     EXPECT_EQ(d->tryGetAnimator("topAnimator"), nullptr);
 }
 
+TEST_F(DatasetFileTest, UnknownElementsAreSkippedWithAWarningNamingTheirPlace) {
+    yktypes::testing::LogCapture capture("tarvoui");
+    Dataset* d = new Dataset("unknown_elements.dts", "d");
+    d->load();
+    std::vector<std::string> warnings;
+    for (const std::string& line : capture.messages())
+        if (line.rfind("WARNING: ", 0) == 0)
+            warnings.push_back(line);
+    // One line each, in reading order; the root element and a top-level Animator are no strangers.
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "WARNING: Skipping unknown element <Textur>, in file unknown_elements.dts, line 2",
+                            "WARNING: Skipping unknown element <Imag>, in file unknown_elements.dts, line 4",
+                            "WARNING: Skipping unknown element <ImageRf>, in file unknown_elements.dts, line 7",
+                            "WARNING: Skipping unknown element <Objet>, in file unknown_elements.dts, line 10",
+                            "WARNING: Skipping unknown element <Objekt>, in file unknown/part.xml, line 3",
+                        }));
+    // What they would have made is not there; the rest of the file is read.
+    EXPECT_FALSE(d->hasImage("whole"));
+    EXPECT_FALSE(d->hasImage("bg/whole"));
+    EXPECT_EQ(d->tryGetObject("lost"), nullptr);
+    EXPECT_EQ(d->tryGetObject("stray"), nullptr);
+    EXPECT_EQ(d->getObject("part")->getParent(), d->getObject("root"));
+    EXPECT_TRUE(d->hasImage("comp"));
+    delete d;
+}
+
 TEST_F(DatasetFileTest, TopLevelIncludesReadFromTheirOwnFolder) {
     Dataset* d = load("include_main.dts");
     EXPECT_EQ(std::string(d->getTexture("bg")->getRequestedFilename()), "textures/bg");

@@ -55,7 +55,8 @@ public:
     virtual Object* getObject(const ystr& name);
     virtual Animator* getAnimator(const ystr& name);
     // Hooks of the dataset file reader: the root element of every file read, then each top-level
-    // element the format does not define; and Object or Animator elements of unknown types.
+    // element the format does not define (skipped here, with a warning naming it and its place, unless
+    // it is a top-level Animator); and Object or Animator elements of unknown types.
     virtual void parseExternalXmlNode(ykxml::Node* node);
     virtual BaseObject* parseExternalObjectClass(ykxml::Node* node, const ystr& name, vtypes::Rectangle rect);
 
