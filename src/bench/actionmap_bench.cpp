@@ -1,6 +1,7 @@
 // Action maps: getColorAt at 2,000,000 random points of a 1024 x 768 map with 300 regions of 40 x 40
 // against a hand-written loop over the same rectangle-and-mask records, and loading the map's file
-// against reading its bytes into memory.
+// against reading its bytes into memory. The map logs every load and unload on standard output, where
+// the report goes: it is silenced while a map lives.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <vorn/ActionMap.h>
+#include <yktypes/testing/silencedstdout.h>
 
 namespace {
 
@@ -103,6 +105,7 @@ const std::string& mapFile()
 
 void ActionMapLookup_ours(benchmark::State& state)
 {
+    yktypes::testing::SilencedStdout quiet;
     ActionMap map(mapFile());
     map.load();
     for (auto _ : state) {
@@ -142,6 +145,7 @@ BENCHMARK(ActionMapLookup_ref)->Name("ActionMapLookup/300/ref")->Unit(benchmark:
 
 void ActionMapLoad_ours(benchmark::State& state)
 {
+    yktypes::testing::SilencedStdout quiet;
     ActionMap map(mapFile());
     for (auto _ : state) {
         map.load();
