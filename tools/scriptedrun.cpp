@@ -2,6 +2,7 @@
 
 #include "demowindow.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <tarvo/window.h>
@@ -10,14 +11,16 @@
 
 namespace vorn_tools {
 
-const char* const scriptedRunUsage =
+namespace {
+
+const char* const runUsage =
     "  --frames N         stop after N frames\n"
     "  --screenshot FILE  save the last frame as a PNG file (without --frames the 60th)\n"
-    "  --events FILE      play a list of input events into the window\n"
+    "  --events FILE      play a list of input events into the window (tools/inputscript.h)\n"
     "  --seed N           reseed the random generators right after start-up\n"
-    "Events or a screenshot fix the clock at 1/60 s per frame.\n";
-
-namespace {
+    "  -h, --help         show this text and exit\n"
+    "Events or a screenshot fix the clock at 1/60 s per frame. A run that ends before its event list\n"
+    "was played, or cannot save a screenshot, ends with status 1.\n";
 
 const float scriptedFrameTime = 1.0f / 60.0f;
 
@@ -30,6 +33,18 @@ int wholeNumber(const ystr& text)
 }
 
 } // namespace
+
+void ScriptedRun::printUsage(FILE* out) const
+{
+    std::fprintf(out, "usage: %s %s\n%s%s", tag, synopsis, ownOptions, runUsage);
+}
+
+void ScriptedRun::refuse(const ystr& reason) const
+{
+    std::fprintf(stderr, "%s: %s\n", tag, reason.c_str());
+    printUsage(stderr);
+    std::exit(2);
+}
 
 ScriptedRun::Option ScriptedRun::takeOption(const yarray<ystr>& args, int& i, ystr& error)
 {
@@ -61,13 +76,30 @@ ScriptedRun::Option ScriptedRun::takeOption(const yarray<ystr>& args, int& i, ys
     return Option::Taken;
 }
 
-bool ScriptedRun::prepare(ystr& error)
+void ScriptedRun::readCommandLine(const yarray<ystr>& args, const ArgumentReader& readOwn)
 {
-    if (!events.empty() && !script.read(events, error))
-        return false;
+    for (int i = 1; i < int(args.size()); ++i) {
+        const ystr arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            printUsage(stdout);
+            std::exit(0);
+        }
+        ystr error;
+        Option option = takeOption(args, i, error);
+        if (option == Option::NotMine)
+            option = readOwn(args, i, error);
+        if (option == Option::NotMine)
+            refuse("unknown option '" + arg + "'");
+        if (option == Option::Bad)
+            refuse(error);
+    }
+    ystr error;
+    if (!events.empty() && !script.read(events, error)) {
+        std::fprintf(stderr, "%s: %s\n", tag, error.c_str());
+        std::exit(2);
+    }
     if (!screenshot.empty() && frames == 0)
         frames = 60;
-    return true;
 }
 
 void ScriptedRun::attach()
@@ -76,6 +108,8 @@ void ScriptedRun::attach()
         return;
     program = tarvo::window->updateDelegate;
     tarvo::window->updateDelegate = this;
+    if (!events.empty())
+        tarvo::window->setScriptedPointer(true);
 }
 
 void ScriptedRun::reseed()
@@ -89,15 +123,46 @@ void ScriptedRun::reseed()
 
 bool ScriptedRun::onUpdate(float timeDelta)
 {
-    const bool keepGoing = program->onUpdate(fixedClock() ? scriptedFrameTime : timeDelta);
+    // The fixed clock stands still, as the window's does, while the list keeps the focus away.
+    if (fixedClock())
+        timeDelta = script.isFocusAway() ? 0.0f : scriptedFrameTime;
+    const bool keepGoing = program->onUpdate(timeDelta);
     ++frame;
-    if (!events.empty() && !script.finished() && !(holdEvents && holdEvents()) && !script.feed(*tarvo::window, tag))
+    if (keepGoing && tarvo::window->isRunning() && (frames == 0 || frame < frames)) {
+        if (!events.empty() && !script.finished() && (!holdEvents || holdEvents().empty()) &&
+            !script.feed(*tarvo::window, tag))
+            failed = true;
+        return true;
+    }
+    finish();
+    return false;
+}
+
+void ScriptedRun::finish()
+{
+    finished = true;
+    if (const InputScript::Step* left = events.empty() ? nullptr : script.firstLeft()) {
+        const ystr busy = holdEvents ? holdEvents() : ystr();
+        yktypes::Log::errorf(tag, "The event list was not played to its end: the run stopped after %d frames, before "
+                                  "line %d ('%s')%s.",
+                             frame, left->line, script.lineText(left->line).c_str(),
+                             busy.empty() ? "" : ("; the list was waiting: " + busy).c_str());
         failed = true;
-    if (frames == 0 || frame < frames)
-        return keepGoing;
+    }
     if (!screenshot.empty() && !saveScreenshot(screenshot, tag))
         failed = true;
-    return false;
+}
+
+int ScriptedRun::exitStatus()
+{
+    if (!finished && (!events.empty() || !screenshot.empty())) {
+        // The log is closed by now: the report goes to standard error.
+        std::fprintf(stderr, "%s: the run ended before its first frame:%s%s\n", tag,
+                     events.empty() ? "" : " the event list was not played;",
+                     screenshot.empty() ? "" : (" the screenshot '" + screenshot + "' was not saved;").c_str());
+        failed = true;
+    }
+    return failed ? 1 : 0;
 }
 
 } // namespace vorn_tools

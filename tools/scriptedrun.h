@@ -1,8 +1,10 @@
 #pragma once
-// A scripted run of a program that draws in tarvo's window: the options both the engine's runner and
-// the player take (--frames, --screenshot, --events, --seed), and the frame delegate that stands in
-// front of the program's own to count the frames, fix the clock, play the input list and save the
-// last frame.
+// A scripted run of a program that draws in tarvo's window. The three runners (vorn-run, vorn-player,
+// vorn-gallery) read their command lines here, so that --frames, --screenshot, --events, --seed and
+// --help mean the same in each; the run's frame delegate stands in front of the program's own to
+// count the frames, fix the clock, play the input list and save the last frame. A run that ends
+// without playing its whole list, or without saving a screenshot it was asked for, says which and
+// ends with status 1.
 
 #include "inputscript.h"
 
@@ -14,44 +16,57 @@
 
 namespace vorn_tools {
 
-// The lines of the usage text that describe the options of a scripted run.
-extern const char* const scriptedRunUsage;
-
 class ScriptedRun : public tarvo::UpdateDelegate {
 public:
-    // tag: the log tag of the program (screenshots are logged under it).
-    explicit ScriptedRun(const char* tag) : tag(tag) {}
-
     enum class Option { NotMine, Taken, Bad };
-    // Takes the option at args[i] and its value (i moves past the value). NotMine for anything that is
-    // not one of the four options; Bad, with the reason in error, for a missing or unusable value.
-    Option takeOption(const yarray<ystr>& args, int& i, ystr& error);
-    // After the options: reads the input list (false with the line named in error) and picks the
-    // frame of a screenshot when no count was given. Paths are taken from the current folder, so this
-    // runs before the program moves into the game's folder.
-    bool prepare(ystr& error);
+    // A program's reading of an argument that is not one of the run's: Taken (with i moved past any
+    // value it took), NotMine for an unknown option, Bad with the reason in error.
+    using ArgumentReader = std::function<Option(const yarray<ystr>& args, int& i, ystr& error)>;
 
-    // Puts the run in front of the window's frame delegate; nothing when there is no window.
+    // program: the program's name, also the log tag its screenshots and reports go under; synopsis:
+    // what follows the name in the usage line; options: the usage lines of the program's own options
+    // ("" for none).
+    ScriptedRun(const char* program, const char* synopsis, const char* options)
+        : tag(program), synopsis(synopsis), ownOptions(options) {}
+
+    // Reads the command line (args[0] names the program): -h or --help prints the usage on standard
+    // output and ends the program with 0; the run's options are taken here, every other argument goes
+    // to readOwn. An unknown or bad argument, or an input list that cannot be read, ends the program
+    // with 2 after saying why on standard error. Paths are taken from the current folder, so this runs
+    // before the program moves into the game's folder.
+    void readCommandLine(const yarray<ystr>& args, const ArgumentReader& readOwn);
+    // Says why on standard error, followed by the usage, and ends the program with 2.
+    [[noreturn]] void refuse(const ystr& reason) const;
+
+    // Puts the run in front of the window's frame delegate; nothing when there is no window. With an
+    // input list the window's pointer is the list's from now on.
     void attach();
-    // While busy answers true (a game loading its scene), the input list waits: its steps and frame
-    // counts go on once the program is ready for input again, however long the loading took on the wall
-    // clock. The run's own frame count goes on.
-    void holdEventsWhile(std::function<bool()> busy) { holdEvents = std::move(busy); }
+    // While busy names what the program is busy with (a game loading its scene), the input list waits:
+    // its steps and frame counts go on once busy answers "" again, however long that took on the wall
+    // clock. The run's own frame count goes on. A run that ends while the list waits says why.
+    void holdEventsWhile(std::function<ystr()> busy) { holdEvents = std::move(busy); }
     // Reseeds the random generators (the C library's and the script's) when --seed was given, logged.
     void reseed();
 
     bool onUpdate(float timeDelta) override;
 
-    // 1 when a screenshot could not be saved, else 0.
-    int exitStatus() const { return failed ? 1 : 0; }
+    // 1 when the run failed (a step of the list not played, a screenshot not saved, or a list or a
+    // screenshot asked for by a run that never reached its first frame), else 0.
+    int exitStatus();
     int getFrames() const { return frames; }
     bool isScripted() const { return !events.empty(); }
     const InputScript& getScript() const { return script; }
 
 private:
     bool fixedClock() const { return !events.empty() || frames > 0 || !screenshot.empty(); }
+    Option takeOption(const yarray<ystr>& args, int& i, ystr& error);
+    void printUsage(FILE* out) const;
+    // The run's last frame: reports what the list left unplayed and saves the screenshot.
+    void finish();
 
     const char* tag;
+    const char* synopsis;
+    const char* ownOptions;
     tarvo::UpdateDelegate* program = nullptr;
     int frames = 0; // 0: until the window closes
     int frame = 0;
@@ -59,7 +74,8 @@ private:
     ystr screenshot;
     ystr events;
     InputScript script;
-    std::function<bool()> holdEvents;
+    std::function<ystr()> holdEvents;
+    bool finished = false;
     bool failed = false;
 };
 

@@ -3,16 +3,13 @@
 // widgets, a scroll area, a list box and running animators) and hands it the window's input until the
 // window is closed or Escape is pressed. A few handlers here give the widgets something to do.
 //
-// Usage: vorn-gallery [--data FOLDER] [--screenshot FILE.png] [--frames N] [--events FILE]
+// Usage: vorn-gallery [--data FOLDER] [--frames N] [--screenshot FILE.png] [--events FILE] [--seed N]
 //   --data        the gallery's folder (default: the one in the source tree)
-//   --screenshot  save frame N as a PNG file and exit (exit status 1 when that fails); the clock then
-//                 advances 1/60 s per frame, so the picture is the same on every machine
-//   --frames      the frame to save (default 60); never before the event list has been played
-//   --events      a test hook: play a list of input events (see inputscript.h) into the window's
-//                 queues, one batch per frame, as if a person clicked and typed
+// The other options are those of a scripted run (see scriptedrun.h; --help lists them): a screenshot
+// or an input list fixes the clock at 1/60 s per frame, so the picture is the same on every machine.
 
 #include "demowindow.h"
-#include "inputscript.h"
+#include "scriptedrun.h"
 #include "merok/renderer.h"
 #include "merokttf/fontttf.h"
 #include "merokttf/merokttf.h"
@@ -53,7 +50,6 @@ const char* const datasetFile = "gallery.xml";
 const int width = 960;
 const int height = 600;
 const int VK_ESCAPE = 0x1B;
-const float scriptedFrameTime = 1.0f / 60.0f;
 
 const tarvo::Color textColor(0xE8, 0xEC, 0xF4, 0xFF);
 const tarvo::Color quietColor(0x6B, 0x74, 0x89, 0xFF);
@@ -79,12 +75,7 @@ const FontSpec fonts[] = {
 class Gallery : public tarvo::UpdateDelegate, public tarvo::KeyboardDelegate, public tarvo::MouseDelegate {
 public:
     ystr dataFolder = VORN_GALLERY_DATA;
-    ystr screenshot;
-    int screenshotFrame = 60;
-    vorn_tools::InputScript script;
-    bool scripted = false;
     bool opened = false;
-    bool saved = false;
 
     void start()
     {
@@ -126,14 +117,7 @@ public:
 
     bool onUpdate(float timeDelta) override
     {
-        ++frame;
-        if (scripted || !screenshot.empty())
-            timeDelta = scriptedFrameTime;
-        tarvo::Window& window = *tarvo::window;
-        const vtypes::Vector2 pointer = scripted ? vtypes::Vector2(script.pointerX(), script.pointerY())
-                                                 : window.getCursorPosition();
-        if (!scripted || script.hasPointer())
-            tarvoui::setCursorPosition(tarvoui::transformWindowPoint(pointer));
+        tarvoui::setCursorPosition(tarvoui::transformWindowPoint(tarvo::window->getCursorPosition()));
         tarvoui::processEvents();
         tarvoui::update(timeDelta);
 
@@ -141,15 +125,7 @@ public:
         tarvo::renderSystem->clear(true, false);
         if (root)
             root->draw();
-
-        if (scripted && !script.finished()) {
-            script.feed(window);
-            lastScriptFrame = frame;
-        }
-        if (screenshot.empty() || frame < screenshotFrame || (scripted && frame < lastScriptFrame + 2))
-            return true;
-        saved = vorn_tools::saveScreenshot(screenshot, TAG);
-        return false;
+        return true;
     }
 
     // Input goes to the tree as the engine will hand it over: the pointer first, then the offer.
@@ -199,8 +175,6 @@ public:
 private:
     tarvoui::Dataset* dataset = nullptr;
     tarvoui::Object* root = nullptr;
-    int frame = 0;
-    int lastScriptFrame = 0;
     int clicks = 0;
 
     bool pointAt()
@@ -328,42 +302,23 @@ private:
 };
 
 Gallery gallery;
-
-void usage()
-{
-    std::fprintf(stderr, "Usage: vorn-gallery [--data FOLDER] [--screenshot FILE.png] [--frames N] [--events FILE]\n");
-    std::exit(2);
-}
+vorn_tools::ScriptedRun run(TAG, "[options]",
+                            "  --data FOLDER      the gallery's folder (default: the one in the source tree)\n");
 
 } // namespace
 
 void appInit(const yarray<ystr>& args)
 {
-    ystr events;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const ystr& arg = args[static_cast<int>(i)];
-        if (i + 1 >= args.size())
-            usage();
-        const ystr& value = args[static_cast<int>(++i)];
-        if (arg == "--data")
-            gallery.dataFolder = value;
-        else if (arg == "--screenshot")
-            gallery.screenshot = vorn_tools::absolutePath(value);
-        else if (arg == "--events")
-            events = value;
-        else if (arg == "--frames" && value.isNumber() && value.toInt() > 0)
-            gallery.screenshotFrame = value.toInt();
-        else
-            usage();
-    }
-    if (!events.empty()) {
-        ystr error;
-        if (!gallery.script.read(events, error)) {
-            std::fprintf(stderr, "vorn-gallery: %s\n", error.c_str());
-            std::exit(2);
+    run.readCommandLine(args, [](const yarray<ystr>& list, int& i, ystr& error) {
+        if (list[i] != "--data")
+            return vorn_tools::ScriptedRun::Option::NotMine;
+        if (i + 1 >= int(list.size())) {
+            error = "--data needs a value";
+            return vorn_tools::ScriptedRun::Option::Bad;
         }
-        gallery.scripted = true;
-    }
+        gallery.dataFolder = list[++i];
+        return vorn_tools::ScriptedRun::Option::Taken;
+    });
     try {
         if (!vorn_tools::openWindow(width, height, "Vorn UI gallery", TAG))
             return;
@@ -372,6 +327,8 @@ void appInit(const yarray<ystr>& args)
         tarvo::window->mouseDelegate = &gallery;
         gallery.start();
         gallery.opened = true;
+        run.reseed();
+        run.attach();
     } catch (const yktypes::exception& error) {
         yktypes::Log::error(TAG, error.getMessage());
         gallery.stop();
@@ -388,8 +345,8 @@ void appDestroy()
 
 int main(int argc, char** argv)
 {
-    tarvo::runStandardMain(argc, argv);
-    if (!gallery.opened || (!gallery.screenshot.empty() && !gallery.saved))
+    const int status = tarvo::runStandardMain(argc, argv);
+    if (!gallery.opened)
         return 1;
-    return 0;
+    return status != 0 ? status : run.exitStatus();
 }

@@ -3,65 +3,48 @@
 // teardown). The game's log goes to standard output and to "game.log" in its per-user data folder.
 //
 // Usage: vorn-run <game folder> [--frames N] [--screenshot FILE.png] [--events FILE] [--seed N]
-// (the options of a scripted run, see scriptedrun.h).
+// (the options of a scripted run, see scriptedrun.h; --help lists them).
+#include "gamerun.h"
 #include "scriptedrun.h"
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <tarvo/tarvo.h>
 #include <vorn/Config.h>
 #include <vorn/Engine.h>
-#include <vorn/UI.h>
 #include <yktypes/ystr.h>
 
 namespace {
 
-const char* const TAG = "vorn-run";
-
-vorn_tools::ScriptedRun run(TAG);
-
-[[noreturn]] void refuse(const ystr& message)
-{
-    std::fprintf(stderr, "vorn-run: %s\nusage: vorn-run <game folder> [options]\n%s", message.c_str(),
-                 vorn_tools::scriptedRunUsage);
-    std::exit(2);
-}
+vorn_tools::ScriptedRun run("vorn-run", "<game folder> [options]", "");
 
 } // namespace
 
 void appInit(const yarray<ystr>& args)
 {
     ystr folder;
-    ystr error;
-    for (int i = 1; i < int(args.size()); ++i) {
-        const ystr& arg = args[i];
-        const vorn_tools::ScriptedRun::Option option = run.takeOption(args, i, error);
-        if (option == vorn_tools::ScriptedRun::Option::Bad)
-            refuse(error);
-        if (option == vorn_tools::ScriptedRun::Option::Taken)
-            continue;
-        if (arg.startsWith("-") || !folder.empty())
-            refuse("unknown argument '" + arg + "'");
+    run.readCommandLine(args, [&folder](const yarray<ystr>& list, int& i, ystr& error) {
+        const ystr& arg = list[i];
+        if (arg.startsWith("-"))
+            return vorn_tools::ScriptedRun::Option::NotMine;
+        if (!folder.empty()) {
+            error = "unknown argument '" + arg + "'";
+            return vorn_tools::ScriptedRun::Option::Bad;
+        }
         folder = arg;
-    }
+        return vorn_tools::ScriptedRun::Option::Taken;
+    });
     if (folder.empty())
-        refuse("no game folder");
-    if (!run.prepare(error)) {
-        std::fprintf(stderr, "vorn-run: %s\n", error.c_str());
-        std::exit(2);
-    }
+        run.refuse("no game folder");
     if (chdir(folder.c_str()) != 0)
-        refuse("cannot open the game folder '" + folder + "'");
+        run.refuse("cannot open the game folder '" + folder + "'");
 
     loadCfg(true);
     systemInit();
     requireStartScene();
     run.reseed();
     run.attach();
-    run.holdEventsWhile([] { return ui && ui->isLoading(); });
+    run.holdEventsWhile(vorn_tools::gameBusy);
 }
 
 void appDestroy()

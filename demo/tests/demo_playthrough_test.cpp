@@ -1,9 +1,10 @@
 // The demo game in vorn-player: its landing page, a play-through from the input list
-// playthrough.events (a new profile, the hall, the study, the clip, the match-three board, the end,
-// the store and Quit), and a second start in debug mode (debug.events: Continue, the debug panel, the
-// Lua console, Quit). The run ends with status 0, the game's trace shows every milestone in order and no scripting
-// error, the screenshots hold the colours the asset script draws where they belong, and the profile
-// keeps the state the play-through reached.
+// playthrough.events (a new profile, the hall with an item picked up by a long press and dropped on
+// another, the study, the clip, the match-three board, the end, the store and Quit), and a second
+// start in debug mode (debug.events: Continue, the debug panel, the Lua console, Quit). The run ends
+// with status 0, the game's trace shows every milestone in order and no scripting error, the
+// screenshots hold the colours the asset script draws where they belong, and the profile keeps the
+// state the play-through reached.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -132,9 +133,9 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     const std::vector<std::string> lines = trace(run.log);
     EXPECT_EQ(missingInOrder(lines, {"scene menu.KudrelStart", "scene menu.MainMenu", "demo: profile Ada",
                                      "scene house.Hall", "demo: found key", "demo: found rope", "demo: found hook",
-                                     "demo: grapple", "scene house.Study", "demo: portrait", "demo: dialog asked",
-                                     "demo: dialog done", "demo: desk", "demo: clip", "demo: clip done",
-                                     "scene arena.Fight", "demo: board ", "demo: board ", "demo: board ",
+                                     "demo: holding rope", "demo: grapple", "scene house.Study", "demo: portrait",
+                                     "demo: dialog asked", "demo: dialog done", "demo: desk", "demo: clip",
+                                     "demo: clip done", "scene arena.Fight", "demo: board ", "demo: board ", "demo: board ",
                                      "demo: board ", "demo: board ", "demo: board ", "demo: match3 won",
                                      "demo: scene menu.End", "scene menu.End", "scene menu.MainMenu",
                                      "scene menu.StoreMenu", "demo: unlocked", "scene menu.MainMenu", "demo: quit"}),

@@ -6,8 +6,9 @@
 //                    [--seed N] [ARGS...]
 //   --game        the game folder (the resource base); the current folder by default. A first
 //                 argument that is not an option names it as well.
-// The other options are those of a scripted run (see scriptedrun.h). The remaining arguments reach
-// the application's init hook unchanged.
+// The other options are those of a scripted run (see scriptedrun.h; --help lists them). The
+// remaining arguments reach the application's init hook unchanged.
+#include "gamerun.h"
 #include "scriptedrun.h"
 
 #include <unistd.h>
@@ -28,56 +29,35 @@
 
 namespace {
 
-const char* const TAG = "vorn-player";
+vorn_tools::ScriptedRun run("vorn-player", "[--game DIR | DIR] [options] [ARGS...]",
+                            "  --game DIR         the game folder (the current folder by default)\n");
 
-vorn_tools::ScriptedRun run(TAG);
-
-[[noreturn]] void refuse(const ystr& message)
+// Takes the program's own options and applies them; the other arguments are left to the application.
+void takeOptions(const yarray<ystr>& args)
 {
-    std::fprintf(stderr, "vorn-player: %s\nusage: vorn-player [--game DIR | DIR] [options] [ARGS...]\n%s",
-                 message.c_str(), vorn_tools::scriptedRunUsage);
-    std::exit(2);
-}
-
-// Takes the program's own options off the argument list and applies them; the rest is returned for
-// the application's init hook (the program's name first).
-yarray<ystr> takeOptions(const yarray<ystr>& args)
-{
-    yarray<ystr> rest;
-    if (!args.empty())
-        rest.push_back(args[0]);
-    ystr folder, error;
+    ystr folder;
     bool folderGiven = false;
-    for (int i = 1; i < int(args.size()); ++i) {
-        const ystr& arg = args[i];
-        const vorn_tools::ScriptedRun::Option option = run.takeOption(args, i, error);
-        if (option == vorn_tools::ScriptedRun::Option::Bad)
-            refuse(error);
-        if (option == vorn_tools::ScriptedRun::Option::Taken)
-            continue;
+    run.readCommandLine(args, [&](const yarray<ystr>& list, int& i, ystr& error) {
+        const ystr& arg = list[i];
         if (arg == "--game") {
-            if (i + 1 >= int(args.size()))
-                refuse("--game needs a value");
-            folder = args[++i];
+            if (i + 1 >= int(list.size())) {
+                error = "--game needs a value";
+                return vorn_tools::ScriptedRun::Option::Bad;
+            }
+            folder = list[++i];
             folderGiven = true;
         } else if (arg.startsWith("--")) {
-            refuse("unknown option '" + arg + "'");
+            return vorn_tools::ScriptedRun::Option::NotMine;
         } else if (i == 1 && !folderGiven && access(arg.c_str(), F_OK) == 0) {
             folder = arg;
             folderGiven = true;
-        } else {
-            rest.push_back(arg);
         }
-    }
-    if (!run.prepare(error)) {
-        std::fprintf(stderr, "vorn-player: %s\n", error.c_str());
-        std::exit(2);
-    }
+        return vorn_tools::ScriptedRun::Option::Taken;
+    });
     if (folderGiven && chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "vorn-player: cannot open the game folder '%s'\n", folder.c_str());
         std::exit(1);
     }
-    return rest;
 }
 
 } // namespace
@@ -93,7 +73,7 @@ void appInit(const yarray<ystr>& args)
     requireStartScene();
     run.reseed();
     run.attach();
-    run.holdEventsWhile([] { return ui && ui->isLoading(); });
+    run.holdEventsWhile(vorn_tools::gameBusy);
 }
 
 void appDestroy()

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +167,96 @@ TEST(VornPlayer, AnEventListHoldsKeysSavesShotsAndClicksIntoTheGame)
         vorn_tools::testing::Picture picture;
         ASSERT_TRUE(vorn_tools::testing::readPng(folder / shot, picture)) << shot;
         EXPECT_EQ(picture.width, 640);
+    }
+}
+
+// The lines of a trace that begin with start, in order.
+std::vector<std::string> traceLines(const std::string& trace, const std::string& start)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < trace.size();) {
+        const size_t end = std::min(trace.find('\n', at), trace.size());
+        if (trace.compare(at, start.size(), start) == 0)
+            lines.push_back(trace.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(VornPlayer, TheListHoldsThePointerStillAcrossFramesWithoutPointerLines)
+{
+    // A long press on the hidden object: down, frames with no pointer line, then up.
+    const yktypes::testing::TempDir folder;
+    seekGame(folder);
+    const std::string events = folder.write("events.txt", "frame 3\ndown 150 130\nframe 8\nup 150 130\nframe 3\n");
+    std::vector<std::string> env = environment(folder);
+    env.push_back("VORN_TRACE=" + (folder / "trace.txt"));
+    const std::string output = folder / "output.txt";
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, {"--game", folder / "seek", "--events", events, "--frames", "30"},
+                                              env, output),
+              0)
+        << yktypes::testing::slurp(output);
+    // The game saw the pointer move once and stay, where it was pressed and let go.
+    const std::string trace = yktypes::testing::slurp(folder / "trace.txt");
+    EXPECT_EQ(traceLines(trace, "pointer "), (std::vector<std::string>{"pointer 0,0", "pointer 150,130"})) << trace;
+    EXPECT_NE(yktypes::testing::slurp(output).find("$found_key: '1' (was '0')"), std::string::npos);
+}
+
+TEST(VornPlayer, ARunThatLeavesItsListUnplayedOrItsScreenshotUnsavedFailsSayingWhich)
+{
+    const yktypes::testing::TempDir folder;
+    seekGame(folder);
+    // A game whose first scene fails in its script: the error screen shows while the scene loads.
+    vorn_tools::testing::copyGame(game, std::string(VORN_TOOLS_TEST_DATA) + "/seekgame", folder / "stuck");
+    folder.write("stuck/cfg/vorn.cfg.local", "scene: seek.bad\n");
+    folder.write("stuck/data/chapters/seek/scenes/bad.scene", "error('the scene breaks')\n");
+    const struct {
+        std::string folder;
+        std::string events;
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        // The game ends itself (Q) before the click; the last frame is still saved.
+        {"seek", "frame 3\nkey 81\nframe 2\nclick 150 130\n", {"--frames", "100", "--screenshot", folder / "end.png"},
+         "before line 4 ('click 150 130')."},
+        // The frames run out first.
+        {"seek", "frame 3\n\nclick 400 400\nframe 50\nkey 65\n", {"--frames", "20"},
+         "before line 5 ('key 65')."},
+        {"stuck", "click 150 130\n", {"--frames", "20"},
+         "the run stopped after 20 frames, before line 1 ('click 150 130'); the list was waiting: the game showed "
+         "its error screen while loading a scene."},
+        {"seek", "", {"--frames", "2", "--screenshot", folder / "no/such/folder/shot.png"},
+         "Could not save the screenshot '" + (folder / "no/such/folder/shot.png") + "'."},
+    };
+    const std::string output = folder / "output.txt";
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--game", folder / c.folder};
+        if (!c.events.empty()) {
+            args.push_back("--events");
+            args.push_back(folder.write("events.txt", c.events));
+        }
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, args, environment(folder), output), 1) << c.message;
+        const std::string text = yktypes::testing::slurp(output);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(text.find("$found_key: '1'"), std::string::npos) << text;
+    }
+    vorn_tools::testing::Picture picture;
+    EXPECT_TRUE(vorn_tools::testing::readPng(folder / "end.png", picture));
+}
+
+TEST(VornPlayer, HelpPrintsTheUsageAndEndsWithZero)
+{
+    const yktypes::testing::TempDir folder;
+    const std::string output = folder / "output.txt";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {game, "--frames", "2", "-h", "--bogus"}}) {
+        EXPECT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, args, environment(folder), output), 0) << args.back();
+        const std::string text = yktypes::testing::slurp(output);
+        EXPECT_EQ(text.rfind("usage: vorn-player [--game DIR | DIR] [options] [ARGS...]\n", 0), 0u) << text;
+        EXPECT_NE(text.find("  --game DIR "), std::string::npos) << text;
+        EXPECT_NE(text.find("  --events FILE "), std::string::npos) << text;
+        EXPECT_EQ(text.find("Starting project"), std::string::npos) << text;
     }
 }
 

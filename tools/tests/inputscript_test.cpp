@@ -14,7 +14,10 @@ namespace {
 using vorn_tools::InputScript;
 
 // Writes every delegate call as text, with the window's pointer for mouse calls.
-class Journal : public tarvo::KeyboardDelegate, public tarvo::MouseDelegate {
+class Journal : public tarvo::KeyboardDelegate,
+                public tarvo::MouseDelegate,
+                public tarvo::TouchDelegate,
+                public tarvo::SystemDelegate {
 public:
     explicit Journal(tarvo::Window& window) : window(window) {}
     std::vector<std::string> lines;
@@ -25,6 +28,20 @@ public:
     void onMouseDown(int button) override { mouse("down", button); }
     void onMouseUp(int button) override { mouse("up", button); }
     void onMouseMove() override { mouse("move", 0); }
+    void onMouseCancel(int button) override { mouse("cancel", button); }
+    void onMouseScroll(float x, float y) override
+    {
+        lines.push_back("scroll " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+    void onTouch(const yarray<vtypes::Vector2>& touches) override
+    {
+        std::string line = "touch";
+        for (const vtypes::Vector2& p : touches)
+            line += " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
+        lines.push_back(line);
+    }
+    void onWindowFocusChanged(bool focused) override { lines.push_back("focus " + std::to_string(focused)); }
+    void onInputModeChanged(tarvo::InputMode mode) override { lines.push_back("mode " + std::to_string(mode)); }
 
 private:
     void mouse(const char* what, int button)
@@ -67,15 +84,78 @@ TEST(InputScript, PlaysItsBatchesIntoTheFramesAfterThem)
     };
     EXPECT_EQ(frames, expected);
     EXPECT_TRUE(script.finished());
-    EXPECT_EQ(script.pointerX(), 3.5f);
+    EXPECT_EQ(script.firstLeft(), nullptr);
+}
+
+TEST(InputScript, WheelSecondButtonTouchAndFocusReachTheirDelegates)
+{
+    InputScript script;
+    ystr error;
+    ASSERT_TRUE(script.parse("wheel 0 -2\nclick 5 6 right\nframe\ntouch down 10 20\ntouch down 30 40\nframe\n"
+                             "touch move 12 22 0\nframe\ntouch up 12 22 0\ntouch up 30 40 0\nmove 1 1\nfocus off\n"
+                             "frame\nfocus off\nfocus on\n",
+                             error))
+        << error;
+    tarvoui::testing::HeadlessWindow window;
+    Journal journal(window);
+    window.mouseDelegate = &journal;
+    window.touchDelegate = &journal;
+    window.systemDelegate = &journal;
+
+    // What a frame dispatches, then what its batch tells the window at once (the input mode, the focus).
+    std::vector<std::vector<std::string>> frames;
+    for (int frame = 0; frame < 6; ++frame) {
+        journal.lines.clear();
+        window.pumpEvents();
+        script.feed(window);
+        frames.push_back(journal.lines);
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {},
+        {"scroll 0,-2", "move 0 at 5,6", "down 2 at 5,6"},
+        // The first finger of a gesture switches to touch input.
+        {"up 2 at 5,6", "mode 1"},
+        // One finger stands for the mouse until the second comes; the set reaches the touch delegate.
+        {"down 1 at 10,20", "cancel 1 at 10,20", "touch 10,20 30,40"},
+        // A pointer line switches back to the mouse.
+        {"touch 12,22 30,40", "mode 0", "focus 0"},
+        // A second "focus off" is no change; only the frame's last touch set is dispatched.
+        {"move 0 at 1,1", "touch", "focus 1"},
+    };
+    EXPECT_EQ(frames, expected);
+    EXPECT_TRUE(script.finished());
+    // The pointer stays where the last pointer record put it.
+    window.pumpEvents();
+    EXPECT_EQ(window.getCursorPosition(), vtypes::Vector2(1, 1));
+}
+
+TEST(InputScript, TellsTheFirstLineLeftLeavingOutTrailingWaits)
+{
+    InputScript script;
+    ystr error;
+    ASSERT_TRUE(script.parse("frame 2\n# a comment\nclick 1 2\nframe\nframe 9\n", error)) << error;
+    tarvoui::testing::HeadlessWindow window;
+    ASSERT_NE(script.firstLeft(), nullptr);
+    EXPECT_EQ(script.firstLeft()->line, 3);
+    EXPECT_EQ(script.lineText(3), "click 1 2");
+    for (int frame = 0; frame < 3; ++frame)
+        script.feed(window);
+    // The down is queued; its release is still to come.
+    ASSERT_NE(script.firstLeft(), nullptr);
+    EXPECT_EQ(script.firstLeft()->kind, InputScript::Step::Up);
+    script.feed(window);
+    EXPECT_FALSE(script.finished());
+    EXPECT_EQ(script.firstLeft(), nullptr) << "only a trailing wait is left";
 }
 
 TEST(InputScript, RefusesLinesItCannotReadNamingTheLine)
 {
     const char* const bad[] = {
-        "wiggle 1 2", "move 1", "move 1 2 3", "move 1 2 right", "click 1 2 right", "down x 2", "down 1 2 middle",
+        "wiggle 1 2", "move 1", "move 1 2 3", "move 1 2 right", "click 1 2 left", "down x 2", "down 1 2 middle",
         "key", "key 0", "key 70000", "key 13 14", "frame 0", "frame -1", "frame 1 2", "text",
-        "keydown", "keydown x", "keyup 0", "keyup 13 14", "shot", "shot ",
+        "keydown", "keydown x", "keyup 0", "keyup 13 14", "shot", "shot ", "wheel 1", "wheel x 1", "wheel 1 2 3",
+        "touch", "touch poke 1 2", "touch down 1 2 0", "touch move 1", "touch up 1 2 -1", "touch up 1 2 3 4",
+        "focus", "focus maybe", "focus on off",
     };
     for (const char* line : bad) {
         InputScript script;

@@ -75,12 +75,12 @@ double barFill(const Picture& shot)
     return shot.count(bar.x, bar.centerY(), bar.w, 1, isAccent) / static_cast<double>(bar.w);
 }
 
-// Runs the gallery to its screenshot, with extra arguments.
-void shoot(Picture& shot, const std::vector<std::string>& extra = {})
+// Runs the gallery for some frames to its screenshot, with extra arguments.
+void shoot(Picture& shot, const char* frames, const std::vector<std::string>& extra = {})
 {
     const yktypes::testing::TempDir folder;
     const std::string file = folder / "gallery.png";
-    std::vector<std::string> args{"--screenshot", file, "--frames", "2"};
+    std::vector<std::string> args{"--screenshot", file, "--frames", frames};
     args.insert(args.end(), extra.begin(), extra.end());
     ASSERT_EQ(vorn_tools::testing::runProgram(VORN_GALLERY, args, {offscreen}), 0);
     ASSERT_TRUE(vorn_tools::testing::readPng(file, shot));
@@ -94,7 +94,7 @@ void shoot(Picture& shot, const std::vector<std::string>& extra = {})
 TEST(GalleryScreenshot, OpensWithItsWidgetsInPlace)
 {
     Picture still;
-    ASSERT_NO_FATAL_FAILURE(shoot(still));
+    ASSERT_NO_FATAL_FAILURE(shoot(still, "2"));
     {
         SCOPED_TRACE("labels and buttons");
         EXPECT_GT(still.count(title.x, title.y, title.w, title.h, isLightText), 300);
@@ -131,7 +131,8 @@ TEST(GalleryScreenshot, InjectedClicksAndTypingChangeWhatItShows)
     const yktypes::testing::TempDir folder;
     const std::string events = folder.write("events.txt", script);
     Picture played;
-    ASSERT_NO_FATAL_FAILURE(shoot(played, {"--events", events}));
+    // The list's eleven batches and two frames to settle.
+    ASSERT_NO_FATAL_FAILURE(shoot(played, "14", {"--events", events}));
     {
         SCOPED_TRACE("the button's handler and the toggle");
         EXPECT_GT(played.count(clickStatus.x, clickStatus.y, clickStatus.w, clickStatus.h, isGreenText), 20);
@@ -168,7 +169,11 @@ TEST(GalleryProgram, RefusesBadArgumentsWithAMessage)
     } cases[] = {
         {{"--events", events}, 2, "line 2 of the event list"},
         {{"--events", folder / "missing.txt"}, 2, "cannot read the event list"},
-        {{"--frames", "none"}, 2, "Usage:"},
+        {{"--frames", "none"}, 2, "usage: vorn-gallery"},
+        {{"--data"}, 2, "--data needs a value"},
+        {{"--help"}, 0, "  --data FOLDER "},
+        {{"--events", folder.write("long.txt", "frame 10\nclick 10 10\n"), "--frames", "5"}, 1,
+         "The event list was not played to its end: the run stopped after 5 frames, before line 2 ('click 10 10')."},
         {{"--data", folder / "nowhere", "--screenshot", folder / "shot.png"}, 1, "Cannot open the gallery folder"},
     };
     for (const auto& c : cases) {

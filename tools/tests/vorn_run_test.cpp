@@ -3,6 +3,7 @@
 // status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -96,6 +97,57 @@ TEST(VornRun, AnEventListClicksAHiddenObjectOfTheGame)
     const std::string log = yktypes::testing::slurp(output);
     EXPECT_NE(log.find("activating scene room"), std::string::npos) << log;
     EXPECT_NE(log.find("$found_key: '1' (was '0')"), std::string::npos) << log;
+}
+
+TEST(VornRun, WheelSecondButtonTouchAndFocusLinesReachTheGame)
+{
+    const yktypes::testing::TempDir folder;
+    const std::string seek = seekGame(folder);
+    const std::string events = folder.write("events.txt", R"(frame 3
+# A wheel notch up over the scene zooms in; a right click.
+move 320 240
+wheel 0 -1
+frame 2
+click 320 240 right
+frame 2
+# Away and back: the clock stands still meanwhile.
+focus off
+frame 2
+focus on
+# Two fingers: the touch input mode; a pointer line brings the mouse back.
+touch down 100 100
+touch down 200 200
+frame 2
+touch move 80 80 0
+frame 2
+touch up 80 80 0
+touch up 200 200 0
+frame 2
+move 10 10
+frame 2
+)");
+    const std::string output = folder / "output.txt";
+    ASSERT_EQ(vorn_tools::testing::runProgram(VORN_RUN, {seek, "--frames", "40", "--events", events},
+                                              environment(folder), output),
+              0)
+        << yktypes::testing::slurp(output);
+    const std::string trace = yktypes::testing::slurp(folder / "trace.txt");
+    // What the game heard, in order, up to the mouse's return.
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < trace.size() && (lines.empty() || lines.back() != "mode mouse");) {
+        const size_t end = std::min(trace.find('\n', at), trace.size());
+        const std::string line = trace.substr(at, end - at);
+        for (const char* start : {"scale ", "altreleased ", "OnFocusChanged", "update(0)", "mode ", "touches "})
+            if (line.rfind(start, 0) == 0)
+                lines.push_back(line);
+        at = end + 1;
+    }
+    const std::vector<std::string> expected = {
+        "scale 1.000000,1.000000", "scale 1.100000,1.100000", "altreleased 2", "OnFocusChanged(false)", "update(0)",
+        "update(0)", "OnFocusChanged(true)", "mode touch", "touches 2", "touches 2",
+        // The fingers spread apart: the scene zooms in further.
+        "scale 1.231444,1.231444", "touches 0", "mode mouse"};
+    EXPECT_EQ(lines, expected) << trace;
 }
 
 TEST(VornRun, FatalPathsEndWithAMessageAndAFailureStatus)

@@ -63,6 +63,17 @@ function ui.displayDialog(speaker, text)
   return 2.0
 end
 
+-- The item in hand goes into the trace when it is picked up.
+function ui.update(dt)
+  local held = ui.getSelectedItem()
+  if held ~= demo.held then
+    demo.held = held
+    if held ~= "" then
+      vorn.log("demo: holding " .. held)
+    end
+  end
+end
+
 function ui.OnUseItemFail(item)
   vorn.log("demo: " .. item .. " does not fit there")
 end

@@ -179,6 +179,14 @@ public:
     virtual void applyCursor();
 
     vtypes::Vector2 getCursorPosition() const { return cursorPosition; }
+    // Input played from a list rather than a person: the pointer is where the last queued pointer
+    // record put it and stays there, as the platform's own pointer, which the list never moves, is
+    // no longer read each frame.
+    void setScriptedPointer(bool scripted) { scriptedPointer = scripted; }
+    bool isPointerScripted() const { return scriptedPointer; }
+    // Switches the input mode (after translation), logging the change and telling the system
+    // delegate; does nothing for the current mode.
+    void changeInputMode(int mode);
     vtypes::Vector2 getSize();
     // "resizable" when that option is set, else "none".
     ystr getOptionsText() const;
@@ -219,8 +227,6 @@ protected:
 
     // Clears the frame-rate, touch, cursor, virtual keyboard and input-mode state.
     void resetFrameState();
-    // Switches the input mode (after translation); does nothing for the current mode.
-    void changeInputMode(int mode);
 
     bool created = false;
     ystr name = "Generic";
@@ -237,6 +243,7 @@ protected:
     float fpsResolution = 0.5f;
     float timeDeltaMaxLimit = 0.2f;
     vtypes::Vector2 cursorPosition{0.0f, 0.0f};
+    bool scriptedPointer = false;
     Cursor* cursor = nullptr;
     bool cursorVisible = true;
     bool virtualKeyboardVisible = false;

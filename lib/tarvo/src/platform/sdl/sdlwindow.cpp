@@ -232,7 +232,7 @@ int SdlWindow::translateEvents() {
 }
 
 void SdlWindow::sampleCursorPosition() {
-    if (!handle) return;
+    if (!handle || scriptedPointer) return;
     int x = 0, y = 0;
     if (globalPointer) {
         // The pointer as it is now, wherever it is.

@@ -55,7 +55,8 @@ public:
 protected:
     // Takes at most maxEventsPerCheck pending SDL events and translates them; returns how many.
     int translateEvents();
-    // Reads the pointer position in client pixels (also outside the window) into cursorPosition.
+    // Reads the pointer position in client pixels (also outside the window) into cursorPosition;
+    // nothing while the pointer is scripted.
     virtual void sampleCursorPosition();
     // Gives the caption to SDL.
     virtual void applyCaption(const ystr& caption);
