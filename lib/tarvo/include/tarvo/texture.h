@@ -35,8 +35,8 @@ public:
         AsyncOnDemand = 3  // decoded in the background, uploaded on first bind or lock
     };
 
-    enum Filter { Nearest = 1, Linear = 2 };
-    enum AddressMode { Wrap = 0, Clamp = 1 };
+    enum Filter : int { Nearest = 1, Linear = 2 };
+    enum AddressMode : int { Wrap = 0, Clamp = 1 };
 
     // A locked region. `data` rows are `dataWidth` pixels long; the region starts at (x, y) inside
     // `data` and at (dx, dy) inside the texture.
