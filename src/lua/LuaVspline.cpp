@@ -74,10 +74,13 @@ int vsplineAddPoint(lua_State* L)
 {
     vtypes::Spline* spline = LuaInterface::toVspline(L);
     vtypes::Vector2 point;
-    if (lua_gettop(L) == 2)
+    if (lua_gettop(L) == 2) {
         point = *LuaInterface::toVvec2(L, 2);
-    else
-        point = vtypes::Vector2(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
+    } else {
+        // y is checked first: s:addPoint() names its second argument as the missing number.
+        const float y = static_cast<float>(luaL_checknumber(L, 3));
+        point = vtypes::Vector2(static_cast<float>(luaL_checknumber(L, 2)), y);
+    }
     spline->points.push_back(point);
     if (spline->points.size() >= 3)
         spline->recalculate();

@@ -113,10 +113,13 @@ int vvec2Dot(lua_State* L)
 {
     const vtypes::Vector2& v = *LuaInterface::toVvec2(L, 1);
     vtypes::Vector2 w;
-    if (lua_gettop(L) == 2)
+    if (lua_gettop(L) == 2) {
         w = *LuaInterface::toVvec2(L, 2);
-    else
-        w = vtypes::Vector2(checkFloat(L, 2), checkFloat(L, 3));
+    } else {
+        // y is checked first: v:dot() names its second argument as the missing number.
+        const float y = checkFloat(L, 3);
+        w = vtypes::Vector2(checkFloat(L, 2), y);
+    }
     lua_pushnumber(L, v.x * w.x + v.y * w.y);
     return 1;
 }
