@@ -111,14 +111,17 @@ private:
         return isAlpha(s[i + 1]) || s[i + 1] == '_' ? ELEMENT : UNKNOWN;
     }
 
-    // Skips to just past `end`; false when the text ends first.
+    // Skips to just past `end`; false when the text ends first. The search stops at the match: strstr may
+    // measure the whole rest of the text first (AddressSanitizer's does), which makes a text of many
+    // short declarations quadratic.
     bool skipPast(size_t& i, const char* end) const {
-        const char* at = std::strstr(reinterpret_cast<const char*>(s + i), end);
-        if (!at) {
-            return false;
+        for (size_t at = i; s[at]; ++at) {
+            if (s[at] == static_cast<unsigned char>(end[0]) && startsWith(at, end)) {
+                i = at + std::strlen(end);
+                return true;
+            }
         }
-        i = static_cast<size_t>(reinterpret_cast<const unsigned char*>(at) - s) + std::strlen(end);
-        return true;
+        return false;
     }
 
     // Text up to and past `end`, character by character; false when the text ends first (or a
