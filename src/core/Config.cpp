@@ -40,7 +40,8 @@ bool secondPart(const ystr& key, ystr& part)
     if (first == ystr::npos)
         return false;
     const size_t second = key.find('.', first + 1);
-    part = ystr(key.substr(first + 1, second == ystr::npos ? ystr::npos : second - first - 1));
+    const int start = static_cast<int>(first + 1);
+    part = ystr(second == ystr::npos ? key.substr(start) : key.substr(start, static_cast<int>(second - first - 1)));
     return true;
 }
 

@@ -280,7 +280,7 @@ TEST_F(Tarvo, PlatformBoxAnswersThroughTheCallbackBeforeItReturns) {
 }
 
 TEST_F(Tarvo, TerminateBoxStopsTheWindowAnswersAndExitsWithFailure) {
-    auto fatalBox = [this] {
+    auto fatalBox = [] {
         FakeWindow* w = new FakeWindow();
         w->markCreated();
         tarvo::window = w;
