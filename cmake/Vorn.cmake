@@ -2,8 +2,18 @@
 
 add_compile_options(-Wall -Wextra)
 
-if(VORN_SANITIZE AND VORN_TSAN)
-  message(FATAL_ERROR "VORN_SANITIZE and VORN_TSAN cannot be combined")
+if(VORN_TSAN AND (VORN_SANITIZE OR VORN_FUZZ))
+  message(FATAL_ERROR "VORN_TSAN cannot be combined with VORN_SANITIZE or VORN_FUZZ")
+endif()
+# VORN_FUZZ adds the libFuzzer targets to a tree with AddressSanitizer and UndefinedBehaviorSanitizer (VORN_SANITIZE
+# is implied): one clang tree serves the tests and the fuzz targets. Its libraries carry libFuzzer's coverage
+# instrumentation, which does nothing outside a fuzz target; only the fuzz targets link libFuzzer itself.
+if(VORN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VORN_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(VORN_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 if(VORN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -12,13 +22,6 @@ endif()
 if(VORN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-endif()
-if(VORN_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "VORN_FUZZ needs clang (CC=clang CXX=clang++)")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
 endif()
 
 set(VORN_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test, in seconds")
@@ -40,12 +43,25 @@ else()
 endif()
 set(VORN_TEST_CODE_OPTIONS "${VORN_TEST_CODE_OPTIONS_DEFAULT}" CACHE STRING
     "Compile options of test and benchmark sources, after the build type's")
+# The fuzz targets explore the libraries, not the tests and benchmarks: their code goes without the coverage
+# instrumentation.
+set(vorn_test_code_options ${VORN_TEST_CODE_OPTIONS})
+if(VORN_FUZZ)
+  list(APPEND vorn_test_code_options -fno-sanitize=fuzzer-no-link)
+endif()
 
-if(VORN_TESTS AND NOT VORN_FUZZ)
+if(VORN_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # GoogleTest and GoogleMock are half the compile of a test source: every test binary reuses one precompiled
+  # header of theirs, made by this target. It has no definitions of its own, so the test binaries may add theirs.
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/vorn_test_pch.cpp" CONTENT "int main() { return 0; }\n")
+  add_executable(vorn_test_pch EXCLUDE_FROM_ALL "${CMAKE_BINARY_DIR}/vorn_test_pch.cpp")
+  target_link_libraries(vorn_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(vorn_test_pch PRIVATE ${vorn_test_code_options})
+  target_precompile_headers(vorn_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()
-if(VORN_BENCH AND NOT VORN_FUZZ)
+if(VORN_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
@@ -63,7 +79,7 @@ add_custom_target(vorn_benches)
 function(vorn_add_test name)
   cmake_parse_arguments(T "EACH_CASE" "LIBRARY;TIMEOUT" "SOURCES;LINK;INCLUDES;LABELS;ENVIRONMENT;RESOURCE_LOCK"
                         ${ARGN})
-  if(NOT VORN_TESTS OR VORN_FUZZ)
+  if(NOT VORN_TESTS)
     return()
   endif()
   # The ThreadSanitizer tree runs only the threaded tests: the others are not even built there.
@@ -78,7 +94,8 @@ function(vorn_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LINK} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_compile_definitions(${name} PRIVATE VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  target_compile_options(${name} PRIVATE ${VORN_TEST_CODE_OPTIONS})
+  target_compile_options(${name} PRIVATE ${vorn_test_code_options})
+  target_precompile_headers(${name} REUSE_FROM vorn_test_pch)
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
           "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" ${T_ENVIRONMENT})
   if(NOT T_EACH_CASE AND NOT VORN_TEST_EACH_CASE)
@@ -110,13 +127,13 @@ endfunction()
 # by ctest.
 function(vorn_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LINK" ${ARGN})
-  if(NOT VORN_BENCH OR VORN_FUZZ)
+  if(NOT VORN_BENCH)
     return()
   endif()
   add_executable(${name} ${B_SOURCES})
   add_dependencies(vorn_benches ${name})
   target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
-  target_compile_options(${name} PRIVATE ${VORN_TEST_CODE_OPTIONS})
+  target_compile_options(${name} PRIVATE ${vorn_test_code_options})
 endfunction()
 
 # vorn_add_fuzzer(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [CORPUS dir]
