@@ -101,8 +101,8 @@ const StoredValue storedValues[] = {
 
 TEST_F(ProfileTest, StoredValuesAreRefusedWhenSetOrReadBackTheSameAfterANewStart)
 {
-    const int count = int(std::size(storedValues));
-    const auto variables = [count] {
+    constexpr int count = int(std::size(storedValues));
+    const auto variables = [] {
         for (int i = 0; i < count; ++i)
             VariableDictionary::createVariable(ystr::format("v%d", i), "initial", true);
     };
