@@ -165,16 +165,9 @@ struct ScriptCase {
     const char* expected;
 };
 
-// The fixture of script table tests; a test file instantiates it with its rows and checks each with
-// VORN_SCRIPT_TABLE_TEST.
+// The fixture of script table tests; a test file instantiates it with its rows, and the binary's one
+// test (scripttable.cpp beside this header) checks each.
 class ScriptTest : public LuaTest, public ::testing::WithParamInterface<ScriptCase> {};
-
-#define VORN_SCRIPT_TABLE_TEST()                                                                    \
-    TEST_P(ScriptTest, GivesTheValueOrTheError)                                                     \
-    {                                                                                               \
-        vorn::testing::StackBalance balance(L);                                                     \
-        EXPECT_EQ(outcome(GetParam().code), GetParam().expected) << GetParam().code;                \
-    }
 
 // Answers every box with OK after writing its title and text to standard error, where a death test
 // reads them.

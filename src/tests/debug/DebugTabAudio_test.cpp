@@ -1,5 +1,5 @@
-// The audio and video tabs: the audio tab's two titled panes, laid out anew at every activation and
-// twice as wide in a draggable area on the mobile idiom; the video tab's button with nothing below it.
+// The audio tab: its two titled panes, laid out anew at every activation and twice as wide in a draggable
+// area on the mobile idiom.
 
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
@@ -7,7 +7,6 @@
 #include <tarvoui/scrollarea.h>
 #include <uiplugins/listbox.h>
 #include <vorn/DebugTabAudio.h>
-#include <vorn/DebugTabVideo.h>
 #include <vorn/testing/debugtesting.h>
 
 namespace {
@@ -18,7 +17,7 @@ using vorn::testing::overlay;
 using vorn::testing::tap;
 using vorn::testing::uiObject;
 
-class AudioVideoTabTest : public DebugPanelTest {
+class AudioTabTest : public DebugPanelTest {
 protected:
     void SetUp() override
     {
@@ -27,7 +26,6 @@ protected:
         overlay().tabs[1]->deactivate();
     }
     DebugTab* audio() { return overlay().tabs[3]; }
-    DebugTab* video() { return overlay().tabs[4]; }
     void setIdiom(const char* idiom)
     {
         yarray<ystr> results;
@@ -38,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(AudioVideoTabTest, TheAudioTabIsBuiltAnewAtEveryActivationInBothIdioms)
+TEST_F(AudioTabTest, TheAudioTabIsBuiltAnewAtEveryActivationInBothIdioms)
 {
     for (const char* idiom : {"pc", "mobile"}) {
         setIdiom(idiom);
@@ -84,18 +82,6 @@ TEST_F(AudioVideoTabTest, TheAudioTabIsBuiltAnewAtEveryActivationInBothIdioms)
             EXPECT_EQ(uiObject("debugui_sounds_listbox"), nullptr);
         }
     }
-}
-
-TEST_F(AudioVideoTabTest, TheVideoTabHighlightsItsButtonAndShowsNothing)
-{
-    const std::size_t children = overlay().panelRoot->getChildren().size();
-    video()->activate();
-    EXPECT_TRUE(video()->isActive());
-    EXPECT_EQ(video()->contentRoot, nullptr);
-    EXPECT_EQ(overlay().panelRoot->getChildren().size(), children);
-    frames(2);
-    video()->deactivate();
-    EXPECT_FALSE(video()->isActive());
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/Engine.h>
@@ -52,8 +51,6 @@ const ScriptCase kWithoutUI[] = {
     {"return ui.isPointerPressed()", kNoUI},
 };
 INSTANTIATE_TEST_SUITE_P(UiWithoutTheRoot, ScriptTest, ::testing::ValuesIn(kWithoutUI));
-VORN_SCRIPT_TABLE_TEST()
-
 // A UI whose idiom the test sets (0: the engine's own answer).
 class IdiomUI : public UI {
 public:
@@ -178,6 +175,15 @@ TEST_F(UiNamespaceTest, ThePointerIsPressedWhileButtonOneIsHeld)
     EXPECT_EQ(lua("return ui.isPointerPressed()"), "true");
     mouse(tarvo::MouseEvent::Up, 100, 50, 1);
     EXPECT_EQ(lua("return ui.isPointerPressed()"), "false");
+}
+
+class UiWithoutRootTest : public vorn::testing::LuaTest {};
+
+TEST_F(UiWithoutRootTest, TheItemFunctionsNeedTheUiRoot)
+{
+    for (const char* code : {"ui.selectItem('a')", "return ui.getSelectedItem()"})
+        EXPECT_EQ(outcome(code), "Lua function needs to access the UI instance, but UI hasn't been initialised yet.")
+            << code;
 }
 
 } // namespace

@@ -19,8 +19,6 @@ using vorn::testing::ScriptCase;
 using vorn::testing::ScriptTest;
 using Trace = std::vector<std::string>;
 
-VORN_SCRIPT_TABLE_TEST()
-
 // Without an active scene.
 INSTANTIATE_TEST_SUITE_P(
     SceneWithoutScene, ScriptTest,

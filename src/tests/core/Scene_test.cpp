@@ -1,16 +1,12 @@
 // Scenes on the booted test game: hooks, input, pause, deactivation, reset with retained objects,
-// the scene factory, texture release on small machines, and the loading step.
+// the scene factory and texture release on small machines.
 
 #include <vorn/testing/scenetesting.h>
-
-#include <tarvo/rendersystem.h>
 #include <tarvo/texture.h>
 #include <tarvoui/image.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/texture.h>
 #include <vorn/Chapter.h>
-#include <vorn/testing/fixturefile.h>
-
 #include <lualib.h>
 
 namespace {
@@ -285,139 +281,6 @@ TEST_F(SceneBehaviourTest, LeavingAtLessThan1024MbReleasesTheScenesTextures)
         switchTo("ch1.room2");
         EXPECT_EQ(texture->isLoaded(), ram >= 1024) << ram;
     }
-}
-
-// ---- the loading step ----
-
-class LoadingTest : public SceneBehaviourTest {
-protected:
-    // An image of ch1 whose texture file is the named one (it need not exist).
-    tarvoui::Image* makeImage(const ystr& name, const ystr& file)
-    {
-        tarvo::Texture* platform = tarvo::renderSystem->createTexture(true, file, tarvo::Texture::OnDemand);
-        auto* texture = new tarvoui::Texture(file, platform, true);
-        ch1->registerTexture(texture);
-        auto* image = new tarvoui::Image(texture, name, vtypes::Rectangle(0, 0, 4, 4));
-        ch1->registerImage(image);
-        return image;
-    }
-};
-
-// A scene "many" of ten boxes over ten textures of ch1, the first four of them loaded now.
-class TenTexturesTest : public LoadingTest {
-protected:
-    void SetUp() override
-    {
-        LoadingTest::SetUp();
-        try { fillImages(); } catch (const yktypes::exception& e) { FAIL() << e.getMessage(); }
-    }
-    void fillImages()
-    {
-        const char* const files[] = {"data/chapters/ch1/room1.png", "data/chapters/ch1/room2.png",
-                                     "data/chapters/ch2/hall.png", "data/chapters/ch2/it's a room.png"};
-        // Copies of a background under other names, written for the test.
-        const std::string copies = vorn::testing::fixturePath("game") + "/data/chapters/ch1/loadtest/";
-        for (int i = 4; i < 10; ++i)
-            vorn::testing::copyFixtureFile(vorn::testing::fixturePath("game") + "/" + files[0],
-                                           copies + std::to_string(i) + ".png");
-        for (int i = 0; i < 10; ++i) {
-            const ystr file = i < 4 ? ystr(files[i]) : ystr::format("data/chapters/ch1/loadtest/%d.png", i);
-            tarvoui::Image* image = i < 2 ? ch1->getImage(i == 0 ? "room1" : "room2")
-                                          : makeImage(ystr::format("many%d", i), file);
-            images.push_back(image);
-            if (i < 4)
-                image->getTexture()->getTexture()->load();
-        }
-        ScriptedScene* scene = addScene("many", "");
-        scene->fill = [this](tarvoui::ImageBox* root) {
-            for (size_t i = 0; i < images.size(); ++i)
-                addBox(root, ystr::format("box%d", int(i)))->setImage(images[i]);
-        };
-    }
-    int queuedOrLoaded()
-    {
-        int count = 0;
-        for (tarvoui::Image* image : images) {
-            tarvo::Texture* texture = image->getTexture()->getTexture();
-            count += texture->isLoaded() || texture->isAsyncLoadQueued() || texture->isAsyncDataReady();
-        }
-        return count;
-    }
-    std::vector<tarvoui::Image*> images;
-};
-
-TEST_F(TenTexturesTest, AFirstLoadWithFourOfTenTexturesReadyReportsTheChapterShare)
-{
-    tarvo::systemInfo.cpuCores = 1;
-    recordUiHooks({"OnUpdateLoading"});
-    switchScene("ch1.many", "", 0.0f, "");
-    frames(1);
-    // 0.6 + 0.4 x 12 / 30: the chapter's part is done, four textures of ten are.
-    EXPECT_EQ(trace(), (Trace{"OnUpdateLoading(0)", "OnUpdateLoading(0.76)"}));
-}
-
-TEST_F(TenTexturesTest, OneCoreQueuesOneTextureAFrameWhereSeveralPreloadAll)
-{
-    tarvo::systemInfo.cpuCores = 1;
-    switchScene("ch1.many", "", 0.0f, "");
-    EXPECT_EQ(queuedOrLoaded(), 4);
-    frames(1);
-    EXPECT_EQ(queuedOrLoaded(), 5);
-    ASSERT_TRUE(finishLoading());
-
-    tarvo::systemInfo.cpuCores = 4;
-    switchTo("ch1.room1");
-    for (tarvoui::Image* image : images)
-        image->getTexture()->getTexture()->unload();
-    switchScene("ch1.many", "", 0.0f, "");
-    EXPECT_EQ(queuedOrLoaded(), 10);
-}
-
-TEST_F(LoadingTest, ASceneWithoutTexturesFinishesOnTheFirstStepReportingOneOnce)
-{
-    addScene("quiet", "");
-    recordUiHooks({"OnUpdateLoading", "OnBeginInGameLoading", "OnFinishInGameLoading"});
-    switchTo("ch1.room1");
-    clearTrace();
-    switchScene("ch1.quiet", "", 0.0f, "");
-    frames(1);
-    EXPECT_FALSE(ui->isLoading());
-    EXPECT_EQ(trace(), (Trace{"room1.OnDeactivate()", "OnBeginInGameLoading(ch1.room1,ch1.quiet,fade)",
-                              "OnUpdateLoading(0)", "OnUpdateLoading(1)", "OnFinishInGameLoading()"}));
-}
-
-TEST_F(LoadingTest, AnInGameLoadEndsAfterThreeSecondsWhateverRemains)
-{
-    tarvoui::Image* never = makeImage("never", "data/chapters/ch1/never-there.png");
-    ScriptedScene* scene = addScene("slow", "");
-    scene->fill = [never](tarvoui::ImageBox* root) { addBox(root, "waiting")->setImage(never); };
-    switchTo("ch1.room1");
-    switchScene("ch1.slow", "", 0.0f, "");
-    const float dt = 0.1f;
-    int frame = 0;
-    while (ui->isLoading() && frame < 100) {
-        frames(1, dt);
-        ++frame;
-    }
-    EXPECT_NEAR(frame * dt, 3.0f, 0.15f);
-    EXPECT_EQ(activeScene->getFullName(), "ch1.slow");
-    EXPECT_TRUE(activeScene->getRootObject()->isVisible());
-}
-
-TEST_F(LoadingTest, OnBeginLoadingWithoutOnFinishLoadingGetsNeitherCall)
-{
-    LuaInterface::execute(luaState, "ui.OnBeginLoading = function() table.insert(trace, 'begin') end", "", "");
-    recordUiHooks({"OnBeginInGameLoading", "OnFinishInGameLoading"});
-    switchTo("ch1.room1");
-    switchTo("ch1.room2");
-    // The chapter is loaded already: no chapter load begins, so OnBeginLoading is never asked.
-    EXPECT_EQ(trace(), (Trace{"OnBeginInGameLoading(,ch1.room1,fade)", "room1.OnActivate()", "room1.OnDeactivate()",
-                              "OnBeginInGameLoading(ch1.room1,ch1.room2,fade)", "OnFinishInGameLoading()",
-                              "room2.OnActivate()"}));
-    // A chapter load with only one of the two hooks calls neither.
-    clearTrace();
-    switchTo("ch2.hall");
-    EXPECT_EQ(trace(), (Trace{"room2.OnDeactivate()", "hall.OnActivate()"}));
 }
 
 } // namespace

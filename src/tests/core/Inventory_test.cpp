@@ -153,12 +153,3 @@ TEST_F(InventoryTest, UiSelectItemSetsTheSelectionAndChecksItsArgument)
 }
 
 } // namespace
-
-class UiWithoutRootTest : public LuaTest {};
-
-TEST_F(UiWithoutRootTest, TheItemFunctionsNeedTheUiRoot)
-{
-    for (const char* code : {"ui.selectItem('a')", "return ui.getSelectedItem()"})
-        EXPECT_EQ(outcome(code), "Lua function needs to access the UI instance, but UI hasn't been initialised yet.")
-            << code;
-}

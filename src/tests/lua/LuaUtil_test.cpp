@@ -27,8 +27,6 @@ using vorn::testing::StackBalance;
 using vorn::testing::ScriptCase;
 using vorn::testing::ScriptTest;
 
-VORN_SCRIPT_TABLE_TEST()
-
 INSTANTIATE_TEST_SUITE_P(
     String, ScriptTest,
     ::testing::Values(

@@ -14,8 +14,6 @@ namespace {
 using vorn::testing::ScriptCase;
 using vorn::testing::ScriptTest;
 
-VORN_SCRIPT_TABLE_TEST()
-
 INSTANTIATE_TEST_SUITE_P(
     Vorn, ScriptTest,
     ::testing::Values(

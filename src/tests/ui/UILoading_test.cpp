@@ -1,0 +1,347 @@
+// The loading step on the booted test game: the share of the chapter and of the scene's textures it
+// reports, the textures it queues, its time limit and its hooks; scenes built as in the scene tests.
+
+#include <lualib.h>
+#include <tarvo/rendersystem.h>
+#include <tarvo/texture.h>
+#include <tarvoui/image.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/texture.h>
+#include <videoplayer/TheoraFrameQueue.h>
+#include <videoplayer/TheoraVideoClip.h>
+#include <videoplayer/TheoraVideoFrame.h>
+#include <vorn/Chapter.h>
+#include <vorn/testing/fixturefile.h>
+#include <vorn/testing/scenetesting.h>
+
+namespace {
+
+using vorn::testing::SceneTest;
+using Trace = std::vector<std::string>;
+
+// A scene of the test whose script is given, and whose tree the test may fill while it activates.
+// It picks no default background (the chapter has no image of its name).
+class ScriptedScene : public Scene {
+public:
+    ScriptedScene(Chapter* chapter, const ystr& name, const ystr& text) : Scene(chapter, name, name + ".scene")
+    {
+        script = text;
+    }
+    ystr getScript() override
+    {
+        if (fill && rootObject)
+            fill(rootObject);
+        return Scene::getScript();
+    }
+    void onActivate() override
+    {
+        skipDefaultBackground = true;
+        Scene::onActivate();
+    }
+    std::function<void(tarvoui::ImageBox*)> fill;
+};
+
+// takeRetained(name): the retained object of the active scene, attached to its root again.
+int takeRetained(lua_State* L)
+{
+    tarvoui::Object* object = takeRetainedSceneObject(luaL_checkstring(L, 1));
+    if (object)
+        activeScene->getRootObject()->attachChild(object);
+    lua_pushboolean(L, object != nullptr);
+    return 1;
+}
+
+tarvoui::ImageBox* addBox(tarvoui::Object* parent, const ystr& name)
+{
+    auto* box = new tarvoui::ImageBox(name, vtypes::Rectangle(0, 0, 4, 4));
+    parent->attachAndRegisterChild(box);
+    return box;
+}
+
+class SceneBehaviourTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        lua_register(luaState, "takeRetained", takeRetained);
+        ch1 = getChapter("ch1");
+        ch1->load();
+    }
+    // Every pointer hook of the active scene once.
+    void everyPointerHook()
+    {
+        activeScene->onPointerPressed();
+        activeScene->onAltPointerPressed(2);
+        activeScene->onAltPointerReleased(2);
+        activeScene->onPointerReleased();
+        activeScene->onPointerCanceled(1);
+        activeScene->onPointerMoved(1, 2);
+    }
+    ScriptedScene* addScene(const ystr& name, const ystr& script)
+    {
+        auto* scene = new ScriptedScene(ch1, name, script);
+        ch1->registerScene(scene);
+        return scene;
+    }
+    Chapter* ch1 = nullptr;
+};
+
+// ---- the loading step ----
+
+class LoadingTest : public SceneBehaviourTest {
+protected:
+    // An image of ch1 whose texture file is the named one (it need not exist).
+    tarvoui::Image* makeImage(const ystr& name, const ystr& file)
+    {
+        tarvo::Texture* platform = tarvo::renderSystem->createTexture(true, file, tarvo::Texture::OnDemand);
+        auto* texture = new tarvoui::Texture(file, platform, true);
+        ch1->registerTexture(texture);
+        auto* image = new tarvoui::Image(texture, name, vtypes::Rectangle(0, 0, 4, 4));
+        ch1->registerImage(image);
+        return image;
+    }
+};
+
+// A scene "many" of ten boxes over ten textures of ch1, the first four of them loaded now.
+class TenTexturesTest : public LoadingTest {
+protected:
+    void SetUp() override
+    {
+        LoadingTest::SetUp();
+        try { fillImages(); } catch (const yktypes::exception& e) { FAIL() << e.getMessage(); }
+    }
+    void fillImages()
+    {
+        const char* const files[] = {"data/chapters/ch1/room1.png", "data/chapters/ch1/room2.png",
+                                     "data/chapters/ch2/hall.png", "data/chapters/ch2/it's a room.png"};
+        // Copies of a background under other names, written for the test.
+        const std::string copies = vorn::testing::fixturePath("game") + "/data/chapters/ch1/loadtest/";
+        for (int i = 4; i < 10; ++i)
+            vorn::testing::copyFixtureFile(vorn::testing::fixturePath("game") + "/" + files[0],
+                                           copies + std::to_string(i) + ".png");
+        for (int i = 0; i < 10; ++i) {
+            const ystr file = i < 4 ? ystr(files[i]) : ystr::format("data/chapters/ch1/loadtest/%d.png", i);
+            tarvoui::Image* image = i < 2 ? ch1->getImage(i == 0 ? "room1" : "room2")
+                                          : makeImage(ystr::format("many%d", i), file);
+            images.push_back(image);
+            if (i < 4)
+                image->getTexture()->getTexture()->load();
+        }
+        ScriptedScene* scene = addScene("many", "");
+        scene->fill = [this](tarvoui::ImageBox* root) {
+            for (size_t i = 0; i < images.size(); ++i)
+                addBox(root, ystr::format("box%d", int(i)))->setImage(images[i]);
+        };
+    }
+    int queuedOrLoaded()
+    {
+        int count = 0;
+        for (tarvoui::Image* image : images) {
+            tarvo::Texture* texture = image->getTexture()->getTexture();
+            count += texture->isLoaded() || texture->isAsyncLoadQueued() || texture->isAsyncDataReady();
+        }
+        return count;
+    }
+    std::vector<tarvoui::Image*> images;
+};
+
+TEST_F(TenTexturesTest, AFirstLoadWithFourOfTenTexturesReadyReportsTheChapterShare)
+{
+    tarvo::systemInfo.cpuCores = 1;
+    recordUiHooks({"OnUpdateLoading"});
+    switchScene("ch1.many", "", 0.0f, "");
+    frames(1);
+    // 0.6 + 0.4 x 12 / 30: the chapter's part is done, four textures of ten are.
+    EXPECT_EQ(trace(), (Trace{"OnUpdateLoading(0)", "OnUpdateLoading(0.76)"}));
+}
+
+TEST_F(TenTexturesTest, OneCoreQueuesOneTextureAFrameWhereSeveralPreloadAll)
+{
+    tarvo::systemInfo.cpuCores = 1;
+    switchScene("ch1.many", "", 0.0f, "");
+    EXPECT_EQ(queuedOrLoaded(), 4);
+    frames(1);
+    EXPECT_EQ(queuedOrLoaded(), 5);
+    ASSERT_TRUE(finishLoading());
+
+    tarvo::systemInfo.cpuCores = 4;
+    switchTo("ch1.room1");
+    for (tarvoui::Image* image : images)
+        image->getTexture()->getTexture()->unload();
+    switchScene("ch1.many", "", 0.0f, "");
+    EXPECT_EQ(queuedOrLoaded(), 10);
+}
+
+TEST_F(LoadingTest, ASceneWithoutTexturesFinishesOnTheFirstStepReportingOneOnce)
+{
+    addScene("quiet", "");
+    recordUiHooks({"OnUpdateLoading", "OnBeginInGameLoading", "OnFinishInGameLoading"});
+    switchTo("ch1.room1");
+    clearTrace();
+    switchScene("ch1.quiet", "", 0.0f, "");
+    frames(1);
+    EXPECT_FALSE(ui->isLoading());
+    EXPECT_EQ(trace(), (Trace{"room1.OnDeactivate()", "OnBeginInGameLoading(ch1.room1,ch1.quiet,fade)",
+                              "OnUpdateLoading(0)", "OnUpdateLoading(1)", "OnFinishInGameLoading()"}));
+}
+
+TEST_F(LoadingTest, AnInGameLoadEndsAfterThreeSecondsWhateverRemains)
+{
+    tarvoui::Image* never = makeImage("never", "data/chapters/ch1/never-there.png");
+    ScriptedScene* scene = addScene("slow", "");
+    scene->fill = [never](tarvoui::ImageBox* root) { addBox(root, "waiting")->setImage(never); };
+    switchTo("ch1.room1");
+    switchScene("ch1.slow", "", 0.0f, "");
+    const float dt = 0.1f;
+    int frame = 0;
+    while (ui->isLoading() && frame < 100) {
+        frames(1, dt);
+        ++frame;
+    }
+    EXPECT_NEAR(frame * dt, 3.0f, 0.15f);
+    EXPECT_EQ(activeScene->getFullName(), "ch1.slow");
+    EXPECT_TRUE(activeScene->getRootObject()->isVisible());
+}
+
+TEST_F(LoadingTest, OnBeginLoadingWithoutOnFinishLoadingGetsNeitherCall)
+{
+    LuaInterface::execute(luaState, "ui.OnBeginLoading = function() table.insert(trace, 'begin') end", "", "");
+    recordUiHooks({"OnBeginInGameLoading", "OnFinishInGameLoading"});
+    switchTo("ch1.room1");
+    switchTo("ch1.room2");
+    // The chapter is loaded already: no chapter load begins, so OnBeginLoading is never asked.
+    EXPECT_EQ(trace(), (Trace{"OnBeginInGameLoading(,ch1.room1,fade)", "room1.OnActivate()", "room1.OnDeactivate()",
+                              "OnBeginInGameLoading(ch1.room1,ch1.room2,fade)", "OnFinishInGameLoading()",
+                              "room2.OnActivate()"}));
+    // A chapter load with only one of the two hooks calls neither.
+    clearTrace();
+    switchTo("ch2.hall");
+    EXPECT_EQ(trace(), (Trace{"room2.OnDeactivate()", "hall.OnActivate()"}));
+}
+
+} // namespace
+
+// The loading step's count for videos: a video weighs three units, one for each buffering threshold
+// its clip's frame queue passes, with a clip double whose queue the test fills.
+
+namespace {
+
+using vorn::testing::SceneTest;
+using Trace = std::vector<std::string>;
+
+// A clip without decoder: a queue of ten small frames, of which the test marks some ready.
+class ClipDouble : public TheoraVideoClip {
+public:
+    ClipDouble() : TheoraVideoClip(nullptr, TheoraOutputMode::Bgra, 10, false)
+    {
+        width = 2;
+        height = 2;
+        stride = 2;
+        createFrameQueue();
+    }
+    void fill(int ready)
+    {
+        TheoraMutex::ScopeLock lock(frameQueue->getMutex());
+        int i = 0;
+        for (TheoraVideoFrame* frame : frameQueue->getFrames())
+            frame->ready = i++ < ready;
+    }
+    void executeSeek() override {}
+    bool readData() override { return false; }
+    float decodeAudio() override { return 0.0f; }
+    void load(TheoraDataSource*) override {}
+    void restart() override {}
+    std::string getDecoderName() override { return "double"; }
+    bool decodeNextFrame() override { return false; }
+    void checkDecodedAudio() override {}
+};
+
+// An engine video holding the double: nothing plays, the loading step only counts its queue.
+class BufferingVideo : public VornVideoObject {
+public:
+    BufferingVideo(int ready, bool seeking) : VornVideoObject("video", vtypes::Rectangle(0, 0, 2, 2))
+    {
+        auto* double_ = new ClipDouble;
+        double_->fill(ready);
+        if (seeking)
+            double_->seekFrame = 0;
+        clip = double_;
+    }
+    ~BufferingVideo() override
+    {
+        delete clip;
+        clip = nullptr;
+    }
+    void update(float timeDelta) override { tarvoui::ImageBox::update(timeDelta); }
+    void drawContent() override {}
+};
+
+// A scene of ch1 without background whose tree gets the video while it activates.
+class VideoScene : public Scene {
+public:
+    VideoScene(Chapter* chapter, int& ready, bool& seeking)
+        : Scene(chapter, "clips", "clips.scene"), ready(ready), seeking(seeking)
+    {
+        script = "";
+    }
+    ystr getScript() override
+    {
+        if (rootObject)
+            rootObject->attachAndRegisterChild(new BufferingVideo(ready, seeking));
+        return Scene::getScript();
+    }
+    void onActivate() override
+    {
+        skipDefaultBackground = true;
+        Scene::onActivate();
+    }
+    int& ready;
+    bool& seeking;
+};
+
+class LoadWeightTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        Chapter* ch1 = getChapter("ch1");
+        ch1->load();
+        ch1->registerScene(new VideoScene(ch1, ready, seeking));
+    }
+    int ready = 0;
+    bool seeking = false;
+};
+
+TEST_F(LoadWeightTest, AVideoCountsOneUnitForEachBufferingThresholdItsQueuePasses)
+{
+    struct Case {
+        int ready;  // of ten frames
+        bool seeking;
+        Trace updates;  // after the first loading step of an in-game load
+        bool loading;
+    };
+    const Case cases[] = {
+        {0, false, {}, true},
+        {3, false, {}, true},  // 30 % is not above the first threshold
+        {4, false, {"OnUpdateLoading(0.333333)"}, true},
+        {4, true, {}, true},  // a pending seek counts nothing
+        {7, false, {"OnUpdateLoading(0.666667)"}, true},
+        {9, false, {"OnUpdateLoading(0.666667)"}, true},
+        {10, false, {"OnUpdateLoading(1)"}, false},
+    };
+    recordUiHooks({"OnUpdateLoading"});
+    for (const Case& c : cases) {
+        switchTo("ch1.room1");
+        ready = c.ready;
+        seeking = c.seeking;
+        switchScene("ch1.clips", "", 0.0f, "");
+        clearTrace();  // the switch's own report of 0
+        frames(1);
+        EXPECT_EQ(trace(), c.updates) << c.ready << " ready, seeking " << c.seeking;
+        EXPECT_EQ(ui->isLoading(), c.loading) << c.ready << " ready, seeking " << c.seeking;
+        // A queue that never fills leaves the load to its time limit.
+        ASSERT_TRUE(finishLoading());
+    }
+}
+
+} // namespace
