@@ -5,7 +5,6 @@
 
 #include "LuaLookup.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include <yktypes/log.h>
@@ -19,43 +18,6 @@ namespace {
 int absoluteIndex(lua_State* L, int index)
 {
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-}
-
-const char* letterWord(char letter)
-{
-    switch (letter) {
-    case 's': return "string";
-    case 'n': return "number";
-    case 'b': return "boolean";
-    case 't': return "table";
-    case 'o': return "object";
-    case 'f': return "function";
-    default: return "?";
-    }
-}
-
-bool letterAccepts(char letter, int type)
-{
-    switch (type) {
-    case LUA_TBOOLEAN:
-    case LUA_TNUMBER:
-    case LUA_TSTRING:
-    case LUA_TTABLE:
-    case LUA_TFUNCTION:
-        break;
-    default:
-        return true; // nil, userdata and threads are left to the function's own conversion
-    }
-    switch (letter) {
-    case 's': return type == LUA_TSTRING;
-    case 'n': return type == LUA_TNUMBER;
-    case 'b': return type == LUA_TBOOLEAN;
-    case 't': return type == LUA_TTABLE;
-    case 'o': return type == LUA_TSTRING || type == LUA_TTABLE;
-    case 'f': return type == LUA_TFUNCTION;
-    case '?': return true;
-    default: return false;
-    }
 }
 
 // A number as valueToString prints it: taken as a float, an integer when it is one.
@@ -168,58 +130,20 @@ int symbolType(lua_State* L, const ystr& path)
 
 } // namespace
 
-// ---- argument checks ----
-
-void luaAssertCallArgs(lua_State* L, int count, const char* functionName, const char* types)
-{
-    const int actual = lua_gettop(L);
-    if (actual != count)
-        LuaInterface::raiseError(
-            L, ystr::format("Error calling %s with %d arguments, function expects %d arguments)",
-                            LuaInterface::formatCallSignature(functionName, types, count).c_str(), actual, count));
-    if (types)
-        luaAssertArgumentTypes(L, functionName, types);
-}
-
-void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types)
-{
-    const int actual = lua_gettop(L);
-    if (actual < min || actual > max)
-        LuaInterface::raiseError(
-            L, ystr::format("Error calling %s with %d arguments, function expects %d to %d arguments)",
-                            LuaInterface::formatCallSignature(functionName, types, min).c_str(), actual, min, max));
-    if (types)
-        luaAssertArgumentTypes(L, functionName, types);
-}
-
-void luaAssertArgumentTypes(lua_State* L, const char* functionName, const char* types)
-{
-    const int actual = lua_gettop(L);
-    const int letters = static_cast<int>(std::strlen(types));
-    for (int i = 1; i <= actual && i <= letters; ++i) {
-        const int type = lua_type(L, i);
-        if (!letterAccepts(types[i - 1], type))
-            LuaInterface::raiseError(
-                L, ystr::format("Error calling %s, passed argument %d as a %s, expected %s",
-                                LuaInterface::formatCallSignature(functionName, types, actual).c_str(), i,
-                                lua_typename(L, type), letterWord(types[i - 1])));
-    }
-}
-
 namespace LuaInterface {
 
 // ---- registration ----
 
-void registerFunction(lua_CFunction fn, const ystr& name)
+namespace {
+
+// Stores the value on top of the stack (popped) under a plain or dotted script name.
+void registerValue(lua_State* L, const ystr& name)
 {
-    lua_State* L = luaState;
     if (name.find('.') == ystr::npos) {
-        lua_pushcfunction(L, fn);
         lua_setglobal(L, name.c_str());
         return;
     }
     const ystr temporary = "___" + name.replace(".", "___");
-    lua_pushcfunction(L, fn);
     lua_setglobal(L, temporary.c_str());
 
     yarray<ystr> parts = name.split(".");
@@ -231,6 +155,22 @@ void registerFunction(lua_CFunction fn, const ystr& name)
     }
     code += name + " = " + temporary + "\n" + temporary + " = nil";
     execute(L, code, "", "");
+}
+
+} // namespace
+
+void registerFunction(lua_CFunction fn, const ystr& name)
+{
+    lua_pushcfunction(luaState, fn);
+    registerValue(luaState, name);
+}
+
+void registerFunctions(const tarvolua::Function* entries, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        tarvolua::pushFunction(luaState, entries[i]);
+        registerValue(luaState, entries[i].name);
+    }
 }
 
 void registerClass(const char* name, const luaL_Reg* methods, const luaL_Reg* metamethods, bool indexSelf,
@@ -256,32 +196,6 @@ void registerClass(const char* name, const luaL_Reg* methods, const luaL_Reg* me
         lua_setmetatable(L, -3);
     }
     lua_pop(L, 2);
-}
-
-ystr formatCallSignature(const char* functionName, const char* types, int requiredCount)
-{
-    ystr signature = functionName;
-    if (!types || !*types)
-        return signature + "()";
-    signature += "(";
-    for (int i = 0; types[i]; ++i) {
-        if (i > 0)
-            signature += ", ";
-        const char* word = letterWord(types[i]);
-        signature += i >= requiredCount ? "[" + ystr(word) + "]" : ystr(word);
-    }
-    return signature + ")";
-}
-
-// ---- errors ----
-
-void raiseError(lua_State* L, const ystr& message)
-{
-    luaL_where(L, 1);
-    lua_pushlstring(L, message.data(), message.size());
-    lua_concat(L, 2);
-    lua_error(L);
-    std::abort(); // lua_error does not return
 }
 
 // ---- values ----
@@ -322,6 +236,13 @@ bool toBoolean(lua_State* L, int index)
     return lua_toboolean(L, index) != 0;
 }
 
+ystr checkString(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, index, &length);
+    return ystr(text, length);
+}
+
 const char* toString(lua_State* L, int index)
 {
     const int type = lua_type(L, index);
@@ -346,7 +267,11 @@ ystr toText(lua_State* L, int index)
 
 ystr toName(lua_State* L, int index)
 {
-    const ystr name = toText(L, index);
+    return checkName(L, toText(L, index));
+}
+
+ystr checkName(lua_State* L, const ystr& name)
+{
     if (name.find('\0') != std::string::npos)
         raiseError(L, "C++ interface: Unable to use " + stringLiteral(name) + " as a name, it holds a NUL byte");
     return name;
@@ -638,30 +563,6 @@ ystr getGlobalString(const ystr& path)
 ystr fetchGlobalString(const ystr& path)
 {
     return getGlobalString(path);
-}
-
-// ---- script functions written as classes ----
-
-int LuaCppFunction::call(lua_State* state)
-{
-    L = state;
-    return guard(state, [this] {
-        execute();
-        return resultCount;
-    });
-}
-
-ystr LuaCppFunction::getStringArg()
-{
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
-    return ystr(text, length);
-}
-
-void LuaCppFunction::pushString(const ystr& text)
-{
-    LuaInterface::pushString(L, text);
-    ++resultCount;
 }
 
 } // namespace LuaInterface

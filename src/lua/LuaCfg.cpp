@@ -6,29 +6,24 @@
 #include <climits>
 #include <cstdlib>
 
-namespace LuaInterface {
-
-// cfg.save(): writes the player's copy of the settings.
-class save : public LuaCppFunction {
-protected:
-    void execute() override { saveUserCfg(); }
-};
-
-// cfg.load(): reads the configuration files again.
-class load : public LuaCppFunction {
-protected:
-    void execute() override
-    {
-        if (!loadCfg(false))
-            throw yktypes::exception("Failed reading config file", "LuaCfg", 21);
-    }
-};
-
-} // namespace LuaInterface
-
 namespace {
 
 using namespace LuaInterface;
+
+// cfg.save(): writes the player's copy of the settings.
+int save(lua_State*)
+{
+    saveUserCfg();
+    return 0;
+}
+
+// cfg.load(): reads the configuration files again.
+int load(lua_State*)
+{
+    if (!loadCfg(false))
+        throw yktypes::exception("Failed reading config file", "LuaCfg", 21);
+    return 0;
+}
 
 // The leading integer of a number text, as "%d" reads it ("2.5" gives 2), held to the int range.
 lua_Number leadingInteger(const ystr& text)
@@ -95,24 +90,12 @@ int rawset(lua_State* L)
     return 0;
 }
 
-int callSave(lua_State* L)
-{
-    LuaInterface::save function;
-    return function.call(L);
-}
-
-int callLoad(lua_State* L)
-{
-    LuaInterface::load function;
-    return function.call(L);
-}
-
 } // namespace
 
 void LuaInterface::registerCfgFunctions()
 {
-    registerFunction(callSave, "cfg.save");
-    registerFunction(callLoad, "cfg.load");
+    registerFunction(guarded<save>, "cfg.save");
+    registerFunction(guarded<load>, "cfg.load");
     registerFunction(guarded<index>, "cfg._index");
     registerFunction(guarded<newIndex>, "cfg._newindex");
     registerFunction(guarded<serialize>, "cfg._serialize");

@@ -134,38 +134,16 @@ int setUseIdeographWords(lua_State* L)
     return 0;
 }
 
-} // namespace
-
-namespace LuaInterface {
-
-class getDefaultFont : public LuaCppFunction {
-protected:
-    void execute() override { pushString(renderer(L).getDefaultFontName()); }
-};
-
-class setDefaultFont : public LuaCppFunction {
-protected:
-    void execute() override
-    {
-        const ystr name = getStringArg();
-        renderer(L).setDefaultFont(name);
-    }
-};
-
-} // namespace LuaInterface
-
-namespace {
-
-int callGetDefaultFont(lua_State* L)
+int getDefaultFont(lua_State* L)
 {
-    LuaInterface::getDefaultFont function;
-    return function.call(L);
+    return LuaInterface::pushString(L, renderer(L).getDefaultFontName());
 }
 
-int callSetDefaultFont(lua_State* L)
+int setDefaultFont(lua_State* L)
 {
-    LuaInterface::setDefaultFont function;
-    return function.call(L);
+    const ystr name = LuaInterface::checkString(L, 1);
+    renderer(L).setDefaultFont(name);
+    return 0;
 }
 
 } // namespace
@@ -180,7 +158,6 @@ void LuaInterface::registerFontFunctions()
     registerFunction(guarded<setBorderOffset>, "font.setBorderOffset");
     registerFunction(guarded<setShadowOffset>, "font.setShadowOffset");
     registerFunction(guarded<setUseIdeographWords>, "font.setUseIdeographWords");
-    const ystr prefix = "font.";
-    registerFunction(callGetDefaultFont, prefix + "getDefaultFont");
-    registerFunction(callSetDefaultFont, prefix + "setDefaultFont");
+    registerFunction(guarded<getDefaultFont>, "font.getDefaultFont");
+    registerFunction(guarded<setDefaultFont>, "font.setDefaultFont");
 }

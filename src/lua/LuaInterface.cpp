@@ -54,7 +54,7 @@ void initLua()
     LuaInterface::execute(L, "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
 
     yktypes::Log::write(kLogTag, "registering lua-vorn interface functions", 4);
-    LuaInterface::registerFunction(LuaInterface::callErrorFunction, "error");
+    LuaInterface::registerFunction(LuaInterface::guarded<LuaInterface::callErrorFunction>, "error");
 
     using namespace LuaInterface;
     registerStringFunctions();
@@ -311,7 +311,7 @@ void logScripting(const ystr& message)
 
 // ---- the replacement error ----
 
-void error::execute()
+int callErrorFunction(lua_State* L)
 {
     const int count = lua_gettop(L);
     ystr text;
@@ -334,12 +334,6 @@ void error::execute()
     if (count >= 2)
         text += "\n<WARNING> error() called with more then one argument, additional arguments ignored.";
     raiseError(L, text);
-}
-
-int callErrorFunction(lua_State* L)
-{
-    error replacement;
-    return replacement.call(L);
 }
 
 } // namespace LuaInterface

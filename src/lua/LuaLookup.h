@@ -14,7 +14,4 @@ ystr copyText(lua_State* L, int index);
 // A metamethod that raises gives false, its text in `failure` and nil in place of the table.
 bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure);
 
-// object.Particle.reset (anyParticle false) and object.ParticleSystem.reset (true).
-int resetParticle(lua_State* L, bool anyParticle);
-
 } // namespace LuaInterface::detail

@@ -26,24 +26,8 @@
 
 namespace {
 
-// The object or animator of that name in the dataset, or null.
-tarvoui::BaseObject* lookUp(tarvoui::Dataset* dataset, const ystr& name)
-{
-    if (tarvoui::BaseObject* object = dataset->tryGetObject(name))
-        return object;
-    return dataset->tryGetAnimator(name);
-}
-
-// The dataset of that name; a missing one leaves its lookup's message in `failure`.
-tarvoui::Dataset* findDataset(const ystr& name, ystr& failure)
-{
-    try {
-        return tarvoui::getDataset(name);
-    } catch (const tarvoui::_GenericException& e) {
-        failure = e.getMessage();
-    }
-    return nullptr;
-}
+using tarvolua::findDataset;
+using tarvolua::findInDataset;
 
 int getObject(lua_State* L)
 {
@@ -90,7 +74,7 @@ int exists(lua_State* L)
         if (!dataset)
             LuaInterface::raiseError(L, "Unable to verify object '" + objectName + "' existance: " + failure);
     }
-    lua_pushboolean(L, lookUp(dataset, objectName) != nullptr);
+    lua_pushboolean(L, findInDataset(dataset, objectName) != nullptr);
     return 1;
 }
 
@@ -236,7 +220,7 @@ int create(lua_State* L)
         if (reused) {
             Chapter* chapter = activeScene ? activeScene->getChapter() : nullptr;
             // Looked up by name first: the kept pointer is only trusted when the chapter still has it.
-            if (!chapter || lookUp(chapter, name) != reused)
+            if (!chapter || findInDataset(chapter, name) != reused)
                 raiseError(L, "Error attaching retained object, object '" + name +
                                   "' has been manually destroyed before reattaching!");
         }
@@ -934,7 +918,7 @@ tarvoui::BaseObject* LuaInterface::findObject(lua_State* L, const ystr& name)
             raiseError(L, "Unable to get scene object '" + name + "', there's no active scene.");
         if (!activeScene->getChapter())
             raiseError(L, "Unable to get scene object '" + name + "', active scene's dataset isn't initialised.");
-        if (tarvoui::BaseObject* object = lookUp(activeScene->getChapter(), name))
+        if (tarvoui::BaseObject* object = findInDataset(activeScene->getChapter(), name))
             return object;
         raiseError(L, ystr::format("Scene object '%s' not found.", name.c_str()));
     }
@@ -944,39 +928,14 @@ tarvoui::BaseObject* LuaInterface::findObject(lua_State* L, const ystr& name)
     tarvoui::Dataset* dataset = findDataset(datasetName, failure);
     if (!dataset)
         raiseError(L, "Unable to get scene object '" + name + "', " + failure);
-    if (tarvoui::BaseObject* object = lookUp(dataset, objectName))
+    if (tarvoui::BaseObject* object = findInDataset(dataset, objectName))
         return object;
     raiseError(L, "Object '" + objectName + "' not found in '" + dataset->getName() + "' dataset.");
 }
 
 tarvoui::BaseObject* LuaInterface::getObjectArg(lua_State* L, int index)
 {
-    if (index < 0)
-        index = lua_gettop(L) + index + 1;
-    const int type = lua_type(L, index);
-    ystr name;
-    if (type == LUA_TSTRING) {
-        name = toName(L, index);
-    } else if (type == LUA_TTABLE) {
-        lua_pushstring(L, "__name");
-        lua_rawget(L, index);
-        const int fieldType = lua_type(L, -1);
-        if (fieldType != LUA_TSTRING && fieldType != LUA_TNUMBER) {
-            lua_pop(L, 1);
-            raiseError(L, ystr::format("C++ interface: Unable to convert table to Object instance at stack index %d. "
-                                       "The provided object table is invalid.",
-                                       index));
-        }
-        // A copy: the number in the table stays a number.
-        lua_pushvalue(L, -1);
-        name = toName(L, -1);
-        lua_pop(L, 2);
-    } else {
-        raiseError(L, ystr::format("C++ interface: Unable to convert %s to Object instance at stack index %d. Objects "
-                                   "should be referenced as strings or object tables",
-                                   type == LUA_TNONE ? "no value" : lua_typename(L, type), index));
-    }
-    return findObject(L, name);
+    return findObject(L, checkName(L, tarvolua::objectNameArg(L, index, "Object")));
 }
 
 float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float time)

@@ -2,18 +2,21 @@
 
 #include <vorn/LuaInterface.h>
 
-#include "LuaLookup.h"
+#include <tarvouiparticle/particlebase.h>
 
 namespace {
 
-int callReset(lua_State* L)
+// object.ParticleSystem.reset(object): any particle object's system starts again (a particle-system
+// object unbinds its users first).
+int reset(lua_State* L)
 {
-    return LuaInterface::detail::resetParticle(L, true);
+    LuaInterface::getObjectArg<tarvouiparticle::ParticleBase>(L, 1)->resetSystem();
+    return 0;
 }
 
 } // namespace
 
 void LuaInterface::registerParticleSystemFunctions()
 {
-    registerFunction(callReset, "object.ParticleSystem.reset");
+    registerFunction(guarded<reset>, "object.ParticleSystem.reset");
 }

@@ -37,22 +37,6 @@ void collectLoopSounds(tarvoui::Object* object, yarray<LoopSound*>& list)
         collectLoopSounds(dynamic_cast<tarvoui::Object*>(child), list);
 }
 
-// sound.getDuration(name): the sound's length in seconds.
-class getDuration : public LuaCppFunction {
-protected:
-    void execute() override
-    {
-        const ystr name = qualifySoundName(getStringArg());
-        float seconds = 0.0f;
-        {
-            yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
-            seconds = qoz::manager->_getSound(name)->getBuffer()->getDuration();
-        }
-        lua_pushnumber(L, seconds);
-        ++resultCount;
-    }
-};
-
 } // namespace LuaInterface
 
 namespace {
@@ -77,10 +61,17 @@ ystr nameArg(lua_State* L)
     return qualifySoundName(LuaInterface::toString(L, 1));
 }
 
-int callGetDuration(lua_State* L)
+// sound.getDuration(name): the sound's length in seconds.
+int getDuration(lua_State* L)
 {
-    LuaInterface::getDuration function;
-    return function.call(L);
+    const ystr name = qualifySoundName(LuaInterface::checkString(L, 1));
+    float seconds = 0.0f;
+    {
+        yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
+        seconds = qoz::manager->_getSound(name)->getBuffer()->getDuration();
+    }
+    lua_pushnumber(L, seconds);
+    return 1;
 }
 
 // The statement a scheduled play runs: the name as given, as a literal that reads back as exactly its
@@ -307,7 +298,7 @@ int getBackgroundSounds(lua_State* L)
 
 void LuaInterface::registerSoundFunctions()
 {
-    registerFunction(callGetDuration, "sound.getDuration");
+    registerFunction(guarded<getDuration>, "sound.getDuration");
     registerFunction(guarded<play>, "sound.play");
     registerFunction(guarded<stop>, "sound.stop");
     registerFunction(guarded<isPlaying>, "sound.isPlaying");

@@ -6,50 +6,38 @@
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>
 
-namespace LuaInterface {
-
-// object.VideoObject.play(object): the clip's timer runs on; without a clip nothing happens.
-class play : public LuaCppFunction {
-protected:
-    void execute() override
-    {
-        if (TheoraVideoClip* clip = getObjectArg<VornVideoObject>(L, 1)->getClip())
-            clip->getTimer()->play();
-    }
-};
-
-// object.VideoObject.pause(object): the clip's timer holds.
-class pause : public LuaCppFunction {
-protected:
-    void execute() override
-    {
-        if (TheoraVideoClip* clip = getObjectArg<VornVideoObject>(L, 1)->getClip())
-            clip->getTimer()->pause();
-    }
-};
-
-// object.VideoObject.stop(object): paused, its frames dropped and back at frame 0.
-class stop : public LuaCppFunction {
-protected:
-    void execute() override { getObjectArg<VornVideoObject>(L, 1)->stop(); }
-};
-
-} // namespace LuaInterface
-
 namespace {
 
-template <class Function>
-int callFunction(lua_State* L)
+using LuaInterface::getObjectArg;
+
+// object.VideoObject.play(object): the clip's timer runs on; without a clip nothing happens.
+int play(lua_State* L)
 {
-    Function function;
-    return function.call(L);
+    if (TheoraVideoClip* clip = getObjectArg<VornVideoObject>(L, 1)->getClip())
+        clip->getTimer()->play();
+    return 0;
+}
+
+// object.VideoObject.pause(object): the clip's timer holds.
+int pause(lua_State* L)
+{
+    if (TheoraVideoClip* clip = getObjectArg<VornVideoObject>(L, 1)->getClip())
+        clip->getTimer()->pause();
+    return 0;
+}
+
+// object.VideoObject.stop(object): paused, its frames dropped and back at frame 0.
+int stop(lua_State* L)
+{
+    getObjectArg<VornVideoObject>(L, 1)->stop();
+    return 0;
 }
 
 } // namespace
 
 void LuaInterface::registerVideoObjectFunctions()
 {
-    registerFunction(callFunction<play>, "object.VideoObject.play");
-    registerFunction(callFunction<pause>, "object.VideoObject.pause");
-    registerFunction(callFunction<stop>, "object.VideoObject.stop");
+    registerFunction(guarded<play>, "object.VideoObject.play");
+    registerFunction(guarded<pause>, "object.VideoObject.pause");
+    registerFunction(guarded<stop>, "object.VideoObject.stop");
 }

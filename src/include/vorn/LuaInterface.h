@@ -3,8 +3,9 @@
 // functions and classes, checking their arguments and converting values between C++ and Lua.
 //
 // Lua is built as C++, so a Lua error unwinds C++ frames. No exception of ours ever leaves a function
-// registered with Lua: register it through LuaInterface::guarded (or derive from LuaCppFunction),
-// which turns an engine exception into a Lua error carrying its message.
+// registered with Lua: each namespace file registers its functions from one table of
+// tarvolua::Function entries, whose registrar runs the argument check and the guard (shared with the
+// libraries in tarvolua/boundary.h); a single function goes through LuaInterface::guarded.
 
 #include <exception>
 #include <utility>
@@ -17,6 +18,7 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/ystr.h>
 
+#include <tarvolua/boundary.h>
 #include <vorn/LuaError.h>
 
 class Chapter;
@@ -40,11 +42,16 @@ void destroyLua();
 // "Lua 5.1.5".
 ystr getLuaVersion();
 
-// Argument checks of script functions. On failure they raise a Lua error naming the call's signature;
-// they never return then. `types` holds one letter per argument position (see formatCallSignature).
-void luaAssertCallArgs(lua_State* L, int count, const char* functionName, const char* types);
-void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types);
-void luaAssertArgumentTypes(lua_State* L, const char* functionName, const char* types);
+// The argument checks of script functions under the engine's names (tarvolua's letters and texts),
+// for the checks a function makes after reading some of its arguments.
+inline void luaAssertCallArgs(lua_State* L, int count, const char* functionName, const char* types)
+{
+    tarvolua::checkCallArgs(L, count, functionName, types);
+}
+inline void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types)
+{
+    tarvolua::checkCallArgsRange(L, min, max, functionName, types);
+}
 
 namespace LuaInterface {
 
@@ -89,7 +96,7 @@ void loadFolder(const ystr& folder, const ystr& environment);
 void warning(lua_State* L, const ystr& message);
 void logScripting(const ystr& message);
 // Raises a Lua error: the calling script line's position, then `message` taken literally.
-[[noreturn]] void raiseError(lua_State* L, const ystr& message);
+using tarvolua::raiseError;
 // The registered chapter of that name for a script function; raises a Lua error for a missing dataset
 // or one that is not a chapter.
 Chapter* getChapter(lua_State* L, const ystr& name);
@@ -137,44 +144,29 @@ int delayedCall(lua_State* L, tarvoui::Object* parent, Scene* scene);
 
 // ---- the guard ----
 
-// Runs `body` (returning the number of results) and turns an engine exception it throws into a Lua
-// error with the exception's message. The exception is gone before the Lua error unwinds.
-template <class Body>
-int guard(lua_State* L, Body&& body)
-{
-    ystr message;
-    try {
-        return std::forward<Body>(body)();
-    } catch (const yktypes::exception& e) {
-        message = e.getMessage();
-    } catch (const std::exception& e) {
-        message = e.what();
-    }
-    raiseError(L, message);
-}
-
-// A registrable C function running `F` under the guard.
-template <int (*F)(lua_State*)>
-int guarded(lua_State* L)
-{
-    return guard(L, [L] { return F(L); });
-}
+using tarvolua::guard;
+using tarvolua::guarded;
 
 // ---- registration ----
 
 // Registers fn under a plain or dotted script name ("util.rand"); missing tables on the way are
 // created, existing ones extended. Throws _LuaError when that fails.
 void registerFunction(lua_CFunction fn, const ystr& name);
+// Registers each entry under its dotted name, with its argument check and the guard.
+void registerFunctions(const tarvolua::Function* entries, std::size_t count);
+template <std::size_t N>
+void registerFunctions(const tarvolua::Function (&entries)[N])
+{
+    registerFunctions(entries, N);
+}
 // Registers a script value class: the class table `name` with the methods, the registry metatable
 // `name` with the metamethods, instances finding the methods when indexSelf, and calling the class
 // table constructing an instance through callFunction. metamethods and callFunction may be null.
 void registerClass(const char* name, const luaL_Reg* methods, const luaL_Reg* metamethods, bool indexSelf,
                    lua_CFunction callFunction);
 
-// "name(string, [number])": the words of the type letters, those at requiredCount and after in
-// brackets. Letters: s string, n number, b boolean, t table, o object (string or table), f function,
-// ? anything; any other letter is written "?" and accepts only values no letter tests.
-ystr formatCallSignature(const char* functionName, const char* types, int requiredCount);
+// "name(string, [number])" (see tarvolua's argument letters).
+using tarvolua::formatCallSignature;
 
 // ---- values ----
 
@@ -185,6 +177,9 @@ int pushString(lua_State* L, const ystr& text);
 // Every text in order; raises a Lua error when the stack cannot grow that far.
 int pushStrings(lua_State* L, const yarray<ystr>& texts);
 bool toBoolean(lua_State* L, int index);
+// The string (or number, converted in place) at index, every byte; Lua's "bad argument" error for
+// anything else.
+ystr checkString(lua_State* L, int index);
 // A string, a number (converted in place) or a boolean as text; anything else raises a Lua error.
 // The text lives as long as the value stays on the stack.
 const char* toString(lua_State* L, int index);
@@ -193,6 +188,8 @@ ystr toText(lua_State* L, int index);
 // The whole text as a name or path (of a file, scene, object or table): one holding a NUL byte, which
 // would name something else once cut there, raises a Lua error showing it escaped.
 ystr toName(lua_State* L, int index);
+// The name itself; one holding a NUL byte raises toName's Lua error.
+ystr checkName(lua_State* L, const ystr& name);
 // A printable form of any value; the stack is left as found.
 ystr valueToString(lua_State* L, int index);
 // The property's text pushed as its declared type: a number, a boolean or a string.
@@ -231,34 +228,7 @@ bool hookExists(const ystr& path);
 ystr getGlobalString(const ystr& path);
 ystr fetchGlobalString(const ystr& path);
 
-// ---- script functions written as classes ----
-
-class LuaCppFunction {
-public:
-    // Stores the state, runs execute under the guard and returns resultCount.
-    int call(lua_State* L);
-
-protected:
-    LuaCppFunction() = default;
-    ~LuaCppFunction() = default;
-
-    virtual void execute() = 0;
-    // Argument 1 as a string (Lua's "bad argument" error when it is not a string or number).
-    ystr getStringArg();
-    // Pushes a result.
-    void pushString(const ystr& text);
-
-    lua_State* L = nullptr;
-    int resultCount = 0;
-};
-
 // The replacement of Lua's error: raises a text made from its first argument.
-class error : public LuaCppFunction {
-protected:
-    void execute() override;
-};
-
-// The C function registered as the global error.
 int callErrorFunction(lua_State* L);
 
 // The registrars of the script namespaces, called by initLua in this order.

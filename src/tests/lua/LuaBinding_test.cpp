@@ -460,28 +460,24 @@ struct CountsItsDestruction {
     ~CountsItsDestruction() { ++destroyed; }
 };
 
-class Thrower : public LuaInterface::LuaCppFunction {
-protected:
-    void execute() override
-    {
-        CountsItsDestruction local;
-        const ystr what = getStringArg();
-        if (what == "engine")
-            throw yktypes::exception("engine failure 100%", "Scene.cpp", 7);
-        if (what == "script")
-            throw _LuaError("inner", "chunk", "LuaInterface.cpp", 9);
-        if (what == "std")
-            throw std::runtime_error("standard failure");
-        pushString(what);
-        pushString("second");
-    }
-};
-
-int callThrower(lua_State* L)
+int thrower(lua_State* L)
 {
-    Thrower function;
-    return function.call(L);
+    CountsItsDestruction local;
+    const ystr what = LuaInterface::checkString(L, 1);
+    if (what == "engine")
+        throw yktypes::exception("engine failure 100%", "Scene.cpp", 7);
+    if (what == "script")
+        throw _LuaError("inner", "chunk", "LuaInterface.cpp", 9);
+    if (what == "std")
+        throw std::runtime_error("standard failure");
+    LuaInterface::pushString(L, what);
+    LuaInterface::pushString(L, "second");
+    return 2;
 }
+
+const tarvolua::Function throwers[] = {
+    {"t.thrower", thrower, tarvolua::anyArguments(), "raises what its argument names"},
+};
 
 int plainThrower(lua_State*)
 {
@@ -491,7 +487,7 @@ int plainThrower(lua_State*)
 
 TEST_F(LuaTest, EngineExceptionsBecomeLuaErrorsWithTheirMessageAtTheCallingLine)
 {
-    LuaInterface::registerFunction(callThrower, "t.thrower");
+    LuaInterface::registerFunctions(throwers);
     LuaInterface::registerFunction(LuaInterface::guarded<plainThrower>, "t.plain");
     StackBalance balance(L);
     destroyed = 0;

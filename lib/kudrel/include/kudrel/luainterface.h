@@ -14,8 +14,6 @@ namespace kudrel {
 // Makes a new table with createMoreGamesScreen, showMoreGamesScreen, destroyMoreGamesScreen,
 // getRateLink and rateApp and stores it as the global "kudrel" of the state, replacing any earlier one.
 void registerLuaInterface(lua_State* L);
-// Sets table[name] = function on the table at the top of the stack.
-void registerLuaFunction(lua_State* L, const char* name, int (*function)(lua_State*));
 
 // The object or animator named by stack index 1: a full name ("dataset.object") or an object table
 // whose "__name" holds one. Raises a Lua error when it cannot be resolved.

@@ -1,0 +1,136 @@
+#pragma once
+// The boundary between Lua and the libraries' C++: what every script function registered by the
+// engine or by a library goes through.
+//
+// Lua is built as C++, so a Lua error unwinds C++ frames. No exception of ours ever leaves a function
+// registered with Lua: each is registered from a table of Function entries (or through guarded), and
+// runs under the guard, which turns a library exception into a Lua error carrying its message.
+
+#include <cstddef>
+#include <exception>
+#include <utility>
+
+#include <lauxlib.h>
+#include <lua.h>
+
+#include <yktypes/exceptions.h>
+#include <yktypes/ystr.h>
+
+namespace tarvoui {
+class BaseObject;
+class Dataset;
+}
+
+namespace tarvolua {
+
+// ---- errors ----
+
+// Raises a Lua error: the calling script line's position, then `message` taken literally.
+[[noreturn]] void raiseError(lua_State* L, const ystr& message);
+
+// Runs `body` (returning the number of results) and turns a library exception it throws into a Lua
+// error with the exception's message. The exception is gone before the Lua error unwinds.
+template <class Body>
+int guard(lua_State* L, Body&& body)
+{
+    ystr message;
+    try {
+        return std::forward<Body>(body)();
+    } catch (const yktypes::exception& e) {
+        message = e.getMessage();
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    raiseError(L, message);
+}
+
+// A registrable C function running `F` under the guard.
+template <int (*F)(lua_State*)>
+int guarded(lua_State* L)
+{
+    return guard(L, [L] { return F(L); });
+}
+
+// ---- argument letters ----
+// One letter per argument position: s string, n number, b boolean, t table, o object (string or
+// table), f function, ? anything; any other letter is written "?" and accepts only values no letter
+// tests. Nil, userdata and threads pass every letter: the function's own conversion words those.
+
+// "name(string, [number])": the words of the type letters, those at requiredCount and after in
+// brackets.
+ystr formatCallSignature(const char* functionName, const char* types, int requiredCount);
+// On failure these raise a Lua error naming the call's signature; they never return then.
+void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types);
+void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types);
+void checkArgumentTypes(lua_State* L, const char* functionName, const char* types);
+
+// ---- tables of script functions ----
+
+// What the registrar checks before a function runs: the argument count (exactly min, or min to max;
+// unchecked when min is negative), then the types' letters (unchecked when null). A failure is
+// reported under checkName when it is set, else under the function's registered name.
+struct Arguments {
+    int min = -1;
+    int max = -1;
+    bool exact = false;
+    const char* types = nullptr;
+    const char* checkName = nullptr;
+
+    // The same rule, reported under another name than the registered one.
+    constexpr Arguments reportedAs(const char* name) const { return {min, max, exact, types, name}; }
+};
+
+// Only the letters of the arguments given, whatever their count.
+constexpr Arguments argumentTypes(const char* types)
+{
+    return {-1, -1, false, types, nullptr};
+}
+// No check: the function reads what it is given itself.
+constexpr Arguments anyArguments()
+{
+    return {};
+}
+// Exactly `count` arguments of those letters.
+constexpr Arguments arguments(int count, const char* types)
+{
+    return {count, count, true, types, nullptr};
+}
+// From `min` to `max` arguments of those letters.
+constexpr Arguments argumentRange(int min, int max, const char* types)
+{
+    return {min, max, false, types, nullptr};
+}
+
+// One script function: its registered name (a dotted path for the engine, the field name in a
+// library's table), the C++ function, the check run before it and a line saying what it does.
+struct Function {
+    const char* name;
+    lua_CFunction function;
+    Arguments arguments;
+    const char* description;
+};
+
+// Pushes the entry as Lua calls it: the argument check, then the function under the guard. The entry
+// must outlive the state (tables of entries are static).
+void pushFunction(lua_State* L, const Function& entry);
+// table[entry.name] = entry's function, for each entry, on the table at `index`.
+void setFunctions(lua_State* L, int index, const Function* entries, std::size_t count);
+template <std::size_t N>
+void setFunctions(lua_State* L, int index, const Function (&entries)[N])
+{
+    setFunctions(L, index, entries, N);
+}
+
+// ---- objects named by scripts ----
+// A script names an object by its full name ("dataset.object") or by a reference: a table whose
+// "__name" field, read raw, holds one.
+
+// The name the argument at `index` gives. Anything else raises "C++ interface: Unable to convert
+// <type> to <className> instance at stack index <index>. ...".
+ystr objectNameArg(lua_State* L, int index, const char* className);
+// The dataset of that name; a missing one leaves its look-up's message in `failure`.
+tarvoui::Dataset* findDataset(const ystr& name, ystr& failure);
+// The object, else the animator, of that name in the dataset; null when it has neither.
+tarvoui::BaseObject* findInDataset(tarvoui::Dataset* dataset, const ystr& name);
+
+} // namespace tarvolua

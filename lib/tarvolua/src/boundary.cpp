@@ -1,0 +1,199 @@
+#include "tarvolua/boundary.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <tarvoui/animator.h>
+#include <tarvoui/dataset.h>
+#include <tarvoui/object.h>
+#include <tarvoui/exceptions.h>
+#include <tarvoui/tarvoui.h>
+
+namespace tarvolua {
+
+namespace {
+
+const char* letterWord(char letter)
+{
+    switch (letter) {
+    case 's': return "string";
+    case 'n': return "number";
+    case 'b': return "boolean";
+    case 't': return "table";
+    case 'o': return "object";
+    case 'f': return "function";
+    default: return "?";
+    }
+}
+
+bool letterAccepts(char letter, int type)
+{
+    switch (type) {
+    case LUA_TBOOLEAN:
+    case LUA_TNUMBER:
+    case LUA_TSTRING:
+    case LUA_TTABLE:
+    case LUA_TFUNCTION:
+        break;
+    default:
+        return true; // nil, userdata and threads are left to the function's own conversion
+    }
+    switch (letter) {
+    case 's': return type == LUA_TSTRING;
+    case 'n': return type == LUA_TNUMBER;
+    case 'b': return type == LUA_TBOOLEAN;
+    case 't': return type == LUA_TTABLE;
+    case 'o': return type == LUA_TSTRING || type == LUA_TTABLE;
+    case 'f': return type == LUA_TFUNCTION;
+    case '?': return true;
+    default: return false;
+    }
+}
+
+// What Lua calls for an entry: its upvalue is the entry.
+int callEntry(lua_State* L)
+{
+    const Function& entry = *static_cast<const Function*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const Arguments& rule = entry.arguments;
+    const char* name = rule.checkName ? rule.checkName : entry.name;
+    if (rule.exact)
+        checkCallArgs(L, rule.min, name, rule.types);
+    else if (rule.min >= 0)
+        checkCallArgsRange(L, rule.min, rule.max, name, rule.types);
+    else if (rule.types)
+        checkArgumentTypes(L, name, rule.types);
+    return guard(L, [L, &entry] { return entry.function(L); });
+}
+
+} // namespace
+
+// ---- errors ----
+
+void raiseError(lua_State* L, const ystr& message)
+{
+    luaL_where(L, 1);
+    lua_pushlstring(L, message.data(), message.size());
+    lua_concat(L, 2);
+    lua_error(L);
+    std::abort(); // lua_error does not return
+}
+
+// ---- argument letters ----
+
+ystr formatCallSignature(const char* functionName, const char* types, int requiredCount)
+{
+    ystr signature = functionName;
+    if (!types || !*types)
+        return signature + "()";
+    signature += "(";
+    for (int i = 0; types[i]; ++i) {
+        if (i > 0)
+            signature += ", ";
+        const char* word = letterWord(types[i]);
+        signature += i >= requiredCount ? "[" + ystr(word) + "]" : ystr(word);
+    }
+    return signature + ")";
+}
+
+void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types)
+{
+    const int actual = lua_gettop(L);
+    if (actual != count)
+        raiseError(L, ystr::format("Error calling %s with %d arguments, function expects %d arguments)",
+                                   formatCallSignature(functionName, types, count).c_str(), actual, count));
+    if (types)
+        checkArgumentTypes(L, functionName, types);
+}
+
+void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types)
+{
+    const int actual = lua_gettop(L);
+    if (actual < min || actual > max)
+        raiseError(L, ystr::format("Error calling %s with %d arguments, function expects %d to %d arguments)",
+                                   formatCallSignature(functionName, types, min).c_str(), actual, min, max));
+    if (types)
+        checkArgumentTypes(L, functionName, types);
+}
+
+void checkArgumentTypes(lua_State* L, const char* functionName, const char* types)
+{
+    const int actual = lua_gettop(L);
+    const int letters = static_cast<int>(std::strlen(types));
+    for (int i = 1; i <= actual && i <= letters; ++i) {
+        const int type = lua_type(L, i);
+        if (!letterAccepts(types[i - 1], type))
+            raiseError(L, ystr::format("Error calling %s, passed argument %d as a %s, expected %s",
+                                       formatCallSignature(functionName, types, actual).c_str(), i,
+                                       lua_typename(L, type), letterWord(types[i - 1])));
+    }
+}
+
+// ---- tables of script functions ----
+
+void pushFunction(lua_State* L, const Function& entry)
+{
+    lua_pushlightuserdata(L, const_cast<Function*>(&entry));
+    lua_pushcclosure(L, callEntry, 1);
+}
+
+void setFunctions(lua_State* L, int index, const Function* entries, std::size_t count)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        pushFunction(L, entries[i]);
+        lua_setfield(L, index, entries[i].name);
+    }
+}
+
+// ---- objects named by scripts ----
+
+ystr objectNameArg(lua_State* L, int index, const char* className)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    const int type = lua_type(L, index);
+    size_t length = 0;
+    if (type == LUA_TSTRING) {
+        const char* text = lua_tolstring(L, index, &length);
+        return ystr(std::string(text, length));
+    }
+    if (type != LUA_TTABLE)
+        raiseError(L, ystr::format("C++ interface: Unable to convert %s to %s instance at stack index %d. Objects "
+                                   "should be referenced as strings or object tables",
+                                   type == LUA_TNONE ? "no value" : lua_typename(L, type), className, index));
+    lua_pushstring(L, "__name");
+    lua_rawget(L, index);
+    const int fieldType = lua_type(L, -1);
+    if (fieldType != LUA_TSTRING && fieldType != LUA_TNUMBER) {
+        lua_pop(L, 1);
+        raiseError(L, ystr::format("C++ interface: Unable to convert table to %s instance at stack index %d. "
+                                   "The provided object table is invalid.",
+                                   className, index));
+    }
+    // A copy: the number in the table stays a number.
+    lua_pushvalue(L, -1);
+    const char* text = lua_tolstring(L, -1, &length);
+    ystr name(std::string(text, length));
+    lua_pop(L, 2);
+    return name;
+}
+
+tarvoui::Dataset* findDataset(const ystr& name, ystr& failure)
+{
+    try {
+        return tarvoui::getDataset(name);
+    } catch (const tarvoui::_GenericException& e) {
+        failure = e.getMessage();
+    }
+    return nullptr;
+}
+
+tarvoui::BaseObject* findInDataset(tarvoui::Dataset* dataset, const ystr& name)
+{
+    if (tarvoui::BaseObject* object = dataset->tryGetObject(name))
+        return object;
+    return dataset->tryGetAnimator(name);
+}
+
+} // namespace tarvolua
