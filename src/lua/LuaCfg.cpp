@@ -85,21 +85,29 @@ int serialize(lua_State* L)
 // cfg.rawset(key, value): defines or sets any key.
 int rawset(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "cfg.rawset", "ss");
     store(L, "cfg.rawset", toText(L, 1), toText(L, 2));
     return 0;
 }
+
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"cfg.save", save, anyArguments(), "writes the player's copy of the settings"},
+    {"cfg.load", load, anyArguments(), "reads the configuration files again"},
+    {"cfg._index", index, anyArguments(), "cfg's __index: a setting (a number when its text is one), else the global"},
+    {"cfg._newindex", newIndex, anyArguments(), "cfg's __newindex: sets a setting the files define, or a \"sys:\" key"},
+    {"cfg._serialize", serialize, anyArguments(), "cfg's __serialize: the settings whose keys hold no \".\""},
+    {"cfg.rawset", rawset, arguments(2, "ss"), "defines or sets any setting"},
+};
 
 } // namespace
 
 void LuaInterface::registerCfgFunctions()
 {
-    registerFunction(guarded<save>, "cfg.save");
-    registerFunction(guarded<load>, "cfg.load");
-    registerFunction(guarded<index>, "cfg._index");
-    registerFunction(guarded<newIndex>, "cfg._newindex");
-    registerFunction(guarded<serialize>, "cfg._serialize");
-    registerFunction(guarded<rawset>, "cfg.rawset");
+    registerFunctions(scriptFunctions);
     execute(luaState,
             "setmetatable(cfg, {__index = cfg._index, __newindex = cfg._newindex, __serialize = cfg._serialize}); "
             "cfg._index = nil; cfg._newindex = nil; cfg._serialize = nil",

@@ -21,10 +21,21 @@ int registerVar(lua_State* L)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"debug.registerItem", registerItem, anyArguments(),
+     "lists an item the scene script uses in the developer panel's Scene tab"},
+    {"debug.registerVar", registerVar, anyArguments(),
+     "lists a variable the scene script uses in the developer panel's Scene tab"},
+};
+
 } // namespace
 
 void LuaInterface::registerDebugFunctions()
 {
-    registerFunction(guarded<registerItem>, "debug.registerItem");
-    registerFunction(guarded<registerVar>, "debug.registerVar");
+    registerFunctions(scriptFunctions);
 }

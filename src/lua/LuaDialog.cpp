@@ -175,22 +175,30 @@ int skip(lua_State*)
 
 int chooseReply(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "dialog.chooseReply", "n");
     DialogManager::chooseReply(toIndex(L, 1));
     return 0;
 }
+
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"dialog.start", start, anyArguments(), "starts the dialog of that file"},
+    {"dialog.stop", stop, anyArguments(), "ends the running dialog"},
+    {"dialog.reply", reply, anyArguments(), "adds a reply and the code it runs"},
+    {"dialog.sequence", sequence, anyArguments(), "installs a list of steps"},
+    {"dialog.isActive", isActive, anyArguments(), "whether a dialog runs"},
+    {"dialog.getNumReplies", getNumReplies, anyArguments(), "how many replies are offered"},
+    {"dialog.skipSequence", skipSequence, anyArguments(), "ends the running sequence"},
+    {"dialog.skip", skip, anyArguments(), "runs the next step at once"},
+    {"dialog.chooseReply", chooseReply, arguments(1, "n"), "chooses the reply of that number"},
+};
 
 } // namespace
 
 void LuaInterface::registerDialogFunctions()
 {
-    registerFunction(guarded<start>, "dialog.start");
-    registerFunction(guarded<stop>, "dialog.stop");
-    registerFunction(guarded<reply>, "dialog.reply");
-    registerFunction(guarded<sequence>, "dialog.sequence");
-    registerFunction(guarded<isActive>, "dialog.isActive");
-    registerFunction(guarded<getNumReplies>, "dialog.getNumReplies");
-    registerFunction(guarded<skipSequence>, "dialog.skipSequence");
-    registerFunction(guarded<skip>, "dialog.skip");
-    registerFunction(guarded<chooseReply>, "dialog.chooseReply");
+    registerFunctions(scriptFunctions);
 }

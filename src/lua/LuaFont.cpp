@@ -39,7 +39,6 @@ ystr getFontArg(lua_State* L)
 
 int getTextHeight(lua_State* L)
 {
-    luaAssertCallArgs(L, 3, "font.getTextHeight", "ssn");
     const ystr font = getFontArg(L);
     const ystr text = LuaInterface::toString(L, 2);
     return LuaInterface::pushFloat(L, renderer(L).getTextHeight(font, text, toFloat(L, 3)));
@@ -47,7 +46,6 @@ int getTextHeight(lua_State* L)
 
 int getTextWidth(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "font.getTextWidth", "ss");
     const ystr font = getFontArg(L);
     const ystr text = LuaInterface::toString(L, 2);
     return LuaInterface::pushFloat(L, renderer(L).getTextWidth(font, text));
@@ -56,7 +54,6 @@ int getTextWidth(lua_State* L)
 // font.create(file, name, size, scale[, lineHeight[, descender]]): the first font becomes the default.
 int create(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 4, 6, "font.create", "ssnnnn");
     merok::Renderer& fonts = renderer(L);
     const ystr path = kFontFolder + ystr(LuaInterface::toString(L, 1));
     if (!yktypes::Resource::exists(path))
@@ -88,7 +85,6 @@ int create(lua_State* L)
 
 int exists(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "font.exists", "s");
     const ystr name = LuaInterface::toString(L, 1);
     lua_pushboolean(L, renderer(L).hasFont(name));
     return 1;
@@ -97,7 +93,6 @@ int exists(lua_State* L)
 // An unknown font is a script warning, not an error.
 int destroy(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "font.destroy", "s");
     merok::Renderer& fonts = renderer(L);
     merok::Font* font = fonts.getFont(LuaInterface::toString(L, 1));
     ystr failure;
@@ -114,14 +109,12 @@ int destroy(lua_State* L)
 
 int setBorderOffset(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "font.setBorderOffset", "n");
     renderer(L).setBorderOffset(toFloat(L, 1));
     return 0;
 }
 
 int setShadowOffset(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "font.setShadowOffset", "nn");
     renderer(L).setShadowOffset(vtypes::Vector2(toFloat(L, 1), toFloat(L, 2)));
     return 0;
 }
@@ -129,7 +122,6 @@ int setShadowOffset(lua_State* L)
 // Any one value, taken by its truth.
 int setUseIdeographWords(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "font.setUseIdiographWords", nullptr);
     renderer(L).setUseIdeographWords(lua_toboolean(L, 1) != 0);
     return 0;
 }
@@ -146,18 +138,29 @@ int setDefaultFont(lua_State* L)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"font.getTextHeight", getTextHeight, arguments(3, "ssn"), "the height of a text in a font at a width"},
+    {"font.getTextWidth", getTextWidth, arguments(2, "ss"), "the width of a text in a font"},
+    {"font.create", create, argumentRange(4, 6, "ssnnnn"), "loads a font; the first one becomes the default"},
+    {"font.exists", exists, arguments(1, "s"), "whether a font of that name is loaded"},
+    {"font.destroy", destroy, arguments(1, "s"), "unloads a font"},
+    {"font.setBorderOffset", setBorderOffset, arguments(1, "n"), "the offset of the fonts' borders"},
+    {"font.setShadowOffset", setShadowOffset, arguments(2, "nn"), "the offset of the fonts' shadows"},
+    // Checked as "font.setUseIdiographWords", the name its errors have always shown: kept on purpose.
+    {"font.setUseIdeographWords", setUseIdeographWords, arguments(1, nullptr).reportedAs("font.setUseIdiographWords"),
+     "whether ideographs wrap as words"},
+    {"font.getDefaultFont", getDefaultFont, anyArguments(), "the default font's name"},
+    {"font.setDefaultFont", setDefaultFont, anyArguments(), "makes a font the default"},
+};
+
 } // namespace
 
 void LuaInterface::registerFontFunctions()
 {
-    registerFunction(guarded<getTextHeight>, "font.getTextHeight");
-    registerFunction(guarded<getTextWidth>, "font.getTextWidth");
-    registerFunction(guarded<create>, "font.create");
-    registerFunction(guarded<exists>, "font.exists");
-    registerFunction(guarded<destroy>, "font.destroy");
-    registerFunction(guarded<setBorderOffset>, "font.setBorderOffset");
-    registerFunction(guarded<setShadowOffset>, "font.setShadowOffset");
-    registerFunction(guarded<setUseIdeographWords>, "font.setUseIdeographWords");
-    registerFunction(guarded<getDefaultFont>, "font.getDefaultFont");
-    registerFunction(guarded<setDefaultFont>, "font.setDefaultFont");
+    registerFunctions(scriptFunctions);
 }

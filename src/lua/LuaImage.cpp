@@ -176,7 +176,6 @@ void registerImage(lua_State* L, Chapter* chapter, std::unique_ptr<tarvoui::Imag
 
 int getProperty(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "image.getProperty", "ss");
     tarvoui::Image* image = findImage(L, LuaInterface::toString(L, 1));
     const ystr property = LuaInterface::toString(L, 2);
     if (property == "references")
@@ -189,7 +188,6 @@ int getProperty(lua_State* L)
 
 int setProperty(lua_State* L)
 {
-    luaAssertCallArgs(L, 3, "image.setProperty", "ss?");
     tarvoui::Image* image = findImage(L, luaL_checkstring(L, 1));
     const ystr property = LuaInterface::toString(L, 2);
     if (property == "references") {
@@ -214,7 +212,6 @@ bool isAbsoluteForLookup(const ystr& path)
 
 int createTexture(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "image.createTexture", "ss");
     Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
     const ystr path = LuaInterface::toString(L, 2);
     const bool absolute = isAbsoluteForCreate(path);
@@ -243,7 +240,6 @@ int createTexture(lua_State* L)
 
 int exists(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "image.exists", "ss");
     Chapter* chapter = LuaInterface::getChapter(L, luaL_checkstring(L, 1));
     lua_pushboolean(L, chapter->hasImage(LuaInterface::toString(L, 2)));
     return 1;
@@ -251,7 +247,6 @@ int exists(lua_State* L)
 
 int textureExists(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "image.textureExists", "ss");
     Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
     const ystr path = LuaInterface::toString(L, 2);
     const ystr key = isAbsoluteForLookup(path) ? path : chapter->getFolder() + "/" + path;
@@ -328,7 +323,6 @@ int create(lua_State* L)
 
 int destroy(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "image.destroy", "ss");
     Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
     tarvoui::Image* image = chapter->getImage(LuaInterface::toString(L, 2));
     refuseImageInUse(L, image);
@@ -340,7 +334,6 @@ int destroy(lua_State* L)
 
 int destroyTexture(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "image.destroyTexture", "ss");
     Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
     tarvoui::Texture* texture = chapter->getTexture(LuaInterface::toString(L, 2));
     refuseTextureInUse(L, texture);
@@ -351,7 +344,6 @@ int destroyTexture(lua_State* L)
 
 int preload(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "image.preload", "ss");
     Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
     tarvoui::Image* image = chapter->getImage(LuaInterface::toString(L, 2));
     // A composite or the null image has nothing to load. The texture queues itself and its group,
@@ -361,17 +353,26 @@ int preload(lua_State* L)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"image.getProperty", getProperty, arguments(2, "ss"), "a property of an image"},
+    {"image.setProperty", setProperty, arguments(3, "ss?"), "sets a property of an image"},
+    {"image.createTexture", createTexture, arguments(2, "ss"), "makes a texture from an image file"},
+    {"image.exists", exists, arguments(2, "ss"), "whether a dataset has an image of that name"},
+    {"image.textureExists", textureExists, arguments(2, "ss"), "whether a dataset has a texture of that name"},
+    {"image.create", create, anyArguments(), "makes an image of a texture's region"},
+    {"image.destroy", destroy, arguments(2, "ss"), "removes an image"},
+    {"image.destroyTexture", destroyTexture, arguments(2, "ss"), "removes a texture"},
+    {"image.preload", preload, arguments(2, "ss"), "loads a texture's pixels now"},
+};
+
 } // namespace
 
 void LuaInterface::registerImageFunctions()
 {
-    registerFunction(guarded<getProperty>, "image.getProperty");
-    registerFunction(guarded<setProperty>, "image.setProperty");
-    registerFunction(guarded<createTexture>, "image.createTexture");
-    registerFunction(guarded<exists>, "image.exists");
-    registerFunction(guarded<textureExists>, "image.textureExists");
-    registerFunction(guarded<create>, "image.create");
-    registerFunction(guarded<destroy>, "image.destroy");
-    registerFunction(guarded<destroyTexture>, "image.destroyTexture");
-    registerFunction(guarded<preload>, "image.preload");
+    registerFunctions(scriptFunctions);
 }

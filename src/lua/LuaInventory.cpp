@@ -8,11 +8,10 @@ namespace {
 
 using namespace LuaInterface;
 
-// Checks the one item argument and reads it; the name is recorded for the developer panel when
+// The one item argument (the table checks it); the name is recorded for the developer panel when
 // `record` is set.
-ystr itemArg(lua_State* L, const char* functionName, bool record)
+ystr itemArg(lua_State* L, bool record)
 {
-    luaAssertCallArgs(L, 1, functionName, "s");
     const ystr item = toString(L, 1);
     if (record)
         DebugTab_Scene::recordItem(item);
@@ -36,13 +35,13 @@ int operation(lua_State* L, const ystr& item, Body&& body)
 
 int isItemValid(lua_State* L)
 {
-    lua_pushboolean(L, Inventory::isItemValid(itemArg(L, "inventory.isItemValid", false)));
+    lua_pushboolean(L, Inventory::isItemValid(itemArg(L, false)));
     return 1;
 }
 
 int hasItem(lua_State* L)
 {
-    const ystr item = itemArg(L, "inventory.hasItem", true);
+    const ystr item = itemArg(L, true);
     return operation(L, item, [&] {
         lua_pushboolean(L, Inventory::hasItem(item));
         return 1;
@@ -51,7 +50,7 @@ int hasItem(lua_State* L)
 
 int addItem(lua_State* L)
 {
-    const ystr item = itemArg(L, "inventory.addItem", true);
+    const ystr item = itemArg(L, true);
     return operation(L, item, [&] {
         Inventory::addItem(item);
         return 0;
@@ -60,7 +59,7 @@ int addItem(lua_State* L)
 
 int removeItem(lua_State* L)
 {
-    const ystr item = itemArg(L, "inventory.removeItem", true);
+    const ystr item = itemArg(L, true);
     return operation(L, item, [&] {
         Inventory::removeItem(item);
         return 0;
@@ -69,7 +68,7 @@ int removeItem(lua_State* L)
 
 int getItemCount(lua_State* L)
 {
-    const ystr item = itemArg(L, "inventory.getItemCount", true);
+    const ystr item = itemArg(L, true);
     return operation(L, item, [&] {
         lua_pushnumber(L, Inventory::getItemCount(item));
         return 1;
@@ -82,14 +81,23 @@ int clear(lua_State*)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"inventory.isItemValid", isItemValid, arguments(1, "s"), "whether an item of that name is defined"},
+    {"inventory.hasItem", hasItem, arguments(1, "s"), "whether the player carries the item"},
+    {"inventory.addItem", addItem, arguments(1, "s"), "gives the player the item"},
+    {"inventory.removeItem", removeItem, arguments(1, "s"), "takes the item from the player"},
+    {"inventory.getItemCount", getItemCount, arguments(1, "s"), "how many of the item the player carries"},
+    {"inventory.clear", clear, anyArguments(), "empties the inventory"},
+};
+
 } // namespace
 
 void LuaInterface::registerInventoryFunctions()
 {
-    registerFunction(guarded<isItemValid>, "inventory.isItemValid");
-    registerFunction(guarded<hasItem>, "inventory.hasItem");
-    registerFunction(guarded<addItem>, "inventory.addItem");
-    registerFunction(guarded<removeItem>, "inventory.removeItem");
-    registerFunction(guarded<getItemCount>, "inventory.getItemCount");
-    registerFunction(guarded<clear>, "inventory.clear");
+    registerFunctions(scriptFunctions);
 }

@@ -31,15 +31,11 @@ using tarvolua::findInDataset;
 
 int getObject(lua_State* L)
 {
-    // Names and references both: the check letter for objects, which, like "s", lets nil through to
-    // the conversion's own text.
-    luaAssertCallArgs(L, 1, "object.getObject", "o");
     return LuaInterface::pushObject(L, LuaInterface::getObjectArg(L, 1));
 }
 
 int exists(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.exists", "?");
     ystr name;
     const int type = lua_type(L, 1);
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
@@ -188,7 +184,6 @@ public:
 
 int create(lua_State* L)
 {
-    luaAssertCallArgs(L, 4, "object.create", "ssot");
     if (!lua_istable(L, 4))
         raiseError(L, ystr("object.create(): the properties argument must be a table, got ") + luaL_typename(L, 4));
     const ystr type = toString(L, 1);
@@ -384,7 +379,6 @@ void refuseEngineHeld(lua_State* L, const char* function, const tarvoui::BaseObj
 
 int destroy(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.destroy", "o");
     tarvoui::BaseObject* object = getObjectArg(L, 1);
     refuseEngineHeld(L, "object.destroy", object, false);
     tarvoui::Dataset* dataset = object->getDataset();
@@ -396,7 +390,6 @@ int destroy(lua_State* L)
 
 int destroyChildren(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.destroyChildren", "o");
     tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.destroyChildren");
     refuseEngineHeld(L, "object.destroyChildren", object, true);
     object->destroyChildren();
@@ -493,7 +486,6 @@ const tarvoui::PropertyDescription* findPropertyDescription(const tarvoui::BaseO
 
 int getProperty(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "object.getProperty", "os");
     tarvoui::BaseObject* object = getObjectArg(L, 1);
     return pushPropertyOf(L, object, toString(L, 2));
 }
@@ -526,7 +518,6 @@ int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name)
 
 int setProperty(lua_State* L)
 {
-    luaAssertCallArgs(L, 3, "object.setProperty", "os?");
     tarvoui::BaseObject* object = getObjectArg(L, 1);
     const ystr name = toString(L, 2);
     ystr value;
@@ -561,7 +552,6 @@ int setProperty(lua_State* L)
 
 int getProperties(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.getProperties", "o");
     tarvoui::BaseObject* object = getObjectArg(L, 1);
     lua_newtable(L);
     int index = 0;
@@ -576,7 +566,6 @@ int getProperties(lua_State* L)
 
 int getBoundingRect(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 1, 2, "object.getBoundingRect", "oo");
     tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getBoundingRect");
     const vtypes::Rectangle rect = object->getBoundingRect(getAncestorArg(L));
     lua_newtable(L);
@@ -589,7 +578,6 @@ int getBoundingRect(lua_State* L)
 
 int getDerivedScale(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 1, 2, "object.getDerivedScale", "oo");
     tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getDerivedScale");
     const vtypes::Vector2 scale = object->getDerivedScale(getAncestorArg(L));
     lua_newtable(L);
@@ -600,7 +588,6 @@ int getDerivedScale(lua_State* L)
 
 int getDerivedAlpha(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 1, 2, "object.getDerivedAlpha", "oo");
     tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getDerivedAlpha");
     lua_pushnumber(L, object->getDerivedAlpha(getAncestorArg(L)));
     return 1;
@@ -621,20 +608,17 @@ int pushReferences(lua_State* L, const yarray<tarvoui::BaseObject*>& objects)
 
 int children(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.children", "o");
     return pushReferences(L, getObjectArg(L, 1)->getChildren());
 }
 
 int childrenObjects(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.childrenObejcts", "o");
     const tarvoui::BaseObject* object = getObjectArg(L, 1);
     return pushReferences(L, yarray<tarvoui::BaseObject*>(object->childObjects.begin(), object->childObjects.end()));
 }
 
 int childrenAnimators(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.childrenAnimators", "o");
     const tarvoui::BaseObject* object = getObjectArg(L, 1);
     return pushReferences(L,
                           yarray<tarvoui::BaseObject*>(object->childAnimators.begin(), object->childAnimators.end()));
@@ -642,7 +626,6 @@ int childrenAnimators(lua_State* L)
 
 int isAncestor(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "isAncestor", "oo");
     const tarvoui::BaseObject* object = getObjectArg(L, 1);
     lua_pushboolean(L, object->isDescendantOf(getObjectArg(L, 2)));
     return 1;
@@ -650,7 +633,6 @@ int isAncestor(lua_State* L)
 
 int getChildUnderPoint(lua_State* L)
 {
-    luaAssertCallArgs(L, 3, "object.getChildUnderPoint", "onn");
     tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getChildUnderPoint");
     const float x = float(lua_tonumber(L, 2));
     const float y = float(lua_tonumber(L, 3));
@@ -668,11 +650,9 @@ int getChildUnderPoint(lua_State* L)
 // ---- animations ----
 
 // The animated object and the numbers of an animation call: `values` values and the speed, then the
-// delay (0 when absent). Animators are refused.
-tarvoui::Object* getAnimationArgs(lua_State* L, const char* functionName, int values, float* numbers, float& delay)
+// delay (0 when absent); the table checks their count and letters. Animators are refused.
+tarvoui::Object* getAnimationArgs(lua_State* L, int values, float* numbers, float& delay)
 {
-    const char* types = values == 1 ? "onnn" : "onnnn";
-    luaAssertCallArgsRange(L, values + 2, values + 3, functionName, types);
     tarvoui::BaseObject* object = getObjectArg(L, 1);
     auto* visible = dynamic_cast<tarvoui::Object*>(object);
     if (!visible)
@@ -688,11 +668,11 @@ tarvoui::Object* getAnimationArgs(lua_State* L, const char* functionName, int va
 // delay other than exactly 0.
 template <void (tarvoui::Object::*Stop)(), tarvoui::Animator* (tarvoui::Object::*Start)(float, float),
           tarvoui::Animator* (tarvoui::Object::*Queue)(float, float, float)>
-int animate(lua_State* L, const char* functionName)
+int animate(lua_State* L)
 {
     float numbers[2];
     float delay = 0.0f;
-    tarvoui::Object* object = getAnimationArgs(L, functionName, 1, numbers, delay);
+    tarvoui::Object* object = getAnimationArgs(L, 1, numbers, delay);
     if (delay == 0.0f) {
         (object->*Stop)();
         (object->*Start)(numbers[0], numbers[1]);
@@ -706,38 +686,38 @@ using tarvoui::Object;
 
 int moveX(lua_State* L)
 {
-    return animate<&Object::stopMoveX, &Object::moveX, &Object::moveXQueue>(L, "object.moveX");
+    return animate<&Object::stopMoveX, &Object::moveX, &Object::moveXQueue>(L);
 }
 int moveY(lua_State* L)
 {
-    return animate<&Object::stopMoveY, &Object::moveY, &Object::moveYQueue>(L, "object.moveY");
+    return animate<&Object::stopMoveY, &Object::moveY, &Object::moveYQueue>(L);
 }
 int rotate(lua_State* L)
 {
-    return animate<&Object::stopRotate, &Object::rotate, &Object::rotateQueue>(L, "object.rotate");
+    return animate<&Object::stopRotate, &Object::rotate, &Object::rotateQueue>(L);
 }
 int resizeX(lua_State* L)
 {
-    return animate<&Object::stopResizeX, &Object::resizeX, &Object::resizeXQueue>(L, "object.resizeX");
+    return animate<&Object::stopResizeX, &Object::resizeX, &Object::resizeXQueue>(L);
 }
 int resizeY(lua_State* L)
 {
-    return animate<&Object::stopResizeY, &Object::resizeY, &Object::resizeYQueue>(L, "object.resizeY");
+    return animate<&Object::stopResizeY, &Object::resizeY, &Object::resizeYQueue>(L);
 }
 int scaleX(lua_State* L)
 {
-    return animate<&Object::stopScaleX, &Object::scaleX, &Object::scaleXQueue>(L, "object.scaleX");
+    return animate<&Object::stopScaleX, &Object::scaleX, &Object::scaleXQueue>(L);
 }
 int scaleY(lua_State* L)
 {
-    return animate<&Object::stopScaleY, &Object::scaleY, &Object::scaleYQueue>(L, "object.scaleY");
+    return animate<&Object::stopScaleY, &Object::scaleY, &Object::scaleYQueue>(L);
 }
 
 int fade(lua_State* L)
 {
     float numbers[2];
     float delay = 0.0f;
-    Object* object = getAnimationArgs(L, "object.fade", 1, numbers, delay);
+    Object* object = getAnimationArgs(L, 1, numbers, delay);
     // Truncated, then its low byte: 300 fades to 44, -1 to 255.
     const double alpha = numbers[0];
     const float target = std::isfinite(alpha) && std::fabs(alpha) < 1e15 ? float((long long)alpha & 0xFF) : 0.0f;
@@ -754,7 +734,7 @@ int move(lua_State* L)
 {
     float numbers[3];
     float delay = 0.0f;
-    Object* object = getAnimationArgs(L, "object.move", 2, numbers, delay);
+    Object* object = getAnimationArgs(L, 2, numbers, delay);
     if (delay == 0.0f) {
         object->stopMove();
         object->move(numbers[0], numbers[1], numbers[2]);
@@ -768,7 +748,7 @@ int resize(lua_State* L)
 {
     float numbers[3];
     float delay = 0.0f;
-    Object* object = getAnimationArgs(L, "object.resize", 2, numbers, delay);
+    Object* object = getAnimationArgs(L, 2, numbers, delay);
     if (delay == 0.0f) {
         object->stopResize();
         object->resizeX(numbers[0], numbers[2]);
@@ -784,7 +764,7 @@ int scale(lua_State* L)
 {
     float numbers[2];
     float delay = 0.0f;
-    Object* object = getAnimationArgs(L, "object.scale", 1, numbers, delay);
+    Object* object = getAnimationArgs(L, 1, numbers, delay);
     if (delay == 0.0f) {
         object->stopScaleX();
         object->stopScaleY();
@@ -799,7 +779,6 @@ int scale(lua_State* L)
 
 int isAnimated(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.isAnimated", "o");
     lua_pushboolean(L, getObjectArg(L, 1)->isAnimated());
     return 1;
 }
@@ -846,7 +825,6 @@ int assignEvent(lua_State* L)
 
 int triggerEvent(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "object.triggerEvent", "os");
     tarvoui::BaseObject* object = getObjectArg(L, 1);
     object->triggerEvent(toString(L, 2), nullptr);
     return 0;
@@ -854,7 +832,6 @@ int triggerEvent(lua_State* L)
 
 int setFocus(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "object.setFocus", "o");
     tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.setFocus");
     tarvoui::Dataset* dataset = object->getDataset();
     if (!dataset)
@@ -976,42 +953,63 @@ float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float ti
     return value;
 }
 
+namespace {
+
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"object.create", create, arguments(4, "ssot"), "makes an object or animator of a class under a parent"},
+    {"object.assignEvent", assignEvent, anyArguments(), "sets the Lua code an event of an object runs"},
+    {"object.destroy", destroy, arguments(1, "o"), "removes an object and its children"},
+    {"object.destroyChildren", destroyChildren, arguments(1, "o"), "removes an object's children"},
+    {"object.isAnimated", isAnimated, arguments(1, "o"), "whether an object or animator runs an animation"},
+    {"object.setProperty", setProperty, arguments(3, "os?"), "sets a property of an object"},
+    {"object.getProperty", getProperty, arguments(2, "os"), "a property of an object, as its declared type"},
+    {"object.getProperties", getProperties, arguments(1, "o"), "every property of an object"},
+    {"object.getBoundingRect", getBoundingRect, argumentRange(1, 2, "oo"),
+     "an object's rectangle, in its own or another object's space"},
+    {"object.getDerivedScale", getDerivedScale, argumentRange(1, 2, "oo"), "an object's scale with its parents'"},
+    {"object.getDerivedAlpha", getDerivedAlpha, argumentRange(1, 2, "oo"), "an object's alpha with its parents'"},
+    {"object.moveX", moveX, argumentRange(3, 4, "onnn"), "moves an object horizontally over time"},
+    {"object.moveY", moveY, argumentRange(3, 4, "onnn"), "moves an object vertically over time"},
+    {"object.move", move, argumentRange(4, 5, "onnnn"), "moves an object over time"},
+    {"object.fade", fade, argumentRange(3, 4, "onnn"), "fades an object's alpha over time"},
+    {"object.getFocusedObject", getFocusedObject, anyArguments(),
+     "the focused object of the scene, else of the interface"},
+    {"object.setFocus", setFocus, arguments(1, "o"), "focuses an object"},
+    {"object.triggerEvent", triggerEvent, arguments(2, "os"), "runs an event of an object"},
+    {"object.rotate", rotate, argumentRange(3, 4, "onnn"), "rotates an object over time"},
+    {"object.resizeX", resizeX, argumentRange(3, 4, "onnn"), "changes an object's width over time"},
+    {"object.resizeY", resizeY, argumentRange(3, 4, "onnn"), "changes an object's height over time"},
+    {"object.resize", resize, argumentRange(4, 5, "onnnn"), "changes an object's size over time"},
+    {"object.scaleX", scaleX, argumentRange(3, 4, "onnn"), "changes an object's horizontal scale over time"},
+    {"object.scaleY", scaleY, argumentRange(3, 4, "onnn"), "changes an object's vertical scale over time"},
+    {"object.scale", scale, argumentRange(3, 4, "onnn"), "changes an object's scale over time"},
+    {"object.exists", exists, arguments(1, "?"), "whether an object or animator of that name exists"},
+    // Names and references both: the check letter for objects, which, like "s", lets nil through to the
+    // conversion's own text.
+    {"object.getObject", getObject, arguments(1, "o"), "a reference to an object"},
+    {"object.children", children, arguments(1, "o"), "references to an object's children"},
+    // Checked as "object.childrenObejcts", the name its errors have always shown: kept on purpose.
+    {"object.childrenObjects", childrenObjects, arguments(1, "o").reportedAs("object.childrenObejcts"),
+     "references to an object's child objects"},
+    {"object.childrenAnimators", childrenAnimators, arguments(1, "o"), "references to an object's animators"},
+    // Checked as "isAncestor", the name its errors have always shown: kept on purpose.
+    {"object.isAncestor", isAncestor, arguments(2, "oo").reportedAs("isAncestor"),
+     "whether an object is above another"},
+    {"object.getChildUnderPoint", getChildUnderPoint, arguments(3, "onn"), "the child of an object under a point"},
+    {"object.___index", index, anyArguments(), "references' __index: a property, else a function of object"},
+    {"object.___serialize", serialize, anyArguments(), "references' __serialize: the full name"},
+};
+
+} // namespace
+
 void LuaInterface::registerObjectFunctions()
 {
-    registerFunction(guarded<create>, "object.create");
-    registerFunction(guarded<assignEvent>, "object.assignEvent");
-    registerFunction(guarded<destroy>, "object.destroy");
-    registerFunction(guarded<destroyChildren>, "object.destroyChildren");
-    registerFunction(guarded<isAnimated>, "object.isAnimated");
-    registerFunction(guarded<setProperty>, "object.setProperty");
-    registerFunction(guarded<getProperty>, "object.getProperty");
-    registerFunction(guarded<getProperties>, "object.getProperties");
-    registerFunction(guarded<getBoundingRect>, "object.getBoundingRect");
-    registerFunction(guarded<getDerivedScale>, "object.getDerivedScale");
-    registerFunction(guarded<getDerivedAlpha>, "object.getDerivedAlpha");
-    registerFunction(guarded<moveX>, "object.moveX");
-    registerFunction(guarded<moveY>, "object.moveY");
-    registerFunction(guarded<move>, "object.move");
-    registerFunction(guarded<fade>, "object.fade");
-    registerFunction(guarded<getFocusedObject>, "object.getFocusedObject");
-    registerFunction(guarded<setFocus>, "object.setFocus");
-    registerFunction(guarded<triggerEvent>, "object.triggerEvent");
-    registerFunction(guarded<rotate>, "object.rotate");
-    registerFunction(guarded<resizeX>, "object.resizeX");
-    registerFunction(guarded<resizeY>, "object.resizeY");
-    registerFunction(guarded<resize>, "object.resize");
-    registerFunction(guarded<scaleX>, "object.scaleX");
-    registerFunction(guarded<scaleY>, "object.scaleY");
-    registerFunction(guarded<scale>, "object.scale");
-    registerFunction(guarded<exists>, "object.exists");
-    registerFunction(guarded<getObject>, "object.getObject");
-    registerFunction(guarded<children>, "object.children");
-    registerFunction(guarded<childrenObjects>, "object.childrenObjects");
-    registerFunction(guarded<childrenAnimators>, "object.childrenAnimators");
-    registerFunction(guarded<isAncestor>, "object.isAncestor");
-    registerFunction(guarded<getChildUnderPoint>, "object.getChildUnderPoint");
-    registerFunction(guarded<index>, "object.___index");
-    registerFunction(guarded<serialize>, "object.___serialize");
+    registerFunctions(scriptFunctions);
     execute(luaState,
             "__object__metatable = { __index = object.___index, __newindex = object.setProperty, __serialize = "
             "object.___serialize }",

@@ -14,9 +14,18 @@ int reset(lua_State* L)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"object.Particle.reset", reset, anyArguments(), "restarts a particle object's own system"},
+};
+
 } // namespace
 
 void LuaInterface::registerParticleFunctions()
 {
-    registerFunction(guarded<reset>, "object.Particle.reset");
+    registerFunctions(scriptFunctions);
 }

@@ -14,9 +14,18 @@ int reset(lua_State* L)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"object.ParticleSystem.reset", reset, anyArguments(), "restarts any particle object's system"},
+};
+
 } // namespace
 
 void LuaInterface::registerParticleSystemFunctions()
 {
-    registerFunction(guarded<reset>, "object.ParticleSystem.reset");
+    registerFunctions(scriptFunctions);
 }

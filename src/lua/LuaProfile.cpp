@@ -28,7 +28,6 @@ int create(lua_State* L)
 // profile.change(folder): true; a profile that does not load keeps the current one and raises.
 int change(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "profile.change", "s");
     current(L);
     lua_pushboolean(L, changeProfile(toText(L, 1)));
     return 1;
@@ -122,7 +121,6 @@ int sync(lua_State* L)
 // profile.loadDiff(path)
 int loadDiff(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "profile.loadDiff", "s");
     current(L);
     loadProfileDiff(toName(L, 1));
     return 0;
@@ -149,7 +147,6 @@ int getNumUnlockedAchievements(lua_State* L)
 // profile.unlockAchievement(id): true when newly unlocked.
 int unlock(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "profile.unlockAchievement", "s");
     current(L);
     lua_pushboolean(L, unlockAchievement(toString(L, 1)));
     return 1;
@@ -192,26 +189,38 @@ int getServiceName(lua_State* L)
     return pushString(L, nims::getAchievementsService()->getName());
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"profile.create", create, anyArguments(), "makes a new profile"},
+    {"profile.change", change, arguments(1, "s"), "makes a profile the current one"},
+    {"profile.load", load, anyArguments(), "loads the configured profile, else the first that loads"},
+    {"profile.remove", remove, anyArguments(), "deletes a profile"},
+    {"profile.list", list, anyArguments(), "the profiles' folders and names"},
+    {"profile.save", save, anyArguments(), "saves the current profile when it changed"},
+    {"profile.sync", sync, anyArguments(), "copies variables into the profile"},
+    {"profile.loadDiff", loadDiff, arguments(1, "s"), "applies a saved difference to the profile"},
+    {"profile.reset", reset, anyArguments(), "resets the current profile"},
+    {"profile.getName", getName, anyArguments(), "the current profile's name"},
+    {"profile.getNumUnlockedAchievements", getNumUnlockedAchievements, anyArguments(),
+     "how many achievements are unlocked"},
+    {"profile.unlockAchievement", unlock, arguments(1, "s"), "unlocks an achievement"},
+    {"profile.clearAchievements", clear, anyArguments(), "locks every achievement again"},
+    {"profile.isAchievementUnlocked", isUnlocked, anyArguments(), "whether an achievement is unlocked"},
+    {"profile.authenticateToAchievementService", authenticate, anyArguments(), "signs in to the achievement service"},
+    {"profile.isLoggedInToAchievementService", isLoggedIn, anyArguments(),
+     "whether the achievement service is signed in"},
+    {"profile.showNativeAchievementsUI", showNativeAchievementsUI, anyArguments(),
+     "shows the platform's achievements view"},
+    {"profile.getAchievementServiceName", getServiceName, anyArguments(), "the achievement service's name"},
+};
+
 } // namespace
 
 void LuaInterface::registerProfileFunctions()
 {
-    registerFunction(guarded<create>, "profile.create");
-    registerFunction(guarded<change>, "profile.change");
-    registerFunction(guarded<load>, "profile.load");
-    registerFunction(guarded<remove>, "profile.remove");
-    registerFunction(guarded<list>, "profile.list");
-    registerFunction(guarded<save>, "profile.save");
-    registerFunction(guarded<sync>, "profile.sync");
-    registerFunction(guarded<loadDiff>, "profile.loadDiff");
-    registerFunction(guarded<reset>, "profile.reset");
-    registerFunction(guarded<getName>, "profile.getName");
-    registerFunction(guarded<getNumUnlockedAchievements>, "profile.getNumUnlockedAchievements");
-    registerFunction(guarded<unlock>, "profile.unlockAchievement");
-    registerFunction(guarded<clear>, "profile.clearAchievements");
-    registerFunction(guarded<isUnlocked>, "profile.isAchievementUnlocked");
-    registerFunction(guarded<authenticate>, "profile.authenticateToAchievementService");
-    registerFunction(guarded<isLoggedIn>, "profile.isLoggedInToAchievementService");
-    registerFunction(guarded<showNativeAchievementsUI>, "profile.showNativeAchievementsUI");
-    registerFunction(guarded<getServiceName>, "profile.getAchievementServiceName");
+    registerFunctions(scriptFunctions);
 }

@@ -83,7 +83,6 @@ int switchFunction(lua_State* L)
 
 int focusPoint(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 2, 5, "scene.focusPoint", "nnnnb");
     const int count = lua_gettop(L);
     const float speed = count >= 3 ? float(numberArg(L, 3)) : -1.0f;
     const float scale = count >= 4 ? float(numberArg(L, 4)) : -1.0f;
@@ -94,7 +93,6 @@ int focusPoint(lua_State* L)
 
 int zoomOut(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 0, 1, "scene.zoomOut", "n");
     const float speed = lua_gettop(L) >= 1 ? float(numberArg(L, 1)) : 2.0f;
     tarvoui::Object* root = activeScene ? activeScene->getRootObject() : nullptr;
     if (!root || !(root->getScale().x > 1.0f))
@@ -256,7 +254,6 @@ int getChapterName(lua_State* L)
 
 int getActionMapColorAt(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 2, 4, "scene.getActionMapColorAt", "nnob");
     Scene* scene = requireScene(L, "scene.getActionMapColorAt");
     const vtypes::Vector2 point(float(numberArg(L, 1)), float(numberArg(L, 2)));
     tarvoui::Object* from = scene->getRootObject();
@@ -339,26 +336,36 @@ int queuedSwitchScene(lua_State* L)
     LuaInterface::raiseError(L, "Error while switching scene: " + failure);
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"scene.reset", reset, anyArguments(), "resets a scene"},
+    {"scene.switch", switchFunction, anyArguments(), "switches to a scene"},
+    {"scene.focusPoint", focusPoint, argumentRange(2, 5, "nnnnb"), "zooms the scene onto a point"},
+    {"scene.zoomOut", zoomOut, argumentRange(0, 1, "n"), "zooms the scene out"},
+    {"scene.lock", lock, anyArguments(), "locks the scene against input"},
+    {"scene.isLocked", isLocked, anyArguments(), "whether the scene is locked"},
+    {"scene.isTransitionActive", isTransitionActive, anyArguments(), "whether a scene transition runs"},
+    {"scene.unlock", unlock, anyArguments(), "unlocks the scene"},
+    {"scene.setBackground", setBackground, anyArguments(), "sets the scene's background"},
+    {"scene.ActionMap", actionMap, anyArguments(), "the scene's action map object"},
+    {"scene.getName", getName, anyArguments(), "the active scene's name"},
+    {"scene.getFullName", getFullName, anyArguments(), "the active scene's full name"},
+    {"scene.getChapterName", getChapterName, anyArguments(), "the active scene's chapter"},
+    {"scene.getActionMapColorAt", getActionMapColorAt, argumentRange(2, 4, "nnob"),
+     "the action map's colour at a point"},
+    {"scene.addDelayedCall", addDelayedCall, anyArguments(), "runs code or a function after a delay, in the scene"},
+    {"scene.delayedCall", sceneDelayedCall, anyArguments(), "runs code or a function after a delay, in the scene"},
+    {"scene._queued_reset", queuedReset, anyArguments(), "the reset a queued command makes"},
+    {"scene._queued_switchScene", queuedSwitchScene, anyArguments(), "the switch a queued command makes"},
+};
+
 } // namespace
 
 void LuaInterface::registerSceneFunctions()
 {
-    registerFunction(guarded<reset>, "scene.reset");
-    registerFunction(guarded<switchFunction>, "scene.switch");
-    registerFunction(guarded<focusPoint>, "scene.focusPoint");
-    registerFunction(guarded<zoomOut>, "scene.zoomOut");
-    registerFunction(guarded<lock>, "scene.lock");
-    registerFunction(guarded<isLocked>, "scene.isLocked");
-    registerFunction(guarded<isTransitionActive>, "scene.isTransitionActive");
-    registerFunction(guarded<unlock>, "scene.unlock");
-    registerFunction(guarded<setBackground>, "scene.setBackground");
-    registerFunction(guarded<actionMap>, "scene.ActionMap");
-    registerFunction(guarded<getName>, "scene.getName");
-    registerFunction(guarded<getFullName>, "scene.getFullName");
-    registerFunction(guarded<getChapterName>, "scene.getChapterName");
-    registerFunction(guarded<getActionMapColorAt>, "scene.getActionMapColorAt");
-    registerFunction(guarded<addDelayedCall>, "scene.addDelayedCall");
-    registerFunction(guarded<sceneDelayedCall>, "scene.delayedCall");
-    registerFunction(guarded<queuedReset>, "scene._queued_reset");
-    registerFunction(guarded<queuedSwitchScene>, "scene._queued_switchScene");
+    registerFunctions(scriptFunctions);
 }

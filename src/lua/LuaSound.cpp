@@ -102,7 +102,6 @@ void schedulePlay(const ystr& name, float fadeTime)
 
 int play(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 1, 3, "sound.play", "snb");
     const ystr name = LuaInterface::toString(L, 1);
     const float fadeTime = numberArg(L, 2);
     const bool now = lua_gettop(L) >= 3 && lua_toboolean(L, 3);
@@ -129,7 +128,6 @@ int play(lua_State* L)
 
 int stop(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 1, 2, "sound.stop", "sn");
     const ystr name = nameArg(L);
     const float fadeTime = numberArg(L, 2);
     yktypes::Mutex::ScopeLock lock(audio().getMutex());
@@ -139,7 +137,6 @@ int stop(lua_State* L)
 
 int isPlaying(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sound.isPlaying", "s");
     const ystr name = nameArg(L);
     bool playing = pendingSoundPlays.contains(name);
     if (!playing) {
@@ -152,7 +149,6 @@ int isPlaying(lua_State* L)
 
 int exists(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sound.exists", "s");
     const ystr name = nameArg(L);
     lua_pushboolean(L, pendingSoundPlays.contains(name) || audio().hasSound(name));
     return 1;
@@ -160,7 +156,6 @@ int exists(lua_State* L)
 
 int setMasterVolume(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sound.setMasterVolume", "n");
     audio().setGlobalGain(numberArg(L, 1));
     return 0;
 }
@@ -179,7 +174,6 @@ qoz::Category* category(const ystr& name)
 
 int setCategoryVolume(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "sound.setCategoryVolume", "sn");
     const ystr name = LuaInterface::toString(L, 1);
     const float volume = numberArg(L, 2);
     if (name == "master")
@@ -191,7 +185,6 @@ int setCategoryVolume(lua_State* L)
 
 int getCategoryVolume(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sound.getCategoryVolume", "s");
     const ystr name = LuaInterface::toString(L, 1);
     lua_pushnumber(L, name == "master" ? audio().getGlobalGain() : category(name)->getGain());
     return 1;
@@ -235,7 +228,6 @@ int isSuspended(lua_State* L)
 
 int addBackgroundSound(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sound.addBackgroundSound", "s");
     const ystr name = nameArg(L);
     Chapter* chapter = activeScene ? activeScene->getChapter() : nullptr;
     if (!chapter)
@@ -268,7 +260,6 @@ yarray<LoopSound*> sceneLoopSounds()
 
 int removeBackgroundSound(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sound.removeBackgroundSound", "s");
     const ystr name = nameArg(L);
     yarray<LoopSound*> matching;
     for (LoopSound* sound : sceneLoopSounds())
@@ -294,24 +285,34 @@ int getBackgroundSounds(lua_State* L)
     return LuaInterface::pushStrings(L, names);
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"sound.getDuration", getDuration, anyArguments(), "a sound's length in seconds"},
+    {"sound.play", play, argumentRange(1, 3, "snb"), "plays a sound"},
+    {"sound.stop", stop, argumentRange(1, 2, "sn"), "stops a sound"},
+    {"sound.isPlaying", isPlaying, arguments(1, "s"), "whether a sound plays"},
+    {"sound.exists", exists, arguments(1, "s"), "whether a sound of that name exists"},
+    {"sound.setMasterVolume", setMasterVolume, arguments(1, "n"), "sets the master volume"},
+    {"sound.getMasterVolume", getMasterVolume, anyArguments(), "the master volume"},
+    {"sound.setCategoryVolume", setCategoryVolume, arguments(2, "sn"), "sets a category's volume"},
+    {"sound.getCategoryVolume", getCategoryVolume, arguments(1, "s"), "a category's volume"},
+    {"sound.isEnabled", isEnabled, anyArguments(), "whether sound is on"},
+    {"sound.suspend", suspend, anyArguments(), "suspends all sound"},
+    {"sound.resume", resume, anyArguments(), "resumes all sound"},
+    {"sound.isSuspended", isSuspended, anyArguments(), "whether sound is suspended"},
+    {"sound.addBackgroundSound", addBackgroundSound, arguments(1, "s"), "adds a looping background sound to the scene"},
+    {"sound.removeBackgroundSound", removeBackgroundSound, arguments(1, "s"),
+     "removes a background sound from the scene"},
+    {"sound.getBackgroundSounds", getBackgroundSounds, anyArguments(), "the scene's background sounds"},
+};
+
 } // namespace
 
 void LuaInterface::registerSoundFunctions()
 {
-    registerFunction(guarded<getDuration>, "sound.getDuration");
-    registerFunction(guarded<play>, "sound.play");
-    registerFunction(guarded<stop>, "sound.stop");
-    registerFunction(guarded<isPlaying>, "sound.isPlaying");
-    registerFunction(guarded<exists>, "sound.exists");
-    registerFunction(guarded<setMasterVolume>, "sound.setMasterVolume");
-    registerFunction(guarded<getMasterVolume>, "sound.getMasterVolume");
-    registerFunction(guarded<setCategoryVolume>, "sound.setCategoryVolume");
-    registerFunction(guarded<getCategoryVolume>, "sound.getCategoryVolume");
-    registerFunction(guarded<isEnabled>, "sound.isEnabled");
-    registerFunction(guarded<suspend>, "sound.suspend");
-    registerFunction(guarded<resume>, "sound.resume");
-    registerFunction(guarded<isSuspended>, "sound.isSuspended");
-    registerFunction(guarded<addBackgroundSound>, "sound.addBackgroundSound");
-    registerFunction(guarded<removeBackgroundSound>, "sound.removeBackgroundSound");
-    registerFunction(guarded<getBackgroundSounds>, "sound.getBackgroundSounds");
+    registerFunctions(scriptFunctions);
 }

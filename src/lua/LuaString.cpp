@@ -11,10 +11,9 @@
 
 namespace LuaInterface {
 
-// Two arguments, both strings or numbers, read as text. name is the function's name in messages.
-void checkTwoStringArgs(lua_State* L, const char* name, ystr& first, ystr& second)
+// Two arguments, both strings or numbers, read as text (the table checks their count and letters).
+void checkTwoStringArgs(lua_State* L, ystr& first, ystr& second)
 {
-    luaAssertCallArgs(L, 2, name, "ss");
     // nil and userdata pass the letters; they are refused here.
     if (!lua_isstring(L, 1) || !lua_isstring(L, 2))
         raiseError(L, ystr::format("string function expects 2 string arguments, got %s and %s", luaL_typename(L, 1),
@@ -26,10 +25,10 @@ void checkTwoStringArgs(lua_State* L, const char* name, ystr& first, ystr& secon
     second.assign(text, length);
 }
 
-// (s[, char]): s as text and the character to trim, a blank when not given.
+// (s[, char]): s as text and the character to trim, a blank when not given. name is the function's
+// name in messages.
 char getTrimChar(lua_State* L, const char* name, ystr& text)
 {
-    luaAssertCallArgsRange(L, 1, 2, name, "ss");
     text = toString(L, 1);
     if (lua_gettop(L) == 1)
         return ' ';
@@ -59,7 +58,7 @@ int truncatedInt(lua_State* L, int index)
 int startsWith(lua_State* L)
 {
     ystr s, prefix;
-    LuaInterface::checkTwoStringArgs(L, "string.starts_with", s, prefix);
+    LuaInterface::checkTwoStringArgs(L, s, prefix);
     lua_pushboolean(L, std::string_view(s).substr(0, prefix.size()) == std::string_view(prefix));
     return 1;
 }
@@ -67,7 +66,7 @@ int startsWith(lua_State* L)
 int endsWith(lua_State* L)
 {
     ystr s, suffix;
-    LuaInterface::checkTwoStringArgs(L, "string.ends_with", s, suffix);
+    LuaInterface::checkTwoStringArgs(L, s, suffix);
     lua_pushboolean(L, s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0);
     return 1;
 }
@@ -75,14 +74,13 @@ int endsWith(lua_State* L)
 int contains(lua_State* L)
 {
     ystr s, part;
-    LuaInterface::checkTwoStringArgs(L, "string.contains", s, part);
+    LuaInterface::checkTwoStringArgs(L, s, part);
     lua_pushboolean(L, s.find(part) != ystr::npos);
     return 1;
 }
 
 int replace(lua_State* L)
 {
-    luaAssertCallArgs(L, 3, "string.replace", "sss");
     const ystr s = LuaInterface::toString(L, 1);
     const ystr what = LuaInterface::toString(L, 2);
     const ystr with = LuaInterface::toString(L, 3);
@@ -114,7 +112,7 @@ int trimRight(lua_State* L)
 int splitString(lua_State* L)
 {
     ystr s, delimiter;
-    LuaInterface::checkTwoStringArgs(L, "string.split", s, delimiter);
+    LuaInterface::checkTwoStringArgs(L, s, delimiter);
     if (delimiter.empty())
         LuaInterface::raiseError(L, "string.split_string: the delimiter is empty");
     const yarray<ystr> parts = s.split(delimiter, -1, false);
@@ -129,7 +127,6 @@ int splitString(lua_State* L)
 
 int utf8Size(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "string.utf8size", "s");
     lua_pushnumber(L, ystr(LuaInterface::toString(L, 1)).utf8Size());
     return 1;
 }
@@ -137,7 +134,6 @@ int utf8Size(lua_State* L)
 // (s, start[, count]) in characters counted from 0; the rest of s when count is not given.
 int utf8Substr(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 2, 3, "string.utf8_substr", "snn");
     const ystr s = LuaInterface::toString(L, 1);
     const int start = truncatedInt(L, 2);
     const bool counted = lua_gettop(L) == 3;
@@ -147,18 +143,30 @@ int utf8Substr(lua_State* L)
     return LuaInterface::pushString(L, s.utf8Substr(start, count));
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"string.starts_with", startsWith, arguments(2, "ss"), "whether a text starts with another"},
+    {"string.ends_with", endsWith, arguments(2, "ss"), "whether a text ends with another"},
+    {"string.contains", contains, arguments(2, "ss"), "whether a text holds another"},
+    {"string.replace", replace, arguments(3, "sss"), "a text with every occurrence of a part replaced"},
+    {"string.trim", trim, argumentRange(1, 2, "ss"), "a text without a character at both ends"},
+    {"string.ltrim", trimLeft, argumentRange(1, 2, "ss"), "a text without a character at its start"},
+    {"string.rtrim", trimRight, argumentRange(1, 2, "ss"), "a text without a character at its end"},
+    // Checked as "string.split", the name its errors have always shown: kept on purpose.
+    {"string.split_string", splitString, arguments(2, "ss").reportedAs("string.split"),
+     "the parts of a text between delimiters"},
+    // Checked as "string.utf8size", the name its errors have always shown: kept on purpose.
+    {"string.utf8_size", utf8Size, arguments(1, "s").reportedAs("string.utf8size"), "a text's length in characters"},
+    {"string.utf8_substr", utf8Substr, argumentRange(2, 3, "snn"), "a part of a text in characters"},
+};
+
 } // namespace
 
 void LuaInterface::registerStringFunctions()
 {
-    registerFunction(guarded<startsWith>, "string.starts_with");
-    registerFunction(guarded<endsWith>, "string.ends_with");
-    registerFunction(guarded<contains>, "string.contains");
-    registerFunction(guarded<replace>, "string.replace");
-    registerFunction(guarded<trim>, "string.trim");
-    registerFunction(guarded<trimLeft>, "string.ltrim");
-    registerFunction(guarded<trimRight>, "string.rtrim");
-    registerFunction(guarded<splitString>, "string.split_string");
-    registerFunction(guarded<utf8Size>, "string.utf8_size");
-    registerFunction(guarded<utf8Substr>, "string.utf8_substr");
+    registerFunctions(scriptFunctions);
 }

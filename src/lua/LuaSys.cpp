@@ -32,7 +32,6 @@ using LuaInterface::raiseError;
 
 int listdir(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sys.listdir", "s");
     const ystr path = LuaInterface::toString(L, 1);
     // A folder that does not exist lists nothing.
     const yarray<ystr> entries = yktypes::ResourceDir::entries(path, false);
@@ -55,7 +54,6 @@ int resourceExists(lua_State* L)
 
 int setTextureExtensionsFunction(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sys.setTextureExtensions", "s");
     setTextureExtensions(LuaInterface::toString(L, 1));
     return 0;
 }
@@ -63,7 +61,6 @@ int setTextureExtensionsFunction(lua_State* L)
 // Kept for older scripts: checks its argument and answers nothing.
 int getTextureExtensions(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sys.getTextureExtensions", "s");
     return 0;
 }
 
@@ -83,7 +80,6 @@ int isFullscreen(lua_State* L)
 
 int setFullscreen(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "sys.setFullscreen", "b");
     const bool fullscreen = lua_toboolean(L, 1) != 0;
     if (tarvo::window && fullscreen != tarvo::window->isFullscreen())
         tarvo::setFullscreen(fullscreen);
@@ -130,7 +126,6 @@ ystr textAt(lua_State* L, int index)
 // is chosen. The events belong to this call, so a box opened from a button's code keeps its own.
 int messageBox(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 3, 4, "sys.messageBox", "sstt");
     const ystr title = LuaInterface::toString(L, 1);
     const ystr text = LuaInterface::toString(L, 2);
     if (!lua_istable(L, 3))
@@ -337,25 +332,35 @@ int infoNewIndex(lua_State* L)
     raiseError(L, "Setting properties to sys.info is not allowed!");
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"sys.listdir", listdir, arguments(1, "s"), "the entries of a folder of the game's data"},
+    {"sys.resourceExists", resourceExists, anyArguments(), "whether a file of the game's data exists"},
+    {"sys.setTextureExtensions", setTextureExtensionsFunction, arguments(1, "s"), "kept for older scripts"},
+    {"sys.getTextureExtensions", getTextureExtensions, arguments(1, "s"), "kept for older scripts"},
+    {"sys.setTextureIdleUnloadTime", setTextureIdleUnloadTime, anyArguments(),
+     "how long an unused texture stays loaded"},
+    {"sys.isFullscreen", isFullscreen, anyArguments(), "whether the window is full screen"},
+    {"sys.setFullscreen", setFullscreen, arguments(1, "b"), "switches full screen on or off"},
+    {"sys.messageBox", messageBox, argumentRange(3, 4, "sstt"), "shows a system message box whose buttons run Lua"},
+    {"sys.cleanMemory", cleanMemoryFunction, anyArguments(), "unloads unused textures"},
+    {"sys.isWindowFocused", isWindowFocused, anyArguments(), "whether the window has the focus"},
+    {"sys.openUrl", openUrl, anyArguments(), "opens a web address"},
+    {"sys.readFile", readDataFile, anyArguments(), "a file's whole text"},
+    {"sys.initLuaSocket", initLuaSocket, anyArguments(), "opens LuaSocket"},
+    {"sys._info_index", infoIndex, anyArguments(), "sys.info's __index: the system's facts"},
+    {"sys._info_newindex", infoNewIndex, anyArguments(), "sys.info's __newindex: refuses writes"},
+};
+
 } // namespace
 
 void LuaInterface::registerSysFunctions()
 {
-    registerFunction(guarded<listdir>, "sys.listdir");
-    registerFunction(guarded<resourceExists>, "sys.resourceExists");
-    registerFunction(guarded<setTextureExtensionsFunction>, "sys.setTextureExtensions");
-    registerFunction(guarded<getTextureExtensions>, "sys.getTextureExtensions");
-    registerFunction(guarded<setTextureIdleUnloadTime>, "sys.setTextureIdleUnloadTime");
-    registerFunction(guarded<isFullscreen>, "sys.isFullscreen");
-    registerFunction(guarded<setFullscreen>, "sys.setFullscreen");
-    registerFunction(guarded<messageBox>, "sys.messageBox");
-    registerFunction(guarded<cleanMemoryFunction>, "sys.cleanMemory");
-    registerFunction(guarded<isWindowFocused>, "sys.isWindowFocused");
-    registerFunction(guarded<openUrl>, "sys.openUrl");
-    registerFunction(guarded<readDataFile>, "sys.readFile");
-    registerFunction(guarded<initLuaSocket>, "sys.initLuaSocket");
-    registerFunction(guarded<infoIndex>, "sys._info_index");
-    registerFunction(guarded<infoNewIndex>, "sys._info_newindex");
+    registerFunctions(scriptFunctions);
     execute(luaState,
             "sys.info = {}; setmetatable(sys.info, {__index = sys._info_index, __newindex = sys._info_newindex}); "
             "sys._info_index = nil; sys._info_newindex = nil",

@@ -48,7 +48,6 @@ Chapter* getTextDataset(lua_State* L, ystr& key, const char* functionName)
 
 int exists(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "text.exists", "s");
     ystr key = LuaInterface::toString(L, 1);
     Chapter* chapter = getTextDataset(L, key, "text.exists");
     lua_pushboolean(L, chapter->textExists(key));
@@ -57,7 +56,6 @@ int exists(lua_State* L)
 
 int getText(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "text.getText", "s");
     ystr key = LuaInterface::toString(L, 1);
     Chapter* chapter = getTextDataset(L, key, "text.getText");
     return LuaInterface::pushString(L, chapter->getText(key));
@@ -69,11 +67,20 @@ int table(lua_State*)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"text.exists", exists, arguments(1, "s"), "whether a text key exists"},
+    {"text.getText", getText, arguments(1, "s"), "the localized text of a key"},
+    {"text.table", table, anyArguments(), "kept for older scripts"},
+};
+
 } // namespace
 
 void LuaInterface::registerTextFunctions()
 {
-    registerFunction(guarded<exists>, "text.exists");
-    registerFunction(guarded<getText>, "text.getText");
-    registerFunction(guarded<table>, "text.table");
+    registerFunctions(scriptFunctions);
 }

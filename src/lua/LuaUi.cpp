@@ -38,7 +38,6 @@ int getUIIdiom(lua_State* L)
 // ui.selectItem(item): "" deselects. The item need not be carried.
 int selectItem(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "selectItem", "s");
     getUI(L)->setSelectedItem(toString(L, 1));
     return 0;
 }
@@ -55,7 +54,6 @@ int getSelectedItem(lua_State* L)
 // numbers as text, any other value held by its registry reference, which the queue owns from here.
 int messageBox(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "ui.messageBox", "t");
     // The check lets nil and userdata through to the function's own conversion: here there is none.
     if (!lua_istable(L, 1))
         raiseError(L, ystr("ui.messageBox(): the parameters must be a table, got ") + luaL_typename(L, 1));
@@ -125,7 +123,6 @@ int getActiveMessageBoxType(lua_State* L)
 
 int getNumQueuedMessageBoxTypes(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "ui.getNumQueuedMessageBoxTypes", "s");
     lua_pushnumber(L, getUI(L)->getNumQueuedMessageBoxTypes(toString(L, 1)));
     return 1;
 }
@@ -179,23 +176,34 @@ int isPointerPressed(lua_State* L)
     return 1;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"ui.getUIIdiom", getUIIdiom, anyArguments(), "the device idiom's name"},
+    // The selected inventory item.
+    // Checked as "selectItem", the name its errors have always shown: kept on purpose.
+    {"ui.selectItem", selectItem, arguments(1, "s").reportedAs("selectItem"), "selects an inventory item"},
+    {"ui.getSelectedItem", getSelectedItem, anyArguments(), "the selected inventory item"},
+    // The message-box queue.
+    {"ui.messageBox", messageBox, arguments(1, "t"), "queues a message box"},
+    {"ui.isMessageBoxActive", isMessageBoxActive, anyArguments(), "whether a message box shows"},
+    {"ui.getActiveMessageBoxType", getActiveMessageBoxType, anyArguments(), "the showing message box's type"},
+    {"ui.getNumQueuedMessageBoxTypes", getNumQueuedMessageBoxTypes, arguments(1, "s"),
+     "how many message boxes of a type wait"},
+    {"ui.cancelActiveMessageBox", cancelActiveMessageBox, anyArguments(), "closes the showing message box"},
+    {"ui.clearQueuedMessageBoxes", clearQueuedMessageBoxes, anyArguments(), "drops the waiting message boxes"},
+    // The cursor.
+    {"ui.getCursorPos", getCursorPos, anyArguments(), "the cursor in the root's space"},
+    {"ui.setCursorPos", setCursorPos, anyArguments(), "moves the cursor"},
+    {"ui.isPointerPressed", isPointerPressed, anyArguments(), "whether the pointer button is held"},
+};
+
 } // namespace
 
 void LuaInterface::registerUiFunctions()
 {
-    registerFunction(guarded<getUIIdiom>, "ui.getUIIdiom");
-    // The selected inventory item.
-    registerFunction(guarded<selectItem>, "ui.selectItem");
-    registerFunction(guarded<getSelectedItem>, "ui.getSelectedItem");
-    // The message-box queue.
-    registerFunction(guarded<messageBox>, "ui.messageBox");
-    registerFunction(guarded<isMessageBoxActive>, "ui.isMessageBoxActive");
-    registerFunction(guarded<getActiveMessageBoxType>, "ui.getActiveMessageBoxType");
-    registerFunction(guarded<getNumQueuedMessageBoxTypes>, "ui.getNumQueuedMessageBoxTypes");
-    registerFunction(guarded<cancelActiveMessageBox>, "ui.cancelActiveMessageBox");
-    registerFunction(guarded<clearQueuedMessageBoxes>, "ui.clearQueuedMessageBoxes");
-    // The cursor.
-    registerFunction(guarded<getCursorPos>, "ui.getCursorPos");
-    registerFunction(guarded<setCursorPos>, "ui.setCursorPos");
-    registerFunction(guarded<isPointerPressed>, "ui.isPointerPressed");
+    registerFunctions(scriptFunctions);
 }

@@ -78,7 +78,6 @@ int irand(lua_State* L)
 // file is shown to the player and the caller goes on.
 int include(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 1, 2, "util.include", "ss");
     const ystr file = LuaInterface::toName(L, 1);
     // Without an environment: the active scene's table, or the globals when no scene is active.
     ystr environment;
@@ -101,7 +100,6 @@ int include(lua_State* L)
 // util.floatEquals(a, b[, epsilon]): |a - b| < epsilon, 0.0001 by default.
 int floatEquals(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 2, 3, "util.floatEquals", "nnn");
     const double epsilon = lua_gettop(L) == 3 ? lua_tonumber(L, 3) : 0.0001;
     lua_pushboolean(L, std::fabs(lua_tonumber(L, 1) - lua_tonumber(L, 2)) < epsilon);
     return 1;
@@ -122,7 +120,6 @@ tarvoui::Object* getSpaceArg(lua_State* L, int index)
 // util.transformPoint(x, y, from, to): the point in from's space, given in to's space.
 int transformPoint(lua_State* L)
 {
-    luaAssertCallArgs(L, 4, "util.transformPoint", "nnoo");
     const vtypes::Vector2 point(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)));
     const tarvoui::Object* from = getSpaceArg(L, 3);
     const tarvoui::Object* to = getSpaceArg(L, 4);
@@ -132,13 +129,22 @@ int transformPoint(lua_State* L)
     return 2;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"util.rand", rand, anyArguments(), "a random number"},
+    {"util.irand", irand, anyArguments(), "a random integer"},
+    {"util.include", include, argumentRange(1, 2, "ss"), "runs a script file"},
+    {"util.floatEquals", floatEquals, argumentRange(2, 3, "nnn"), "whether two numbers are within an epsilon"},
+    {"util.transformPoint", transformPoint, arguments(4, "nnoo"), "a point from one object's space in another's"},
+};
+
 } // namespace
 
 void LuaInterface::registerUtilFunctions()
 {
-    registerFunction(guarded<rand>, "util.rand");
-    registerFunction(guarded<irand>, "util.irand");
-    registerFunction(guarded<include>, "util.include");
-    registerFunction(guarded<floatEquals>, "util.floatEquals");
-    registerFunction(guarded<transformPoint>, "util.transformPoint");
+    registerFunctions(scriptFunctions);
 }

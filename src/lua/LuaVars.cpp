@@ -58,7 +58,6 @@ int table(lua_State* L)
 // vars.create(name, value): only before the UI's set-up locks the variables.
 int create(lua_State* L)
 {
-    luaAssertCallArgs(L, 2, "vars.create", "s?");
     const ystr name = toText(L, 1);
     if (globalVariables.hasVariable(name))
         raiseError(L, "Unable to create new var '" + name + "', var already exists.");
@@ -68,7 +67,6 @@ int create(lua_State* L)
 
 int exists(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "exists", "s");
     lua_pushboolean(L, globalVariables.hasVariable(toString(L, 1)));
     return 1;
 }
@@ -76,7 +74,6 @@ int exists(lua_State* L)
 // vars.set(name, value[, silent])
 int set(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 2, 3, "vars.set", "s?b");
     const ystr name = toText(L, 1);
     const ystr value = toText(L, 2);
     const bool silent = lua_gettop(L) == 3 && lua_toboolean(L, 3);
@@ -92,18 +89,28 @@ int revertToProfile(lua_State* L)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"vars.___index", index, anyArguments(), "vars' __index: a variable's value"},
+    {"vars.___newindex", newIndex, anyArguments(), "vars' __newindex: sets a variable"},
+    {"vars.___serialize", table, anyArguments(), "vars' __serialize: every variable"},
+    {"vars.table", table, anyArguments(), "every variable as a table"},
+    {"vars.create", create, arguments(2, "s?"), "defines a variable"},
+    // Checked as "exists", the name its errors have always shown: kept on purpose.
+    {"vars.exists", exists, arguments(1, "s").reportedAs("exists"), "whether a variable exists"},
+    {"vars.set", set, argumentRange(2, 3, "s?b"), "sets a variable"},
+    {"vars.revertToProfile", revertToProfile, anyArguments(), "the variables again as the profile holds them"},
+};
+
 } // namespace
 
 void LuaInterface::registerVarsFunctions()
 {
-    registerFunction(guarded<index>, "vars.___index");
-    registerFunction(guarded<newIndex>, "vars.___newindex");
-    registerFunction(guarded<table>, "vars.___serialize");
-    registerFunction(guarded<table>, "vars.table");
-    registerFunction(guarded<create>, "vars.create");
-    registerFunction(guarded<exists>, "vars.exists");
-    registerFunction(guarded<set>, "vars.set");
-    registerFunction(guarded<revertToProfile>, "vars.revertToProfile");
+    registerFunctions(scriptFunctions);
     execute(luaState,
             "setmetatable(vars, { __index = vars.___index, __newindex = vars.___newindex, __serialize = "
             "vars.___serialize })",

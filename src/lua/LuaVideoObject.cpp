@@ -33,11 +33,20 @@ int stop(lua_State* L)
     return 0;
 }
 
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"object.VideoObject.play", play, anyArguments(), "plays a video object's clip"},
+    {"object.VideoObject.pause", pause, anyArguments(), "pauses a video object's clip"},
+    {"object.VideoObject.stop", stop, anyArguments(), "stops a video object's clip at its first frame"},
+};
+
 } // namespace
 
 void LuaInterface::registerVideoObjectFunctions()
 {
-    registerFunction(guarded<play>, "object.VideoObject.play");
-    registerFunction(guarded<pause>, "object.VideoObject.pause");
-    registerFunction(guarded<stop>, "object.VideoObject.stop");
+    registerFunctions(scriptFunctions);
 }

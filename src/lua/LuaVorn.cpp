@@ -50,7 +50,6 @@ int getLocalization(lua_State* L)
 
 int setLocalizationFunction(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "vorn.setLocalization", "s");
     setLocalization(LuaInterface::toString(L, 1));
     return 0;
 }
@@ -82,7 +81,6 @@ int delayedCallFunction(lua_State* L)
 
 int showLoadingScreen(lua_State* L)
 {
-    luaAssertCallArgsRange(L, 0, 1, "vorn.showLoadingScreen", "s");
     const ystr name = lua_gettop(L) >= 1 ? ystr(LuaInterface::toString(L, 1)) : ystr();
     if (ui) {
         ui->onBeginLoading(name);
@@ -95,7 +93,6 @@ int showLoadingScreen(lua_State* L)
 
 int updateLoadingScreen(lua_State* L)
 {
-    luaAssertCallArgs(L, 1, "vorn.updateLoadingScreen", "n");
     const float progress = float(lua_tonumber(L, 1));
     if (ui) {
         ui->onUpdateLoading(progress, true);
@@ -161,20 +158,33 @@ int LuaInterface::delayedCall(lua_State* L, tarvoui::Object* parent, Scene* scen
     return 0;
 }
 
+namespace {
+
+using tarvolua::anyArguments;
+using tarvolua::argumentRange;
+using tarvolua::arguments;
+
+// The namespace's script functions: name, function, the argument check run before it, what it does.
+const tarvolua::Function scriptFunctions[] = {
+    {"vorn.log", log, anyArguments(), "writes log lines"},
+    {"vorn.endProgram", endProgram, anyArguments(), "ends the program"},
+    {"vorn.getCursorPos", getCursorPos, anyArguments(), "the cursor position"},
+    {"vorn.getLocalization", getLocalization, anyArguments(), "the localization's name"},
+    {"vorn.setLocalization", setLocalizationFunction, arguments(1, "s"), "switches the localization"},
+    {"vorn.isPaused", isPaused, anyArguments(), "whether the game is paused"},
+    {"vorn.pause", pause, anyArguments(), "pauses the game"},
+    {"vorn.unpause", unpause, anyArguments(), "resumes the game"},
+    {"vorn.delayedCall", delayedCallFunction, anyArguments(), "runs code or a function after a delay"},
+    {"vorn.showLoadingScreen", showLoadingScreen, argumentRange(0, 1, "s"), "shows the loading screen"},
+    {"vorn.updateLoadingScreen", updateLoadingScreen, arguments(1, "n"), "sets the loading screen's progress"},
+    {"vorn.isDebugModeEnabled", isDebugModeEnabled, anyArguments(), "whether debug mode is on"},
+    {"vorn.isDeveloperModeEnabled", isDeveloperModeEnabled, anyArguments(), "whether developer mode is on"},
+};
+
+} // namespace
+
 void LuaInterface::registerVornFunctions()
 {
-    registerFunction(guarded<log>, "vorn.log");
-    registerFunction(guarded<endProgram>, "vorn.endProgram");
-    registerFunction(guarded<getCursorPos>, "vorn.getCursorPos");
-    registerFunction(guarded<getLocalization>, "vorn.getLocalization");
-    registerFunction(guarded<setLocalizationFunction>, "vorn.setLocalization");
-    registerFunction(guarded<isPaused>, "vorn.isPaused");
-    registerFunction(guarded<pause>, "vorn.pause");
-    registerFunction(guarded<unpause>, "vorn.unpause");
-    registerFunction(guarded<delayedCallFunction>, "vorn.delayedCall");
-    registerFunction(guarded<showLoadingScreen>, "vorn.showLoadingScreen");
-    registerFunction(guarded<updateLoadingScreen>, "vorn.updateLoadingScreen");
-    registerFunction(guarded<isDebugModeEnabled>, "vorn.isDebugModeEnabled");
-    registerFunction(guarded<isDeveloperModeEnabled>, "vorn.isDeveloperModeEnabled");
+    registerFunctions(scriptFunctions);
     execute(luaState, "vorn.version = " + stringLiteral(getEngineVersion()), "", "");
 }
