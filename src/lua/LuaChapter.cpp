@@ -6,14 +6,8 @@
 
 Chapter* LuaInterface::getChapter(lua_State* L, const ystr& name)
 {
-    ystr message;
-    try {
-        tarvoui::Dataset* dataset = tarvoui::getDataset(name);
-        if (Chapter* chapter = dynamic_cast<Chapter*>(dataset))
-            return chapter;
-        message = "Dataset '" + name + "' found, but it's not a Chapter class, dynamic cast failed.";
-    } catch (const yktypes::exception& e) {
-        message = e.getMessage();
-    }
-    raiseError(L, message);
+    // A missing dataset's exception reaches the guard, which raises its text.
+    if (Chapter* chapter = dynamic_cast<Chapter*>(tarvoui::getDataset(name)))
+        return chapter;
+    raiseError(L, "Dataset '" + name + "' found, but it's not a Chapter class, dynamic cast failed.");
 }

@@ -159,19 +159,12 @@ void refuseTextureInUse(lua_State* L, tarvoui::Texture* texture)
                                   entry.second->getFullName() + "' is using it");
 }
 
-// Registers the image in the chapter, which owns it from then on.
-void registerImage(lua_State* L, Chapter* chapter, std::unique_ptr<tarvoui::Image> image)
+// Registers the image in the chapter, which owns it from then on; a refused one is deleted and the
+// refusal reaches the guard.
+void registerImage(Chapter* chapter, std::unique_ptr<tarvoui::Image> image)
 {
-    ystr failure;
-    try {
-        chapter->registerImage(image.get());
-        image.release();
-        return;
-    } catch (const yktypes::exception& e) {
-        failure = e.getMessage();
-    }
-    image.reset();
-    raiseError(L, failure);
+    chapter->registerImage(image.get());
+    image.release();
 }
 
 int getProperty(lua_State* L)
@@ -226,16 +219,11 @@ int createTexture(lua_State* L)
     if (!platformTexture)
         raiseError(L, "Unable to create texture, '" + full + "' not found");
     const ystr name = platformTexture->getFilename();
-    ystr failure;
-    auto* texture = new tarvoui::Texture(name, platformTexture, absolute);
-    try {
-        chapter->registerTexture(texture);
-        return LuaInterface::pushString(L, name);
-    } catch (const yktypes::exception& e) {
-        failure = e.getMessage();
-    }
-    delete texture;
-    raiseError(L, failure);
+    // A refused texture is deleted and the refusal reaches the guard.
+    std::unique_ptr<tarvoui::Texture> texture(new tarvoui::Texture(name, platformTexture, absolute));
+    chapter->registerTexture(texture.get());
+    texture.release();
+    return LuaInterface::pushString(L, name);
 }
 
 int exists(lua_State* L)
@@ -301,7 +289,7 @@ int createFromTable(lua_State* L)
             image->setProperty(key, LuaInterface::toString(L, lua_gettop(L)));
         lua_pop(L, 1);
     }
-    registerImage(L, chapter, std::move(image));
+    registerImage(chapter, std::move(image));
     return LuaInterface::pushString(L, name);
 }
 
@@ -317,7 +305,7 @@ int create(lua_State* L)
     const ystr name = LuaInterface::toString(L, 3);
     const vtypes::Rectangle rect(float(lua_tonumber(L, 4)), float(lua_tonumber(L, 5)), float(lua_tonumber(L, 6)),
                                  float(lua_tonumber(L, 7)));
-    registerImage(L, chapter, std::unique_ptr<tarvoui::Image>(new tarvoui::Image(texture, name, rect)));
+    registerImage(chapter, std::unique_ptr<tarvoui::Image>(new tarvoui::Image(texture, name, rect)));
     return LuaInterface::pushString(L, name);
 }
 

@@ -18,19 +18,16 @@ ystr itemArg(lua_State* L, bool record)
     return item;
 }
 
-// Runs an inventory operation; a missing item image and any other engine error become Lua errors.
+// Runs an inventory operation; a missing item image is named by the item (any other engine error
+// reaches the guard).
 template <class Body>
 int operation(lua_State* L, const ystr& item, Body&& body)
 {
-    ystr message;
     try {
         return body();
     } catch (const _ItemImageError&) {
-        message = "Item image '" + item + "' not found!";
-    } catch (const yktypes::exception& e) {
-        message = e.getMessage();
     }
-    raiseError(L, message);
+    raiseError(L, "Item image '" + item + "' not found!");
 }
 
 int isItemValid(lua_State* L)

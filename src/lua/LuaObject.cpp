@@ -836,21 +836,14 @@ int setFocus(lua_State* L)
     tarvoui::Dataset* dataset = object->getDataset();
     if (!dataset)
         raiseError(L, "object.setFocus(): '" + object->getFullName() + "' belongs to no dataset.");
-    ystr failure;
-    try {
-        if (auto* editBox = dynamic_cast<tarvoui::EditBox*>(object))
-            editBox->setFocused(true);
-        else
-            dataset->setFocusedObject(object);
-        // One focus in the whole interface: every other dataset loses its own.
-        for (const auto& entry : tarvoui::getDatasets())
-            if (entry.second != dataset && entry.second->getFocusedObject())
-                entry.second->removeFocus();
-    } catch (const yktypes::exception& e) {
-        failure = e.getMessage();
-    }
-    if (!failure.empty())
-        raiseError(L, failure);
+    if (auto* editBox = dynamic_cast<tarvoui::EditBox*>(object))
+        editBox->setFocused(true);
+    else
+        dataset->setFocusedObject(object);
+    // One focus in the whole interface: every other dataset loses its own.
+    for (const auto& entry : tarvoui::getDatasets())
+        if (entry.second != dataset && entry.second->getFocusedObject())
+            entry.second->removeFocus();
     return 0;
 }
 
