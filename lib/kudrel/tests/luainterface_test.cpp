@@ -64,6 +64,9 @@ TEST_F(LuaInterfaceTest, BadReferencesRaiseTheirErrors)
          "C++ interface: Unable to convert table to BaseObject instance at stack index 1. The provided object table is invalid."},
         {"kudrel.createMoreGamesScreen({__name = true})",
          "C++ interface: Unable to convert table to BaseObject instance at stack index 1. The provided object table is invalid."},
+        // A reference's name is read raw, as the engine reads it: no metamethod supplies it.
+        {"kudrel.createMoreGamesScreen(setmetatable({}, {__index = {__name = 'host.root'}}))",
+         "C++ interface: Unable to convert table to BaseObject instance at stack index 1. The provided object table is invalid."},
         {"kudrel.createMoreGamesScreen('nosuch.root')", "Unable to get object 'nosuch.root', "},
         {"kudrel.createMoreGamesScreen('host.nothing')", "Animator doesn't exist: 'nothing' in dataset 'host'"},
         {"kudrel.createMoreGamesScreen('host.spin')", "kudrel.createMoreGamesScreen(): the parent must be a visible object"},

@@ -169,6 +169,8 @@ const ScriptCase kCases[] = {
      "err(object.moveX, m, 10, 1)", "Trying to animate object type 'MoverX', animator types cannot be animated."},
     {"ArgumentChecksNameTheirFunction", "", "err(object.childrenObjects)",
      "Error calling object.childrenObejcts(object) with 0 arguments, function expects 1 arguments)"},
+    {"IsAncestorIsCheckedUnderItsOldName", "", "err(object.isAncestor, 'ui.root')",
+     "Error calling isAncestor(object, object) with 1 arguments, function expects 2 arguments)"},
     // ---- events ----
     {"AssignEventNeedsTwoArguments", "", "err(object.assignEvent, 'ui.root')",
      "object.assignEvent() expecting at least 2 arguments, got 1"},
