@@ -17,6 +17,7 @@
 #include <tarvoui/exceptions.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
+#include <tarvolua/registered.h>
 #include <vorn/Chapter.h>
 #include <vorn/LuaCallbackEvent.h>
 #include <vorn/LuaInterface.h>
@@ -101,7 +102,7 @@ int index(lua_State* L)
     lua_settop(L, objectTable);
     // Everything else is a property.
     lua_getfield(L, objectTable, "getProperty");
-    if (lua_tocfunction(L, -1) == &LuaInterface::guarded<getProperty>) {
+    if (tarvolua::toFunction(L, -1) == &getProperty) {
         // The namespace's own function: the object is resolved already.
         lua_settop(L, top);
         return pushPropertyOf(L, object, key);

@@ -1,4 +1,5 @@
 #include "tarvolua/boundary.h"
+#include "tarvolua/registered.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +135,16 @@ void pushFunction(lua_State* L, const Function& entry)
 {
     lua_pushlightuserdata(L, const_cast<Function*>(&entry));
     lua_pushcclosure(L, callEntry, 1);
+}
+
+lua_CFunction toFunction(lua_State* L, int index)
+{
+    const lua_CFunction function = lua_tocfunction(L, index);
+    if (function != callEntry || !lua_getupvalue(L, index, 1))
+        return function;
+    const auto* entry = static_cast<const Function*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return entry ? entry->function : function;
 }
 
 void setFunctions(lua_State* L, int index, const Function* entries, std::size_t count)
