@@ -2,7 +2,7 @@
 // What the engine's two runners (vorn-run and vorn-player) tell their scripted run: when the game
 // takes no input, and why.
 
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/ystr.h>
 
 namespace vorn_tools {

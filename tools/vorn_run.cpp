@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <tarvo/tarvo.h>
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
 #include <yktypes/ystr.h>
 
 namespace {

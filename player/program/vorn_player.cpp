@@ -18,10 +18,10 @@
 
 #include <tarvo/instancelock.h>
 #include <tarvo/tarvo.h>
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Scene.h>
+#include <vorn/ui/UI.h>
 #include <vornplayer/Match3Scene.h>
 #include <vornplayer/VornPlayerBelmirKudrelUI.h>
 #include <kudrel/kudrel.h>

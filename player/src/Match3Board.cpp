@@ -17,7 +17,7 @@
 #include <tarvoui/event.h>
 #include <tarvoui/eventreceiver.h>
 #include <tarvoui/image.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Vars.h>
 #include <vornplayer/Match3Scene.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>

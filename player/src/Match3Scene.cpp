@@ -8,9 +8,9 @@
 #include <qoz/audiomanager.h>
 #include <qoz/qoz.h>
 #include <tarvoui/animator.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vornplayer/Match3Scene.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>

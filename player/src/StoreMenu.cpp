@@ -5,11 +5,11 @@
 #include <tarvoui/event.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Chapter.h>
-#include <vorn/Config.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

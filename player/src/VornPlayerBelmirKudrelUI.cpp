@@ -7,10 +7,10 @@
 #include <kudrel/moregames.h>
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Chapter.h>
-#include <vorn/Config.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 

@@ -14,13 +14,13 @@
 #include <qoz/qoz.h>
 #include <qoz/sound.h>
 #include <tarvoui/imagebox.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 #include <vornplayer/Match3Scene.h>
 
 namespace match3testing {

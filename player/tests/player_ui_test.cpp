@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <vorn/Config.h>
+#include <vorn/core/Config.h>
 #include <vornplayer/VornPlayerBelmirKudrelUI.h>
 #include <yktypes/path.h>
 #include <yktypes/testing/tempdir.h>

@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <vorn/ActionMap.h>
+#include <vorn/objects/ActionMap.h>
 #include <yktypes/testing/silencedstdout.h>
 
 namespace {

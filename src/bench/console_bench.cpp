@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <vorn/DebugUIConsole.h>
+#include <vorn/debug/DebugUIConsole.h>
 #include <yktypes/log.h>
 #include <yktypes/testing/silencedstdout.h>
 

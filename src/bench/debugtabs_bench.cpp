@@ -24,9 +24,9 @@
 #include <videoplayer/TheoraFrameQueue.h>
 #include <videoplayer/TheoraVideoClip.h>
 #include <videoplayer/TheoraVideoManager.h>
-#include <vorn/DebugMemoryGraph.h>
-#include <vorn/DebugTextureList.h>
-#include <vorn/EngineObjects.h>
+#include <vorn/debug/DebugMemoryGraph.h>
+#include <vorn/debug/DebugTextureList.h>
+#include <vorn/objects/EngineObjects.h>
 #include <yktypes/testing/tempdir.h>
 
 #include "headlessengine.h"

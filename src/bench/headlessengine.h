@@ -11,11 +11,11 @@
 #include <tarvo/tarvo.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/testing/headlesswindow.h>
-#include <vorn/Engine.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/path.h>
 
 namespace benchengine {

@@ -15,11 +15,11 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Chapter.h>
-#include <vorn/Config.h>
-#include <vorn/InventoryPane.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Vars.h>
+#include <vorn/objects/InventoryPane.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/testing/silencedstdout.h>
 #include <yktypes/testing/tempdir.h>
 

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <lualib.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

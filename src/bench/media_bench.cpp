@@ -26,8 +26,8 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/ColorImage.h>
-#include <vorn/LoopSound.h>
+#include <vorn/objects/ColorImage.h>
+#include <vorn/objects/LoopSound.h>
 #include <yktypes/testing/tempdir.h>
 
 #include <yktypes/testing/silencedstdout.h>

@@ -10,7 +10,7 @@
 #include <lualib.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/object.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

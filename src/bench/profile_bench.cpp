@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
-#include <vorn/Profile.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Vars.h>
 #include <yktypes/atomicfile.h>
 #include <yktypes/path.h>
 #include <yktypes/testing/silencedstdout.h>

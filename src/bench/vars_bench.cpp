@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Vars.h>
 #include <yktypes/numeric.h>
 
 namespace {

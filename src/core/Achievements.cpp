@@ -1,10 +1,10 @@
-#include <vorn/Achievements.h>
+#include <vorn/core/Achievements.h>
 
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Profile.h>
-#include <vorn/UI.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Profile.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 
 #include <nims/nims.h>
 

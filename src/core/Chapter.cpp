@@ -1,16 +1,16 @@
-#include <vorn/Chapter.h>
+#include <vorn/core/Chapter.h>
 
 #include <qoz/audiomanager.h>
 #include <qoz/qoz.h>
 #include <tarvoui/image.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/ActionMap.h>
-#include <vorn/ColorImage.h>
-#include <vorn/LoopSound.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/ActionMap.h>
+#include <vorn/objects/ColorImage.h>
+#include <vorn/objects/LoopSound.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 

@@ -1,10 +1,10 @@
-#include <vorn/Config.h>
+#include <vorn/core/Config.h>
 
 #include <cstdlib>
 
 #include <tarvo/messagebox.h>
-#include <vorn/Engine.h>
-#include <vorn/FatalReport.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/FatalReport.h>
 #include <yktypes/atomicfile.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>

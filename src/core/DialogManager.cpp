@@ -1,13 +1,13 @@
-#include <vorn/DialogManager.h>
+#include <vorn/core/DialogManager.h>
 
-#include <vorn/Config.h>
+#include <vorn/core/Config.h>
 
 #include <memory>
 
-#include <vorn/LuaError.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/LuaError.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

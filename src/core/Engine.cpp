@@ -1,4 +1,4 @@
-#include <vorn/Engine.h>
+#include <vorn/core/Engine.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,19 +20,19 @@
 #include <tarvovideo/tarvovideo.h>
 #include <uiplugins/uiplugins.h>
 #include <videoplayer/TheoraVideoManager.h>
-#include <vorn/Config.h>
-#include <vorn/DialogManager.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/EventDelegate.h>
-#include <vorn/FatalReport.h>
-#include <vorn/LoopSound.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Profile.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/Transitions.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/DialogManager.h>
+#include <vorn/core/EventDelegate.h>
+#include <vorn/core/FatalReport.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Transitions.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/objects/LoopSound.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

@@ -1,6 +1,6 @@
-#include <vorn/EventDelegate.h>
+#include <vorn/core/EventDelegate.h>
 
-#include <vorn/DebugUI.h>
+#include <vorn/debug/DebugUI.h>
 
 #include <cmath>
 
@@ -8,10 +8,10 @@
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/DebugUI.h>
-#include <vorn/FatalReport.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/UI.h>
+#include <vorn/core/FatalReport.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/ui/SceneZoomControl.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

@@ -1,9 +1,9 @@
-#include <vorn/Inventory.h>
+#include <vorn/core/Inventory.h>
 
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 
 #include <yktypes/log.h>
 

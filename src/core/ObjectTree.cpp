@@ -1,10 +1,10 @@
-#include <vorn/Engine.h>
+#include <vorn/core/Engine.h>
 
 #include <tarvoui/image.h>
 #include <tarvoui/object.h>
 #include <tarvoui/texture.h>
 #include <tarvouiparticle/particlebase.h>
-#include <vorn/EngineObjects.h>
+#include <vorn/objects/EngineObjects.h>
 
 void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list)
 {

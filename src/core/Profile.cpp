@@ -1,11 +1,11 @@
-#include <vorn/Profile.h>
+#include <vorn/core/Profile.h>
 
-#include <vorn/Achievements.h>
-#include <vorn/DialogManager.h>
-#include <vorn/Engine.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Achievements.h>
+#include <vorn/core/DialogManager.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 
 #include <yktypes/atomicfile.h>
 #include <yktypes/exceptions.h>

@@ -1,4 +1,4 @@
-#include <vorn/Scene.h>
+#include <vorn/core/Scene.h>
 
 #include <tarvo/systeminfo.h>
 #include <tarvo/texture.h>
@@ -7,12 +7,12 @@
 #include <tarvoui/image.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/texture.h>
-#include <vorn/Chapter.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

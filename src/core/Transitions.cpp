@@ -1,4 +1,4 @@
-#include <vorn/Transitions.h>
+#include <vorn/core/Transitions.h>
 
 #include <exception>
 
@@ -14,15 +14,15 @@
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/texture.h>
 #include <tarvouiparticle/particlebase.h>
-#include <vorn/Chapter.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/LoopSound.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/objects/LoopSound.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

@@ -1,5 +1,5 @@
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
 
 #include <nims/desktop.h>
 

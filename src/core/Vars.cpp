@@ -1,6 +1,6 @@
-#include <vorn/Vars.h>
+#include <vorn/core/Vars.h>
 
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 
 #include <yktypes/atomicfile.h>
 #include <yktypes/log.h>

@@ -1,7 +1,7 @@
 // The built-in font "debug" that the error screen and the developer tools write with: DejaVu Sans
 // Mono, compiled into the program, at height 44 and base scale 0.5.
 
-#include <vorn/DebugUI.h>
+#include <vorn/debug/DebugUI.h>
 
 #include <merok/renderer.h>
 #include <merokttf/fontttf.h>

@@ -1,4 +1,4 @@
-#include <vorn/DebugMemoryGraph.h>
+#include <vorn/debug/DebugMemoryGraph.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <tarvo/texture.h>
 #include <videoplayer/TheoraFrameQueue.h>
 #include <videoplayer/TheoraVideoClip.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
+#include <vorn/core/Engine.h>
+#include <vorn/objects/EngineObjects.h>
 
 namespace debugmemory {
 

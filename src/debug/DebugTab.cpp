@@ -1,4 +1,4 @@
-#include <vorn/DebugTab.h>
+#include <vorn/debug/DebugTab.h>
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/togglebutton.h>
 #include <uiplugins/listbox.h>
-#include <vorn/DebugUI.h>
-#include <vorn/UI.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <vorn/DebugTabAudio.h>
+#include <vorn/debug/DebugTabAudio.h>
 
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 
 #include "DebugTabLayout.h"
 

@@ -1,10 +1,10 @@
-#include <vorn/DebugTabDashboard.h>
+#include <vorn/debug/DebugTabDashboard.h>
 
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
-#include <vorn/LineObject.h>
-#include <vorn/UI.h>
+#include <vorn/objects/LineObject.h>
+#include <vorn/ui/UI.h>
 
 #include "DebugTabLayout.h"
 

@@ -1,14 +1,14 @@
-#include <vorn/DebugTabScene.h>
+#include <vorn/debug/DebugTabScene.h>
 
-#include <vorn/Chapter.h>
-#include <vorn/DebugMemoryGraph.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/Inventory.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Inventory.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+#include <vorn/debug/DebugMemoryGraph.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/ui/UI.h>
 
 #include <merok/renderer.h>
 #include <tarvo/color.h>

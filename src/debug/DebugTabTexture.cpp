@@ -1,13 +1,13 @@
-#include <vorn/DebugTabTexture.h>
+#include <vorn/debug/DebugTabTexture.h>
 
 #include <tarvoui/container.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/label.h>
 #include <tarvoui/scrollbar.h>
 #include <uiplugins/listbox.h>
-#include <vorn/Chapter.h>
-#include <vorn/DebugTextureList.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/debug/DebugTextureList.h>
+#include <vorn/ui/UI.h>
 
 #include "DebugTabLayout.h"
 

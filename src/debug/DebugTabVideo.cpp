@@ -1,4 +1,4 @@
-#include <vorn/DebugTabVideo.h>
+#include <vorn/debug/DebugTabVideo.h>
 
 DebugTab_Video::DebugTab_Video()
 {

@@ -1,4 +1,4 @@
-#include <vorn/DebugTextureList.h>
+#include <vorn/debug/DebugTextureList.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +20,7 @@
 #include <tarvouiparticle/particlebase.h>
 #include <tarvovideo/tarvovideo.h>
 #include <tarvovideo/videoobject.h>
-#include <vorn/Engine.h>
+#include <vorn/core/Engine.h>
 
 namespace debugtextures {
 

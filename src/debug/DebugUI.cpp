@@ -1,4 +1,4 @@
-#include <vorn/DebugUI.h>
+#include <vorn/debug/DebugUI.h>
 
 #include <cmath>
 
@@ -18,23 +18,23 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
-#include <vorn/ActionMap.h>
-#include <vorn/ActionMapObject.h>
-#include <vorn/Chapter.h>
-#include <vorn/Config.h>
-#include <vorn/DebugTab.h>
-#include <vorn/DebugTabAudio.h>
-#include <vorn/DebugTabDashboard.h>
-#include <vorn/DebugTabScene.h>
-#include <vorn/DebugTabTexture.h>
-#include <vorn/DebugTabVideo.h>
-#include <vorn/DebugUIConsole.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/MultiTouchDebugCursor.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+#include <vorn/debug/DebugTab.h>
+#include <vorn/debug/DebugTabAudio.h>
+#include <vorn/debug/DebugTabDashboard.h>
+#include <vorn/debug/DebugTabScene.h>
+#include <vorn/debug/DebugTabTexture.h>
+#include <vorn/debug/DebugTabVideo.h>
+#include <vorn/debug/DebugUIConsole.h>
+#include <vorn/debug/MultiTouchDebugCursor.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/ActionMap.h>
+#include <vorn/objects/ActionMapObject.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 #include <yktypes/stream.h>

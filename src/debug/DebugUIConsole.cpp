@@ -1,4 +1,4 @@
-#include <vorn/DebugUIConsole.h>
+#include <vorn/debug/DebugUIConsole.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,14 +22,14 @@
 #include <yktypes/log.h>
 #include <yktypes/stream.h>
 
-#include <vorn/Chapter.h>
-#include <vorn/DebugTab.h>
-#include <vorn/DebugUI.h>
-#include <vorn/Engine.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
-#include <vorn/VornObject.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Scene.h>
+#include <vorn/debug/DebugTab.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/VornObject.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

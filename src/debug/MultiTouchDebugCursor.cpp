@@ -1,13 +1,13 @@
-#include <vorn/MultiTouchDebugCursor.h>
+#include <vorn/debug/MultiTouchDebugCursor.h>
 
 #include <tarvo/color.h>
 #include <tarvo/rendersystem.h>
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/DebugUI.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/UI.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/ui/SceneZoomControl.h>
+#include <vorn/ui/UI.h>
 
 MultiTouchDebugCursor* MultiTouchDebugCursor::instance = nullptr;
 

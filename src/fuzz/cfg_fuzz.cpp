@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include <vorn/Config.h>
+#include <vorn/core/Config.h>
 #include <yktypes/exceptions.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

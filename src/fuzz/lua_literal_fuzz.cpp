@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include <lualib.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include <unistd.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Vars.h>
 
 namespace {
 

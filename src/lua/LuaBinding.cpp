@@ -1,7 +1,7 @@
 // Registration of script functions and classes, argument checks, value conversion and look-ups of
 // dotted global paths.
 
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 
 #include "LuaLookup.h"
 

@@ -1,9 +1,9 @@
-#include <vorn/LuaCallbackEvent.h>
+#include <vorn/lua/LuaCallbackEvent.h>
 
 #include <tarvoui/object.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 
 namespace LuaInterface {

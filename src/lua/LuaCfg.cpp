@@ -1,7 +1,7 @@
 // The script namespace cfg: the configuration map read and written as the fields of the table cfg.
 
-#include <vorn/Config.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/core/Config.h>
+#include <vorn/lua/LuaInterface.h>
 
 #include <climits>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Chapter look-up for script functions that take a dataset name.
 #include <tarvoui/exceptions.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/lua/LuaInterface.h>
 
 Chapter* LuaInterface::getChapter(lua_State* L, const ystr& name)
 {

@@ -1,8 +1,8 @@
 // The script additions to the debug table: scene scripts name the items and variables they use, and
 // the developer panel's Scene tab lists them.
 
-#include <vorn/DebugTabScene.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/debug/DebugTabScene.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

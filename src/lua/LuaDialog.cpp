@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include <vorn/DialogManager.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
+#include <vorn/core/DialogManager.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
 #include <yktypes/stream.h>
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <merok/renderer.h>
 #include <merokttf/fontttf.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vtypes/vector2.h>
 #include <yktypes/stream.h>
 

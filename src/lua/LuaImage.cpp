@@ -10,9 +10,9 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/texture.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaInterface.h>
 #include <yktypes/path.h>
 
 #include "LuaLookup.h"

@@ -1,4 +1,4 @@
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 
 #include "LuaLookup.h"
 
@@ -7,9 +7,9 @@
 #include <lualib.h>
 
 #include <tarvo/messagebox.h>
-#include <vorn/Config.h>
-#include <vorn/FatalReport.h>
-#include <vorn/UI.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/FatalReport.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>

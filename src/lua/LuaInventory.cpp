@@ -1,8 +1,8 @@
 // The script namespace inventory: the items the player carries.
 
-#include <vorn/DebugTabScene.h>
-#include <vorn/Inventory.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/core/Inventory.h>
+#include <vorn/debug/DebugTabScene.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

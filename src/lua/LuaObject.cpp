@@ -18,11 +18,11 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvolua/registered.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaCallbackEvent.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 
 namespace {

@@ -1,6 +1,6 @@
 // The script class object.Particle: restarts a particle object's system.
 
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 
 #include <tarvouiparticle/particlebase.h>
 

@@ -1,6 +1,6 @@
 // The script class object.ParticleSystem: restarts the system of any particle object.
 
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 
 #include <tarvouiparticle/particlebase.h>
 

@@ -1,9 +1,9 @@
 // The script namespace profile: the player's profiles and achievements.
 
-#include <vorn/Achievements.h>
-#include <vorn/Config.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Profile.h>
+#include <vorn/core/Achievements.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Profile.h>
+#include <vorn/lua/LuaInterface.h>
 
 #include <nims/achievements.h>
 

@@ -7,15 +7,15 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/object.h>
-#include <vorn/ActionMap.h>
-#include <vorn/ActionMapObject.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/ViewportObject.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/ActionMap.h>
+#include <vorn/objects/ActionMapObject.h>
+#include <vorn/objects/ViewportObject.h>
+#include <vorn/ui/SceneZoomControl.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 
 namespace {

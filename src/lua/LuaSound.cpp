@@ -8,13 +8,13 @@
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
-#include <vorn/Chapter.h>
-#include <vorn/LoopSound.h>
-#include <vorn/LuaCallbackEvent.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
-#include <vorn/VornObject.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/LoopSound.h>
+#include <vorn/objects/VornObject.h>
+#include <vorn/ui/UI.h>
 
 yarray<ystr> pendingSoundPlays;
 

@@ -7,7 +7,7 @@
 
 #include <lauxlib.h>
 
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace LuaInterface {
 

@@ -13,10 +13,10 @@
 #include <tarvo/tarvo.h>
 #include <tarvo/window.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Engine.h>
-#include <vorn/LuaCallbackEvent.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/lua/LuaInterface.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>

@@ -2,9 +2,9 @@
 
 #include <tarvoui/exceptions.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

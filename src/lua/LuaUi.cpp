@@ -2,8 +2,8 @@
 
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/UI.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 
 UI* LuaInterface::getUI(lua_State* L)
 {

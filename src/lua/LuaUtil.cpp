@@ -7,9 +7,9 @@
 #include <lauxlib.h>
 
 #include <tarvoui/object.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 #include <yktypes/random.h>
 

@@ -1,8 +1,8 @@
 // The script namespace vars: the state variables read and written as the fields of the table vars.
 
-#include <vorn/LuaInterface.h>
-#include <vorn/Profile.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

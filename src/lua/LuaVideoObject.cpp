@@ -1,7 +1,7 @@
 // The script class object.VideoObject: play, pause and stop an engine video object.
 
-#include <vorn/EngineObjects.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
 
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>

@@ -5,12 +5,12 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/LuaCallbackEvent.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 
 namespace {

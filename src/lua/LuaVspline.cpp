@@ -7,8 +7,8 @@
 
 #include <lauxlib.h>
 
-#include <vorn/LuaInterface.h>
-#include <vorn/LuaVector.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/lua/LuaVector.h>
 
 namespace {
 

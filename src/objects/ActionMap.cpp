@@ -1,4 +1,4 @@
-#include <vorn/ActionMap.h>
+#include <vorn/objects/ActionMap.h>
 
 #include <cstdio>
 #include <cstring>

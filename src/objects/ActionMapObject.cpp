@@ -1,4 +1,4 @@
-#include <vorn/ActionMapObject.h>
+#include <vorn/objects/ActionMapObject.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,13 +10,13 @@
 #include <tarvoui/event.h>
 #include <tarvoui/property.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Session.h>
-#include <vorn/ActionMap.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
-#include <vorn/ViewportObject.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/ActionMap.h>
+#include <vorn/objects/ViewportObject.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

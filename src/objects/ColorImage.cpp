@@ -1,4 +1,4 @@
-#include <vorn/ColorImage.h>
+#include <vorn/objects/ColorImage.h>
 
 #include <unordered_set>
 

@@ -1,12 +1,12 @@
-#include <vorn/EngineObjects.h>
+#include <vorn/objects/EngineObjects.h>
 
-#include <vorn/ActionMapObject.h>
-#include <vorn/DebugUI.h>
-#include <vorn/InventoryPane.h>
-#include <vorn/LineObject.h>
-#include <vorn/LoopSound.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Session.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/objects/ActionMapObject.h>
+#include <vorn/objects/InventoryPane.h>
+#include <vorn/objects/LineObject.h>
+#include <vorn/objects/LoopSound.h>
+#include <vorn/ui/UI.h>
 
 #include <cstdio>
 

@@ -1,15 +1,15 @@
-#include <vorn/HiddenObject.h>
+#include <vorn/objects/HiddenObject.h>
 
 #include <tarvo/rendersystem.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/event.h>
 #include <tarvoui/image.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/DebugTabScene.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+#include <vorn/debug/DebugTabScene.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

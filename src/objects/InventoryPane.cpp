@@ -1,4 +1,4 @@
-#include <vorn/InventoryPane.h>
+#include <vorn/objects/InventoryPane.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +11,13 @@
 #include <tarvoui/exceptions.h>
 #include <tarvoui/image.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Chapter.h>
-#include <vorn/Inventory.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Inventory.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/SceneZoomControl.h>
+#include <vorn/ui/UI.h>
 
 InventoryPane* InventoryPane::watchedPane = nullptr;
 int InventoryPane::slotCounter = 0;

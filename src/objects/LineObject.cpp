@@ -1,4 +1,4 @@
-#include <vorn/LineObject.h>
+#include <vorn/objects/LineObject.h>
 
 #include <tarvoui/property.h>
 #include <yktypes/exceptions.h>

@@ -1,9 +1,9 @@
-#include <vorn/LoopSound.h>
+#include <vorn/objects/LoopSound.h>
 
 #include <tarvoui/dataset.h>
 #include <tarvoui/event.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Session.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 
 using tarvoui::PropertyDescription;

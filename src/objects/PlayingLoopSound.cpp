@@ -1,4 +1,4 @@
-#include <vorn/LoopSound.h>
+#include <vorn/objects/LoopSound.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <qoz/player.h>
 #include <qoz/sound.h>
 #include <tarvoui/dataset.h>
-#include <vorn/Session.h>
+#include <vorn/core/Session.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

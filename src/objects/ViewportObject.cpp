@@ -1,4 +1,4 @@
-#include <vorn/ViewportObject.h>
+#include <vorn/objects/ViewportObject.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 
 #include <tarvoui/dataset.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Session.h>
+#include <vorn/ui/SceneZoomControl.h>
+#include <vorn/ui/UI.h>
 
 using tarvoui::PropertyDescription;
 using tarvoui::PropertyDescriptions;

@@ -1,10 +1,10 @@
-#include <vorn/VornObject.h>
+#include <vorn/objects/VornObject.h>
 
 #include <tarvoui/dataset.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Chapter.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Session.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 
 using tarvoui::PropertyDescription;

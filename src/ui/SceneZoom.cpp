@@ -1,7 +1,7 @@
 // The scene zoom: the zoom limit, the clamped position of a zoomed scene's root, the gesture state's
 // handlers, edge panning and the scripts' zoom onto a point.
 
-#include <vorn/SceneZoomControl.h>
+#include <vorn/ui/SceneZoomControl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,11 @@
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/ViewportObject.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/ViewportObject.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 
 #include <cstdlib>
 
@@ -14,17 +14,17 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/texture.h>
-#include <vorn/Chapter.h>
-#include <vorn/Config.h>
-#include <vorn/DebugUI.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Profile.h>
-#include <vorn/Scene.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/Session.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/ui/SceneZoomControl.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

@@ -3,15 +3,15 @@
 // selects the platform cursor and shows it only while the game names one. Every outside text goes
 // into the generated statements as an escaped literal.
 
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 
 #include <tarvo/cursor.h>
 #include <tarvo/valuetext.h>
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
-#include <vorn/Chapter.h>
-#include <vorn/DebugUI.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/lua/LuaInterface.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 

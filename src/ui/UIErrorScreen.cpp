@@ -2,7 +2,7 @@
 // text, the Lua stack trace and the context, and two buttons. "Continue" removes the screen and the
 // game goes on; "Quit Game" ends the program. While the screen is up the session does not advance.
 
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 
 #include <merok/renderer.h>
 #include <tarvo/systeminfo.h>
@@ -15,11 +15,11 @@
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/scrollbar.h>
 #include <tarvoui/togglebutton.h>
-#include <vorn/Chapter.h>
-#include <vorn/DebugUI.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/lua/LuaInterface.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

@@ -3,19 +3,19 @@
 // rules on release; the cursor position in root space; and the game notifications (achievements,
 // items, dialogs). Every outside text goes into the generated statements as an escaped literal.
 
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Config.h>
-#include <vorn/DebugUI.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/MultiTouchDebugCursor.h>
-#include <vorn/Scene.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/Session.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/debug/MultiTouchDebugCursor.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/ui/SceneZoomControl.h>
 #include <yktypes/log.h>
 
 namespace {

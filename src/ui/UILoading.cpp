@@ -2,7 +2,7 @@
 // when it is over, and its per-frame loading step drives the loading one texture a frame so that the
 // screen the game draws keeps animating.
 
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 
 #include <tarvo/texture.h>
 #include <tarvo/textureloader.h>
@@ -12,13 +12,13 @@
 #include <videoplayer/TheoraFrameQueue.h>
 #include <videoplayer/TheoraVideoClip.h>
 #include <videoplayer/TheoraVideoFrame.h>
-#include <vorn/Chapter.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/Transitions.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Transitions.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
 #include <yktypes/exceptions.h>
 
 namespace {

@@ -1,4 +1,4 @@
-#include <vorn/UIMessageBoxManager.h>
+#include <vorn/ui/UIMessageBoxManager.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,13 +11,13 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
 #include <tarvoui/togglebutton.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaCallbackEvent.h>
-#include <vorn/LuaError.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
-#include <vorn/VornObject.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/LuaError.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/VornObject.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

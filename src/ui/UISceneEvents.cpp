@@ -3,12 +3,12 @@
 // developer panel follows resets and changes: it forgets the names the old run of the scene
 // registered, and shows the new run's.
 
-#include <vorn/UI.h>
+#include <vorn/ui/UI.h>
 
-#include <vorn/DebugTabScene.h>
-#include <vorn/DebugUI.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
+#include <vorn/core/Scene.h>
+#include <vorn/debug/DebugTabScene.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

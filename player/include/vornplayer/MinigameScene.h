@@ -2,7 +2,7 @@
 // The base of the game's minigame scenes: a scene that can be won. Winning is reported through
 // onSolved; solve marks the minigame won from outside.
 
-#include <vorn/Scene.h>
+#include <vorn/core/Scene.h>
 
 class MinigameScene : public Scene {
 public:

@@ -3,7 +3,7 @@
 // and wires its buttons. Unlock hands over to the game's script ("chapter.onBuy()"), Restore does
 // nothing, Later goes back to the chapter's "MainMenu".
 
-#include <vorn/Scene.h>
+#include <vorn/core/Scene.h>
 
 namespace tarvoui {
 struct EventInfo;

@@ -4,8 +4,8 @@
 // the More-Games screen in front of the start scene, and gives the chapter "menu" its store scene
 // whenever it is loaded.
 
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
+#include <vorn/core/Scene.h>
+#include <vorn/ui/UI.h>
 
 class VornPlayerBelmirKudrelUI : public UI {
 public:

@@ -3,7 +3,7 @@
 
 #include <nims/achievements.h>
 #include <nims/nims.h>
-#include <vorn/Achievements.h>
+#include <vorn/core/Achievements.h>
 #include <vorn/testing/profiletesting.h>
 
 using namespace vorn::testing;

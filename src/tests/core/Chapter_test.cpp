@@ -11,13 +11,13 @@
 #include <tarvoui/image.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/ActionMap.h>
-#include <vorn/Chapter.h>
-#include <vorn/ColorImage.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/ActionMap.h>
+#include <vorn/objects/ColorImage.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/path.h>
 #include <vorn/testing/fixturefile.h>
 

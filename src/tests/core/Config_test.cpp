@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <tarvo/messagebox.h>
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
 #include <vorn/testing/enginetesting.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/path.h>

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <vorn/DialogManager.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Profile.h>
-#include <vorn/UI.h>
-#include <vorn/Session.h>
+#include <vorn/core/DialogManager.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

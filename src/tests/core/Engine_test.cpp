@@ -17,14 +17,14 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/texture.h>
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/EventDelegate.h>
-#include <vorn/Profile.h>
-#include <vorn/Transitions.h>
-#include <vorn/UI.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/EventDelegate.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Transitions.h>
+#include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Engine.h>
-#include <vorn/EventDelegate.h>
-#include <vorn/UI.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/EventDelegate.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

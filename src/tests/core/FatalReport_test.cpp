@@ -1,4 +1,4 @@
-#include <vorn/FatalReport.h>
+#include <vorn/core/FatalReport.h>
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The inventory over the variable "items", and the selected item through the ui namespace.
 
-#include <vorn/Inventory.h>
+#include <vorn/core/Inventory.h>
 #include <vorn/testing/profiletesting.h>
 
 using namespace vorn::testing;

@@ -7,8 +7,8 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/object.h>
 #include <tarvoui/texture.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
+#include <vorn/core/Engine.h>
+#include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <csignal>
 
-#include <vorn/Session.h>
-#include <vorn/Transitions.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Transitions.h>
 #include <vorn/testing/profiletesting.h>
 #include <yktypes/testing/fifo.h>
 

@@ -6,7 +6,7 @@
 #include <tarvoui/image.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/texture.h>
-#include <vorn/Chapter.h>
+#include <vorn/core/Chapter.h>
 #include <lualib.h>
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include <vorn/testing/enginetesting.h>
 
-#include <vorn/EngineObjects.h>
-#include <vorn/Profile.h>
-#include <vorn/Session.h>
-#include <vorn/Transitions.h>
-#include <vorn/UI.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Transitions.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/ui/UI.h>
 
 #include <lualib.h>
 

@@ -10,9 +10,9 @@
 #include <tarvo/texture.h>
 #include <tarvoui/imagebox.h>
 #include <tarvouiparticle/particlebase.h>
-#include <vorn/Chapter.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/Transitions.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Transitions.h>
+#include <vorn/objects/EngineObjects.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 // State variables and the variables diff file.
 
-#include <vorn/Config.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Vars.h>
+#include <vorn/ui/UI.h>
 
 #include <yktypes/numeric.h>
 #include <yktypes/testing/logcapture.h>

@@ -10,8 +10,8 @@
 #include <tarvoui/dataset.h>
 #include <videoplayer/TheoraFrameQueue.h>
 #include <videoplayer/TheoraVideoClip.h>
-#include <vorn/DebugMemoryGraph.h>
-#include <vorn/DebugTextureList.h>
+#include <vorn/debug/DebugMemoryGraph.h>
+#include <vorn/debug/DebugTextureList.h>
 #include <vorn/testing/mediatesting.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/stream.h>

@@ -6,7 +6,7 @@
 #include <tarvoui/label.h>
 #include <tarvoui/scrollarea.h>
 #include <uiplugins/listbox.h>
-#include <vorn/DebugTabAudio.h>
+#include <vorn/debug/DebugTabAudio.h>
 #include <vorn/testing/debugtesting.h>
 
 namespace {

@@ -4,8 +4,8 @@
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
-#include <vorn/DebugTabDashboard.h>
-#include <vorn/LineObject.h>
+#include <vorn/debug/DebugTabDashboard.h>
+#include <vorn/objects/LineObject.h>
 #include <vorn/testing/debugtesting.h>
 
 namespace {

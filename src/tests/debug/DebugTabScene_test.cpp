@@ -9,9 +9,9 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
 #include <tarvoui/togglebutton.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/HiddenObject.h>
-#include <vorn/Inventory.h>
+#include <vorn/core/Inventory.h>
+#include <vorn/objects/EngineObjects.h>
+#include <vorn/objects/HiddenObject.h>
 #include <vorn/testing/debugscenetesting.h>
 #include <yktypes/numeric.h>
 #include <yktypes/testing/tempdir.h>

@@ -7,8 +7,8 @@
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/scrollbar.h>
 #include <uiplugins/listbox.h>
-#include <vorn/DebugTab.h>
-#include <vorn/DebugTabTexture.h>
+#include <vorn/debug/DebugTab.h>
+#include <vorn/debug/DebugTabTexture.h>
 #include <vorn/testing/debugtesting.h>
 #include <vorn/testing/stagedtexture.h>
 

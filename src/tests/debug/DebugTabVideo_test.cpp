@@ -1,7 +1,7 @@
 // The video tab: its button, with nothing below it.
 
 #include <tarvoui/imagebox.h>
-#include <vorn/DebugTabVideo.h>
+#include <vorn/debug/DebugTabVideo.h>
 #include <vorn/testing/debugtesting.h>
 
 namespace {

@@ -12,8 +12,8 @@
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
 #include <uiplugins/listbox.h>
-#include <vorn/DebugTab.h>
-#include <vorn/DebugTabScene.h>
+#include <vorn/debug/DebugTab.h>
+#include <vorn/debug/DebugTabScene.h>
 #include <vorn/testing/debugtesting.h>
 
 namespace {

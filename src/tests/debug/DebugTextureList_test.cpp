@@ -13,11 +13,11 @@
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/texture.h>
 #include <tarvouiparticle/particlebase.h>
-#include <vorn/Chapter.h>
-#include <vorn/DebugTextureList.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/debug/DebugTextureList.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/testing/stagedtexture.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <tarvoui/scrollbar.h>
 #include <tarvoui/togglebutton.h>
 #include <unistd.h>
-#include <vorn/DebugTab.h>
-#include <vorn/Scene.h>
+#include <vorn/core/Scene.h>
+#include <vorn/debug/DebugTab.h>
 #include <vorn/testing/consoletesting.h>
 #include <yktypes/log.h>
 #include <yktypes/testing/fifo.h>

@@ -9,12 +9,12 @@
 #include <tarvoui/event.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/togglebutton.h>
-#include <vorn/ActionMap.h>
-#include <vorn/ActionMapObject.h>
-#include <vorn/Chapter.h>
-#include <vorn/Config.h>
-#include <vorn/DebugTab.h>
-#include <vorn/DebugUI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Config.h>
+#include <vorn/debug/DebugTab.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/objects/ActionMap.h>
+#include <vorn/objects/ActionMapObject.h>
 #include <vorn/testing/actionmaptesting.h>
 #include <yktypes/testing/logcapture.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <vorn/MultiTouchDebugCursor.h>
+#include <vorn/debug/MultiTouchDebugCursor.h>
 #include <vorn/testing/debugtesting.h>
 
 namespace {

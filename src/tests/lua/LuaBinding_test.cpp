@@ -7,7 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>
 

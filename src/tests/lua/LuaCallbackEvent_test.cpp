@@ -5,10 +5,10 @@
 #include <vorn/testing/enginetesting.h>
 
 #include <tarvoui/imagebox.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaCallbackEvent.h>
-#include <vorn/Scene.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <merok/renderer.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/testing/fixturefile.h>
 #include <yktypes/path.h>

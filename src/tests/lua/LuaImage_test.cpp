@@ -17,9 +17,9 @@
 #include <tarvoui/image.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/texture.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
 #include <yktypes/path.h>
 #include <vorn/testing/fixturefile.h>

@@ -6,9 +6,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/UI.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/luatesting.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include <vorn/DebugTabScene.h>
-#include <vorn/Inventory.h>
-#include <vorn/Scene.h>
+#include <vorn/core/Inventory.h>
+#include <vorn/core/Scene.h>
+#include <vorn/debug/DebugTabScene.h>
 #include <vorn/testing/profiletesting.h>
 
 using namespace vorn::testing;

@@ -6,7 +6,7 @@
 
 #include <tarvoui/animator.h>
 #include <tarvoui/imagebox.h>
-#include <vorn/Chapter.h>
+#include <vorn/core/Chapter.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The script namespace profile: loading, changing, removing and saving profiles, and the values a
 // script stores.
 
-#include <vorn/Session.h>
+#include <vorn/core/Session.h>
 #include <vorn/testing/profiletesting.h>
 
 using namespace vorn::testing;

@@ -9,9 +9,9 @@
 
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/ActionMapObject.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Session.h>
+#include <vorn/objects/ActionMapObject.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <qoz/sound.h>
-#include <vorn/LoopSound.h>
+#include <vorn/objects/LoopSound.h>
 
 namespace {
 

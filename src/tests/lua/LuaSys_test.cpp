@@ -17,8 +17,8 @@
 #include <tarvo/messagebox.h>
 #include <tarvo/window.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
 #include <yktypes/testing/tempdir.h>
 

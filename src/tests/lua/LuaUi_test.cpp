@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Engine.h>
-#include <vorn/UI.h>
+#include <vorn/core/Engine.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/testing/luatesting.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

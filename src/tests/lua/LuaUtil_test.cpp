@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <tarvoui/animators.h>
 #include <tarvoui/imagebox.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/random.h>

@@ -6,8 +6,8 @@
 
 #include <vorn/testing/scenetesting.h>
 
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Session.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

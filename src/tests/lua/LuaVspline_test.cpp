@@ -4,8 +4,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/LuaVector.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/lua/LuaVector.h>
 #include <vorn/testing/luatesting.h>
 
 namespace {

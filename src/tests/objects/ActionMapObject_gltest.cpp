@@ -5,8 +5,8 @@
 
 #include <vorn/testing/enginegltesting.h>
 
-#include <vorn/ActionMapObject.h>
-#include <vorn/Chapter.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/objects/ActionMapObject.h>
 #include <vorn/testing/actionmaptesting.h>
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <tarvo/window.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/ActionMapObject.h>
-#include <vorn/UI.h>
+#include <vorn/objects/ActionMapObject.h>
 #include <vorn/testing/actionmaptesting.h>
 #include <vorn/testing/scenetesting.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/path.h>
 
 namespace {

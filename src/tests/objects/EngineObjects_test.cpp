@@ -15,15 +15,15 @@
 #include <tarvovideo/videotimer.h>
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>
-#include <vorn/Chapter.h>
-#include <vorn/DebugUI.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Vars.h>
+#include <vorn/debug/DebugUI.h>
+#include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/fixturefile.h>
 #include <vorn/testing/luatesting.h>
 #include <vorn/testing/mediatesting.h>
 #include <vorn/testing/objecttesting.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <tarvo/window.h>
 #include <tarvoui/buttonbase.h>
 #include <tarvoui/testing/uitesting.h>
-#include <vorn/EventDelegate.h>
-#include <vorn/HiddenObject.h>
-#include <vorn/Vars.h>
+#include <vorn/core/EventDelegate.h>
+#include <vorn/core/Vars.h>
+#include <vorn/objects/HiddenObject.h>
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <tarvoui/label.h>
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Config.h>
-#include <vorn/Inventory.h>
-#include <vorn/InventoryPane.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/ViewportObject.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Inventory.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/objects/InventoryPane.h>
+#include <vorn/objects/ViewportObject.h>
 #include <vorn/testing/profiletesting.h>
 
 using namespace vorn::testing;

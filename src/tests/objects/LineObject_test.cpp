@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <tarvoui/testing/uitesting.h>
-#include <vorn/LineObject.h>
+#include <vorn/objects/LineObject.h>
 #include <yktypes/exceptions.h>
 
 namespace {

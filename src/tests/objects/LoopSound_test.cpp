@@ -9,9 +9,9 @@
 #include <qoz/sound.h>
 #include <tarvo/valuetext.h>
 #include <tarvoui/dataset.h>
-#include <vorn/LoopSound.h>
-#include <vorn/Transitions.h>
-#include <vorn/UI.h>
+#include <vorn/core/Transitions.h>
+#include <vorn/objects/LoopSound.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

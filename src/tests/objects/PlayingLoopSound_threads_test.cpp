@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include <vorn/LoopSound.h>
+#include <vorn/objects/LoopSound.h>
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <tarvoui/tarvoui.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/Transitions.h>
-#include <vorn/ViewportObject.h>
+#include <vorn/core/Transitions.h>
+#include <vorn/objects/ViewportObject.h>
 #include <vorn/testing/objecttesting.h>
+#include <vorn/ui/SceneZoomControl.h>
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <tarvo/window.h>
 #include <tarvoui/testing/uitesting.h>
-#include <vorn/Config.h>
-#include <vorn/EventDelegate.h>
-#include <vorn/HiddenObject.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/ViewportObject.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/EventDelegate.h>
+#include <vorn/objects/HiddenObject.h>
+#include <vorn/objects/ViewportObject.h>
 #include <vorn/testing/scenetesting.h>
+#include <vorn/ui/SceneZoomControl.h>
 
 namespace {
 

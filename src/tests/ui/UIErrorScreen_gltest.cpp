@@ -5,7 +5,7 @@
 
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
-#include <vorn/Chapter.h>
+#include <vorn/core/Chapter.h>
 
 namespace {
 

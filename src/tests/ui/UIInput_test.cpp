@@ -8,9 +8,9 @@
 #include <tarvo/window.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/testing/uitesting.h>
-#include <vorn/EventDelegate.h>
-#include <vorn/HiddenObject.h>
-#include <vorn/LuaCallbackEvent.h>
+#include <vorn/core/EventDelegate.h>
+#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/objects/HiddenObject.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <videoplayer/TheoraFrameQueue.h>
 #include <videoplayer/TheoraVideoClip.h>
 #include <videoplayer/TheoraVideoFrame.h>
-#include <vorn/Chapter.h>
+#include <vorn/core/Chapter.h>
 #include <vorn/testing/fixturefile.h>
 #include <vorn/testing/scenetesting.h>
 

@@ -13,12 +13,12 @@
 #include <tarvoui/label.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
-#include <vorn/Chapter.h>
-#include <vorn/LuaCallbackEvent.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 
 namespace {
 

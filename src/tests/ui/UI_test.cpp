@@ -16,17 +16,17 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/texture.h>
-#include <vorn/Chapter.h>
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/Profile.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/Transitions.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Transitions.h>
+#include <vorn/core/Vars.h>
+#include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 #include <yktypes/testing/tempdir.h>
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include <tarvoui/editbox.h>
-#include <vorn/DebugUIConsole.h>
-#include <vorn/Engine.h>
+#include <vorn/core/Engine.h>
+#include <vorn/debug/DebugUIConsole.h>
 #include <vorn/testing/scenetesting.h>
 
 namespace vorn::testing {

@@ -14,9 +14,9 @@
 #include <tarvoui/event.h>
 #include <tarvoui/object.h>
 #include <uiplugins/listbox.h>
-#include <vorn/DebugTabScene.h>
-#include <vorn/DebugUI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Vars.h>
+#include <vorn/debug/DebugTabScene.h>
+#include <vorn/debug/DebugUI.h>
 #include <vorn/testing/debugtesting.h>
 #include <vorn/testing/scenetesting.h>
 

@@ -5,11 +5,11 @@
 #include <tarvo/delegates.h>
 #include <tarvo/window.h>
 #include <tarvoui/dataset.h>
-#include <vorn/Chapter.h>
-#include <vorn/Config.h>
-#include <vorn/DebugUI.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Config.h>
+#include <vorn/debug/DebugUI.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 
 namespace vorn::testing {
 

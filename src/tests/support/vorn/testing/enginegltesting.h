@@ -11,9 +11,9 @@
 #include <merokttf/merokttf.h>
 #include <tarvo/systeminfo.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/path.h>
 #include <yktypes/testing/tempdir.h>
 

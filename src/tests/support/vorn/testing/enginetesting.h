@@ -19,10 +19,10 @@
 #include <tarvo/tarvo.h>
 #include <tarvo/window.h>
 #include <tarvoui/testing/headlesswindow.h>
-#include <vorn/Config.h>
-#include <vorn/Engine.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Vars.h>
+#include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 #include <tarvo/messagebox.h>
-#include <vorn/Config.h>
-#include <vorn/LuaInterface.h>
+#include <vorn/core/Config.h>
+#include <vorn/lua/LuaInterface.h>
 
 namespace vorn::testing {
 

@@ -14,9 +14,9 @@
 #include <qoz/qoz.h>
 #include <qoz/testing/fakedevice.h>
 #include <tarvoui/object.h>
-#include <vorn/Chapter.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/Session.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Session.h>
+#include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
 
 namespace vorn::testing {

@@ -6,9 +6,9 @@
 #include <tarvoui/container.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/testing/uitesting.h>
-#include <vorn/SceneZoomControl.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Session.h>
+#include <vorn/ui/SceneZoomControl.h>
+#include <vorn/ui/UI.h>
 
 namespace vorn::testing {
 

@@ -11,12 +11,12 @@
 
 #include <tarvoui/container.h>
 #include <tarvoui/imagebutton.h>
-#include <vorn/Chapter.h>
-#include <vorn/Engine.h>
-#include <vorn/Profile.h>
-#include <vorn/UI.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Engine.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/Vars.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 #include <yktypes/numeric.h>
 
 namespace vorn::testing {

@@ -11,13 +11,13 @@
 #include <tarvoui/image.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/Chapter.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/LuaInterface.h>
-#include <vorn/Scene.h>
-#include <vorn/Session.h>
-#include <vorn/UI.h>
+#include <vorn/core/Chapter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/lua/LuaInterface.h>
+#include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/UI.h>
 
 namespace vorn::testing {
 

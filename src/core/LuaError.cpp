@@ -1,4 +1,4 @@
-#include <vorn/LuaError.h>
+#include <vorn/core/LuaError.h>
 
 #include <string>
 

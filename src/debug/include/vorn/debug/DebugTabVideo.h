@@ -1,7 +1,7 @@
 #pragma once
 // The debug panel's video tab: its button only; activating it shows nothing below.
 
-#include <vorn/DebugTab.h>
+#include <vorn/debug/DebugTab.h>
 
 class DebugTab_Video : public DebugTab {
 public:

@@ -2,7 +2,7 @@
 // The debug panel's audio tab: a "Sounds:" pane and a "Stats:" pane, laid out twice as wide in a
 // sideways-scrolling area on the mobile idiom. Nothing fills them yet.
 
-#include <vorn/DebugTab.h>
+#include <vorn/debug/DebugTab.h>
 
 class DebugTab_Audio : public DebugTab {
 public:

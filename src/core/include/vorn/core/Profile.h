@@ -9,7 +9,7 @@
 // them; every operation taking a folder name refuses anything else before touching a file, and every
 // file it reads, writes or removes must lie inside the user folder.
 
-#include <vorn/Vars.h>
+#include <vorn/core/Vars.h>
 
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>

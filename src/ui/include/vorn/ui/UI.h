@@ -7,7 +7,7 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 #include <vtypes/vector2.h>
-#include <vorn/UIMessageBoxManager.h>
+#include <vorn/ui/UIMessageBoxManager.h>
 
 namespace tarvo {
 class Cursor;

@@ -5,9 +5,9 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvovideo/videoobject.h>
-#include <vorn/HiddenObject.h>
-#include <vorn/ViewportObject.h>
-#include <vorn/VornObject.h>
+#include <vorn/objects/HiddenObject.h>
+#include <vorn/objects/ViewportObject.h>
+#include <vorn/objects/VornObject.h>
 #include <yktypes/ystr.h>
 
 // The engine's video object, registered as "VideoObject" in place of the library's.

@@ -19,7 +19,7 @@
 #include <yktypes/ystr.h>
 
 #include <tarvolua/boundary.h>
-#include <vorn/LuaError.h>
+#include <vorn/core/LuaError.h>
 
 class Chapter;
 class LoopSound;

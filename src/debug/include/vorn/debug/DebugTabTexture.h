@@ -3,7 +3,7 @@
 // first; the textures waiting for the background loader; RAM, VRAM and count against the 128 MB RAM
 // budget. All lists are rebuilt every frame the tab shows.
 
-#include <vorn/DebugTab.h>
+#include <vorn/debug/DebugTab.h>
 
 class DebugTab_Texture : public DebugTab {
 public:

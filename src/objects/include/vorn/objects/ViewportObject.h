@@ -6,7 +6,7 @@
 // on, a child hatches what lies outside that part.
 
 #include <tarvo/rendersystem.h>
-#include <vorn/VornObject.h>
+#include <vorn/objects/VornObject.h>
 #include <vtypes/rectangle.h>
 #include <yktypes/containers.h>
 

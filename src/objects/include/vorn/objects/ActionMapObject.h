@@ -10,7 +10,7 @@
 
 #include <tarvo/color.h>
 #include <tarvoui/buttonbase.h>
-#include <vorn/VornObject.h>
+#include <vorn/objects/VornObject.h>
 #include <vtypes/rectangle.h>
 
 class ActionMap;

@@ -11,8 +11,8 @@
 #include <tarvoui/label.h>
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/scrollbar.h>
-#include <vorn/EngineObjects.h>
-#include <vorn/Vars.h>
+#include <vorn/core/Vars.h>
+#include <vorn/objects/EngineObjects.h>
 #include <yktypes/exceptions.h>
 #include <vtypes/rectangle.h>
 #include <vtypes/vector2.h>

@@ -2,8 +2,8 @@
 // The debug panel's dashboard: the memory held by textures, sound and video, sampled four times a
 // second whether the tab shows or not, drawn as a graph of the last 256 samples with the current figures.
 
-#include <vorn/DebugMemoryGraph.h>
-#include <vorn/DebugTab.h>
+#include <vorn/debug/DebugMemoryGraph.h>
+#include <vorn/debug/DebugTab.h>
 
 namespace tarvoui {
 class Label;

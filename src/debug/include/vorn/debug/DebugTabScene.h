@@ -8,7 +8,7 @@
 // debug.registerVar, the inventory namespace, hidden objects); the UI root empties the registered lists
 // whenever a scene resets or changes, and the scene's script, which runs again then, names them anew.
 
-#include <vorn/DebugTab.h>
+#include <vorn/debug/DebugTab.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
