@@ -1,0 +1,127 @@
+# The engine's layers, bottom to top: each folder may include its own headers and those of the folders
+# below it, never one above. Run as a test (label "layers"): cmake -DVORN_SOURCE_DIR=<src> -P layers.cmake
+# It fails naming every file that includes a header of a higher layer.
+#
+#   core     configuration, variables, chapters, scenes, session, profiles, inventory model, dialogs,
+#            and the interpreter the layers above use to run script text
+#   objects  the engine's game objects
+#   ui       the UI root, its screens, cursors, scene zoom and message boxes
+#   debug    the developer overlay
+#   lua      the script namespaces' bindings
+set(VORN_LAYERS core objects ui debug lua)
+
+# Upward includes not yet replaced by an interface of the lower layer, as "<file> <header>" (paths
+# relative to src/). The check also fails on an entry that no longer occurs, so the list only shrinks.
+set(VORN_LAYERS_PENDING
+  "core/Achievements.cpp vorn/lua/LuaInterface.h"
+  "core/Achievements.cpp vorn/ui/UI.h"
+  "core/Chapter.cpp vorn/lua/LuaInterface.h"
+  "core/Chapter.cpp vorn/objects/ActionMap.h"
+  "core/Chapter.cpp vorn/objects/ColorImage.h"
+  "core/Chapter.cpp vorn/objects/LoopSound.h"
+  "core/Chapter.cpp vorn/ui/UI.h"
+  "core/DialogManager.cpp vorn/lua/LuaInterface.h"
+  "core/DialogManager.cpp vorn/ui/UI.h"
+  "core/Engine.cpp vorn/lua/LuaInterface.h"
+  "core/Engine.cpp vorn/objects/EngineObjects.h"
+  "core/Engine.cpp vorn/objects/LoopSound.h"
+  "core/Engine.cpp vorn/ui/UI.h"
+  "core/EventDelegate.cpp vorn/debug/DebugUI.h"
+  "core/EventDelegate.cpp vorn/ui/SceneZoomControl.h"
+  "core/EventDelegate.cpp vorn/ui/UI.h"
+  "core/Inventory.cpp vorn/lua/LuaInterface.h"
+  "core/Inventory.cpp vorn/ui/UI.h"
+  "core/ObjectTree.cpp vorn/objects/EngineObjects.h"
+  "core/Profile.cpp vorn/lua/LuaInterface.h"
+  "core/Profile.cpp vorn/ui/UI.h"
+  "core/Scene.cpp vorn/lua/LuaInterface.h"
+  "core/Scene.cpp vorn/objects/EngineObjects.h"
+  "core/Scene.cpp vorn/ui/UI.h"
+  "core/Session.cpp vorn/lua/LuaInterface.h"
+  "core/Session.cpp vorn/objects/ColorImage.h"
+  "core/Session.cpp vorn/objects/LoopSound.h"
+  "core/Session.cpp vorn/objects/ViewportObject.h"
+  "core/Session.cpp vorn/ui/UI.h"
+  "core/Transitions.cpp vorn/lua/LuaInterface.h"
+  "core/Vars.cpp vorn/ui/UI.h"
+  "core/Transitions.cpp vorn/objects/EngineObjects.h"
+  "core/Transitions.cpp vorn/objects/LoopSound.h"
+  "core/Transitions.cpp vorn/ui/UI.h"
+  "debug/DebugUI.cpp vorn/lua/LuaInterface.h"
+  "debug/DebugUIConsole.cpp vorn/lua/LuaInterface.h"
+  "objects/ActionMapObject.cpp vorn/lua/LuaInterface.h"
+  "objects/ActionMapObject.cpp vorn/ui/UI.h"
+  "objects/EngineObjects.cpp vorn/debug/DebugUI.h"
+  "objects/EngineObjects.cpp vorn/ui/UI.h"
+  "objects/HiddenObject.cpp vorn/debug/DebugTabScene.h"
+  "objects/HiddenObject.cpp vorn/lua/LuaInterface.h"
+  "objects/HiddenObject.cpp vorn/ui/UI.h"
+  "objects/InventoryPane.cpp vorn/lua/LuaInterface.h"
+  "objects/InventoryPane.cpp vorn/ui/SceneZoomControl.h"
+  "objects/InventoryPane.cpp vorn/ui/UI.h"
+  "objects/LoopSound.cpp vorn/ui/UI.h"
+  "objects/ViewportObject.cpp vorn/ui/SceneZoomControl.h"
+  "objects/ViewportObject.cpp vorn/ui/UI.h"
+  "objects/VornObject.cpp vorn/ui/UI.h"
+  "ui/SceneZoom.cpp vorn/lua/LuaInterface.h"
+  "ui/UI.cpp vorn/debug/DebugUI.h"
+  "ui/UI.cpp vorn/lua/LuaInterface.h"
+  "ui/UICursor.cpp vorn/debug/DebugUI.h"
+  "ui/UICursor.cpp vorn/lua/LuaInterface.h"
+  "ui/UIErrorScreen.cpp vorn/debug/DebugUI.h"
+  "ui/UIErrorScreen.cpp vorn/lua/LuaInterface.h"
+  "ui/UIInput.cpp vorn/debug/DebugUI.h"
+  "ui/UIInput.cpp vorn/debug/MultiTouchDebugCursor.h"
+  "ui/UIInput.cpp vorn/lua/LuaInterface.h"
+  "ui/UILoading.cpp vorn/lua/LuaInterface.h"
+  "ui/UIMessageBoxManager.cpp vorn/lua/LuaCallbackEvent.h"
+  "ui/UIMessageBoxManager.cpp vorn/lua/LuaInterface.h"
+  "ui/UISceneEvents.cpp vorn/debug/DebugTabScene.h"
+  "ui/UISceneEvents.cpp vorn/debug/DebugUI.h"
+  "ui/UISceneEvents.cpp vorn/lua/LuaInterface.h"
+)
+
+if(NOT VORN_SOURCE_DIR)
+  message(FATAL_ERROR "layers.cmake: pass -DVORN_SOURCE_DIR=<the engine's src folder>")
+endif()
+
+set(found "")
+set(failures "")
+list(LENGTH VORN_LAYERS layerCount)
+foreach(folder ${VORN_LAYERS})
+  list(FIND VORN_LAYERS ${folder} level)
+  file(GLOB_RECURSE files RELATIVE ${VORN_SOURCE_DIR} ${VORN_SOURCE_DIR}/${folder}/*.cpp ${VORN_SOURCE_DIR}/${folder}/*.h)
+  list(SORT files)
+  foreach(file ${files})
+    file(STRINGS ${VORN_SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]vorn/[a-z]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"](vorn/([a-z]+)/[^>\"]*)[>\"].*$" "\\1;\\2" parts "${line}")
+      list(GET parts 0 header)
+      list(GET parts 1 target)
+      list(FIND VORN_LAYERS ${target} targetLevel)
+      if(targetLevel GREATER level)
+        list(FIND VORN_LAYERS_PENDING "${file} ${header}" pending)
+        if(pending EQUAL -1)
+          list(APPEND failures "${file} includes <${header}> of the layer '${target}' above '${folder}'")
+        else()
+          list(APPEND found "${file} ${header}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+foreach(entry ${VORN_LAYERS_PENDING})
+  list(FIND found "${entry}" at)
+  if(at EQUAL -1)
+    list(APPEND failures "the pending upward include \"${entry}\" no longer occurs: remove it from layers.cmake")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  list(JOIN VORN_LAYERS " < " order)
+  message(FATAL_ERROR "Upward includes between the engine's layers (${order}):\n  ${text}")
+endif()
+list(LENGTH found pendingCount)
+message(STATUS "engine layers: no new upward include (${pendingCount} pending)")
