@@ -3,8 +3,8 @@
 #include <vorn/core/Config.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/Profile.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/ui/UI.h>
 
 #include <nims/nims.h>
 
@@ -25,8 +25,8 @@ std::unique_ptr<AchievementsDelegate> currentDelegate;
 
 void uiLog(const ystr& message)
 {
-    if (ui)
-        ui->log(message);
+    if (scriptHost)
+        scriptHost->log(message);
     else
         yktypes::Log::write("ui", message, 4);
 }
@@ -211,8 +211,8 @@ bool unlockAchievement(const ystr& id)
     // The service owns the record from here: it deletes it, or hands it back to the delegate.
     service->submitAchievement(record);
     uiLog("Achievement unlocked: " + full);
-    if (ui)
-        ui->onAchievementUnlocked(id);
+    if (scriptHost)
+        scriptHost->onAchievementUnlocked(id);
     return true;
 }
 

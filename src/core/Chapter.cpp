@@ -6,11 +6,11 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Scene.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/ActionMap.h>
 #include <vorn/objects/ColorImage.h>
 #include <vorn/objects/LoopSound.h>
-#include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 
@@ -93,8 +93,8 @@ Chapter::~Chapter()
 
 void Chapter::progress(float value)
 {
-    if (name != "ui" && ui)
-        ui->onUpdateLoading(value, true);
+    if (name != "ui" && scriptHost)
+        scriptHost->onUpdateLoading(value, true);
 }
 
 void Chapter::load()

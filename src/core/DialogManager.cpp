@@ -5,9 +5,9 @@
 #include <memory>
 
 #include <vorn/core/LuaError.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -32,9 +32,9 @@ constexpr int kMaxSkippedSteps = 10000;
 // screen shows the message.
 void reportFailure(const ystr& message)
 {
-    if (ui) {
-        ui->endDialog();
-        ui->showError(message);
+    if (scriptHost) {
+        scriptHost->endDialog();
+        scriptHost->showError(message);
     } else {
         yktypes::Log::write("scripting", "Scripting Error: " + message, 4);
     }
@@ -59,9 +59,9 @@ int countTalkSteps()
 
 void DialogItem_Talk::execute()
 {
-    if (skipping || !ui)
+    if (skipping || !scriptHost)
         return;
-    timer = ui->displayDialog(speaker, text);
+    timer = scriptHost->displayDialog(speaker, text);
     // A line without a time stays until it is skipped.
     if (timer <= 0.0f)
         timer = 1e9f;
@@ -103,8 +103,8 @@ void DialogItem_Execute::execute()
     const int top = lua_gettop(L);
     const int count = int(arguments.size());
     if (!lua_checkstack(L, count + 4)) {
-        if (ui)
-            ui->showError("DialogItem_Execute: too many arguments for the Lua stack");
+        if (scriptHost)
+            scriptHost->showError("DialogItem_Execute: too many arguments for the Lua stack");
         return;
     }
     const int handler = LuaInterface::pushTraceback(L);
@@ -115,8 +115,8 @@ void DialogItem_Execute::execute()
         const _LuaError error(LuaInterface::getErrorMessage(L), "DialogItem_Execute", __FILE__, 109);
         lua_settop(L, top);
         // Only the error: the conversation's view stays open.
-        if (ui)
-            ui->showError(error.getMessage());
+        if (scriptHost)
+            scriptHost->showError(error.getMessage());
         else
             yktypes::Log::write("scripting", "Scripting Error: " + error.getMessage(), 4);
     }
@@ -146,8 +146,8 @@ void start(const ystr& name)
     if (active)
         return;
     LuaInterface::execute(luaState, "_dlg={_sequence={}}; setmetatable(_dlg, {__index = _G})", "", "");
-    if (ui)
-        ui->startDialog();
+    if (scriptHost)
+        scriptHost->startDialog();
     active = true;
     const ystr path = "data/chapters/" + getActiveChapterName() + "/dialogs/" + name + ".dlg";
     try {
@@ -172,8 +172,8 @@ void runMain()
         yarray<ystr> texts;
         for (const Reply& reply : replies)
             texts.push_back(reply.text);
-        if (ui)
-            ui->displayDialogReplies(texts);
+        if (scriptHost)
+            scriptHost->displayDialogReplies(texts);
     } else if (steps.empty() && active) {
         throw yktypes::exception(
             "DialogManager: main function should either set replies, set a sequence or end the Dialog", __FILE__,
@@ -281,8 +281,8 @@ void stop()
     replies.clear();
     clearSequence();
     exportSequence();
-    if (ui)
-        ui->endDialog();
+    if (scriptHost)
+        scriptHost->endDialog();
     active = false;
 }
 

@@ -1,9 +1,9 @@
 #include <vorn/core/Inventory.h>
 
 #include <vorn/core/Chapter.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Vars.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/ui/UI.h>
 
 #include <yktypes/log.h>
 
@@ -26,8 +26,8 @@ void runHook(const ystr& code)
     try {
         LuaInterface::execute(luaState, code, "", "");
     } catch (const _LuaError& e) {
-        if (ui)
-            ui->showError(e.getMessage());
+        if (scriptHost)
+            scriptHost->showError(e.getMessage());
     }
 }
 
@@ -47,7 +47,7 @@ namespace Inventory {
 
 bool isItemValid(const ystr& item)
 {
-    Chapter* dataset = ui ? ui->getDataset() : nullptr;
+    Chapter* dataset = scriptHost ? scriptHost->getDataset() : nullptr;
     return dataset && dataset->hasImage("items/" + item);
 }
 
@@ -87,8 +87,8 @@ void addItem(const ystr& item)
     yktypes::Log::write("vorn", "Inventory: adding item " + item, 4);
     Variable& items = itemsVariable();
     items.set(items.getValue().empty() ? item : items.getValue() + "," + item, false);
-    if (ui)
-        ui->onItemAdded(item);
+    if (scriptHost)
+        scriptHost->onItemAdded(item);
 }
 
 void removeItem(const ystr& item)
@@ -109,15 +109,15 @@ void removeItem(const ystr& item)
         joined += (i ? "," : "") + items[i];
     itemsVariable().set(joined, false);
     yktypes::Log::write("vorn", "Inventory: removed item " + item, 4);
-    if (ui)
-        ui->onItemRemoved(item);
+    if (scriptHost)
+        scriptHost->onItemRemoved(item);
 }
 
 void clear()
 {
     yktypes::Log::write("vorn", "Inventory: cleared all items", 4);
-    if (ui)
-        ui->setSelectedItem("");
+    if (scriptHost)
+        scriptHost->setSelectedItem("");
     itemsVariable().set("", false);
 }
 
@@ -125,13 +125,13 @@ void selectItem(const ystr& item)
 {
     if (!item.empty() && !isItemValid(item))
         throw _ItemImageError(item, 88);
-    if (ui)
-        ui->setSelectedItem(item);
+    if (scriptHost)
+        scriptHost->setSelectedItem(item);
 }
 
 ystr getSelectedItem()
 {
-    return ui ? ui->getSelectedItem() : ystr();
+    return scriptHost ? scriptHost->getSelectedItem() : ystr();
 }
 
 bool hasUseItemHandler(const ystr& item)
@@ -152,8 +152,8 @@ void combineItems(const ystr& a, const ystr& b)
         runHook(callIfFunction(forward));
     else if (LuaInterface::isGlobalFunction(backward))
         runHook(callIfFunction(backward));
-    else if (ui)
-        ui->onUseItemFail(a);
+    else if (scriptHost)
+        scriptHost->onUseItemFail(a);
 }
 
 } // namespace Inventory

@@ -3,9 +3,9 @@
 #include <vorn/core/Achievements.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/ui/UI.h>
 
 #include <yktypes/atomicfile.h>
 #include <yktypes/exceptions.h>
@@ -306,8 +306,8 @@ void Profile::syncIfAllowed()
         return;
     if (luaState && LuaInterface::isHookFunction("ui.canSaveGame")) {
         yarray<ystr> results;
-        if (ui) {
-            ui->runLuaWithResults("return ui.canSaveGame()", results);
+        if (scriptHost) {
+            scriptHost->runLuaWithResults("return ui.canSaveGame()", results);
         } else {
             try {
                 LuaInterface::executeWithResults("return ui.canSaveGame()", "", results, "");

@@ -8,11 +8,11 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/texture.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
-#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -122,8 +122,8 @@ bool Scene::runScript(const ystr& code, bool inSceneEnvironment)
         delete this;
     if (!succeeded) {
         info("Scene scripting error: " + message);
-        if (ui)
-            ui->showError(message);
+        if (scriptHost)
+            scriptHost->showError(message);
     }
     return succeeded;
 }
@@ -134,8 +134,8 @@ ystr Scene::getScript()
         try {
             script = LuaInterface::readFile(chapter->getFolder() + "/scenes/" + fileName);
         } catch (const yktypes::exception& e) {
-            if (ui)
-                ui->showError(e.getMessage());
+            if (scriptHost)
+                scriptHost->showError(e.getMessage());
             return "";
         }
     }
@@ -228,8 +228,8 @@ void Scene::activate(bool deferred)
 
     if (!rootObject) {
         vtypes::Vector2 size(0.0f, 0.0f);
-        if (ui && ui->getRootObject())
-            size = ui->getRootObject()->getSize();
+        if (scriptHost && scriptHost->getRootObject())
+            size = scriptHost->getRootObject()->getSize();
         auto* root = new tarvoui::ImageBox(name + "_sceneRootObject", vtypes::Rectangle(0.0f, 0.0f, size.x, size.y));
         try {
             chapter->registerObjects(root);
@@ -258,16 +258,16 @@ void Scene::activate(bool deferred)
         return;
     LuaInterface::execute(luaState, "_G[" + LuaInterface::stringLiteral(chapter->getName()) + "].scene = " + table, "",
                           "");
-    if (ui)
-        ui->onSceneActivating(fullName);
+    if (scriptHost)
+        scriptHost->onSceneActivating(fullName);
     if (leftBehind())
         return;
     if (!runScript(getScript(), true))
         skipDefaultBackground = true;
     if (!deferred && !leftBehind()) {
         onActivate();
-        if (ui && !leftBehind())
-            ui->onSceneActivated(fullName);
+        if (scriptHost && !leftBehind())
+            scriptHost->onSceneActivated(fullName);
     }
 }
 
@@ -339,8 +339,8 @@ void Scene::reset()
 {
     const SceneChangeScope changing;
     const Hold hold(this);
-    if (ui)
-        ui->onSceneResetting();
+    if (scriptHost)
+        scriptHost->onSceneResetting();
     if (released)
         return;
     tarvoui::ImageBox* root = rootObject;
@@ -365,8 +365,8 @@ void Scene::reset()
     if (released)
         return;
     destroyRetainedObjects();
-    if (ui)
-        ui->onSceneReset();
+    if (scriptHost)
+        scriptHost->onSceneReset();
 }
 
 void Scene::destroyRetainedObjects()

@@ -1,3 +1,4 @@
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 
 #include <qoz/audiomanager.h>
@@ -11,7 +12,6 @@
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/ColorImage.h>
 #include <vorn/objects/LoopSound.h>
-#include <vorn/ui/UI.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/objects/ViewportObject.h>
@@ -76,18 +76,18 @@ void updateSession(float dt)
 void setSessionPaused(bool paused)
 {
     if (paused == session.paused) {
-        if (ui && ui->isDebugMode())
+        if (scriptHost && scriptHost->isDebugMode())
             logSession(paused ? "Warning: Trying to pause an already paused Session."
                               : "Warning: Trying to unpause an already unpaused Session.");
         return;
     }
     session.paused = paused;
     logSession(paused ? "Session paused" : "Session unpaused");
-    if (ui) {
+    if (scriptHost) {
         if (paused)
-            ui->onGamePaused();
+            scriptHost->onGamePaused();
         else
-            ui->onGameUnpaused();
+            scriptHost->onGameUnpaused();
     }
 }
 
@@ -97,8 +97,8 @@ void lockScene()
         logSession("Scene Locked (was previously locked)");
         return;
     }
-    if (ui && ui->getSelectedItem().toBool())
-        ui->setSelectedItem("");
+    if (scriptHost && scriptHost->getSelectedItem().toBool())
+        scriptHost->setSelectedItem("");
     session.sceneLocked = true;
     logSession("Scene Locked");
 }
@@ -138,8 +138,8 @@ void runQueuedLuaStatements()
         ++run;
         if (activeScene)
             activeScene->runScript(statement, false);
-        else if (ui)
-            ui->runLua(statement, false);
+        else if (scriptHost)
+            scriptHost->runLua(statement, false);
     }
 }
 

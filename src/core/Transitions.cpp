@@ -1,3 +1,4 @@
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Transitions.h>
 
 #include <exception>
@@ -22,7 +23,6 @@
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/objects/LoopSound.h>
-#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -143,7 +143,7 @@ void TransitionManager::performSwitch()
     targetScene = sceneName;
     Chapter* chapter = getChapter(chapterName);
 
-    const ystr redirect = ui ? ui->onSceneChanging(chapter->getName() + "." + targetScene) : ystr();
+    const ystr redirect = scriptHost ? scriptHost->onSceneChanging(chapter->getName() + "." + targetScene) : ystr();
     tarvoui::notifyEvent("SceneChanging");
     if (!redirect.empty()) {
         ystr redirectChapter;
@@ -166,25 +166,25 @@ void TransitionManager::performSwitch()
         previousScene->deactivate(targetDiffers);
     }
     yarray<tarvo::Texture*> interfaceParticleTextures;
-    if (ui)
-        collectParticleTextures(ui->getRootObject(), interfaceParticleTextures);
+    if (scriptHost)
+        collectParticleTextures(scriptHost->getRootObject(), interfaceParticleTextures);
 
     const ystr targetFullName = chapter->getName() + "." + targetScene;
     const bool loadNeeded = !chapter->isLoaded();
-    if (ui) {
+    if (scriptHost) {
         if (loadNeeded) {
-            ui->onBeginLoading(chapter->getName());
+            scriptHost->onBeginLoading(chapter->getName());
         } else {
-            ui->onBeginInGameLoading(leaving, targetFullName, "fade");
-            ui->onUpdateLoading(0.0f, true);
+            scriptHost->onBeginInGameLoading(leaving, targetFullName, "fade");
+            scriptHost->onUpdateLoading(0.0f, true);
         }
     }
 
     if (previousScene && previousScene->getChapter() != chapter && !previousScene->getChapter()->persistent) {
         Chapter* oldChapter = previousScene->getChapter();
         tarvoui::processEvents();
-        if (ui && ui->isDebugMode()) {
-            const ystr user = describeForeignImageUser(oldChapter, ui->getRootObject());
+        if (scriptHost && scriptHost->isDebugMode()) {
+            const ystr user = describeForeignImageUser(oldChapter, scriptHost->getRootObject());
             if (!user.empty())
                 throw yktypes::exception("Dead resource link detected while unloading chapter '" +
                                              oldChapter->getName() + "': " + user,
@@ -201,11 +201,11 @@ void TransitionManager::performSwitch()
     }
 
     if (loadNeeded) {
-        if (ui)
-            ui->onUpdateLoading(0.2f, true);
+        if (scriptHost)
+            scriptHost->onUpdateLoading(0.2f, true);
         chapter->load();
-        if (ui)
-            ui->onChapterLoaded(chapter);
+        if (scriptHost)
+            scriptHost->onChapterLoaded(chapter);
     }
 
     LuaInterface::execute(luaState, "_G.chapter = _G[" + LuaInterface::stringLiteral(chapter->getName()) + "]", "",
@@ -268,9 +268,9 @@ void finishSceneSwitch()
             backgroundError = std::current_exception();
         }
     }
-    if (ui) {
-        ui->onSceneActivated(scene->getFullName());
-        ui->onSceneChanged();
+    if (scriptHost) {
+        scriptHost->onSceneActivated(scene->getFullName());
+        scriptHost->onSceneChanged();
     }
     tarvoui::notifyEvent("SceneChanged");
     if (backgroundError)
@@ -321,8 +321,8 @@ void Fade::fadeOverlay(float alpha)
 void Fade::start(const ystr& sceneName, float time, const ystr& data)
 {
     switched = false;
-    if (ui)
-        ui->onSceneTransitionBegan(sceneName, "fade", time);
+    if (scriptHost)
+        scriptHost->onSceneTransitionBegan(sceneName, "fade", time);
     TransitionManager::start(sceneName, time, data);
 
     // Leaving a chapter that is not persistent: its looping sounds fade out over half the time.
@@ -393,8 +393,8 @@ bool Fade::update(float)
             overlay->getParent()->detachChild(overlay);
         engineViewport->getDataset()->destroyObjects(overlay);
         overlay = nullptr;
-        if (ui)
-            ui->onSceneTransitionEnded();
+        if (scriptHost)
+            scriptHost->onSceneTransitionEnded();
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Vars.h>
 
-#include <vorn/ui/UI.h>
 
 #include <yktypes/atomicfile.h>
 #include <yktypes/log.h>
@@ -96,7 +96,7 @@ bool bodyLinesAccepted(const std::string& content, std::size_t bodyStart, const 
 // The CRC word "ignore" lets anyone edit a save; it is for the game's own files and for developers.
 bool uncheckedDiffAllowed(bool fromResource)
 {
-    return fromResource || (ui && (ui->isDebugMode() || ui->isDeveloperMode()));
+    return fromResource || (scriptHost && (scriptHost->isDebugMode() || scriptHost->isDeveloperMode()));
 }
 
 } // namespace

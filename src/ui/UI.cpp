@@ -63,6 +63,7 @@ UI::UI()
     debugUI = new DebugUI();
     zoomControl = new SceneZoomControl();
     ui = this;
+    scriptHost = this;
 }
 
 UI::~UI()
@@ -89,6 +90,8 @@ UI::~UI()
     zoomControl = nullptr;
     if (ui == this)
         ui = nullptr;
+    if (scriptHost == this)
+        scriptHost = nullptr;
 }
 
 void UI::runLua(const ystr& code, bool fatal)

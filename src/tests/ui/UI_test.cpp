@@ -427,7 +427,9 @@ TEST_F(UIRootTest, UpdateNeedsTheDatasetAndDeselectsTheItemWhileTheSceneIsLocked
             EXPECT_NE(e.getMessage().find(":570]"), std::string::npos);
         }
     }
+    // The bare root took both the UI's and the script host's place while it lived.
     ui = running;
+    scriptHost = running;
 }
 
 TEST_F(UIRootTest, QueuedEventsWaitWhileLoadingAndTheScriptErrorOfTheFrameHookIsShown)

@@ -7,6 +7,7 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 #include <vtypes/vector2.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/ui/UIMessageBoxManager.h>
 
 namespace tarvo {
@@ -27,7 +28,7 @@ class SceneZoomControl;
 // Idioms of getUIIdiom.
 enum UIIdiom : int { UIIdiomPc = 1, UIIdiomMobile = 2, UIIdiomTablet = 3, UIIdiomGamepad = 4 };
 
-class UI : public UIMessageBoxManager {
+class UI : public UIMessageBoxManager, public ScriptHost {
 public:
     // Makes the new object the process-wide UI.
     UI();

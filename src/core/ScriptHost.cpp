@@ -1,0 +1,3 @@
+#include <vorn/core/ScriptHost.h>
+
+ScriptHost* scriptHost = nullptr;

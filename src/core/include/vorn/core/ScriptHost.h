@@ -1,0 +1,70 @@
+#pragma once
+// What the game model asks of the interface above it: running a statement of the game's scripts, showing
+// an error, and telling the game's `ui` hooks what happened (a scene activated, an item added, a dialog
+// line to show, the loading progress ...). The UI root implements it; the model calls it through
+// scriptHost, so the chapters, scenes, session, profiles, inventory and dialogs need no header of the
+// interface.
+
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+namespace tarvoui {
+class Container;
+}
+
+class Chapter;
+
+class ScriptHost {
+public:
+    // Runs a Lua statement in the global environment. A failure goes to the error screen; with fatal it
+    // is logged and shown in a terminating "Scripting Error!" box instead.
+    virtual void runLua(const ystr& code, bool fatal = false) = 0;
+    // The same, with every returned value as text in results.
+    virtual void runLuaWithResults(const ystr& code, yarray<ystr>& results) = 0;
+    // Shows a script error or warning on the in-game error screen.
+    virtual void showError(const ystr& message) = 0;
+    // A line under the log category "ui".
+    virtual void log(const ystr& message) = 0;
+
+    virtual bool isDebugMode() = 0;
+    virtual bool isDeveloperMode() = 0;
+    // The interface's dataset ("ui") and the root of its object tree.
+    virtual Chapter* getDataset() const = 0;
+    virtual tarvoui::Container* getRootObject() const = 0;
+
+    virtual ystr getSelectedItem() = 0;
+    virtual void setSelectedItem(const ystr& item) = 0;
+
+    // ---- notifications ----
+    virtual void onBeginInGameLoading(const ystr& a, const ystr& b, const ystr& c) = 0;
+    virtual void onBeginLoading(const ystr& chapter) = 0;
+    virtual void onUpdateLoading(float progress, bool redraw) = 0;
+    virtual void onAchievementUnlocked(const ystr& id) = 0;
+    virtual void onUseItemFail(const ystr& item) = 0;
+    virtual void onItemAdded(const ystr& item) = 0;
+    virtual void onItemRemoved(const ystr& item) = 0;
+    virtual void onSceneResetting() = 0;
+    virtual void onSceneReset() = 0;
+    virtual void onSceneTransitionBegan(const ystr& scene, const ystr& transition, float duration) = 0;
+    // The scene to go to in place of target (target itself when the hook gives none).
+    virtual ystr onSceneChanging(const ystr& target) = 0;
+    virtual void onSceneChanged() = 0;
+    virtual void onSceneTransitionEnded() = 0;
+    virtual void onChapterLoaded(Chapter* chapter) = 0;
+    virtual void onSceneActivating(const ystr& scene) = 0;
+    virtual void onSceneActivated(const ystr& scene) = 0;
+    virtual void onGamePaused() = 0;
+    virtual void onGameUnpaused() = 0;
+    virtual void startDialog() = 0;
+    virtual void endDialog() = 0;
+    virtual void displayDialogReplies(const yarray<ystr>& replies) = 0;
+    // Shows a dialog line; the seconds it stays.
+    virtual float displayDialog(const ystr& speaker, const ystr& text) = 0;
+
+protected:
+    ScriptHost() = default;
+    virtual ~ScriptHost() = default;
+};
+
+// The UI root while it exists (it sets this itself); null before start-up builds it and after teardown.
+extern ScriptHost* scriptHost;
