@@ -7,6 +7,7 @@
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
 #include <vorn/debug/DebugMemoryGraph.h>
+#include <vorn/debug/DebugUI.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/ui/UI.h>
 
@@ -125,10 +126,12 @@ DebugTab_Scene::DebugTab_Scene()
 {
     name = "Scene";
     instance = this;
+    addSceneListener(this);
 }
 
 DebugTab_Scene::~DebugTab_Scene()
 {
+    removeSceneListener(this);
     if (instance == this)
         instance = nullptr;
 }
@@ -138,10 +141,23 @@ void DebugTab_Scene::registerItem(const ystr& name)
     registerName(*this, registeredItems, name);
 }
 
-void DebugTab_Scene::recordItem(const ystr& name)
+void DebugTab_Scene::onItemNamed(const ystr& name)
 {
-    if (instance)
-        instance->registerItem(name);
+    if (instance == this)
+        registerItem(name);
+}
+
+void DebugTab_Scene::onSceneLeaving()
+{
+    if (instance == this && ui && ui->isDebugMode())
+        forgetRegistered();
+}
+
+void DebugTab_Scene::onSceneEntered()
+{
+    DebugUI* overlay = ui ? ui->getDebugUI() : nullptr;
+    if (instance == this && ui && ui->isDebugMode() && overlay && overlay->isPanelVisible() && isActive())
+        refresh();
 }
 
 void DebugTab_Scene::registerVar(const ystr& name)

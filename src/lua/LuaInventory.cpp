@@ -1,7 +1,7 @@
 // The script namespace inventory: the items the player carries.
 
 #include <vorn/core/Inventory.h>
-#include <vorn/debug/DebugTabScene.h>
+#include <vorn/core/SceneListener.h>
 #include <vorn/lua/LuaInterface.h>
 
 namespace {
@@ -14,7 +14,7 @@ ystr itemArg(lua_State* L, bool record)
 {
     const ystr item = toString(L, 1);
     if (record)
-        DebugTab_Scene::recordItem(item);
+        notifyItemNamed(item);
     return item;
 }
 

@@ -12,11 +12,11 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Scene.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/ActionMap.h>
 #include <vorn/objects/ViewportObject.h>
-#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -48,7 +48,7 @@ int readInt(const ystr& text)
 
 bool itemSelected()
 {
-    return ui && ui->getSelectedItem().toBool();
+    return scriptHost && scriptHost->getSelectedItem().toBool();
 }
 
 int nextPowerOfTwo(int value)
@@ -326,7 +326,7 @@ bool ActionMapObject::handleMouseUp(int keyCode)
     ystr code;
     // Handlers and hooks are looked up raw: a strict-globals guard does not raise for a colour without one.
     const ystr handlerFound = LuaInterface::rawHookLookup("getfenv(1)", handler) + " ~= nil";
-    const ystr item = ui ? ui->getSelectedItem() : ystr();
+    const ystr item = scriptHost ? scriptHost->getSelectedItem() : ystr();
     if (item.toBool()) {
         // The item's name goes into the code as a literal.
         const ystr literal = LuaInterface::stringLiteral(item);
@@ -362,8 +362,8 @@ void ActionMapObject::executeAction(const ystr& code)
         LuaInterface::execute(luaState, code, environment, "");
     } catch (const yktypes::exception& e) {
         yktypes::Log::write(kLogTag, "scripting error: " + e.getMessage(), 4);
-        if (ui)
-            ui->showError("Error while executing ActionMap action in namespace '" + environment + "':\n\n" +
+        if (scriptHost)
+            scriptHost->showError("Error while executing ActionMap action in namespace '" + environment + "':\n\n" +
                           e.getMessage());
     }
 }
@@ -376,7 +376,7 @@ void ActionMapObject::onAction(tarvoui::EventInfo* info)
 
 void ActionMapObject::update(float dt)
 {
-    if (pressedColor != 0 && ui && !ui->isLeftPointerPressed())
+    if (pressedColor != 0 && scriptHost && !scriptHost->isLeftPointerPressed())
         pressedColor = 0;
     VornObject::update(dt);
     refreshHover();

@@ -1,12 +1,11 @@
 #include <vorn/objects/EngineObjects.h>
 
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/debug/DebugUI.h>
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/objects/InventoryPane.h>
 #include <vorn/objects/LineObject.h>
 #include <vorn/objects/LoopSound.h>
-#include <vorn/ui/UI.h>
 
 #include <cstdio>
 
@@ -18,8 +17,7 @@ namespace {
 // The debug overlay's time warp, which a video with a sound track follows through its speed.
 float debugTimeFactor()
 {
-    const DebugUI* overlay = ui ? ui->getDebugUI() : nullptr;
-    return overlay ? overlay->getTimeFactor() : 1.0f;
+    return scriptHost ? scriptHost->getTimeFactor() : 1.0f;
 }
 
 } // namespace

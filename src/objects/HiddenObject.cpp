@@ -5,11 +5,11 @@
 #include <tarvoui/event.h>
 #include <tarvoui/image.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/core/SceneListener.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
-#include <vorn/debug/DebugTabScene.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/ui/UI.h>
 
 namespace {
 
@@ -72,8 +72,8 @@ HiddenObject::HiddenObject(const ystr& name, vtypes::Rectangle rect) : VornImage
 
 tarvoui::Object* HiddenObject::create(const ystr& name, vtypes::Rectangle rect)
 {
-    if (ui) {
-        const int idiom = ui->getUIIdiom();
+    if (scriptHost) {
+        const int idiom = scriptHost->getUIIdiom();
         if (idiom == UIIdiomTablet)
             hitScale = 1.5f;
         else if (idiom != UIIdiomPc)
@@ -126,7 +126,7 @@ bool HiddenObject::setProperty(const ystr& key, const ystr& text)
 void HiddenObject::setItem(const ystr& name)
 {
     item = name;
-    DebugTab_Scene::recordItem(name);
+    notifyItemNamed(name);
 }
 
 bool HiddenObject::isPointInside(float x, float y)
@@ -174,17 +174,17 @@ bool HiddenObject::handleMouseUp(int keyCode)
     if (!ButtonBase::handleMouseUp(keyCode))
         return false;
     if (keyCode == 1) {
-        const ystr selected = ui ? ui->getSelectedItem() : ystr();
+        const ystr selected = scriptHost ? scriptHost->getSelectedItem() : ystr();
         if (selected.empty()) {
             // A variable that does not exist is the game's error: shown, and the game goes on.
             try {
                 onFound();
             } catch (const yktypes::exception& e) {
-                if (ui)
-                    ui->showError(e.getMessage());
+                if (scriptHost)
+                    scriptHost->showError(e.getMessage());
             }
         } else {
-            ui->setSelectedItem("");
+            scriptHost->setSelectedItem("");
             triggerEvent(kItemUseFail, 0, selected);
         }
     }
@@ -203,6 +203,6 @@ void HiddenObject::onFound()
 
 void HiddenObject::onItemUseFail(tarvoui::EventInfo* info)
 {
-    if (ui)
-        ui->onUseItemFail(info ? info->string : ystr());
+    if (scriptHost)
+        scriptHost->onUseItemFail(info ? info->string : ystr());
 }

@@ -14,10 +14,10 @@
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Inventory.h>
 #include <vorn/core/Scene.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/SceneZoomControl.h>
-#include <vorn/ui/UI.h>
 
 InventoryPane* InventoryPane::watchedPane = nullptr;
 int InventoryPane::slotCounter = 0;
@@ -85,39 +85,39 @@ yarray<ystr> splitAll(const ystr& text, char separator)
 
 int idiom()
 {
-    return ui ? ui->getUIIdiom() : UIIdiomPc;
+    return scriptHost ? scriptHost->getUIIdiom() : UIIdiomPc;
 }
 
 ystr selectedItem()
 {
-    return ui ? ui->getSelectedItem() : ystr();
+    return scriptHost ? scriptHost->getSelectedItem() : ystr();
 }
 
 void setSelectedItem(const ystr& item)
 {
-    if (ui)
-        ui->setSelectedItem(item);
+    if (scriptHost)
+        scriptHost->setSelectedItem(item);
 }
 
 bool pointerDown()
 {
-    return ui && ui->isLeftPointerPressed();
+    return scriptHost && scriptHost->isLeftPointerPressed();
 }
 
 Object* uiRootObject()
 {
-    return ui ? ui->getRootObject() : nullptr;
+    return scriptHost ? scriptHost->getRootObject() : nullptr;
 }
 
 void playClick()
 {
-    if (!qoz::manager || !ui || !ui->getDataset())
+    if (!qoz::manager || !scriptHost || !scriptHost->getDataset())
         return;
     // A game without the sound still takes the click.
     try {
-        qoz::manager->play(ui->getDataset()->getName() + ".click", 0.0f, 1.0f);
+        qoz::manager->play(scriptHost->getDataset()->getName() + ".click", 0.0f, 1.0f);
     } catch (const yktypes::exception& e) {
-        ui->log(e.getMessage());
+        scriptHost->log(e.getMessage());
     }
 }
 
@@ -304,8 +304,8 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
                 LuaInterface::executeWithResults("return _G[" + LuaInterface::stringLiteral(hook) + "]()", "", results,
                                                  "");
             } catch (const yktypes::exception& e) {
-                if (ui)
-                    ui->log("Error executing " + hook + "(): " + e.getMessage());
+                if (scriptHost)
+                    scriptHost->log("Error executing " + hook + "(): " + e.getMessage());
                 results.clear();
             }
             if (results.size() == 1) {
@@ -1019,8 +1019,8 @@ void InventoryPane::warnMissingIcon(const yktypes::exception& e)
     const ystr message = e.getMessage();
     if (!iconWarnings.contains(message)) {
         iconWarnings.push_back(message);
-        if (ui)
-            ui->log(message);
+        if (scriptHost)
+            scriptHost->log(message);
     }
 }
 

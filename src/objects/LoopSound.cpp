@@ -2,8 +2,8 @@
 
 #include <tarvoui/dataset.h>
 #include <tarvoui/event.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 
 using tarvoui::PropertyDescription;
@@ -119,7 +119,7 @@ void LoopSound::update(float)
     if (needsStart) {
         if (!active)
             return;
-        if (ui && ui->isLoading())
+        if (scriptHost && scriptHost->isLoading())
             return;
         needsStart = false;
         try {
@@ -131,8 +131,8 @@ void LoopSound::update(float)
                 PlayingLoopSound::release(entry, 0.0f);
                 entry = nullptr;
             }
-            if (ui)
-                ui->showError(e.getMessage());
+            if (scriptHost)
+                scriptHost->showError(e.getMessage());
             return;
         }
     }

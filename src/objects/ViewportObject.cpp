@@ -6,9 +6,8 @@
 
 #include <tarvoui/dataset.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/ui/SceneZoomControl.h>
-#include <vorn/ui/UI.h>
 
 using tarvoui::PropertyDescription;
 using tarvoui::PropertyDescriptions;
@@ -135,9 +134,9 @@ void VornViewportObject::setViewport(float x, float y, float w, float h)
 
 void VornViewportObject::update(float dt)
 {
-    const bool still = session.paused || (ui && ui->isLoading());
+    const bool still = session.paused || (scriptHost && scriptHost->isLoading());
     Object::update(still ? 0.0f : dt);
-    if (!ui || !ui->isDeveloperMode())
+    if (!scriptHost || !scriptHost->isDeveloperMode())
         return;
     if (debug && tarvoui::getDrawDebugOutlines()) {
         if (debugObject || !dataset)
@@ -173,8 +172,7 @@ bool VornViewportObject::onMouseDown(int keyCode)
 
 bool VornViewportObject::onMouseUp(int keyCode)
 {
-    const SceneZoomControl* zoom = ui ? ui->getZoomControl() : nullptr;
-    if (inputBlocked() || (zoom && zoom->state == SceneZoomControl::Dragging))
+    if (inputBlocked() || (scriptHost && scriptHost->isDraggingScene()))
         return true;
     return PausableObject::onMouseUp(keyCode);
 }

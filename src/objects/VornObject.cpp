@@ -3,8 +3,8 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 
 using tarvoui::PropertyDescription;
@@ -60,8 +60,8 @@ void ObjectDestructorEvent::execute(tarvoui::EventInfo* info)
     try {
         object->getDataset()->destroyObjects(object);
     } catch (const yktypes::exception& e) {
-        if (ui && ui->isDebugMode())
-            ui->showError("WARNING: " + e.getMessage());
+        if (scriptHost && scriptHost->isDebugMode())
+            scriptHost->showError("WARNING: " + e.getMessage());
     }
 }
 
@@ -170,12 +170,12 @@ void DraggableContainer::endDrag()
 
 void DraggableContainer::update(float dt)
 {
-    const bool pressed = ui && ui->isLeftPointerPressed() && !session.sceneLocked && !session.paused;
+    const bool pressed = scriptHost && scriptHost->isLeftPointerPressed() && !session.sceneLocked && !session.paused;
     // Positions are in the parent's space: without a parent there is nothing to drag in.
     if (pressed && !wasPressed && draggable && parent) {
         const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
         if (isPointInside(cursor)) {
-            tarvoui::Object* root = ui->getRootObject();
+            tarvoui::Object* root = scriptHost->getRootObject();
             tarvoui::Object* under = root ? root->getChildUnderPoint(cursor) : nullptr;
             if (under && (under == this || under->isDescendantOf(this))) {
                 dragging = true;

@@ -94,6 +94,16 @@ UI::~UI()
         scriptHost = nullptr;
 }
 
+bool UI::isDraggingScene() const
+{
+    return zoomControl && zoomControl->state == SceneZoomControl::Dragging;
+}
+
+float UI::getTimeFactor() const
+{
+    return debugUI ? debugUI->getTimeFactor() : 1.0f;
+}
+
 void UI::runLua(const ystr& code, bool fatal)
 {
     try {

@@ -1,13 +1,12 @@
 // The UI root's scene notifications: each calls the game's hook in the table `ui` when it exists.
-// Scene names go into the statements as escaped literals. In debug mode the Scene tab of the
-// developer panel follows resets and changes: it forgets the names the old run of the scene
-// registered, and shows the new run's.
+// Scene names go into the statements as escaped literals. Resets and changes are passed on to the
+// scene listeners (the developer panel's Scene tab forgets the names the old run of the scene
+// registered, and shows the new run's).
 
 #include <vorn/ui/UI.h>
 
 #include <vorn/core/Scene.h>
-#include <vorn/debug/DebugTabScene.h>
-#include <vorn/debug/DebugUI.h>
+#include <vorn/core/SceneListener.h>
 #include <vorn/lua/LuaInterface.h>
 
 namespace {
@@ -24,31 +23,18 @@ ystr activeSceneFullName()
 
 } // namespace
 
-void UI::forgetDebugSceneNames()
-{
-    if (isDebugMode() && DebugTab_Scene::instance)
-        DebugTab_Scene::instance->forgetRegistered();
-}
-
-void UI::refreshDebugSceneTab()
-{
-    DebugTab_Scene* tab = DebugTab_Scene::instance;
-    if (isDebugMode() && debugUI && tab && debugUI->isPanelVisible() && tab->isActive())
-        tab->refresh();
-}
-
 void UI::onSceneResetting()
 {
     if (hasHook("ui.OnSceneResetting"))
         runLua("ui.OnSceneResetting()");
-    forgetDebugSceneNames();
+    notifySceneLeaving();
 }
 
 void UI::onSceneReset()
 {
     if (hasHook("ui.OnSceneReset"))
         runLua("ui.OnSceneReset()");
-    refreshDebugSceneTab();
+    notifySceneEntered();
 }
 
 void UI::onSceneTransitionBegan(const ystr& scene, const ystr& transition, float duration)
@@ -65,7 +51,7 @@ ystr UI::onSceneChanging(const ystr& target)
     if (hasHook("ui.OnSceneChanging"))
         runLuaWithResults("return ui.OnSceneChanging(" + literal(target) + "," + literal(currentSceneName) + ")",
                           results);
-    forgetDebugSceneNames();
+    notifySceneLeaving();
     return results.empty() ? ystr() : results[0];
 }
 
@@ -73,7 +59,7 @@ void UI::onSceneChanged()
 {
     if (hasHook("ui.OnSceneChanged"))
         runLua("ui.OnSceneChanged(" + literal(activeSceneFullName()) + "," + literal(currentSceneName) + ")");
-    refreshDebugSceneTab();
+    notifySceneEntered();
 }
 
 void UI::onSceneTransitionEnded()

@@ -1,9 +1,9 @@
 #pragma once
-// What the game model asks of the interface above it: running a statement of the game's scripts, showing
-// an error, and telling the game's `ui` hooks what happened (a scene activated, an item added, a dialog
-// line to show, the loading progress ...). The UI root implements it; the model calls it through
-// scriptHost, so the chapters, scenes, session, profiles, inventory and dialogs need no header of the
-// interface.
+// What the game model and the engine's objects ask of the interface above them: running a statement of
+// the game's scripts, showing an error, telling the game's `ui` hooks what happened (a scene activated,
+// an item added, a dialog line to show, the loading progress ...), and the interface's state they follow
+// (the idiom, the pointer, the loading step, the selected item). The UI root implements it; the layers
+// below it call it through scriptHost and need no header of the interface.
 
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
@@ -13,6 +13,9 @@ class Container;
 }
 
 class Chapter;
+
+// Idioms of getUIIdiom.
+enum UIIdiom : int { UIIdiomPc = 1, UIIdiomMobile = 2, UIIdiomTablet = 3, UIIdiomGamepad = 4 };
 
 class ScriptHost {
 public:
@@ -34,6 +37,16 @@ public:
 
     virtual ystr getSelectedItem() = 0;
     virtual void setSelectedItem(const ystr& item) = 0;
+
+    virtual int getUIIdiom() = 0;
+    // Pointer button 1 is held.
+    virtual bool isLeftPointerPressed() const = 0;
+    // The loading step of a scene switch is running.
+    virtual bool isLoading() const = 0;
+    // The zoomed scene follows a drag of the pointer (the press is the drag's).
+    virtual bool isDraggingScene() const = 0;
+    // The developer overlay's time warp (1 without one), which videos with a sound track follow.
+    virtual float getTimeFactor() const = 0;
 
     // ---- notifications ----
     virtual void onBeginInGameLoading(const ystr& a, const ystr& b, const ystr& c) = 0;

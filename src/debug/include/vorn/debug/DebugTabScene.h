@@ -8,6 +8,7 @@
 // debug.registerVar, the inventory namespace, hidden objects); the UI root empties the registered lists
 // whenever a scene resets or changes, and the scene's script, which runs again then, names them anew.
 
+#include <vorn/core/SceneListener.h>
 #include <vorn/debug/DebugTab.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
@@ -24,7 +25,7 @@ namespace uiplugins {
 class ListBox;
 }
 
-class DebugTab_Scene : public DebugTab {
+class DebugTab_Scene : public DebugTab, public SceneListener {
 public:
     // Makes the new tab the one the registrations reach; the destructor lets go of it again.
     DebugTab_Scene();
@@ -65,10 +66,15 @@ public:
     // rebuilding its lists; otherwise nothing happens.
     void registerItem(const ystr& name);
     void registerVar(const ystr& name);
-    // registerItem on the running tab, when there is one.
-    static void recordItem(const ystr& name);
     // Empties both registered lists (a scene resets or changes).
     void forgetRegistered();
+
+    // What the tab hears of the game, while it is the running tab: an item name the game refers to is
+    // registered; in debug mode a scene reset or change empties the registered lists when it begins,
+    // and refreshes the tab when it has ended while the panel shows the tab.
+    void onItemNamed(const ystr& name) override;
+    void onSceneLeaving() override;
+    void onSceneEntered() override;
 
     // ---- save slots ----
 

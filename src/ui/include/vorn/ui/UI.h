@@ -25,9 +25,6 @@ class DebugUI;
 class Profile;
 class SceneZoomControl;
 
-// Idioms of getUIIdiom.
-enum UIIdiom : int { UIIdiomPc = 1, UIIdiomMobile = 2, UIIdiomTablet = 3, UIIdiomGamepad = 4 };
-
 class UI : public UIMessageBoxManager, public ScriptHost {
 public:
     // Makes the new object the process-wide UI.
@@ -127,6 +124,9 @@ public:
     // What the engine's objects read besides: pointer button 1 held, the scene zoom's gesture state.
     bool isLeftPointerPressed() const { return leftPointerPressed; }
     SceneZoomControl* getZoomControl() const { return zoomControl; }
+    bool isDraggingScene() const;
+    // The overlay's time warp.
+    float getTimeFactor() const;
     // The developer overlay; it exists for the UI's whole life.
     DebugUI* getDebugUI() const { return debugUI; }
 
@@ -160,10 +160,6 @@ protected:
 
     // Brings the loading screen the scripts drew onto the display at once.
     void redrawLoadingScreen();
-    // In debug mode: the Scene tab forgets the names the scene registered (before a reset or change),
-    // and refreshes while the panel shows it (after one).
-    void forgetDebugSceneNames();
-    void refreshDebugSceneTab();
     // Loads the cursor of every folder N of "data/ui/cursors" from its file N; folders without a
     // loadable cursor are skipped.
     void createSystemCursors();
