@@ -15,8 +15,6 @@ set(VORN_LAYERS core objects ui debug lua)
 set(VORN_LAYERS_PENDING
   "core/Achievements.cpp vorn/lua/LuaInterface.h"
   "core/Chapter.cpp vorn/lua/LuaInterface.h"
-  "core/Chapter.cpp vorn/objects/ActionMap.h"
-  "core/Chapter.cpp vorn/objects/ColorImage.h"
   "core/Chapter.cpp vorn/objects/LoopSound.h"
   "core/DialogManager.cpp vorn/lua/LuaInterface.h"
   "core/Engine.cpp vorn/lua/LuaInterface.h"
@@ -32,7 +30,6 @@ set(VORN_LAYERS_PENDING
   "core/Scene.cpp vorn/lua/LuaInterface.h"
   "core/Scene.cpp vorn/objects/EngineObjects.h"
   "core/Session.cpp vorn/lua/LuaInterface.h"
-  "core/Session.cpp vorn/objects/ColorImage.h"
   "core/Session.cpp vorn/objects/LoopSound.h"
   "core/Session.cpp vorn/objects/ViewportObject.h"
   "core/Transitions.cpp vorn/lua/LuaInterface.h"

@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <vorn/objects/ActionMap.h>
+#include <vorn/core/ActionMap.h>
 #include <yktypes/testing/silencedstdout.h>
 
 namespace {

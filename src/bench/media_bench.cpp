@@ -26,7 +26,7 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/objects/ColorImage.h>
+#include <vorn/core/ColorImage.h>
 #include <vorn/objects/LoopSound.h>
 #include <yktypes/testing/tempdir.h>
 

@@ -5,11 +5,11 @@
 #include <tarvoui/image.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/core/ActionMap.h>
+#include <vorn/core/ColorImage.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/objects/ActionMap.h>
-#include <vorn/objects/ColorImage.h>
 #include <vorn/objects/LoopSound.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>

@@ -18,6 +18,7 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
+#include <vorn/core/ActionMap.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Config.h>
 #include <vorn/core/Scene.h>
@@ -32,7 +33,6 @@
 #include <vorn/debug/DebugUIConsole.h>
 #include <vorn/debug/MultiTouchDebugCursor.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/objects/ActionMap.h>
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>

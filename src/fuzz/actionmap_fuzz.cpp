@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <vorn/objects/ActionMap.h>
+#include <vorn/core/ActionMap.h>
 #include <yktypes/exceptions.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,11 +7,11 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/object.h>
+#include <vorn/core/ActionMap.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/objects/ActionMap.h>
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/objects/ViewportObject.h>
 #include <vorn/ui/SceneZoomControl.h>

@@ -11,11 +11,11 @@
 #include <tarvoui/image.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/core/ActionMap.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/ColorImage.h>
 #include <vorn/core/Scene.h>
 #include <vorn/lua/LuaInterface.h>
-#include <vorn/objects/ActionMap.h>
-#include <vorn/objects/ColorImage.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/path.h>

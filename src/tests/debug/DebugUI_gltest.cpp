@@ -9,11 +9,11 @@
 #include <tarvoui/event.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/togglebutton.h>
+#include <vorn/core/ActionMap.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Config.h>
 #include <vorn/debug/DebugTab.h>
 #include <vorn/debug/DebugUI.h>
-#include <vorn/objects/ActionMap.h>
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/testing/actionmaptesting.h>
 #include <yktypes/testing/logcapture.h>

@@ -17,11 +17,11 @@
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
 #include <unistd.h>
+#include <vorn/core/ActionMap.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
 #include <vorn/debug/DebugTab.h>
 #include <vorn/debug/DebugUIConsole.h>
-#include <vorn/objects/ActionMap.h>
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/testing/actionmaptesting.h>
 #include <vorn/testing/debugtesting.h>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <vorn/objects/ActionMap.h>
+#include <vorn/core/ActionMap.h>
 #include <vorn/testing/actionmaptesting.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/testing/logcapture.h>

@@ -6,7 +6,7 @@
 
 #include <tarvoui/image.h>
 #include <tarvoui/imagebox.h>
-#include <vorn/objects/ColorImage.h>
+#include <vorn/core/ColorImage.h>
 #include <tarvo/valuetext.h>
 
 namespace {

@@ -1,4 +1,4 @@
-#include <vorn/objects/ColorImage.h>
+#include <vorn/core/ColorImage.h>
 
 #include <unordered_set>
 

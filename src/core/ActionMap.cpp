@@ -1,4 +1,4 @@
-#include <vorn/objects/ActionMap.h>
+#include <vorn/core/ActionMap.h>
 
 #include <cstdio>
 #include <cstring>
