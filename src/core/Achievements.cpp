@@ -2,9 +2,9 @@
 
 #include <vorn/core/Config.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/ScriptHost.h>
-#include <vorn/lua/LuaInterface.h>
 
 #include <nims/nims.h>
 

@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include <lauxlib.h>
+
 #include <vorn/core/LuaError.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaInterface.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -27,6 +29,12 @@ constexpr float kRunNow = -0.01f;
 // A skip through every step ends here: a main that always starts another sequence would never let
 // it end.
 constexpr int kMaxSkippedSteps = 10000;
+
+// Pushes every byte of the text as a Lua string.
+void pushText(lua_State* L, const ystr& text)
+{
+    lua_pushlstring(L, text.data(), text.size());
+}
 
 // A script failure inside the conversation: the interface closes its dialog view, then the error
 // screen shows the message.
@@ -69,7 +77,7 @@ void DialogItem_Talk::execute()
 
 void DialogItem_Talk::pushDescription(lua_State* L)
 {
-    LuaInterface::pushString(L, speaker + ":" + text);
+    pushText(L, speaker + ":" + text);
 }
 
 void DialogItem_ExecuteString::execute()
@@ -83,7 +91,7 @@ void DialogItem_ExecuteString::execute()
 
 void DialogItem_ExecuteString::pushDescription(lua_State* L)
 {
-    LuaInterface::pushString(L, code);
+    pushText(L, code);
 }
 
 DialogItem_Execute::~DialogItem_Execute()
@@ -125,7 +133,7 @@ void DialogItem_Execute::execute()
 
 void DialogItem_Execute::pushDescription(lua_State* L)
 {
-    LuaInterface::pushString(L, "<function_call>");
+    pushText(L, "<function_call>");
 }
 
 void DialogItem_EndSequence::execute()
@@ -136,7 +144,7 @@ void DialogItem_EndSequence::execute()
 
 void DialogItem_EndSequence::pushDescription(lua_State* L)
 {
-    LuaInterface::pushString(L, "__END__");
+    pushText(L, "__END__");
 }
 
 // ---- the conversation ----

@@ -1,9 +1,9 @@
 #include <vorn/core/Inventory.h>
 
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Vars.h>
-#include <vorn/lua/LuaInterface.h>
 
 #include <yktypes/log.h>
 

@@ -3,9 +3,9 @@
 #include <vorn/core/Achievements.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaInterface.h>
 
 #include <yktypes/atomicfile.h>
 #include <yktypes/exceptions.h>

@@ -8,10 +8,10 @@
 #include <tarvoui/imagebox.h>
 #include <tarvoui/texture.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>

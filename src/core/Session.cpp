@@ -7,10 +7,10 @@
 #include <vorn/core/ColorImage.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Transitions.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/LoopSound.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>

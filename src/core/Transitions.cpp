@@ -17,10 +17,10 @@
 #include <tarvouiparticle/particlebase.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/objects/LoopSound.h>
 #include <yktypes/exceptions.h>

@@ -21,6 +21,7 @@
 #include <vorn/core/ActionMap.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Config.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
@@ -32,7 +33,6 @@
 #include <vorn/debug/DebugTabVideo.h>
 #include <vorn/debug/DebugUIConsole.h>
 #include <vorn/debug/MultiTouchDebugCursor.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>

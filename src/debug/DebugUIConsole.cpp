@@ -24,10 +24,10 @@
 
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/debug/DebugTab.h>
 #include <vorn/debug/DebugUI.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/VornObject.h>
 #include <vorn/ui/UI.h>
 

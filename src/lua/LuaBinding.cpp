@@ -3,90 +3,15 @@
 
 #include <vorn/lua/LuaInterface.h>
 
-#include "LuaLookup.h"
-
 #include <cstring>
 
 #include <yktypes/log.h>
 
+using LuaInterface::detail::absoluteIndex;
 using LuaInterface::detail::copyText;
 using LuaInterface::detail::getFieldProtected;
 
 namespace {
-
-// The absolute form of a stack index; pseudo-indices stay as they are.
-int absoluteIndex(lua_State* L, int index)
-{
-    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-}
-
-// A number as valueToString prints it: taken as a float, an integer when it is one.
-ystr numberText(lua_Number number)
-{
-    const float value = static_cast<float>(number);
-    if (value >= -2147483648.0f && value < 2147483648.0f) {
-        const int whole = static_cast<int>(value);
-        if (static_cast<float>(whole) == value)
-            return ystr(whole);
-    }
-    return ystr::format("%f", static_cast<double>(value));
-}
-
-// A number, or a string Lua reads as a number, whose float is a whole 32-bit integer.
-bool isIntegerKey(lua_State* L, int index)
-{
-    if (!lua_isnumber(L, index))
-        return false;
-    const float value = static_cast<float>(lua_tonumber(L, index));
-    return value >= -2147483648.0f && value < 2147483648.0f &&
-           static_cast<float>(static_cast<int>(value)) == value;
-}
-
-ystr userdataText(lua_State* L, int index)
-{
-    if (!luaL_getmetafield(L, index, "__tostring"))
-        return "userdata";
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return "userdata";
-    }
-    lua_pushvalue(L, index);
-    ystr text = "userdata";
-    if (lua_pcall(L, 1, 1, 0) == 0) {
-        const int type = lua_type(L, -1);
-        if (type == LUA_TSTRING || type == LUA_TNUMBER)
-            text = copyText(L, -1);
-        else if (type == LUA_TBOOLEAN)
-            text = lua_toboolean(L, -1) ? "true" : "false";
-    }
-    lua_pop(L, 1);
-    return text;
-}
-
-ystr tableText(lua_State* L, int index)
-{
-    ystr entries;
-    int count = 0;
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
-        // Nested tables are not walked: a table value, or key, prints as "table".
-        const ystr valueText = lua_istable(L, -1) ? ystr("table") : LuaInterface::valueToString(L, -1);
-        if (isIntegerKey(L, -2))
-            entries += ", " + valueText;
-        else
-            entries += ", " + (lua_istable(L, -2) ? ystr("table") : LuaInterface::valueToString(L, -2)) + ": " +
-                       valueText;
-        if (++count == 10) {
-            entries += " ...";
-            lua_pop(L, 2);
-            break;
-        }
-        lua_pop(L, 1);
-    }
-    if (entries.compare(0, 2, ", ") == 0)
-        entries.erase(0, 2);
-    return "{ " + entries + " }";
-}
 
 // pushSymbol's walk. When a metamethod raises, nothing stays pushed, the text is in `failure` and the
 // answer is -1.
@@ -277,33 +202,6 @@ ystr checkName(lua_State* L, const ystr& name)
     return name;
 }
 
-ystr valueToString(lua_State* L, int index)
-{
-    index = absoluteIndex(L, index);
-    const int type = lua_type(L, index);
-    switch (type) {
-    case LUA_TNUMBER:
-        return numberText(lua_tonumber(L, index));
-    case LUA_TSTRING:
-        return lua_isnumber(L, index) ? numberText(lua_tonumber(L, index)) : copyText(L, index);
-    case LUA_TNONE:
-    case LUA_TNIL:
-        return "nil";
-    case LUA_TBOOLEAN:
-        return lua_toboolean(L, index) ? "true" : "false";
-    case LUA_TFUNCTION:
-        return "function";
-    case LUA_TTHREAD:
-        return "unknown";
-    default:
-        break;
-    }
-    // Tables and userdata push a few values of their own.
-    if (!lua_checkstack(L, 4))
-        return lua_typename(L, type);
-    return type == LUA_TTABLE ? tableText(L, index) : userdataText(L, index);
-}
-
 int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDescription& description)
 {
     switch (description.type) {
@@ -397,56 +295,6 @@ float getTableFloatDefault(lua_State* L, const ystr& key, float defaultValue)
     return value;
 }
 
-// ---- look-up helpers ----
-
-namespace detail {
-
-ystr copyText(lua_State* L, int index)
-{
-    if (lua_type(L, index) == LUA_TNUMBER) {
-        lua_pushvalue(L, index);
-        ystr text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
-    }
-    size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return ystr(text, length);
-}
-
-namespace {
-
-int indexTable(lua_State* L)
-{
-    lua_gettable(L, 1);
-    return 1;
-}
-
-} // namespace
-
-bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
-{
-    if (!lua_getmetatable(L, -1)) {
-        lua_pushlstring(L, key.data(), key.size());
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
-        return true;
-    }
-    lua_pop(L, 1);
-    lua_pushcfunction(L, indexTable);
-    lua_insert(L, -2);
-    lua_pushlstring(L, key.data(), key.size());
-    if (lua_pcall(L, 2, 1, 0) != 0) {
-        failure = getErrorMessage(L);
-        lua_pop(L, 1);
-        lua_pushnil(L);
-        return false;
-    }
-    return true;
-}
-
-} // namespace detail
-
 // ---- dotted global paths ----
 
 int pushSymbol(lua_State* L, const ystr& path)
@@ -467,76 +315,6 @@ bool symbolExists(const ystr& path)
 bool isFunction(const ystr& path)
 {
     return symbolType(luaState, path) == LUA_TFUNCTION;
-}
-
-bool isGlobalFunction(const ystr& name)
-{
-    lua_State* L = luaState;
-    if (!L)
-        return false;
-    lua_pushlstring(L, name.c_str(), name.size());
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    const bool found = lua_isfunction(L, -1);
-    lua_pop(L, 1);
-    return found;
-}
-
-namespace {
-
-// Replaces the table on top of the stack by its field `key` read raw, or, when it has none, by that of
-// the table its metatable's __index holds, and so on; nil when none has it. No metamethod runs.
-void pushRawFieldThroughIndexTables(lua_State* L, const ystr& key)
-{
-    // Enough for any real chain; a loop of __index tables ends here.
-    for (int step = 0; step < 64; ++step) {
-        lua_pushlstring(L, key.data(), key.size());
-        lua_rawget(L, -2);
-        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
-            lua_remove(L, -2);
-            return;
-        }
-        lua_pushliteral(L, "__index");
-        lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 2);
-            lua_remove(L, -2);
-            return;
-        }
-        lua_replace(L, -4);
-        lua_pop(L, 2);
-    }
-    lua_pop(L, 1);
-    lua_pushnil(L);
-}
-
-int hookType(const ystr& path)
-{
-    lua_State* L = luaState;
-    if (!L || !lua_checkstack(L, 4))
-        return LUA_TNIL;
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    for (const ystr& part : path.split(".")) {
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            return LUA_TNIL;
-        }
-        pushRawFieldThroughIndexTables(L, part);
-    }
-    const int type = lua_type(L, -1);
-    lua_pop(L, 1);
-    return type;
-}
-
-} // namespace
-
-bool isHookFunction(const ystr& path)
-{
-    return hookType(path) == LUA_TFUNCTION;
-}
-
-bool hookExists(const ystr& path)
-{
-    return hookType(path) != LUA_TNIL;
 }
 
 bool isTable(lua_State* L, const ystr& path)

@@ -15,8 +15,6 @@
 #include <vorn/lua/LuaInterface.h>
 #include <yktypes/path.h>
 
-#include "LuaLookup.h"
-
 namespace {
 
 using LuaInterface::raiseError;

@@ -21,8 +21,6 @@
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
-#include "LuaLookup.h"
-
 // LuaSocket's core, linked from Debian's lua-socket.
 extern "C" int luaopen_socket_core(lua_State* L);
 

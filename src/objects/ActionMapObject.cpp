@@ -12,10 +12,10 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/ActionMap.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/ViewportObject.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>

@@ -5,11 +5,11 @@
 #include <tarvoui/event.h>
 #include <tarvoui/image.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/SceneListener.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
-#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

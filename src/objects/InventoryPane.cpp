@@ -13,10 +13,10 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Inventory.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/SceneZoomControl.h>
 
 InventoryPane* InventoryPane::watchedPane = nullptr;

@@ -17,12 +17,12 @@
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Config.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
 #include <vorn/debug/DebugUI.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/ui/SceneZoomControl.h>
 #include <yktypes/exceptions.h>

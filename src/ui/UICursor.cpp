@@ -10,8 +10,8 @@
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/debug/DebugUI.h>
-#include <vorn/lua/LuaInterface.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 

@@ -16,10 +16,10 @@
 #include <tarvoui/scrollbar.h>
 #include <tarvoui/togglebutton.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/debug/DebugUI.h>
-#include <vorn/lua/LuaInterface.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

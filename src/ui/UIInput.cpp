@@ -9,11 +9,11 @@
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Config.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/debug/DebugUI.h>
 #include <vorn/debug/MultiTouchDebugCursor.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/ui/SceneZoomControl.h>
 #include <yktypes/log.h>

@@ -14,10 +14,10 @@
 #include <videoplayer/TheoraVideoFrame.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Transitions.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <yktypes/exceptions.h>
 

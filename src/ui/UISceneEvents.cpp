@@ -5,9 +5,9 @@
 
 #include <vorn/ui/UI.h>
 
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/SceneListener.h>
-#include <vorn/lua/LuaInterface.h>
 
 namespace {
 

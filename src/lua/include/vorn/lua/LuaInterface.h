@@ -1,6 +1,8 @@
 #pragma once
-// The one Lua interpreter of the engine: its life cycle, running Lua text, registering script
-// functions and classes, checking their arguments and converting values between C++ and Lua.
+// The script namespaces' side of the Lua interpreter: creating it with every namespace, registering
+// script functions and classes, checking their arguments and converting values between C++ and Lua.
+// Running Lua text, the literal writer and the hook look-ups are the interpreter's own, in
+// vorn/core/LuaInterpreter.h, which this includes.
 //
 // Lua is built as C++, so a Lua error unwinds C++ frames. No exception of ours ever leaves a function
 // registered with Lua: each namespace file registers its functions from one table of
@@ -19,7 +21,7 @@
 #include <yktypes/ystr.h>
 
 #include <tarvolua/boundary.h>
-#include <vorn/core/LuaError.h>
+#include <vorn/core/LuaInterpreter.h>
 
 class Chapter;
 class LoopSound;
@@ -31,16 +33,9 @@ class BaseObject;
 class Object;
 }
 
-// The interpreter state; null before initLua and after destroyLua.
-extern lua_State* luaState;
-
 // Creates the interpreter: standard libraries, the bootstrap namespaces, the replacement error, every
 // script namespace, the configuration's "-e" text and the game's scripts under "data/lib/".
 void initLua();
-// Closes the interpreter when it exists.
-void destroyLua();
-// "Lua 5.1.5".
-ystr getLuaVersion();
 
 // The argument checks of script functions under the engine's names (tarvolua's letters and texts),
 // for the checks a function makes after reading some of its arguments.
@@ -54,41 +49,6 @@ inline void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* f
 }
 
 namespace LuaInterface {
-
-// ---- running Lua text ----
-
-// Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
-// debug.traceback. Throws _LuaError on any failure; the stack is left as found. Returns 0.
-int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
-// The same on the global state, with the returned values as text (valueToString) in `results`.
-void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName);
-// Compiles `code` and leaves the chunk on the stack, its environment set. Throws _LuaError on a syntax
-// error, a memory error or an environment that cannot be found (nothing left on the stack then).
-void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
-// The name a failure of the code is reported under: chunkName, or an excerpt of the code.
-ystr makeChunkName(const ystr& chunkName, const ystr& code);
-// Pushes debug.traceback, with the debug table below it, and returns the handler's index, or 0 when
-// the game replaced debug or its traceback by something else (errors then carry no traceback).
-int pushTraceback(lua_State* L);
-// The value on top of the stack as an error text (it stays on the stack).
-ystr getErrorMessage(lua_State* L);
-
-// A complete Lua string literal, quotes included, that reads back as exactly `text`'s bytes. Every
-// outside text that goes into generated Lua code goes through this.
-ystr stringLiteral(const ystr& text);
-// A Lua expression for the hook `name` of `table` (a Lua expression such as "ui" or "getfenv(1)", the
-// running chunk's environment) read raw: the table's own field, else the global of that name, where
-// the engine's scene tables and ui fall back. No metamethod runs, so a game whose globals raise on
-// unknown names (a strict-globals guard) does not see the engine look for hooks it does not define.
-ystr rawHookLookup(const ystr& table, const ystr& name);
-
-// ---- script files ----
-
-// The whole text of a script resource; throws yktypes::exception when it does not exist.
-ystr readFile(const ystr& path);
-// Runs every ".lua" file of the folder tree (folder ends in "/") in sorted order. A failing script
-// is logged and shown in a terminating "Scripting Error!" box.
-void loadFolder(const ystr& folder, const ystr& environment);
 
 // ---- script-level reports ----
 
@@ -190,8 +150,6 @@ ystr toText(lua_State* L, int index);
 ystr toName(lua_State* L, int index);
 // The name itself; one holding a NUL byte raises toName's Lua error.
 ystr checkName(lua_State* L, const ystr& name);
-// A printable form of any value; the stack is left as found.
-ystr valueToString(lua_State* L, int index);
 // The property's text pushed as its declared type: a number, a boolean or a string.
 int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDescription& description);
 
@@ -215,15 +173,6 @@ int pushSymbol(lua_State* L, const ystr& path);
 bool symbolExists(const ystr& path);
 bool isFunction(const ystr& path);
 bool isTable(lua_State* L, const ystr& path);
-// On the global state: the global of exactly this name (never read as a path or as code) is a
-// function. Read raw, so a guarding metatable on the globals table cannot raise here.
-bool isGlobalFunction(const ystr& name);
-// On the global state: the hook at the dotted path ("ui.OnSceneChanged") is a function / is not nil.
-// Each step is read raw, a missing field then raw in the table its metatable's __index holds (as ui
-// falls back to the globals); no metamethod runs, so a guarding metatable cannot raise here, and a
-// step reached through something other than a table ends the look-up with nil.
-bool isHookFunction(const ystr& path);
-bool hookExists(const ystr& path);
 // On the global state: the path's string or number value as text; anything else throws.
 ystr getGlobalString(const ystr& path);
 ystr fetchGlobalString(const ystr& path);

@@ -1,20 +1,24 @@
-#include <vorn/lua/LuaInterface.h>
+// The interpreter: its state, running Lua text and the game's script files, the literal writer, the
+// raw hook look-ups and a value's printable form. The file keeps its name: the error texts of the
+// failures it reports show the throwing source file ("C++ file: LuaInterface.cpp:<line>").
 
-#include "LuaLookup.h"
+#include <vorn/core/LuaInterpreter.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include <lauxlib.h>
 #include <lualib.h>
 
 #include <tarvo/messagebox.h>
-#include <vorn/core/Config.h>
-#include <vorn/core/FatalReport.h>
-#include <vorn/ui/UI.h>
+#include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
 lua_State* luaState = nullptr;
+
+using LuaInterface::detail::copyText;
 
 namespace {
 
@@ -22,76 +26,75 @@ const char* const kLogTag = "vorn";
 // Stack slots running a chunk takes: the debug table, the handler, the chunk and its environment look-up.
 const int kStackNeeded = 8;
 
-// In debug mode script warnings are raised as errors; without a UI root they are only logged.
-bool scriptWarningsRaise()
+// A number as valueToString prints it: taken as a float, an integer when it is one.
+ystr numberText(lua_Number number)
 {
-    return ui && ui->isDebugMode();
+    const float value = static_cast<float>(number);
+    if (value >= -2147483648.0f && value < 2147483648.0f) {
+        const int whole = static_cast<int>(value);
+        if (static_cast<float>(whole) == value)
+            return ystr(whole);
+    }
+    return ystr::format("%f", static_cast<double>(value));
+}
+
+// A number, or a string Lua reads as a number, whose float is a whole 32-bit integer.
+bool isIntegerKey(lua_State* L, int index)
+{
+    if (!lua_isnumber(L, index))
+        return false;
+    const float value = static_cast<float>(lua_tonumber(L, index));
+    return value >= -2147483648.0f && value < 2147483648.0f &&
+           static_cast<float>(static_cast<int>(value)) == value;
+}
+
+ystr userdataText(lua_State* L, int index)
+{
+    if (!luaL_getmetafield(L, index, "__tostring"))
+        return "userdata";
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return "userdata";
+    }
+    lua_pushvalue(L, index);
+    ystr text = "userdata";
+    if (lua_pcall(L, 1, 1, 0) == 0) {
+        const int type = lua_type(L, -1);
+        if (type == LUA_TSTRING || type == LUA_TNUMBER)
+            text = copyText(L, -1);
+        else if (type == LUA_TBOOLEAN)
+            text = lua_toboolean(L, -1) ? "true" : "false";
+    }
+    lua_pop(L, 1);
+    return text;
+}
+
+ystr tableText(lua_State* L, int index)
+{
+    ystr entries;
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        // Nested tables are not walked: a table value, or key, prints as "table".
+        const ystr valueText = lua_istable(L, -1) ? ystr("table") : LuaInterface::valueToString(L, -1);
+        if (isIntegerKey(L, -2))
+            entries += ", " + valueText;
+        else
+            entries += ", " + (lua_istable(L, -2) ? ystr("table") : LuaInterface::valueToString(L, -2)) + ": " +
+                       valueText;
+        if (++count == 10) {
+            entries += " ...";
+            lua_pop(L, 2);
+            break;
+        }
+        lua_pop(L, 1);
+    }
+    if (entries.compare(0, 2, ", ") == 0)
+        entries.erase(0, 2);
+    return "{ " + entries + " }";
 }
 
 } // namespace
-
-// ---- life cycle ----
-
-void initLua()
-{
-    yktypes::Log::write(kLogTag, "initializing Lua interpreter", 4);
-    luaState = luaL_newstate();
-    lua_State* L = luaState;
-
-    static const luaL_Reg libraries[] = {
-        {"", luaopen_base},         {LUA_TABLIBNAME, luaopen_table}, {LUA_MATHLIBNAME, luaopen_math},
-        {LUA_STRLIBNAME, luaopen_string}, {LUA_DBLIBNAME, luaopen_debug}, {LUA_IOLIBNAME, luaopen_io},
-        {LUA_OSLIBNAME, luaopen_os}, {LUA_LOADLIBNAME, luaopen_package},
-    };
-    for (const luaL_Reg& library : libraries) {
-        lua_pushcfunction(L, library.func);
-        lua_pushstring(L, library.name);
-        yktypes::Log::write(kLogTag, ystr("initializing lua package: ") + library.name, 4);
-        lua_call(L, 1, 0);
-    }
-
-    yktypes::Log::write(kLogTag, "creating lua-vorn namespaces", 4);
-    LuaInterface::execute(L, "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
-
-    yktypes::Log::write(kLogTag, "registering lua-vorn interface functions", 4);
-    LuaInterface::registerFunction(LuaInterface::guarded<LuaInterface::callErrorFunction>, "error");
-
-    using namespace LuaInterface;
-    registerStringFunctions();
-    registerObjectFunctions();
-    registerImageFunctions();
-    registerUiFunctions();
-    registerSoundFunctions();
-    registerSceneFunctions();
-    registerInventoryFunctions();
-    registerDialogFunctions();
-    registerVornFunctions();
-    registerSysFunctions();
-    registerCfgFunctions();
-    registerUtilFunctions();
-    registerFontFunctions();
-    registerVarsFunctions();
-    registerProfileFunctions();
-    registerTextFunctions();
-    registerDebugFunctions();
-    registerVvec2Class();
-    registerVsplineClass();
-    registerVideoObjectFunctions();
-    registerParticleFunctions();
-    registerParticleSystemFunctions();
-
-    const ystr startCode = getCfgValue("-e");
-    if (!startCode.empty()) {
-        try {
-            LuaInterface::execute(L, startCode, "", "");
-        } catch (const yktypes::exception& e) {
-            reportFatalException(e);
-        }
-    }
-
-    yktypes::Log::write(kLogTag, "loading scripts from data/lib", 4);
-    LuaInterface::loadFolder("data/lib/", "");
-}
 
 void destroyLua()
 {
@@ -295,45 +298,160 @@ void loadFolder(const ystr& folder, const ystr& environment)
     }
 }
 
-// ---- script-level reports ----
+// ---- hooks ----
 
-void warning(lua_State* L, const ystr& message)
+bool isGlobalFunction(const ystr& name)
 {
-    if (scriptWarningsRaise())
-        raiseError(L, "WARNING: " + message);
-    yktypes::Log::write("scripting warning", message, 4);
+    lua_State* L = luaState;
+    if (!L)
+        return false;
+    lua_pushlstring(L, name.c_str(), name.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool found = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    return found;
 }
 
-void logScripting(const ystr& message)
-{
-    yktypes::Log::write("scripting", message, 4);
-}
+namespace {
 
-// ---- the replacement error ----
-
-int callErrorFunction(lua_State* L)
+// Replaces the table on top of the stack by its field `key` read raw, or, when it has none, by that of
+// the table its metatable's __index holds, and so on; nil when none has it. No metamethod runs.
+void pushRawFieldThroughIndexTables(lua_State* L, const ystr& key)
 {
-    const int count = lua_gettop(L);
-    ystr text;
-    if (count == 0) {
-        text = "Unknown error occured!\n(error() called without an argument)";
-    } else {
-        switch (lua_type(L, 1)) {
-        case LUA_TSTRING:
-        case LUA_TNUMBER:
-            text = toString(L, 1);
-            break;
-        case LUA_TTABLE:
-            text = "$table$ argument provided to 'error()'";
-            break;
-        default:
-            text = ystr("Unknown error occured!\n(error() called with '") + luaL_typename(L, 1) + "' argument)";
-            break;
+    // Enough for any real chain; a loop of __index tables ends here.
+    for (int step = 0; step < 64; ++step) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+            lua_remove(L, -2);
+            return;
         }
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 2);
+            lua_remove(L, -2);
+            return;
+        }
+        lua_replace(L, -4);
+        lua_pop(L, 2);
     }
-    if (count >= 2)
-        text += "\n<WARNING> error() called with more then one argument, additional arguments ignored.";
-    raiseError(L, text);
+    lua_pop(L, 1);
+    lua_pushnil(L);
 }
+
+int hookType(const ystr& path)
+{
+    lua_State* L = luaState;
+    if (!L || !lua_checkstack(L, 4))
+        return LUA_TNIL;
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (const ystr& part : path.split(".")) {
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return LUA_TNIL;
+        }
+        pushRawFieldThroughIndexTables(L, part);
+    }
+    const int type = lua_type(L, -1);
+    lua_pop(L, 1);
+    return type;
+}
+
+} // namespace
+
+bool isHookFunction(const ystr& path)
+{
+    return hookType(path) == LUA_TFUNCTION;
+}
+
+bool hookExists(const ystr& path)
+{
+    return hookType(path) != LUA_TNIL;
+}
+
+// ---- values ----
+
+ystr valueToString(lua_State* L, int index)
+{
+    index = detail::absoluteIndex(L, index);
+    const int type = lua_type(L, index);
+    switch (type) {
+    case LUA_TNUMBER:
+        return numberText(lua_tonumber(L, index));
+    case LUA_TSTRING:
+        return lua_isnumber(L, index) ? numberText(lua_tonumber(L, index)) : copyText(L, index);
+    case LUA_TNONE:
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TFUNCTION:
+        return "function";
+    case LUA_TTHREAD:
+        return "unknown";
+    default:
+        break;
+    }
+    // Tables and userdata push a few values of their own.
+    if (!lua_checkstack(L, 4))
+        return lua_typename(L, type);
+    return type == LUA_TTABLE ? tableText(L, index) : userdataText(L, index);
+}
+
+namespace detail {
+
+// The absolute form of a stack index; pseudo-indices stay as they are.
+int absoluteIndex(lua_State* L, int index)
+{
+    return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+
+ystr copyText(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        lua_pushvalue(L, index);
+        ystr text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return ystr(text, length);
+}
+
+namespace {
+
+int indexTable(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
+} // namespace
+
+bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
+{
+    if (!lua_getmetatable(L, -1)) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 1);
+    lua_pushcfunction(L, indexTable);
+    lua_insert(L, -2);
+    lua_pushlstring(L, key.data(), key.size());
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        failure = getErrorMessage(L);
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return false;
+    }
+    return true;
+}
+
+} // namespace detail
 
 } // namespace LuaInterface

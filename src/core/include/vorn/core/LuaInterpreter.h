@@ -1,0 +1,93 @@
+#pragma once
+// The one Lua interpreter of the engine as every layer uses it: the state, running Lua text and the
+// game's script files, the literal writer for text that goes into generated code, the raw look-ups of
+// the game's hooks, and a value's printable form. The script namespaces' bindings (registration,
+// argument checks, conversions, object references) are in vorn/lua/LuaInterface.h.
+//
+// Lua is built as C++, so a Lua error unwinds C++ frames; the functions here report a failure of the
+// code they run as a _LuaError.
+
+#include <lua.h>
+
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+#include <vorn/core/LuaError.h>
+
+// The interpreter state; null before initLua and after destroyLua.
+extern lua_State* luaState;
+
+// Closes the interpreter when it exists.
+void destroyLua();
+// "Lua 5.1.5".
+ystr getLuaVersion();
+
+namespace LuaInterface {
+
+// ---- running Lua text ----
+
+// Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
+// debug.traceback. Throws _LuaError on any failure; the stack is left as found. Returns 0.
+int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
+// The same on the global state, with the returned values as text (valueToString) in `results`.
+void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName);
+// Compiles `code` and leaves the chunk on the stack, its environment set. Throws _LuaError on a syntax
+// error, a memory error or an environment that cannot be found (nothing left on the stack then).
+void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
+// The name a failure of the code is reported under: chunkName, or an excerpt of the code.
+ystr makeChunkName(const ystr& chunkName, const ystr& code);
+// Pushes debug.traceback, with the debug table below it, and returns the handler's index, or 0 when
+// the game replaced debug or its traceback by something else (errors then carry no traceback).
+int pushTraceback(lua_State* L);
+// The value on top of the stack as an error text (it stays on the stack).
+ystr getErrorMessage(lua_State* L);
+
+// A complete Lua string literal, quotes included, that reads back as exactly `text`'s bytes. Every
+// outside text that goes into generated Lua code goes through this.
+ystr stringLiteral(const ystr& text);
+// A Lua expression for the hook `name` of `table` (a Lua expression such as "ui" or "getfenv(1)", the
+// running chunk's environment) read raw: the table's own field, else the global of that name, where
+// the engine's scene tables and ui fall back. No metamethod runs, so a game whose globals raise on
+// unknown names (a strict-globals guard) does not see the engine look for hooks it does not define.
+ystr rawHookLookup(const ystr& table, const ystr& name);
+
+// ---- script files ----
+
+// The whole text of a script resource; throws yktypes::exception when it does not exist.
+ystr readFile(const ystr& path);
+// Runs every ".lua" file of the folder tree (folder ends in "/") in sorted order. A failing script
+// is logged and shown in a terminating "Scripting Error!" box.
+void loadFolder(const ystr& folder, const ystr& environment);
+
+// ---- hooks ----
+
+// On the global state: the global of exactly this name (never read as a path or as code) is a
+// function. Read raw, so a guarding metatable on the globals table cannot raise here.
+bool isGlobalFunction(const ystr& name);
+// On the global state: the hook at the dotted path ("ui.OnSceneChanged") is a function / is not nil.
+// Each step is read raw, a missing field then raw in the table its metatable's __index holds (as ui
+// falls back to the globals); no metamethod runs, so a guarding metatable cannot raise here, and a
+// step reached through something other than a table ends the look-up with nil.
+bool isHookFunction(const ystr& path);
+bool hookExists(const ystr& path);
+
+// ---- values ----
+
+// A printable form of any value; the stack is left as found.
+ystr valueToString(lua_State* L, int index);
+
+namespace detail {
+
+// The absolute form of a stack index; pseudo-indices stay as they are.
+int absoluteIndex(lua_State* L, int index);
+
+// The text of the string or number at index, without converting the value in place.
+ystr copyText(lua_State* L, int index);
+
+// Replaces the table on top of the stack by its field `key`, metamethods included, run protected.
+// A metamethod that raises gives false, its text in `failure` and nil in place of the table.
+bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure);
+
+} // namespace detail
+
+} // namespace LuaInterface
