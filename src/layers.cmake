@@ -8,19 +8,13 @@
 #   ui       the UI root, its screens, cursors, scene zoom and message boxes
 #   debug    the developer overlay
 #   lua      the script namespaces' bindings
-set(VORN_LAYERS core objects ui debug lua)
+#   engine   start-up and teardown, which bring every layer up, and the window's event delegate
+set(VORN_LAYERS core objects ui debug lua engine)
 
 # Upward includes not yet replaced by an interface of the lower layer, as "<file> <header>" (paths
 # relative to src/). The check also fails on an entry that no longer occurs, so the list only shrinks.
 set(VORN_LAYERS_PENDING
   "core/Chapter.cpp vorn/objects/LoopSound.h"
-  "core/Engine.cpp vorn/lua/LuaInterface.h"
-  "core/Engine.cpp vorn/objects/EngineObjects.h"
-  "core/Engine.cpp vorn/objects/LoopSound.h"
-  "core/Engine.cpp vorn/ui/UI.h"
-  "core/EventDelegate.cpp vorn/debug/DebugUI.h"
-  "core/EventDelegate.cpp vorn/ui/SceneZoomControl.h"
-  "core/EventDelegate.cpp vorn/ui/UI.h"
   "core/ObjectTree.cpp vorn/objects/EngineObjects.h"
   "core/Scene.cpp vorn/objects/EngineObjects.h"
   "core/Session.cpp vorn/objects/LoopSound.h"

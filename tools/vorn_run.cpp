@@ -11,7 +11,7 @@
 
 #include <tarvo/tarvo.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/Engine.h>
+#include <vorn/engine/Engine.h>
 #include <yktypes/ystr.h>
 
 namespace {

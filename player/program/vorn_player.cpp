@@ -19,8 +19,8 @@
 #include <tarvo/instancelock.h>
 #include <tarvo/tarvo.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/Engine.h>
 #include <vorn/core/Scene.h>
+#include <vorn/engine/Engine.h>
 #include <vorn/ui/UI.h>
 #include <vornplayer/Match3Scene.h>
 #include <vornplayer/VornPlayerBelmirKudrelUI.h>

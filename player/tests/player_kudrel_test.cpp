@@ -17,9 +17,9 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/Engine.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
+#include <vorn/engine/Engine.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>

@@ -18,10 +18,10 @@
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/texture.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/Engine.h>
-#include <vorn/core/EventDelegate.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Transitions.h>
+#include <vorn/engine/Engine.h>
+#include <vorn/engine/EventDelegate.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>

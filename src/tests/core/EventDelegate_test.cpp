@@ -10,8 +10,8 @@
 
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/core/Engine.h>
-#include <vorn/core/EventDelegate.h>
+#include <vorn/engine/Engine.h>
+#include <vorn/engine/EventDelegate.h>
 #include <vorn/ui/UI.h>
 
 namespace {

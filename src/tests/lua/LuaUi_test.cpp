@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/core/Engine.h>
+#include <vorn/engine/Engine.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/testing/luatesting.h>
 #include <vorn/ui/UI.h>

@@ -7,8 +7,8 @@
 #include <tarvo/window.h>
 #include <tarvoui/buttonbase.h>
 #include <tarvoui/testing/uitesting.h>
-#include <vorn/core/EventDelegate.h>
 #include <vorn/core/Vars.h>
+#include <vorn/engine/EventDelegate.h>
 #include <vorn/objects/HiddenObject.h>
 
 namespace {

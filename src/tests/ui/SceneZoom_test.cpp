@@ -10,7 +10,7 @@
 #include <tarvo/window.h>
 #include <tarvoui/testing/uitesting.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/EventDelegate.h>
+#include <vorn/engine/EventDelegate.h>
 #include <vorn/objects/HiddenObject.h>
 #include <vorn/objects/ViewportObject.h>
 #include <vorn/testing/scenetesting.h>

@@ -12,7 +12,7 @@
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
-#include <vorn/core/Engine.h>
+#include <vorn/engine/Engine.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/stream.h>

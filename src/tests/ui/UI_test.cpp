@@ -18,12 +18,12 @@
 #include <tarvoui/texture.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/Engine.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Transitions.h>
 #include <vorn/core/Vars.h>
+#include <vorn/engine/Engine.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>

@@ -1,7 +1,7 @@
 #pragma once
-// Engine start-up and teardown, and the engine-wide operations beside them: the per-user data
-// folder, the version, texture extensions, localization, memory clean-up, volumes and the helpers
-// that collect the textures and video objects of an object tree.
+// The engine-wide operations: the per-user data folder, the version, texture extensions,
+// localization, memory clean-up, volumes and the helpers that collect the textures and video objects
+// of an object tree. Start-up and teardown, which bring up every layer, are in vorn/engine/Engine.h.
 
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
@@ -17,26 +17,9 @@ class ParticleBase;
 }
 
 class TransitionManager;
-class UI;
 
 // Transitions by name, filled by start-up; the entries are deleted at teardown.
 extern ymap<ystr, TransitionManager*> transitions;
-
-// The application's UI root, or null for the engine's own. The object it builds makes itself the
-// process-wide UI. Set before systemInit.
-using UIFactory = UI* (*)();
-void setUIFactory(UIFactory factory);
-
-// Brings the engine up after loadCfg: window and render system, every library, the Lua interpreter,
-// the object types, sound categories, transitions, the placeholder profile and the UI root. Any
-// engine error ends in reportFatalException.
-void systemInit();
-// For a program that plays the game, right after systemInit: a game whose start left no scene active
-// or on its way (no "scene" key, and no switch queued by its scripts) would show a black window, so
-// the start ends in reportFatalException with an error that names the key and the file.
-void requireStartScene();
-// Takes everything down again, in the reverse order of its dependencies, and finishes the log.
-void systemDestroy();
 
 // "3.5.0".
 ystr getEngineVersion();

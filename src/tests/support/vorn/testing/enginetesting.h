@@ -20,8 +20,8 @@
 #include <tarvo/window.h>
 #include <tarvoui/testing/headlesswindow.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/Engine.h>
 #include <vorn/core/Vars.h>
+#include <vorn/engine/Engine.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>

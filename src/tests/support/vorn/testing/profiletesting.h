@@ -12,9 +12,9 @@
 #include <tarvoui/container.h>
 #include <tarvoui/imagebutton.h>
 #include <vorn/core/Chapter.h>
-#include <vorn/core/Engine.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Vars.h>
+#include <vorn/engine/Engine.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/numeric.h>

@@ -1,4 +1,4 @@
-#include <vorn/core/EventDelegate.h>
+#include <vorn/engine/EventDelegate.h>
 
 #include <vorn/debug/DebugUI.h>
 
