@@ -25,7 +25,6 @@ set(VORN_LAYERS_PENDING
   "ui/SceneZoom.cpp vorn/lua/LuaInterface.h"
   "ui/UI.cpp vorn/debug/DebugUI.h"
   "ui/UICursor.cpp vorn/debug/DebugUI.h"
-  "ui/UIErrorScreen.cpp vorn/debug/DebugUI.h"
   "ui/UIInput.cpp vorn/debug/DebugUI.h"
   "ui/UIInput.cpp vorn/debug/MultiTouchDebugCursor.h"
   "ui/UIMessageBoxManager.cpp vorn/lua/LuaCallbackEvent.h"

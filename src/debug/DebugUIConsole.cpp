@@ -327,7 +327,7 @@ void DebugUI_Console::openConsole()
         loadHistory();
         historyLoaded = true;
     }
-    DebugUI::createDebugFont();
+    createDebugFont();
 
     Chapter* dataset = ui->getDataset();
     tarvoui::Object* uiRoot = ui->getRootObject();

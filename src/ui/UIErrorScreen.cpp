@@ -19,7 +19,7 @@
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
-#include <vorn/debug/DebugUI.h>
+#include <vorn/ui/DebugFont.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -86,7 +86,7 @@ void UI::showError(const ystr& message)
     if (isErrorShown() || !dataset || !root || !merok::renderer)
         return;
 
-    DebugUI::createDebugFont();
+    createDebugFont();
     merok::Renderer& renderer = *merok::renderer;
     const float W = root->getWidth();
     const float H = root->getHeight();

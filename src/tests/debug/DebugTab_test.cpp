@@ -182,7 +182,7 @@ TEST_F(DebugTabTest, TheDebugFontIsRegisteredOnce)
 {
     ASSERT_TRUE(merok::renderer->hasFont("debug"));
     const std::size_t fonts = merok::renderer->getFonts().size();
-    DebugUI::createDebugFont();
+    createDebugFont();
     EXPECT_EQ(merok::renderer->getFonts().size(), fonts);
 }
 

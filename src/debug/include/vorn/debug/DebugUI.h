@@ -12,6 +12,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+#include <vorn/ui/DebugFont.h>
+
 namespace tarvoui {
 class ImageBox;
 class Object;
@@ -59,9 +61,6 @@ public:
     ~DebugUI();
     DebugUI(const DebugUI&) = delete;
     DebugUI& operator=(const DebugUI&) = delete;
-
-    // Registers the built-in font "debug" with the text renderer unless it has one.
-    static void createDebugFont();
 
     // At the end of the UI's initialisation: installs the console's log listener and applies
     // "cfg/vars.local" when it exists.

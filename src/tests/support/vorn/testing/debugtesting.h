@@ -69,7 +69,7 @@ protected:
     {
         DebugTest::SetUp();
         startDebug();
-        DebugUI::createDebugFont();
+        createDebugFont();
     }
 };
 

@@ -1,7 +1,7 @@
 // The built-in font "debug" that the error screen and the developer tools write with: DejaVu Sans
 // Mono, compiled into the program, at height 44 and base scale 0.5.
 
-#include <vorn/debug/DebugUI.h>
+#include <vorn/ui/DebugFont.h>
 
 #include <merok/renderer.h>
 #include <merokttf/fontttf.h>
@@ -11,7 +11,7 @@
 extern "C" const unsigned char vornDebugFontData[];
 extern "C" const unsigned int vornDebugFontSize;
 
-void DebugUI::createDebugFont()
+void createDebugFont()
 {
     if (!merok::renderer || merok::renderer->hasFont("debug"))
         return;
