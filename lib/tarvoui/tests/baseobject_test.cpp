@@ -151,6 +151,36 @@ TEST(BaseObject, TreeQueries) {
     root.detachChild(&x);
 }
 
+TEST(BaseObject, CollectsTheObjectsOfATypeInTreeOrder) {
+    class Marked : public Probe {
+    public:
+        using Probe::Probe;
+    };
+    Marked root("root"), a1("A1"), b("B");
+    Probe a("A"), b1("B1");
+    StepAnimator x("X");
+    root.attachChild(&a);
+    root.attachChild(&x);
+    root.attachChild(&b);
+    a.attachChild(&a1);
+    b.attachChild(&b1);
+
+    yarray<Marked*> marked;
+    collectObjectsOfType(&root, marked);
+    EXPECT_EQ(names(yarray<Object*>(marked.begin(), marked.end())), (std::vector<std::string>{"root", "A1", "B"}));
+    yarray<Object*> all;
+    collectObjectsOfType(&a, all);
+    EXPECT_EQ(names(all), (std::vector<std::string>{"A", "A1"}));
+    collectObjectsOfType<Marked>(nullptr, marked);
+    EXPECT_EQ(marked.size(), 3u);
+
+    a.detachChild(&a1);
+    b.detachChild(&b1);
+    root.detachChild(&a);
+    root.detachChild(&x);
+    root.detachChild(&b);
+}
+
 TEST(BaseObject, AttachAndDetachCheckTheParent) {
     Probe p("p"), q("q"), child("c");
     p.attachChild(&child);

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -277,6 +279,35 @@ bool Dir::create(const ystr& path, unsigned mode)
         mkdir(prefix.c_str(), mode_t(mode));
     }
     return exists(normalized, true);
+}
+
+Dir::Made Dir::createNew(const ystr& path, unsigned mode, ystr& reason)
+{
+    if (mkdir(path.c_str(), mode_t(mode)) == 0)
+        return Made::MADE;
+    if (errno == EEXIST)
+        return Made::EXISTS;
+    reason = std::strerror(errno);
+    return Made::FAILED;
+}
+
+bool Dir::entryExists(const ystr& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+ystr Dir::realPath(const ystr& path)
+{
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer))
+        return ystr(buffer);
+    const std::string& text = path;
+    const std::size_t slash = text.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return ystr();
+    const ystr parent = realPath(ystr(text.substr(0, slash)));
+    return parent.empty() ? ystr() : parent + text.substr(slash);
 }
 
 void Dir::remove(const ystr& path)

@@ -140,6 +140,27 @@ yarray<ystr> StreamBase::readLines()
     return readUntil("").split('\n');
 }
 
+bool StreamBase::readToEnd(std::string& out, std::size_t maxBytes)
+{
+    checkOpen();
+    char block[65536];
+    for (;;) {
+        const int got = readData(block, 1, int(sizeof(block)));
+        if (got <= 0)
+            return true;
+        if (std::size_t(got) > maxBytes || out.size() > maxBytes - std::size_t(got))
+            return false;
+        out.append(block, std::size_t(got));
+    }
+}
+
+std::string StreamBase::readToEnd()
+{
+    std::string bytes;
+    readToEnd(bytes);
+    return bytes;
+}
+
 void StreamBase::writeLine(const ystr& text)
 {
     checkOpen();

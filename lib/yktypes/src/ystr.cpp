@@ -457,6 +457,11 @@ int ystr::toInt() const {
 }
 
 float ystr::toFloat() const {
+    float value = 0.0f;
+    return parseFloat(value) ? value : 0.0f;
+}
+
+bool ystr::parseFloat(float& value) const {
     const char* p = c_str();
     while (isSpace(*p))
         ++p;
@@ -465,18 +470,22 @@ float ystr::toFloat() const {
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
     if (*p == '-') // one sign only; from_chars would take a second minus
-        return 0.0f;
+        return false;
     // Hexadecimal floats and out-of-range values take the C library's path, in the "C" locale.
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
-        return strtof_l(number, nullptr, CLocaleScope::cLocale());
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        value = strtof_l(number, nullptr, CLocaleScope::cLocale());
+        return true;
+    }
     const char* end = c_str() + std::strlen(c_str());
-    float value = 0.0f;
-    auto result = std::from_chars(p, end, value, std::chars_format::general);
+    float parsed = 0.0f;
+    auto result = std::from_chars(p, end, parsed, std::chars_format::general);
     if (result.ec == std::errc::invalid_argument)
-        return 0.0f;
+        return false;
     if (result.ec == std::errc::result_out_of_range)
-        return strtof_l(number, nullptr, CLocaleScope::cLocale());
-    return negative ? -value : value;
+        value = strtof_l(number, nullptr, CLocaleScope::cLocale());
+    else
+        value = negative ? -parsed : parsed;
+    return true;
 }
 
 bool ystr::toBool() const {

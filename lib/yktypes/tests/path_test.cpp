@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 using yktypes::Dir;
 using yktypes::ResourceDir;
@@ -124,6 +127,46 @@ TEST(Folders, CreateMakesEveryMissingParentUnderTheUmask)
     EXPECT_EQ(info.st_mode & 0777, 0755u) << "folders must never be world-writable";
     EXPECT_FALSE(Dir::create(tmp / "u/v/w")) << "an existing folder";
     EXPECT_FALSE(Dir::create(""));
+}
+
+TEST(Folders, CreateNewMakesOneFolderAndNeverTakesWhatIsThere)
+{
+    TempDir tmp;
+    tmp.write("file", "x");
+    tmp.mkdir("folder");
+    ASSERT_EQ(symlink((tmp / "nowhere").c_str(), (tmp / "dangling").c_str()), 0);
+    mode_t previous = umask(022);
+    ystr reason;
+    EXPECT_EQ(Dir::createNew(tmp / "fresh", 0700, reason), Dir::Made::MADE);
+    umask(previous);
+    struct stat info;
+    ASSERT_EQ(stat((tmp / "fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const char* taken : {"file", "folder", "dangling", "fresh"}) {
+        EXPECT_EQ(Dir::createNew(tmp / taken, 0700, reason), Dir::Made::EXISTS) << taken;
+        EXPECT_TRUE(Dir::entryExists(tmp / taken)) << taken;
+    }
+    EXPECT_FALSE(Dir::exists(tmp / "nowhere", true)) << "the dangling link was not followed";
+    EXPECT_TRUE(reason.empty());
+    EXPECT_EQ(Dir::createNew(tmp / "missing/child", 0700, reason), Dir::Made::FAILED);
+    EXPECT_EQ(reason, ystr(std::strerror(ENOENT)));
+    EXPECT_FALSE(Dir::entryExists(tmp / "missing"));
+    EXPECT_FALSE(Dir::entryExists(""));
+}
+
+TEST(Folders, RealPathFollowsLinksUpToTheDeepestPartThatExists)
+{
+    TempDir tmp;
+    tmp.mkdir("target/sub");
+    ASSERT_EQ(symlink((tmp / "target").c_str(), (tmp / "link").c_str()), 0);
+    const ystr target = Dir::realPath(tmp / "target");
+    ASSERT_FALSE(target.empty());
+    EXPECT_EQ(target[0], '/');
+    EXPECT_EQ(Dir::realPath(tmp / "link/sub"), target + "/sub");
+    EXPECT_EQ(Dir::realPath(tmp / "link/missing/deeper"), target + "/missing/deeper");
+    EXPECT_EQ(Dir::realPath(tmp / "link/./sub/../sub"), target + "/sub");
+    EXPECT_EQ(Dir::realPath("no-such-folder-here"), "");
+    EXPECT_EQ(Dir::realPath(""), "");
 }
 
 TEST(Folders, ExistsMatchesLetterCaseOnlyWhenAsked)

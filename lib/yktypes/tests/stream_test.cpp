@@ -127,6 +127,39 @@ TEST_P(TextHelpers, LoadIntAndStringAreLittleEndianAndBounded)
     EXPECT_EQ(negative.getPosition(), 4);
 }
 
+TEST_P(TextHelpers, ReadToEndKeepsEveryByteFromThePositionOn)
+{
+    // Longer than one read block, with NUL bytes and carriage returns the text readers would drop.
+    std::string text = std::string("x\0\r\n", 4) + std::string(70000, 'b') + std::string("\0", 1);
+    StreamBase& s = open(text);
+    s.seek(1, StreamBase::START);
+    EXPECT_EQ(s.readToEnd(), text.substr(1));
+    EXPECT_EQ(s.readToEnd(), "");
+}
+
+TEST_P(TextHelpers, ReadToEndRefusesMoreThanItsLimit)
+{
+    const std::string text(70001, 'z');
+    struct { std::size_t limit; bool whole; } cases[] = {
+        {70001, true}, {70000, false}, {65536, false}, {10, false}, {0, false},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(open(text).readToEnd(out, c.limit), c.whole) << c.limit;
+        EXPECT_LE(out.size(), c.limit);
+        if (c.whole) {
+            EXPECT_EQ(out, text);
+        }
+    }
+    std::string appended = "head:";
+    EXPECT_TRUE(open("tail").readToEnd(appended, 9));
+    EXPECT_EQ(appended, "head:tail");
+    std::string full = "head:";
+    EXPECT_FALSE(open("tail").readToEnd(full, 8)) << "the limit counts what out holds already";
+    std::string nothing;
+    EXPECT_TRUE(open("").readToEnd(nothing, 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(AllStreams, TextHelpers, testing::ValuesIn(KINDS),
                          [](const testing::TestParamInfo<StreamKind>& info) { return std::string(info.param.name); });
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -45,6 +46,9 @@ TEST(Ystr, NumberTextsIgnoreTheProcessLocale) {
     EXPECT_EQ(ystr(0.25), "0.250000");
     EXPECT_FLOAT_EQ(ystr("3.25").toFloat(), 3.25f);
     EXPECT_FLOAT_EQ(ystr("0x1.8p1").toFloat(), 3.0f);
+    float value = 0.0f;
+    EXPECT_TRUE(ystr("1.75,5").parseFloat(value));
+    EXPECT_FLOAT_EQ(value, 1.75f);
 }
 
 TEST(Ystr, NulCharacterRules) {
@@ -175,6 +179,19 @@ TEST(Ystr, PrefixSuffixAndCharacterTests) {
     EXPECT_TRUE(ystr("abc").endsWith("bc"));
     EXPECT_TRUE(ystr("abc").endsWith(""));
     EXPECT_FALSE(ystr("c").endsWith("bc"));
+    // The free forms compare every byte of both texts, past a NUL too.
+    const std::string withNul("ab\0cd", 5);
+    struct { std::string_view text, part; bool starts, ends; } bytewise[] = {
+        {withNul, "ab", true, false}, {withNul, std::string_view("ab\0c", 4), true, false},
+        {withNul, "cd", false, true}, {withNul, std::string_view("\0cd", 3), false, true},
+        {withNul, std::string_view("ab\0x", 4), false, false}, {"abc", "", true, true},
+        {"", "", true, true}, {"b", "ab", false, false}, {"abc", "abc", true, true},
+    };
+    for (const auto& c : bytewise) {
+        EXPECT_EQ(yktypes::startsWith(c.text, c.part), c.starts) << c.text << " / " << c.part;
+        EXPECT_EQ(yktypes::endsWith(c.text, c.part), c.ends) << c.text << " / " << c.part;
+    }
+    EXPECT_FALSE(ystr(withNul).endsWith("cd")); // the member reads its own text up to the NUL
     struct { const char* text; bool number; bool hex; } cases[] = {
         {"12", true, true}, {"-3.5", true, false}, {".5", true, false}, {"5.", true, false},
         {"-", true, false}, {".", true, false}, {"-.", true, false}, {"", false, false},
@@ -198,6 +215,17 @@ TEST(Ystr, ConversionsToNumbers) {
         EXPECT_EQ(ystr(c.text).toInt(), c.i) << c.text;
         EXPECT_FLOAT_EQ(ystr(c.text).toFloat(), c.f) << c.text;
         EXPECT_EQ(ystr(c.text).hexToInt(), c.hex) << c.text;
+    }
+    // parseFloat reads what toFloat reads, and tells a text without a number from a zero.
+    struct { const char* text; bool parsed; float value; } parses[] = {
+        {"0", true, 0.0f}, {"-0.25x", true, -0.25f}, {" +2", true, 2.0f}, {"0x10", true, 16.0f},
+        {"1e40", true, HUGE_VALF}, {".5", true, 0.5f}, {"", false, 7.0f}, {"abc", false, 7.0f},
+        {"--5", false, 7.0f}, {"+-5", false, 7.0f}, {".", false, 7.0f}, {"-", false, 7.0f},
+    };
+    for (const auto& c : parses) {
+        float value = 7.0f;
+        EXPECT_EQ(ystr(c.text).parseFloat(value), c.parsed) << c.text;
+        EXPECT_FLOAT_EQ(value, c.value) << c.text;
     }
     EXPECT_EQ(ystr("99999999999").toInt(), 2147483647);
     EXPECT_EQ(ystr("-99999999999").toInt(), -2147483647 - 1);

@@ -238,4 +238,17 @@ private:
     Dataset* cursorCacheList = nullptr;
 };
 
+// Appends to list every object of the tree under root that is a T: root first, then each child's
+// tree in child order (animators are no objects and are passed over). Nothing for a null root.
+template <class T>
+void collectObjectsOfType(Object* root, yarray<T*>& list)
+{
+    if (!root)
+        return;
+    if (T* match = dynamic_cast<T*>(root))
+        list.push_back(match);
+    for (BaseObject* child : root->getChildren())
+        collectObjectsOfType(dynamic_cast<Object*>(child), list);
+}
+
 }  // namespace tarvoui

@@ -59,6 +59,19 @@ public:
     // a file that cannot be opened for reading is left in place, and so is its folder.
     static void remove(const ystr& path);
 
+    // ---- one entry, at the path exactly as given (not normalized) ----
+
+    enum class Made { MADE, EXISTS, FAILED };
+    // Makes one folder in a parent that exists, never taking over what is there: EXISTS when anything
+    // is at the path already (a folder, a file, a link, even a dangling one); FAILED, with the
+    // system's reason in `reason`, for every other failure. Mode as for create.
+    static Made createNew(const ystr& path, unsigned mode, ystr& reason);
+    // True when anything is at the path; a symbolic link counts as itself, dangling or not.
+    static bool entryExists(const ystr& path);
+    // The absolute path with every link followed; for a path that does not resolve, that of its deepest
+    // parent that does with the rest appended as written; empty when no parent resolves either.
+    static ystr realPath(const ystr& path);
+
     // ---- listing primitives ----
 
     // Null for the empty path, a path too long for the system, or a folder that does not open.

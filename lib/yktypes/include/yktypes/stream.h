@@ -11,8 +11,10 @@
 #include "yktypes/exceptions.h"
 #include "yktypes/ystr.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace yktypes {
 
@@ -56,6 +58,11 @@ public:
     ystr readLine();
     // The rest of the stream split at "\n" (a final line end gives a last empty part).
     yarray<ystr> readLines();
+    // The raw bytes from the position to the end of the stream (NUL bytes and "\r" kept), read until
+    // the stream gives nothing more, appended to out. False as soon as out would grow past maxBytes;
+    // what was appended until then stays.
+    bool readToEnd(std::string& out, std::size_t maxBytes = SIZE_MAX);
+    std::string readToEnd();
     void writeLine(const ystr& text);
     void writef(const char* format, ...)
 #if defined(__GNUC__)

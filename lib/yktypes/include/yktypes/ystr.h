@@ -93,7 +93,11 @@ public:
 
     // Numbers (C conventions, independent of the locale)
     int toInt() const;
+    // The leading number, as a "%f" scan reads it but never with the locale's decimal point; 0 when
+    // the text does not start with a number.
     float toFloat() const;
+    // The same; false, value untouched, when the text (after white space) does not start with a number.
+    bool parseFloat(float& value) const;
     bool toBool() const;
     int hexToInt() const;
 
@@ -118,6 +122,19 @@ public:
 ystr operator+(const char* left, const ystr& right);
 inline bool operator==(const char* left, const ystr& right) { return right == left; }
 inline bool operator!=(const char* left, const ystr& right) { return !(right == left); }
+
+namespace yktypes {
+
+// Byte-wise over the whole of both texts, NUL bytes included (the members above read the prefix or
+// suffix as a C string).
+inline bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+inline bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+} // namespace yktypes
 
 template <>
 struct std::hash<ystr> {
