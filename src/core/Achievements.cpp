@@ -2,6 +2,7 @@
 
 #include <vorn/core/Config.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/ScriptHost.h>
@@ -166,13 +167,9 @@ ystr Profile::getFullAchievementName(const ystr& id)
         fullNameCache[id] = id;
         return id;
     }
-    if (!luaState || !LuaInterface::isHookFunction("ui.getFullAchievementName"))
-        return id;
     try {
         yarray<ystr> results;
-        LuaInterface::executeWithResults("return ui.getFullAchievementName(" + LuaInterface::stringLiteral(id) + ")",
-                                         "", results, "");
-        if (results.size() != 1)
+        if (!LuaInterface::callHookWithResults("ui.getFullAchievementName", results, id) || results.size() != 1)
             return id;
         fullNameCache[id] = results[0];
         return results[0];

@@ -44,15 +44,7 @@ constexpr std::size_t kRegionHeaderSize = 20;
 std::string readResource(const ystr& path)
 {
     yktypes::Resource file(path);
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const int got = file.readData(buffer, 1, int(sizeof(buffer)));
-        if (got <= 0)
-            break;
-        bytes.append(buffer, std::size_t(got));
-    }
-    return bytes;
+    return file.readToEnd();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <lauxlib.h>
 
+#include <vorn/core/ErrorLine.h>
 #include <vorn/core/LuaError.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/ScriptHost.h>
@@ -120,7 +121,7 @@ void DialogItem_Execute::execute()
     for (int reference : arguments)
         lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
     if (lua_pcall(L, count, 0, handler) != 0) {
-        const _LuaError error(LuaInterface::getErrorMessage(L), "DialogItem_Execute", __FILE__, 109);
+        const _LuaError error(LuaInterface::getErrorMessage(L), "DialogItem_Execute", __FILE__, gameErrorLine(109));
         lua_settop(L, top);
         // Only the error: the conversation's view stays open.
         if (scriptHost)
@@ -185,7 +186,7 @@ void runMain()
     } else if (steps.empty() && active) {
         throw yktypes::exception(
             "DialogManager: main function should either set replies, set a sequence or end the Dialog", __FILE__,
-            186);
+            gameErrorLine(186));
     }
 }
 
@@ -193,10 +194,10 @@ void addReply(const ystr& text, const ystr& code)
 {
     if (!active)
         throw yktypes::exception("DialogManager::addReply: unable to add reply, dialog manager isn't active!",
-                                 __FILE__, 306);
+                                 __FILE__, gameErrorLine(306));
     if (!steps.empty())
         throw yktypes::exception("DialogManager::addReply: can't add reply, a sequence has already been set",
-                                 __FILE__, 307);
+                                 __FILE__, gameErrorLine(307));
     replies.push_back(Reply{text, code});
 }
 
@@ -208,13 +209,13 @@ void sequence(const yarray<DialogItem*>& items)
         owned.emplace_back(item);
     if (!active)
         throw yktypes::exception("DialogManager::sequence: can't execute sequence, dialog manager isn't active!",
-                                 __FILE__, 316);
+                                 __FILE__, gameErrorLine(316));
     if (!steps.empty())
         throw yktypes::exception("DialogManager::sequence: can't execute sequence, another sequence is already running",
-                                 __FILE__, 317);
+                                 __FILE__, gameErrorLine(317));
     if (!replies.empty())
         throw yktypes::exception("DialogManager::sequence: can't execute sequence, one or more replies already set",
-                                 __FILE__, 318);
+                                 __FILE__, gameErrorLine(318));
     steps.reserve(owned.size() + 1);
     for (auto& item : owned)
         steps.push_back(item.release());
@@ -267,7 +268,7 @@ void skipSequence(int count)
 void chooseReply(int index)
 {
     if (index < 0 || index >= int(replies.size()))
-        throw yktypes::exception("DialogManager's reply index out of range", __FILE__, 287);
+        throw yktypes::exception("DialogManager's reply index out of range", __FILE__, gameErrorLine(287));
     const ystr code = replies[index].code;
     replies.clear();
     clearSequence();

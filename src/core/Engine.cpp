@@ -9,6 +9,7 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Config.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <yktypes/log.h>
 #include <yktypes/mutex.h>
@@ -53,9 +54,7 @@ void setLocalization(const ystr& code)
 {
     const ystr previous = tarvoui::getLocalization();
     tarvoui::setLocalization(code);
-    if (luaState && LuaInterface::isHookFunction("ui.OnLocalizationChanged"))
-        LuaInterface::execute(luaState, "ui.OnLocalizationChanged(" + LuaInterface::stringLiteral(previous) + ")", "",
-                              "");
+    LuaInterface::callHook("ui.OnLocalizationChanged", previous);
 }
 
 void cleanMemory()

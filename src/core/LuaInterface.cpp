@@ -262,16 +262,7 @@ ystr readFile(const ystr& path)
         throw yktypes::exception("Lua file '" + path + "' not found", __FILE__, __LINE__);
     yktypes::Resource file(path);
     file.open(path);
-    ystr text;
-    char block[65536];
-    for (;;) {
-        const int count = file.readData(block, 1, sizeof(block));
-        if (count > 0)
-            text.append(block, size_t(count));
-        if (count < int(sizeof(block)))
-            break;
-    }
-    return text;
+    return ystr(file.readToEnd());
 }
 
 void loadFolder(const ystr& folder, const ystr& environment)

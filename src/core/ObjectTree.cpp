@@ -8,22 +8,12 @@
 
 void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list)
 {
-    if (!object)
-        return;
-    if (auto* video = dynamic_cast<VornVideoObject*>(object))
-        list.push_back(video);
-    for (tarvoui::BaseObject* child : object->getChildren())
-        collectVideoObjects(dynamic_cast<tarvoui::Object*>(child), list);
+    tarvoui::collectObjectsOfType(object, list);
 }
 
 void collectParticleObjects(tarvoui::Object* object, yarray<tarvouiparticle::ParticleBase*>& list)
 {
-    if (!object)
-        return;
-    if (auto* particles = dynamic_cast<tarvouiparticle::ParticleBase*>(object))
-        list.push_back(particles);
-    for (tarvoui::BaseObject* child : object->getChildren())
-        collectParticleObjects(dynamic_cast<tarvoui::Object*>(child), list);
+    tarvoui::collectObjectsOfType(object, list);
 }
 
 void collectUsedTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& list)

@@ -3,6 +3,8 @@
 #include <vorn/core/Achievements.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/ErrorLine.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
@@ -13,15 +15,8 @@
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 
 Profile* currentProfile = nullptr;
 
@@ -78,25 +73,12 @@ void setSilently(VariableDictionary& dictionary, const char* name, const ystr& v
         dictionary.getVariable(name).set(value, true);
 }
 
-// The real path of a file-system path, or of its deepest existing parent with the rest appended.
-std::string resolvePath(const std::string& path)
-{
-    char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer))
-        return buffer;
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0)
-        return std::string();
-    const std::string parent = resolvePath(path.substr(0, slash));
-    return parent.empty() ? std::string() : parent + path.substr(slash);
-}
-
 // Refuses, naming the operation, a path that does not lie inside the user folder once every link on
 // the way is followed.
 void requireInsideUserFolder(const char* operation, const ystr& path)
 {
-    const std::string base = resolvePath(getUserFolder());
-    const std::string resolved = resolvePath(path);
+    const std::string base = yktypes::Dir::realPath(getUserFolder());
+    const std::string resolved = yktypes::Dir::realPath(path);
     if (base.empty() || resolved.size() <= base.size() || resolved.compare(0, base.size(), base) != 0 ||
         resolved[base.size()] != '/')
         throw yktypes::exception(ystr("Unable to ") + operation + " profile: '" + path +
@@ -129,15 +111,7 @@ bool readDiffBytes(const ystr& path, std::string& out)
 {
     try {
         yktypes::File file(path, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE);
-        char buffer[65536];
-        for (;;) {
-            const int got = file.readData(buffer, 1, int(sizeof buffer));
-            if (got <= 0)
-                return true;
-            if (out.size() + std::size_t(got) > std::size_t(VariableDictionary::maxDiffFileSize))
-                return false;
-            out.append(buffer, std::size_t(got));
-        }
+        return file.readToEnd(out, std::size_t(VariableDictionary::maxDiffFileSize));
     } catch (const yktypes::exception&) {
         return false;
     }
@@ -246,11 +220,11 @@ void Profile::loadFromFile()
         if (!yktypes::File::exists(backup))
             throw yktypes::exception("ERROR: unable to load profile from backup file '" + folder +
                                          "', file not found!",
-                                     "Profile", 181);
+                                     "Profile", gameErrorLine(181));
         if (!globalVariables.loadDiff(backup, true, false, true, false))
             throw yktypes::exception("ERROR: unable to load profile from backup file '" + folder +
                                          "', backup file is corrupt!",
-                                     "Profile", 186);
+                                     "Profile", gameErrorLine(186));
     }
     sync();
     dirty = false;
@@ -304,21 +278,21 @@ void Profile::syncIfAllowed()
         return;
     if (session.paused)
         return;
-    if (luaState && LuaInterface::isHookFunction("ui.canSaveGame")) {
-        yarray<ystr> results;
-        if (scriptHost) {
-            scriptHost->runLuaWithResults("return ui.canSaveGame()", results);
-        } else {
-            try {
-                LuaInterface::executeWithResults("return ui.canSaveGame()", "", results, "");
-            } catch (const yktypes::exception& e) {
-                yktypes::Log::write("scripting", "Scripting Error: " + e.getMessage(), 4);
-                return;
-            }
-        }
-        if (results.size() != 1 || !sameText(results[0], "1"))
+    const char* const hook = "ui.canSaveGame";
+    yarray<ystr> results;
+    bool asked = false;
+    if (scriptHost) {
+        asked = scriptHost->callHookWithResults(hook, results);
+    } else {
+        try {
+            asked = LuaInterface::callHookWithResults(hook, results);
+        } catch (const yktypes::exception& e) {
+            yktypes::Log::write("scripting", "Scripting Error: " + e.getMessage(), 4);
             return;
+        }
     }
+    if (asked && (results.size() != 1 || !sameText(results[0], "1")))
+        return;
     sync();
 }
 
@@ -358,7 +332,7 @@ bool Profile::syncVar(const ystr& name)
         return false;
     if (!snapshot.hasVariable(name))
         throw yktypes::exception(ystr::format("Profile::syncVar() failed, var %s not found.", name.c_str()), "Profile",
-                                 414);
+                                 gameErrorLine(414));
     Variable& copy = snapshot.getVariable(name);
     const ystr& value = globalVariables.getVariable(name).getValue();
     if (!copy.differsFrom(value))
@@ -445,13 +419,17 @@ ystr createProfile(const ystr& displayName)
     const ystr userFolder = getUserFolder();
     // A folder is made only where nothing is: a name that exists in any form is taken.
     const auto makeFolder = [&](const ystr& name) {
-        if (::mkdir((userFolder + name).c_str(), 0700) == 0)
+        ystr reason;
+        switch (yktypes::Dir::createNew(userFolder + name, 0700, reason)) {
+        case yktypes::Dir::Made::MADE:
             return true;
-        if (errno != EEXIST)
-            throw yktypes::exception("Unable to create profile folder '" + userFolder + name + "': " +
-                                         std::strerror(errno),
-                                     "Profile", __LINE__);
-        return false;
+        case yktypes::Dir::Made::EXISTS:
+            return false;
+        case yktypes::Dir::Made::FAILED:
+            break;
+        }
+        throw yktypes::exception("Unable to create profile folder '" + userFolder + name + "': " + reason, "Profile",
+                                 __LINE__);
     };
 
     ystr chosen;
@@ -489,8 +467,7 @@ bool changeProfile(const ystr& folder)
     refuseWhileBusy("change");
     requireFolderName("change", folder);
     const ystr path = profilePath(folder);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0)
+    if (yktypes::Dir::entryExists(path))
         requireInsideUserFolder("change", path);
     currentProfile->saveToFile();
     Profile* next = new Profile(folder);
@@ -508,8 +485,9 @@ bool changeProfile(const ystr& folder)
 void removeProfile(const ystr& folder)
 {
     refuseWhileBusy("remove");
+    // "Unabel" is the game's own spelling of this text: intended.
     if (folder.find('\0') == std::string::npos && folder.trim().empty())
-        throw yktypes::exception("Unabel to remove profile, profile name is empty!", "Profile", 608);
+        throw yktypes::exception("Unabel to remove profile, profile name is empty!", "Profile", gameErrorLine(608));
     requireFolderName("remove", folder);
     const ystr path = profilePath(folder);
     if (!isDirectory(path))

@@ -1,3 +1,10 @@
 #include <vorn/core/ScriptHost.h>
 
+#include <vorn/core/LuaInterpreter.h>
+
 ScriptHost* scriptHost = nullptr;
+
+bool ScriptHost::hasHook(const char* name)
+{
+    return luaState && LuaInterface::isHookFunction(name);
+}

@@ -7,6 +7,7 @@
 #include <vorn/core/ColorImage.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/ErrorLine.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Scene.h>
@@ -160,24 +161,25 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
         if (!activeScene)
             throw yktypes::exception("Can't switch to '" + name +
                                          "', active_scene is null therefore scene name must have a chapter prefix",
-                                     "Session", 203);
+                                     "Session", gameErrorLine(203));
         Chapter* chapter = activeScene->getChapter();
         if (chapter->getScenes().find(name) == chapter->getScenes().end())
             throw yktypes::exception("Can't switch to '" + name + "', scene not found in chapter '" +
                                          chapter->getName() + "'",
-                                     "Session", 205);
+                                     "Session", gameErrorLine(205));
         fullName = chapter->getName() + "." + name;
     } else {
         if (name.startsWith("ui."))
             throw yktypes::exception(
                 ystr::format("Unable to switch scene to UI chapter (%s), not permitted.", name.c_str()), "Session",
-                211);
+                gameErrorLine(211));
         fullName = name;
     }
 
     auto found = transitions.find(transitionName);
     if (found == transitions.end() || !found->second)
-        throw tarvoui::_GenericException("Transition effect '" + transitionName + "' not found!", "Session", 215);
+        throw tarvoui::_GenericException("Transition effect '" + transitionName + "' not found!", "Session",
+                                         gameErrorLine(215));
     TransitionManager* transition = found->second;
     transition->start(fullName, duration, data);
     if (transition->update(0.0f))

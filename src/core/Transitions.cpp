@@ -17,6 +17,7 @@
 #include <tarvouiparticle/particlebase.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/ErrorLine.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
@@ -139,7 +140,7 @@ void TransitionManager::performSwitch()
         throw yktypes::exception("TransitionManager: unable to switch the scene, scene name format is incorrect, "
                                  "expecting 'chapter.scene', got '" +
                                      targetScene + "'",
-                                 "TransitionManager", 86);
+                                 "TransitionManager", gameErrorLine(86));
     targetScene = sceneName;
     Chapter* chapter = getChapter(chapterName);
 
@@ -188,7 +189,7 @@ void TransitionManager::performSwitch()
             if (!user.empty())
                 throw yktypes::exception("Dead resource link detected while unloading chapter '" +
                                              oldChapter->getName() + "': " + user,
-                                         "TransitionManager", 135);
+                                         "TransitionManager", gameErrorLine(135));
         }
         oldChapter->unload();
         previousScene = nullptr;

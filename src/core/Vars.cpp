@@ -1,6 +1,7 @@
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Vars.h>
 
+#include <vorn/core/ErrorLine.h>
 
 #include <yktypes/atomicfile.h>
 #include <yktypes/log.h>
@@ -34,20 +35,6 @@ void logVars(const ystr& message)
 ystr crcText(const char* bytes, std::size_t count)
 {
     return ystr::format("%X", unsigned(yktypes::crc32(bytes, count)));
-}
-
-// Reads the whole file, at most `limit` bytes; false when it holds more.
-bool readBounded(yktypes::FileBase& file, std::size_t limit, std::string& out)
-{
-    char buffer[65536];
-    for (;;) {
-        int got = file.readData(buffer, 1, int(sizeof buffer));
-        if (got <= 0)
-            return true;
-        if (out.size() + std::size_t(got) > limit)
-            return false;
-        out.append(buffer, std::size_t(got));
-    }
 }
 
 // Calls visit(line number in the body, name, value) for every line of a diff body that sets a variable:
@@ -118,7 +105,7 @@ bool diffCrcMatches(const std::string& content, bool acceptIgnore, std::size_t* 
 }
 
 _UnknownVariableException::_UnknownVariableException(const ystr& name)
-    : tarvoui::_GenericException("State variable '" + name + "' does not exist", "Vars", 265)
+    : tarvoui::_GenericException("State variable '" + name + "' does not exist", "Vars", gameErrorLine(265))
 {
 }
 
@@ -154,10 +141,10 @@ void VariableDictionary::createVariable(const ystr& name, const ystr& defaultVal
     if (dictionary.locked)
         throw yktypes::exception(
             "Unable to create new variable, dictionary locked. You can only create variables on system init.", "Vars",
-            289);
+            gameErrorLine(289));
     if (dictionary.hasVariable(name))
         throw yktypes::exception("VariableDictionary: Unable to create var '" + name + "', var already exists.", "Vars",
-                                 290);
+                                 gameErrorLine(290));
     if (name.find(": ") != std::string::npos || name.startsWith("#") || holdsLineBreak(name))
         throw yktypes::exception("VariableDictionary: Unable to create var '" + name +
                                      "', a name cannot hold ': ', a line break or NUL or begin with '#'.",
@@ -220,17 +207,19 @@ bool VariableDictionary::readDiffFile(const ystr& path, bool fromResource, std::
     bool fits;
     if (fromResource) {
         if (!yktypes::Resource::exists(path))
-            throw yktypes::exception("Unable to load variable diff, file '" + path + "' not found!", "Vars", 336);
+            throw yktypes::exception("Unable to load variable diff, file '" + path + "' not found!", "Vars",
+                                     gameErrorLine(336));
         yktypes::Resource file(path);
-        fits = readBounded(file, maxDiffFileSize, content);
+        fits = file.readToEnd(content, std::size_t(maxDiffFileSize));
     } else {
         if (!yktypes::File::exists(path))
-            throw yktypes::exception("Unable to load variable diff, file '" + path + "' not found!", "Vars", 340);
+            throw yktypes::exception("Unable to load variable diff, file '" + path + "' not found!", "Vars",
+                                     gameErrorLine(340));
         // Plain diffs lie in the player's folder: a FIFO or a device in a diff's place is refused like a
         // damaged diff, never waited on.
         try {
             yktypes::File file(path, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE);
-            fits = readBounded(file, maxDiffFileSize, content);
+            fits = file.readToEnd(content, std::size_t(maxDiffFileSize));
         } catch (const yktypes::_file_not_regular&) {
             yktypes::Log::warn("vorn", "Refusing variables diff '" + path + "': it is not a regular file");
             return false;

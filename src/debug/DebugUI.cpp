@@ -87,9 +87,7 @@ ActionMapObject* actionMapUnderCursor(vtypes::Vector2 cursor)
 // Shows a line through the game's ui.debugPrint when it has one; otherwise logs the plain form.
 void debugPrint(DebugUI& overlay, const ystr& marked, const ystr& plain)
 {
-    if (UI::hasHook("ui.debugPrint"))
-        ui->runLua("ui.debugPrint(" + LuaInterface::stringLiteral(marked) + ")");
-    else
+    if (!ui || !ui->callHook("ui.debugPrint", marked))
         overlay.log(plain);
 }
 

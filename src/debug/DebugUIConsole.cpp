@@ -48,11 +48,6 @@ constexpr float kAnimationSpeed = 3.0f;
 // How long the log stays pinned to its end after the panel stopped moving.
 constexpr float kScrollPinSeconds = 0.5f;
 
-bool startsWith(const ystr& text, const char* prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 // Text shown in the log as it was typed: square brackets would read as markup.
 ystr escapeMarkup(const ystr& text)
 {
@@ -86,7 +81,8 @@ DebugUI_Console* DebugUI_Console::getInstance()
 
 void DebugUI_Console::onLog(const ystr& category, const ystr& message)
 {
-    if (category != "scripting" && (startsWith(message, "WARNING: ") || startsWith(message, "DEBUG: ")))
+    if (category != "scripting" &&
+        (yktypes::startsWith(message, "WARNING: ") || yktypes::startsWith(message, "DEBUG: ")))
         return;
     DebugUI_Console* console = consoleInstance.load();
     if (!console)
@@ -102,7 +98,7 @@ void DebugUI_Console::onLog(const ystr& category, const ystr& message)
 
 void DebugUI_Console::queueLine(ystr line)
 {
-    std::lock_guard<std::mutex> guard(pendingMutex);
+    yktypes::Mutex::ScopeLock guard(pendingMutex);
     // Only the newest lines can ever reach the log: the older ones go in bulk, so that a flood of lines
     // costs no more per line than a short list.
     if (pendingLines.size() >= size_t(2 * kMaxLogLines))
@@ -112,7 +108,7 @@ void DebugUI_Console::queueLine(ystr line)
 
 yarray<ystr> DebugUI_Console::getPendingLines() const
 {
-    std::lock_guard<std::mutex> guard(pendingMutex);
+    yktypes::Mutex::ScopeLock guard(pendingMutex);
     yarray<ystr> lines = pendingLines;
     if (lines.size() > size_t(kMaxLogLines))
         lines.erase(lines.begin(), lines.end() - kMaxLogLines);
@@ -136,7 +132,7 @@ void DebugUI_Console::addLogLine(const ystr& line)
     ++linesAdded;
     const size_t close = line.find(']');
     // Lines of the console's own (already coloured) and lines without a category stay as they are.
-    if (!startsWith(line, "[") || startsWith(line, "[c:") || close == ystr::npos) {
+    if (!yktypes::startsWith(line, "[") || yktypes::startsWith(line, "[c:") || close == ystr::npos) {
         logLines.push_back(line);
         return;
     }
@@ -242,7 +238,7 @@ void DebugUI_Console::update(float dt)
     if (open) {
         yarray<ystr> lines;
         {
-            std::lock_guard<std::mutex> guard(pendingMutex);
+            yktypes::Mutex::ScopeLock guard(pendingMutex);
             lines.swap(pendingLines);
         }
         if (!lines.empty()) {

@@ -1,6 +1,7 @@
 // The script namespace cfg: the configuration map read and written as the fields of the table cfg.
 
 #include <vorn/core/Config.h>
+#include <vorn/core/ErrorLine.h>
 #include <vorn/lua/LuaInterface.h>
 
 #include <climits>
@@ -21,7 +22,7 @@ int save(lua_State*)
 int load(lua_State*)
 {
     if (!loadCfg(false))
-        throw yktypes::exception("Failed reading config file", "LuaCfg", 21);
+        throw yktypes::exception("Failed reading config file", "LuaCfg", gameErrorLine(21));
     return 0;
 }
 

@@ -107,6 +107,7 @@ int callErrorFunction(lua_State* L)
 {
     const int count = lua_gettop(L);
     ystr text;
+    // "occured" is the game's own spelling of these texts: intended.
     if (count == 0) {
         text = "Unknown error occured!\n(error() called without an argument)";
     } else {

@@ -2,7 +2,6 @@
 // properties, geometry and the tree, animations, events and focus.
 
 #include <cmath>
-#include <cstdio>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -246,8 +245,8 @@ int create(lua_State* L)
                                                                                                       : nullptr;
         if (!coordinate) {
             properties[key] = value;
-        } else if (std::sscanf(value.c_str(), "%f", coordinate) != 1) {
-            *coordinate = 0.0f;
+        } else {
+            *coordinate = value.toFloat();
         }
     }
 
@@ -941,10 +940,7 @@ float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float ti
     if (results.size() != 1)
         return customFunctionFailed(
             "Custom animator function must return exactly one value!, animator: " + animator->getName(), 113);
-    float value = 0.0f;
-    if (std::sscanf(results[0].c_str(), "%f", &value) != 1)
-        value = 0.0f;
-    return value;
+    return results[0].toFloat();
 }
 
 namespace {

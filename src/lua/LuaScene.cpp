@@ -1,7 +1,6 @@
 // The script namespace scene.
 
 #include <cmath>
-#include <cstdio>
 
 #include <tarvo/valuetext.h>
 #include <tarvoui/dataset.h>
@@ -185,11 +184,7 @@ int actionMap(lua_State* L)
             lua_pushvalue(L, -2);
             const ystr key = LuaInterface::toString(L, -1);
             lua_pop(L, 1);
-            const auto number = [L, value] {
-                float parsed = 0.0f;
-                std::sscanf(LuaInterface::toString(L, value), "%f", &parsed);
-                return parsed;
-            };
+            const auto number = [L, value] { return ystr(LuaInterface::toString(L, value)).toFloat(); };
             if (key == "parent")
                 parentName = LuaInterface::getObjectArg(L, value)->getFullName();
             else if (key == "x")

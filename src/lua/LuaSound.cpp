@@ -27,16 +27,6 @@ ystr qualifySoundName(const ystr& name)
     return activeScene->getChapter()->getName() + "." + name;
 }
 
-void collectLoopSounds(tarvoui::Object* object, yarray<LoopSound*>& list)
-{
-    if (!object)
-        return;
-    if (auto* sound = dynamic_cast<LoopSound*>(object))
-        list.push_back(sound);
-    for (tarvoui::BaseObject* child : object->getChildren())
-        collectLoopSounds(dynamic_cast<tarvoui::Object*>(child), list);
-}
-
 } // namespace LuaInterface
 
 namespace {
@@ -254,7 +244,7 @@ yarray<LoopSound*> sceneLoopSounds()
 {
     yarray<LoopSound*> sounds;
     if (activeScene)
-        LuaInterface::collectLoopSounds(activeScene->getRootObject(), sounds);
+        tarvoui::collectObjectsOfType(activeScene->getRootObject(), sounds);
     return sounds;
 }
 

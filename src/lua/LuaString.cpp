@@ -59,7 +59,7 @@ int startsWith(lua_State* L)
 {
     ystr s, prefix;
     LuaInterface::checkTwoStringArgs(L, s, prefix);
-    lua_pushboolean(L, std::string_view(s).substr(0, prefix.size()) == std::string_view(prefix));
+    lua_pushboolean(L, yktypes::startsWith(s, prefix));
     return 1;
 }
 
@@ -67,7 +67,7 @@ int endsWith(lua_State* L)
 {
     ystr s, suffix;
     LuaInterface::checkTwoStringArgs(L, s, suffix);
-    lua_pushboolean(L, s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0);
+    lua_pushboolean(L, yktypes::endsWith(s, suffix));
     return 1;
 }
 

@@ -214,20 +214,6 @@ int openUrl(lua_State* L)
     return 0;
 }
 
-ystr readWhole(yktypes::FileBase& file)
-{
-    ystr text;
-    char block[65536];
-    for (;;) {
-        const int count = file.readData(block, 1, sizeof(block));
-        if (count > 0)
-            text.append(block, size_t(count));
-        if (count < int(sizeof(block)))
-            break;
-    }
-    return text;
-}
-
 // The game's data first, then the path as it stands.
 int readDataFile(lua_State* L)
 {
@@ -236,10 +222,10 @@ int readDataFile(lua_State* L)
     if (yktypes::FileBase::exists(yktypes::Resource::makeFullPath(path), true)) {
         yktypes::Resource file(path);
         file.open(path);
-        text = readWhole(file);
+        text = file.readToEnd();
     } else if (yktypes::FileBase::exists(path, true)) {
         yktypes::File file(path, yktypes::File::READ);
-        text = readWhole(file);
+        text = file.readToEnd();
     } else {
         raiseError(L, "sys.readFile(): unable to open file '" + path + "', file not found.");
     }

@@ -32,13 +32,6 @@ uint32_t toWord(const tarvo::Color& c)
     return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
 }
 
-float readFloat(const ystr& text)
-{
-    float value = 0.0f;
-    std::sscanf(text.c_str(), "%f", &value);
-    return value;
-}
-
 int readInt(const ystr& text)
 {
     int value = 0;
@@ -136,8 +129,8 @@ ystr ActionMapObject::getProperty(const ystr& key) const
         ystr xs, ys;
         x = y = 0.0f;
         if (point.split(",", xs, ys)) {
-            x = readFloat(xs);
-            y = readFloat(ys);
+            x = xs.toFloat();
+            y = ys.toFloat();
         }
     };
     if (key.startsWith("color:")) {
@@ -245,7 +238,7 @@ bool ActionMapObject::setProperty(const ystr& key, const ystr& value)
         if (actionMap)
             actionMap->setRegionCenter(toWord(region), readInt(parts[0]), readInt(parts[1]));
         else
-            setCenter(readFloat(parts[0]), readFloat(parts[1]));
+            setCenter(parts[0].toFloat(), parts[1].toFloat());
         return true;
     }
     return VornObject::setProperty(key, value);

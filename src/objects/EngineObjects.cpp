@@ -7,7 +7,6 @@
 #include <vorn/objects/LineObject.h>
 #include <vorn/objects/LoopSound.h>
 
-#include <cstdio>
 
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>
@@ -43,10 +42,7 @@ bool VornVideoObject::setProperty(const ystr& name, const ystr& value)
 {
     if (name != "speed")
         return VideoObject::setProperty(name, value);
-    float parsed = 0.0f;
-    if (std::sscanf(value.c_str(), "%f", &parsed) != 1)
-        parsed = 0.0f;
-    speed = parsed;
+    speed = value.toFloat();
     // Sets the clip timer's speed too when there is a clip.
     setSpeed(scaledSpeed(speed));
     return true;

@@ -12,6 +12,7 @@
 #include <tarvoui/image.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/ErrorLine.h>
 #include <vorn/core/Inventory.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
@@ -30,25 +31,6 @@ using tarvoui::Object;
 ystr floatText(float value)
 {
     return ystr::format("%f", value);
-}
-
-float readFloat(const ystr& text)
-{
-    float value = 0.0f;
-    if (std::sscanf(text.c_str(), "%f", &value) != 1)
-        return 0.0f;
-    return value;
-}
-
-bool startsWith(const ystr& text, const ystr& prefix)
-{
-    return text.size() >= prefix.size() && std::memcmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
-}
-
-bool endsWith(const ystr& text, const char* suffix)
-{
-    const std::size_t n = std::strlen(suffix);
-    return text.size() >= n && std::memcmp(text.c_str() + text.size() - n, suffix, n) == 0;
 }
 
 // A number of the count label rectangle: an optional "-", digits and at most one ".".
@@ -266,7 +248,7 @@ void InventoryPane::layoutContainer()
 
 bool InventoryPane::isSlot(const tarvoui::BaseObject* object) const
 {
-    return startsWith(object->getName(), name + "/item");
+    return yktypes::startsWith(object->getName(), name + "/item");
 }
 
 void InventoryPane::rebuildItems(const yarray<ystr>& items)
@@ -595,7 +577,7 @@ bool InventoryPane::setProperty(const ystr& key, const ystr& value)
         return true;
     }
     if (key == "bulletPaneOffset") {
-        bulletPaneOffset = readFloat(value);
+        bulletPaneOffset = value.toFloat();
         return true;
     }
     if (key == "allowItemCombination") {
@@ -633,34 +615,34 @@ bool InventoryPane::setProperty(const ystr& key, const ystr& value)
         if (!valid)
             throw yktypes::exception(
                 "InventoryPane: invalid countLabelRect property format, expecting '%f,%f,%f,%f', got: " + value,
-                "ObjectInventoryPane", 886);
-        countLabelRect = vtypes::Rectangle(readFloat(parts[0]) * slotSize, readFloat(parts[1]) * slotSize,
-                                           readFloat(parts[2]) * slotSize, readFloat(parts[3]) * slotSize);
+                "ObjectInventoryPane", gameErrorLine(886));
+        countLabelRect = vtypes::Rectangle(parts[0].toFloat() * slotSize, parts[1].toFloat() * slotSize,
+                                           parts[2].toFloat() * slotSize, parts[3].toFloat() * slotSize);
         return true;
     }
     if (key == "dragAndDropPanningTreshold") {
-        const float t = std::min(1.0f, std::max(0.0f, readFloat(value)));
+        const float t = std::min(1.0f, std::max(0.0f, value.toFloat()));
         panningThresholdLeft = panningThresholdTop = panningThresholdRight = panningThresholdBottom = t;
         return true;
     }
     if (key == "dragAndDropPanningTresholdLeft") {
-        panningThresholdLeft = readFloat(value);
+        panningThresholdLeft = value.toFloat();
         return true;
     }
     if (key == "dragAndDropPanningTresholdRight") {
-        panningThresholdRight = readFloat(value);
+        panningThresholdRight = value.toFloat();
         return true;
     }
     if (key == "dragAndDropPanningTresholdTop") {
-        panningThresholdTop = readFloat(value);
+        panningThresholdTop = value.toFloat();
         return true;
     }
     if (key == "dragAndDropPanningTresholdBottom") {
-        panningThresholdBottom = readFloat(value);
+        panningThresholdBottom = value.toFloat();
         return true;
     }
     if (key == "dragAndDropDelay") {
-        dragAndDropDelay = readFloat(value);
+        dragAndDropDelay = value.toFloat();
         return true;
     }
     if (key == "currentPage") {
@@ -686,7 +668,7 @@ tarvoui::ImageButton* InventoryPane::getItemObjectAt()
     clickOverlay->hitTest = HIT_TEST_ENABLED;
     if (!under || !isSlot(under))
         return nullptr;
-    if (endsWith(under->getName(), "_cnt") || endsWith(under->getName(), "_info"))
+    if (yktypes::endsWith(under->getName(), "_cnt") || yktypes::endsWith(under->getName(), "_info"))
         under = under->getParent();
     return dynamic_cast<tarvoui::ImageButton*>(under);
 }
@@ -697,7 +679,7 @@ ystr InventoryPane::getItemName(const tarvoui::Object* object)
     if (!button)
         return "";
     const ystr image = imageName(button);
-    return startsWith(image, "items/") ? image.substr(6) : ystr();
+    return yktypes::startsWith(image, "items/") ? image.substr(6) : ystr();
 }
 
 ystr InventoryPane::getHoveredItem()

@@ -1,7 +1,6 @@
 #include <vorn/objects/ViewportObject.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include <tarvoui/dataset.h>
@@ -25,12 +24,6 @@ float clampFraction(float value, float limit)
     if (!(value > 0.0f))
         return 0.0f;
     return value > limit ? limit : value;
-}
-
-// The whole text read with "%f"; false when it does not start with a number.
-bool parseFloat(const ystr& text, float& value)
-{
-    return std::sscanf(text.c_str(), "%f", &value) == 1;
 }
 
 } // namespace
@@ -112,7 +105,7 @@ bool VornViewportObject::setProperty(const ystr& name, const ystr& value)
         if (parts.size() != 4)
             return true;
         for (int i = 0; i < 4; ++i)
-            if (!parseFloat(parts[i], numbers[i]))
+            if (!parts[i].parseFloat(numbers[i]))
                 return true;
         setViewport(numbers[0], numbers[1], numbers[2], numbers[3]);
         return true;

@@ -199,49 +199,39 @@ void DraggableContainer::update(float dt)
     Object::update(dt);
 }
 
-// ---- DelayedCall ----
+// ---- DelayedObject ----
 
-tarvoui::Object* DelayedCall::create(const ystr& name, vtypes::Rectangle rect)
-{
-    return new DelayedCall(name, rect);
-}
-
-DelayedCall::~DelayedCall()
+DelayedObject::~DelayedObject()
 {
     destruction.drop();
 }
 
-void DelayedCall::releaseForDeferredDeletion()
+void DelayedObject::releaseForDeferredDeletion()
 {
     destruction.drop();
     VornObject::releaseForDeferredDeletion();
 }
 
-ystr DelayedCall::getClassName() const
-{
-    return "DelayedCall";
-}
-
-const PropertyDescriptions& DelayedCall::propertyDescriptions()
+const PropertyDescriptions& DelayedObject::propertyDescriptions()
 {
     static const PropertyDescriptions list =
         tarvoui::chainPropertyDescriptions(Object::propertyDescriptions(), {{"delay", PropertyDescription::Float}});
     return list;
 }
 
-PropertyDescriptions DelayedCall::getPropertyDescriptions() const
+PropertyDescriptions DelayedObject::getPropertyDescriptions() const
 {
     return propertyDescriptions();
 }
 
-ystr DelayedCall::getProperty(const ystr& name) const
+ystr DelayedObject::getProperty(const ystr& name) const
 {
     if (name == "delay")
         return propertytext::fromFloat(delay);
     return VornObject::getProperty(name);
 }
 
-bool DelayedCall::setProperty(const ystr& name, const ystr& value)
+bool DelayedObject::setProperty(const ystr& name, const ystr& value)
 {
     if (name == "delay") {
         delay = propertytext::toFloat(value);
@@ -250,13 +240,30 @@ bool DelayedCall::setProperty(const ystr& name, const ystr& value)
     return VornObject::setProperty(name, value);
 }
 
+bool DelayedObject::countDown(float dt)
+{
+    if (delay < 0.0f)
+        return false;
+    delay -= dt;
+    return delay < 0.0f;
+}
+
+// ---- DelayedCall ----
+
+tarvoui::Object* DelayedCall::create(const ystr& name, vtypes::Rectangle rect)
+{
+    return new DelayedCall(name, rect);
+}
+
+ystr DelayedCall::getClassName() const
+{
+    return "DelayedCall";
+}
+
 void DelayedCall::update(float dt)
 {
     VornObject::update(dt);
-    if (delay < 0.0f)
-        return;
-    delay -= dt;
-    if (delay < 0.0f) {
+    if (countDown(dt)) {
         // The callback is queued first, so it runs before the object goes, in the same event step.
         triggerEvent("callback", nullptr);
         destruction.queue(this);
@@ -270,57 +277,15 @@ tarvoui::Object* ObjectDestructor::create(const ystr& name, vtypes::Rectangle re
     return new ObjectDestructor(name, rect);
 }
 
-ObjectDestructor::~ObjectDestructor()
-{
-    destruction.drop();
-}
-
-void ObjectDestructor::releaseForDeferredDeletion()
-{
-    destruction.drop();
-    VornObject::releaseForDeferredDeletion();
-}
-
 ystr ObjectDestructor::getClassName() const
 {
     return "ObjectDestructor";
 }
 
-const PropertyDescriptions& ObjectDestructor::propertyDescriptions()
-{
-    static const PropertyDescriptions list =
-        tarvoui::chainPropertyDescriptions(Object::propertyDescriptions(), {{"delay", PropertyDescription::Float}});
-    return list;
-}
-
-PropertyDescriptions ObjectDestructor::getPropertyDescriptions() const
-{
-    return propertyDescriptions();
-}
-
-ystr ObjectDestructor::getProperty(const ystr& name) const
-{
-    if (name == "delay")
-        return propertytext::fromFloat(delay);
-    return VornObject::getProperty(name);
-}
-
-bool ObjectDestructor::setProperty(const ystr& name, const ystr& value)
-{
-    if (name == "delay") {
-        delay = propertytext::toFloat(value);
-        return true;
-    }
-    return VornObject::setProperty(name, value);
-}
-
 void ObjectDestructor::update(float dt)
 {
     // Neither its children nor its animators update.
-    if (!parent || delay < 0.0f)
-        return;
-    delay -= dt;
-    if (delay < 0.0f)
+    if (parent && countDown(dt))
         destruction.queue(parent);
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <tarvo/systeminfo.h>
 #include <tarvo/window.h>
@@ -128,7 +127,7 @@ float getMaxZoomScale()
     }
     float value = 0.0f;
     // A limit that is no number or lies below 1 allows no zoom.
-    if (std::sscanf(text.c_str(), "%f", &value) != 1 || !(value >= 1.0f))
+    if (!text.parseFloat(value) || !(value >= 1.0f))
         return 1.0f;
     return value;
 }

@@ -17,6 +17,7 @@
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Config.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/ErrorLine.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Scene.h>
@@ -29,11 +30,6 @@
 #include <yktypes/log.h>
 
 UI* ui = nullptr;
-
-bool UI::hasHook(const char* name)
-{
-    return luaState && LuaInterface::isHookFunction(name);
-}
 
 namespace {
 
@@ -152,8 +148,7 @@ void UI::loadDataset()
     root->setCenter(0.0f, 0.0f);
 
     runLua("ui.root_object = object.getObject('ui.root')");
-    if (hasHook("ui.setup"))
-        runLua("ui.setup()");
+    callHook("ui.setup");
     onBeginLoading("ui");
 
     auto* viewport = dynamic_cast<VornViewportObject*>(VornViewportObject::create("vorn", rect));
@@ -182,8 +177,7 @@ void UI::init()
     VariableDictionary::commitDefaults();
     globalVariables.locked = true;
 
-    if (hasHook("ui.init"))
-        runLua("ui.init()");
+    callHook("ui.init");
     debugUI->loadLocalVarsDiff();
     createSystemCursors();
 
@@ -240,7 +234,7 @@ void UI::draw()
 void UI::update(float dt)
 {
     if (!dataset)
-        throw yktypes::exception("Error updating UI, dataset is NULL!", __FILE__, 570);
+        throw yktypes::exception("Error updating UI, dataset is NULL!", __FILE__, gameErrorLine(570));
     if (!dataset->isLoaded())
         return;
     // First: the overlay's time warp changes dt for the whole frame.
@@ -361,10 +355,8 @@ void UI::onWindowSizeChanged(float width, float height)
         root->notifyEvent(tarvoui::Event::Resized, nullptr);
         return;
     }
-    if (hasHook("ui.OnWindowSizeChanged")) {
-        runLua(ystr::format("ui.OnWindowSizeChanged(%f,%f)", width, height));
+    if (callHook("ui.OnWindowSizeChanged", width, height))
         return;
-    }
     static bool warned = false;
     if (!warned) {
         warned = true;
@@ -382,11 +374,7 @@ bool UI::onWindowClose(bool canCancel)
             currentProfile->saveToFile();
         return true;
     }
-    if (hasHook("ui.OnWindowClose")) {
-        runLua("ui.OnWindowClose()");
-        return false;
-    }
-    return true;
+    return !callHook("ui.OnWindowClose");
 }
 
 void UI::onFocusChanged(bool focused)
@@ -412,8 +400,8 @@ void UI::onFocusChanged(bool focused)
         if (currentProfile)
             currentProfile->saveToFile();
     }
-    if (activeScene && hasHook("ui.OnFocusChanged"))
-        runLua(focused ? "ui.OnFocusChanged(true)" : "ui.OnFocusChanged(false)");
+    if (activeScene)
+        callHook("ui.OnFocusChanged", focused);
 }
 
 // ---- items, scenes, dialogs ----
@@ -430,12 +418,10 @@ void UI::setSelectedItem(const ystr& item)
 void UI::onChapterLoaded(Chapter*) {}
 void UI::onGamePaused()
 {
-    if (hasHook("ui.OnGamePaused"))
-        runLua("ui.OnGamePaused()");
+    callHook("ui.OnGamePaused");
 }
 
 void UI::onGameUnpaused()
 {
-    if (hasHook("ui.OnGameUnpaused"))
-        runLua("ui.OnGameUnpaused()");
+    callHook("ui.OnGameUnpaused");
 }

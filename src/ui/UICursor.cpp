@@ -10,6 +10,7 @@
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/debug/DebugUI.h>
 #include <yktypes/log.h>
@@ -21,11 +22,6 @@ const char* const kLogTag = "vorn";
 const char* const kCursorFolder = "data/ui/cursors";
 // The cursor object lies above everything else of the interface.
 const int kCursorZOrder = 100000;
-
-ystr literal(const ystr& text)
-{
-    return LuaInterface::stringLiteral(text);
-}
 
 } // namespace
 
@@ -79,9 +75,9 @@ void UI::updateCursor()
     const bool inside = tarvo::window && tarvo::window->isCursorInside();
     if (!debugName.empty()) {
         mode = debugName;
-    } else if (inside && hasHook("ui.getCursorMode")) {
+    } else if (inside) {
         yarray<ystr> results;
-        runLuaWithResults("return ui.getCursorMode()", results);
+        callHookWithResults("ui.getCursorMode", results);
         if (!results.empty())
             mode = results[0];
         if (results.size() > 1)
@@ -91,14 +87,13 @@ void UI::updateCursor()
     const bool systemChanged = getUIIdiom() == UIIdiomPc && systemName != systemCursorName;
     if (mode != cursorMode || systemChanged) {
         if (cursorObject) {
-            if (hasHook("ui.destroyCursor"))
-                runLua("ui.destroyCursor(object.getObject(" + literal(cursorObject->getFullName()) + "))");
-            else
+            if (!callHook("ui.destroyCursor", LuaInterface::objectLookup(cursorObject->getFullName())))
                 dataset->destroyObjects(cursorObject);
             cursorObject = nullptr;
         }
         if (!mode.empty()) {
-            if (hasHook("ui.createCursor") || !debugName.empty()) {
+            const char* const createHook = "ui.createCursor";
+            if (hasHook(createHook) || !debugName.empty()) {
                 auto* container =
                     new tarvoui::Container(tarvo::generateName("vorn_cursor"), vtypes::Rectangle(0, 0, 0, 0));
                 dataset->registerObjects(container);
@@ -110,8 +105,9 @@ void UI::updateCursor()
                 if (!debugName.empty())
                     debugUI->createCursor(debugName, container);
                 else
-                    runLua("ui.createCursor(" + literal(mode) + ", object.getObject(" +
-                           literal(container->getFullName()) + "))");
+                    runLua(LuaInterface::hookStatement(
+                        createHook,
+                        {mode, LuaInterface::spaced(LuaInterface::objectLookup(container->getFullName()))}));
             } else {
                 showError("Unable to create " + mode + " cursor UI, function ui.createCursor() doesn't exist.");
             }

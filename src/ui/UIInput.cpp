@@ -9,6 +9,7 @@
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Config.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
@@ -21,11 +22,6 @@
 namespace {
 
 const char* const kUiLog = "ui";
-
-ystr literal(const ystr& text)
-{
-    return LuaInterface::stringLiteral(text);
-}
 
 // The object is `ancestor` itself or lies below it.
 bool isWithin(const tarvoui::BaseObject* object, const tarvoui::BaseObject* ancestor)
@@ -98,14 +94,9 @@ bool UI::updateCursorPosition()
         return false;
     if (tarvo::window)
         tarvoui::setCursorPosition(tarvoui::transformWindowPoint(tarvo::window->getCursorPosition()));
-    if (hasHook("ui.updateCursorPosition") && !isErrorShown()) {
+    if (!isErrorShown()) {
         const vtypes::Vector2 position = getCursorPosition();
-        try {
-            LuaInterface::execute(luaState, ystr::format("ui.updateCursorPosition(%f,%f)", position.x, position.y),
-                                  "", "");
-        } catch (const yktypes::exception& e) {
-            showError(e.getMessage());
-        }
+        callHook("ui.updateCursorPosition", position.x, position.y);
     }
     return true;
 }
@@ -142,12 +133,10 @@ bool UI::onPointerPressed(float, float, int button)
         return false;
 
     if (!isErrorShown()) {
-        if (button == 1) {
-            if (hasHook("ui.OnPointerPressed"))
-                runLua("ui.OnPointerPressed()");
-        } else if (hasHook("ui.OnAltPointerPressed")) {
-            runLua(ystr::format("ui.OnAltPointerPressed(%d)", button));
-        }
+        if (button == 1)
+            callHook("ui.OnPointerPressed");
+        else
+            callHook("ui.OnAltPointerPressed", button);
     }
     if (hasSceneFlag(button) && belongsToScene(root)) {
         pressedInScene[button] = true;
@@ -210,11 +199,9 @@ bool UI::onPointerReleased(float, float, int button)
 
     if (!isErrorShown()) {
         if (button == 1) {
-            if (hasHook("ui.OnPointerReleased"))
-                runLua("ui.OnPointerReleased()");
+            callHook("ui.OnPointerReleased");
         } else {
-            if (hasHook("ui.OnAltPointerReleased"))
-                runLua(ystr::format("ui.OnAltPointerReleased(%d)", button));
+            callHook("ui.OnAltPointerReleased", button);
             // A right click drops the held item.
             if (button == 2 && !getSelectedItem().empty()) {
                 setSelectedItem("");
@@ -270,8 +257,8 @@ void UI::onPointerCanceled(int button)
         return;
     if (button == 1)
         leftPointerPressed = false;
-    if (!isErrorShown() && hasHook("ui.OnPointerCanceled"))
-        runLua(ystr::format("ui.OnPointerCanceled(%d)", button));
+    if (!isErrorShown())
+        callHook("ui.OnPointerCanceled", button);
     if (activeScene && hasSceneFlag(button) && pressedInScene[button]) {
         pressedInScene[button] = false;
         activeScene->onPointerCanceled(button);
@@ -287,8 +274,8 @@ bool UI::onKeyDown(int key)
         return false;
     if (root)
         root->onKeyDown(key);
-    if (!isErrorShown() && hasHook("ui.OnKeyDown"))
-        runLua(ystr::format("ui.OnKeyDown(%d)", key));
+    if (!isErrorShown())
+        callHook("ui.OnKeyDown", key);
     return true;
 }
 
@@ -298,8 +285,8 @@ bool UI::onKeyUp(int key)
         return false;
     if (root)
         root->onKeyUp(key);
-    if (!isErrorShown() && hasHook("ui.OnKeyUp"))
-        runLua(ystr::format("ui.OnKeyUp(%d)", key));
+    if (!isErrorShown())
+        callHook("ui.OnKeyUp", key);
     return true;
 }
 
@@ -319,19 +306,17 @@ void UI::onTouch(const yarray<vtypes::Vector2>& touches)
         leftPointerPressed = false;
     if (loading)
         return;
-    if (hasHook("ui.OnTouch")) {
-        ystr entries;
-        for (const vtypes::Vector2& point : touches) {
-            if (!entries.empty())
-                entries += ",";
-            entries += ystr::format("{x=%f,y=%f}", point.x, point.y);
-        }
-        yarray<ystr> results;
-        runLuaWithResults("return ui.OnTouch({" + entries + "})", results);
-        // "0" or "false" keeps the points from the gestures.
-        if (!results.empty() && (results[0] == "0" || results[0] == "false"))
-            return;
+    ystr entries;
+    for (const vtypes::Vector2& point : touches) {
+        if (!entries.empty())
+            entries += ",";
+        entries += ystr::format("{x=%f,y=%f}", point.x, point.y);
     }
+    yarray<ystr> results;
+    // "0" or "false" keeps the points from the gestures.
+    if (callHookWithResults("ui.OnTouch", results, LuaInterface::luaCode("{" + entries + "}")) && !results.empty() &&
+        (results[0] == "0" || results[0] == "false"))
+        return;
     if (zoomControl)
         zoomControl->onTouch(touches);
 }
@@ -353,9 +338,11 @@ bool UI::onInputModeChanged(int mode)
         yktypes::Log::error(kUiLog, "Trying to set non-supported input mode!");
         return true;
     }
-    if (hasHook("ui.OnInputModeChanged")) {
+    const char* const hook = "ui.OnInputModeChanged";
+    if (hasHook(hook)) {
+        // Logged before the handler runs, so that its own lines follow.
         yktypes::Log::write(kUiLog, "Input mode changed to '" + name + "', calling Lua handler function", 4);
-        runLua("ui.OnInputModeChanged(" + literal(name) + ")");
+        runLua(LuaInterface::hookStatement(hook, {name}));
         return true;
     }
     yktypes::Log::write(kUiLog, "Input mode changed to '" + name + "'. Warning: Lua handler function not defined!", 4);
@@ -366,9 +353,7 @@ bool UI::onInputModeChanged(int mode)
 
 void UI::onAchievementUnlocked(const ystr& id)
 {
-    if (hasHook("ui.OnAchievementUnlocked"))
-        runLua("ui.OnAchievementUnlocked(" + literal(id) + ")");
-    else
+    if (!callHook("ui.OnAchievementUnlocked", id))
         yktypes::Log::write(kUiLog,
                             "WARNING: Unlocked an achievement but unable to notify UI since lua function "
                             "ui.OnAchievementUnlocked() is not defined",
@@ -377,33 +362,27 @@ void UI::onAchievementUnlocked(const ystr& id)
 
 void UI::onUseItemFail(const ystr& item)
 {
-    if (hasHook("ui.OnUseItemFail"))
-        runLua("ui.OnUseItemFail(" + literal(item) + ")");
+    callHook("ui.OnUseItemFail", item);
 }
 
 void UI::onItemAdded(const ystr& item)
 {
-    if (hasHook("ui.OnItemAdded"))
-        runLua("ui.OnItemAdded(" + literal(item) + ")");
+    callHook("ui.OnItemAdded", item);
 }
 
 void UI::onItemRemoved(const ystr& item)
 {
-    if (hasHook("ui.OnItemRemoved"))
-        runLua("ui.OnItemRemoved(" + literal(item) + ")");
+    callHook("ui.OnItemRemoved", item);
 }
 
 void UI::startDialog()
 {
-    if (hasHook("ui.startDialog"))
-        runLua("ui.startDialog()");
+    callHook("ui.startDialog");
 }
 
 void UI::endDialog()
 {
-    if (hasHook("ui.endDialog"))
-        runLua("ui.endDialog()");
-    else
+    if (!callHook("ui.endDialog"))
         showError("ui.endDialog() not implemented!");
 }
 
@@ -417,19 +396,19 @@ void UI::displayDialogReplies(const yarray<ystr>& replies)
     for (const ystr& reply : replies) {
         if (!list.empty())
             list += ",";
-        list += literal(reply);
+        list += LuaInterface::stringLiteral(reply);
     }
+    // Called with the table as its one argument, in Lua's call syntax without parentheses.
     runLua("ui.displayDialogReplies{" + list + "}");
 }
 
 float UI::displayDialog(const ystr& speaker, const ystr& text)
 {
-    if (!hasHook("ui.displayDialog")) {
+    yarray<ystr> results;
+    if (!callHookWithResults("ui.displayDialog", results, speaker, text)) {
         showError("ui.displayDialog() not implemented!");
         return 10000.0f;
     }
-    yarray<ystr> results;
-    runLuaWithResults("return ui.displayDialog(" + literal(speaker) + "," + literal(text) + ")", results);
     if (results.size() != 1) {
         showError(ystr::format("ui.displayDialog() must return only 1 float value, got %d", int(results.size())));
         return 10000.0f;

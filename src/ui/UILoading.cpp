@@ -14,6 +14,7 @@
 #include <videoplayer/TheoraVideoFrame.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
@@ -62,9 +63,7 @@ void UI::onBeginInGameLoading(const ystr& from, const ystr& to, const ystr& tran
     loadingTimeLeft = kInGameLoadLimit;
     loadingProgress = 0.0f;
     loading = true;
-    if (hasHook("ui.OnBeginInGameLoading"))
-        runLua("ui.OnBeginInGameLoading(" + LuaInterface::stringLiteral(from) + ", " +
-               LuaInterface::stringLiteral(to) + ", " + LuaInterface::stringLiteral(transition) + ")");
+    callHook("ui.OnBeginInGameLoading", from, LuaInterface::spaced(to), LuaInterface::spaced(transition));
 }
 
 void UI::onFinishInGameLoading()
@@ -72,8 +71,7 @@ void UI::onFinishInGameLoading()
     loadingTimeLeft = 0.0f;
     loadingProgress = 1.0f;
     loading = false;
-    if (hasHook("ui.OnFinishInGameLoading"))
-        runLua("ui.OnFinishInGameLoading()");
+    callHook("ui.OnFinishInGameLoading");
 }
 
 void UI::onBeginLoading(const ystr& chapter)
@@ -83,7 +81,8 @@ void UI::onBeginLoading(const ystr& chapter)
     loading = true;
     if (!hasChapterLoadHooks())
         return;
-    runLua("ui.OnBeginLoading(" + LuaInterface::stringLiteral(chapter) + ")", chapter == "ui");
+    // A failure while the interface itself loads ends the game.
+    runLua(LuaInterface::hookStatement("ui.OnBeginLoading", {chapter}), chapter == "ui");
     redrawLoadingScreen();
 }
 
@@ -94,7 +93,7 @@ void UI::onFinishLoading(const ystr& chapter)
     loading = false;
     if (!hasChapterLoadHooks())
         return;
-    runLua("ui.OnFinishLoading(" + LuaInterface::stringLiteral(chapter) + ")");
+    runLua(LuaInterface::hookStatement("ui.OnFinishLoading", {chapter}));
     if (dataset)
         dataset->update(0.0f);
 }
@@ -102,9 +101,8 @@ void UI::onFinishLoading(const ystr& chapter)
 void UI::onUpdateLoading(float progress, bool redraw)
 {
     loadingProgress = progress;
-    if (!hasHook("ui.OnUpdateLoading"))
+    if (!callHook("ui.OnUpdateLoading", progress))
         return;
-    runLua(ystr::format("ui.OnUpdateLoading(%f)", progress));
     if (redraw)
         redrawLoadingScreen();
 }

@@ -12,6 +12,7 @@
 #include <tarvoui/label.h>
 #include <tarvoui/togglebutton.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/ErrorLine.h>
 #include <vorn/core/LuaError.h>
 #include <vorn/core/Session.h>
 #include <vorn/lua/LuaCallbackEvent.h>
@@ -87,11 +88,6 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
     attachNew(parent, box);
     box->setImageByName(image);
     return box;
-}
-
-bool endsWith(const ystr& text, const ystr& suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 void releaseReference(int reference)
@@ -271,7 +267,7 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
         if (!request->params.count("text"))
             request->setText("text", "{%s} {ERROR: MessageBox text not defined!}");
         const bool hasButton = std::any_of(request->params.begin(), request->params.end(),
-                                           [](const auto& entry) { return endsWith(entry.first, "_button"); });
+                                           [](const auto& entry) { return yktypes::endsWith(entry.first, "_button"); });
         if (!hasButton)
             request->setText("ok_button", "");
 
@@ -324,7 +320,7 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
         const _LuaError error(LuaInterface::getErrorMessage(L),
                               ystr("MessageBox: callback = ui.") + kCreateHook +
                                   ", params = " + request->describeParams(),
-                              __FILE__, 138);
+                              __FILE__, gameErrorLine(138));
         lua_settop(L, top);
         ui->showError(error.getMessage());
     }
@@ -372,7 +368,7 @@ void UIMessageBoxManager::createDefaultMessageBox(MessageBoxRequest* request)
 
     yarray<ystr> buttons;
     for (const auto& entry : request->params)
-        if (endsWith(entry.first, "_button"))
+        if (yktypes::endsWith(entry.first, "_button"))
             buttons.push_back(entry.first);
     const float lw = label->getWidth();
     const float slot = buttons.empty() ? lw : lw / float(buttons.size());

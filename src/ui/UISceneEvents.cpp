@@ -5,16 +5,12 @@
 
 #include <vorn/ui/UI.h>
 
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/SceneListener.h>
 
 namespace {
-
-ystr literal(const ystr& text)
-{
-    return LuaInterface::stringLiteral(text);
-}
 
 ystr activeSceneFullName()
 {
@@ -25,57 +21,47 @@ ystr activeSceneFullName()
 
 void UI::onSceneResetting()
 {
-    if (hasHook("ui.OnSceneResetting"))
-        runLua("ui.OnSceneResetting()");
+    callHook("ui.OnSceneResetting");
     notifySceneLeaving();
 }
 
 void UI::onSceneReset()
 {
-    if (hasHook("ui.OnSceneReset"))
-        runLua("ui.OnSceneReset()");
+    callHook("ui.OnSceneReset");
     notifySceneEntered();
 }
 
 void UI::onSceneTransitionBegan(const ystr& scene, const ystr& transition, float duration)
 {
-    if (hasHook("ui.OnSceneTransitionBegan"))
-        runLua("ui.OnSceneTransitionBegan(" + literal(scene) + "," + literal(transition) +
-               ystr::format(", %f)", duration));
+    callHook("ui.OnSceneTransitionBegan", scene, transition, LuaInterface::spaced(duration));
 }
 
 ystr UI::onSceneChanging(const ystr& target)
 {
     currentSceneName = activeSceneFullName();
     yarray<ystr> results;
-    if (hasHook("ui.OnSceneChanging"))
-        runLuaWithResults("return ui.OnSceneChanging(" + literal(target) + "," + literal(currentSceneName) + ")",
-                          results);
+    callHookWithResults("ui.OnSceneChanging", results, target, currentSceneName);
     notifySceneLeaving();
     return results.empty() ? ystr() : results[0];
 }
 
 void UI::onSceneChanged()
 {
-    if (hasHook("ui.OnSceneChanged"))
-        runLua("ui.OnSceneChanged(" + literal(activeSceneFullName()) + "," + literal(currentSceneName) + ")");
+    callHook("ui.OnSceneChanged", activeSceneFullName(), currentSceneName);
     notifySceneEntered();
 }
 
 void UI::onSceneTransitionEnded()
 {
-    if (hasHook("ui.OnSceneTransitionEnded"))
-        runLua("ui.OnSceneTransitionEnded()");
+    callHook("ui.OnSceneTransitionEnded");
 }
 
 void UI::onSceneActivating(const ystr& scene)
 {
-    if (hasHook("ui.OnSceneActivating"))
-        runLua("ui.OnSceneActivating(" + literal(scene) + ")");
+    callHook("ui.OnSceneActivating", scene);
 }
 
 void UI::onSceneActivated(const ystr& scene)
 {
-    if (hasHook("ui.OnSceneActivated"))
-        runLua("ui.OnSceneActivated(" + literal(scene) + ")");
+    callHook("ui.OnSceneActivated", scene);
 }

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/luatesting.h>
 #include <vorn/ui/UI.h>
@@ -513,6 +514,48 @@ TEST_F(LuaTest, StringLiteralRoundTripsEveryByteValue)
     }
     EXPECT_EQ(LuaInterface::stringLiteral("en"), "'en'");
     EXPECT_EQ(LuaInterface::stringLiteral(std::string("a'\0" "7", 4)), "'a\\'\\0007'");
+}
+
+// ---- hook calls ----
+
+TEST(LuaHookStatementTest, WritesEachArgumentAsLuaWithTheSpacingAsked)
+{
+    using LuaInterface::hookStatement;
+    using LuaInterface::spaced;
+    const struct {
+        ystr statement;
+        const char* expected;
+    } cases[] = {
+        {hookStatement("ui.OnSceneReset"), "ui.OnSceneReset()"},
+        {hookStatement("ui.OnItemAdded", {ystr("it's")}), "ui.OnItemAdded('it\\'s')"},
+        {hookStatement("ui.OnSceneChanged", {"a", ystr("b")}), "ui.OnSceneChanged('a','b')"},
+        {hookStatement("ui.OnKeyDown", {-7}), "ui.OnKeyDown(-7)"},
+        {hookStatement("ui.OnWindowSizeChanged", {800.0f, 0.5f}), "ui.OnWindowSizeChanged(800.000000,0.500000)"},
+        {hookStatement("ui.OnFocusChanged", {false}), "ui.OnFocusChanged(false)"},
+        {hookStatement("ui.OnSceneTransitionBegan", {"s", "t", spaced(1.5f)}),
+         "ui.OnSceneTransitionBegan('s','t', 1.500000)"},
+        {hookStatement("ui.createCursor", {"hand", spaced(LuaInterface::objectLookup("ui.vorn_cursor_1"))}),
+         "ui.createCursor('hand', object.getObject('ui.vorn_cursor_1'))"},
+        {hookStatement("ui.OnTouch", {LuaInterface::luaCode("{{x=1}}")}), "ui.OnTouch({{x=1}})"},
+        {hookStatement("ui.debugPrint", {ystr(std::string("a\0\n", 3))}), "ui.debugPrint('a\\000\\010')"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.statement, c.expected);
+}
+
+TEST_F(LuaTest, CallHookRunsOnlyAnExistingHookFunction)
+{
+    LuaInterface::execute(L, "ui = ui or {}; ui.notAFunction = 5; function ui.Seen(a, b) ui.seen = a .. tostring(b) end",
+                          "", "");
+    yarray<ystr> results;
+    EXPECT_FALSE(LuaInterface::callHook("ui.Missing", "x"));
+    EXPECT_FALSE(LuaInterface::callHookWithResults("ui.notAFunction", results));
+    EXPECT_TRUE(results.empty());
+    EXPECT_TRUE(LuaInterface::callHook("ui.Seen", "a'", 2));
+    EXPECT_TRUE(LuaInterface::callHookWithResults("ui.Seen", results, "b", LuaInterface::spaced(true)));
+    LuaInterface::executeWithResults("return ui.seen", "", results, "");
+    EXPECT_EQ(results, (yarray<ystr>{"btrue"}));
+    EXPECT_THROW(LuaInterface::callHook("ui.Seen"), _LuaError) << "a failing hook throws";
 }
 
 } // namespace

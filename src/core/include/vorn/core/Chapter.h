@@ -67,7 +67,7 @@ private:
     void dropNamespace();
 };
 
-// Raised for a scene name a chapter does not know.
+// Raised for a scene name a chapter does not know. "Exeption" is the game API's own spelling: intended.
 class _SceneNotFoundExeption : public tarvoui::_GenericException {
 public:
     _SceneNotFoundExeption(const ystr& scene, Chapter* chapter);

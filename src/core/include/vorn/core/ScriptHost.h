@@ -8,6 +8,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+#include <vorn/core/LuaHook.h>
+
 namespace tarvoui {
 class Container;
 }
@@ -24,6 +26,29 @@ public:
     virtual void runLua(const ystr& code, bool fatal = false) = 0;
     // The same, with every returned value as text in results.
     virtual void runLuaWithResults(const ystr& code, yarray<ystr>& results) = 0;
+    // The hook (a dotted name such as "ui.OnSceneChanged") is a Lua function, with an interpreter
+    // running; read raw (LuaInterface::isHookFunction).
+    static bool hasHook(const char* name);
+    // Calls the hook when it exists, with its statement built by LuaInterface::hookStatement: runs it
+    // like runLua, or "return <statement>" like runLuaWithResults. False, with nothing run, when the
+    // hook does not exist.
+    template <class... Args>
+    bool callHook(const char* hook, const Args&... arguments)
+    {
+        if (!hasHook(hook))
+            return false;
+        runLua(LuaInterface::hookStatement(hook, {LuaInterface::HookArgument(arguments)...}));
+        return true;
+    }
+    template <class... Args>
+    bool callHookWithResults(const char* hook, yarray<ystr>& results, const Args&... arguments)
+    {
+        if (!hasHook(hook))
+            return false;
+        runLuaWithResults("return " + LuaInterface::hookStatement(hook, {LuaInterface::HookArgument(arguments)...}),
+                          results);
+        return true;
+    }
     // Shows a script error or warning on the in-game error screen.
     virtual void showError(const ystr& message) = 0;
     // A line under the log category "ui".

@@ -15,9 +15,8 @@
 // (their own lock, the newest 100 kept). The main thread takes them in at its next update and never logs
 // while it holds that lock.
 
-#include <mutex>
-
 #include <yktypes/containers.h>
+#include <yktypes/mutex.h>
 #include <yktypes/ystr.h>
 
 namespace tarvoui {
@@ -122,7 +121,7 @@ private:
     yarray<ystr> historyRing;
     // Written by the listener on any thread; guarded by pendingMutex.
     yarray<ystr> pendingLines;
-    mutable std::mutex pendingMutex;
+    mutable yktypes::Mutex pendingMutex{"console pending lines"};
     // Whether appending to "console.txt" failed (it is reported once).
     bool historyFileFailed = false;
     // While above 0 the log stays pinned to its last line.

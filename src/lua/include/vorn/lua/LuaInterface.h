@@ -24,7 +24,6 @@
 #include <vorn/core/LuaInterpreter.h>
 
 class Chapter;
-class LoopSound;
 class Scene;
 class UI;
 namespace tarvoui {
@@ -67,8 +66,6 @@ UI* getUI(lua_State* L);
 // A bare sound name belongs to the active scene's chapter ("<chapter>.<name>"); a dotted name, or any
 // name while no scene is active, is used as given.
 ystr qualifySoundName(const ystr& name);
-// Every LoopSound of the tree, the object itself first, depth first.
-void collectLoopSounds(tarvoui::Object* object, yarray<LoopSound*>& list);
 
 // ---- script object references ----
 // A reference is a table {__name = full name} with the global __object__metatable as its metatable;

@@ -93,51 +93,52 @@ private:
     tarvoui::Dataset* queuedOn = nullptr;
 };
 
-// Raises "callback" once, after `delay` seconds of updates, then destroys itself.
-class DelayedCall : public VornObject {
+// The common part of DelayedCall and ObjectDestructor: the "delay" property, counted down by the
+// subclass's update, and the destruction it queues once the delay has passed (dropped when the
+// object goes first). No factory type of its own.
+class DelayedObject : public VornObject {
 public:
     using VornObject::VornObject;
-    static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
-    ~DelayedCall() override;
+    ~DelayedObject() override;
 
-    ystr getClassName() const override;
     tarvoui::PropertyDescriptions getPropertyDescriptions() const override;
     static const tarvoui::PropertyDescriptions& propertyDescriptions();
     ystr getProperty(const ystr& name) const override;
     bool setProperty(const ystr& name, const ystr& value) override;
-    void update(float dt) override;
 
     float getDelay() const { return delay; }
     void setDelay(float seconds) { delay = seconds; }
 
 protected:
     void releaseForDeferredDeletion() override;
+    // Takes dt off the delay; true on the one update in which it falls below 0. A delay below 0
+    // already stays as it is.
+    bool countDown(float dt);
+
+    QueuedDestruction destruction;
 
 private:
-    QueuedDestruction destruction;
     float delay = 0.0f;
 };
 
-// Destroys its parent (and so itself) after `delay` seconds of updates.
-class ObjectDestructor : public VornObject {
+// Raises "callback" once, after `delay` seconds of updates, then destroys itself.
+class DelayedCall : public DelayedObject {
 public:
-    using VornObject::VornObject;
+    using DelayedObject::DelayedObject;
     static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
-    ~ObjectDestructor() override;
 
     ystr getClassName() const override;
-    tarvoui::PropertyDescriptions getPropertyDescriptions() const override;
-    static const tarvoui::PropertyDescriptions& propertyDescriptions();
-    ystr getProperty(const ystr& name) const override;
-    bool setProperty(const ystr& name, const ystr& value) override;
     void update(float dt) override;
+};
 
-protected:
-    void releaseForDeferredDeletion() override;
+// Destroys its parent (and so itself) after `delay` seconds of updates.
+class ObjectDestructor : public DelayedObject {
+public:
+    using DelayedObject::DelayedObject;
+    static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
 
-private:
-    float delay = 0.0f;
-    QueuedDestruction destruction;
+    ystr getClassName() const override;
+    void update(float dt) override;
 };
 
 // Destroys its parent when a scene switch begins ("SceneChanging").

@@ -88,9 +88,6 @@ public:
     void runLua(const ystr& code, bool fatal = false);
     // The same, with every returned value as text in results.
     void runLuaWithResults(const ystr& code, yarray<ystr>& results);
-    // The hook (a dotted name such as "ui.OnSceneChanged") is a Lua function, with an interpreter
-    // running; read raw (LuaInterface::isHookFunction).
-    static bool hasHook(const char* name);
     // A line under the log category "ui".
     void log(const ystr& message);
     // Shows a script error or warning on the in-game error screen over everything else; while a

@@ -1,0 +1,57 @@
+#pragma once
+// Calls of the game's hooks: the functions such as ui.OnSceneChanged that the engine calls when they
+// exist. Every hook statement is built here, "<hook>(<arguments>)", each argument written as Lua, so
+// that no outside text reaches the interpreter unescaped and the hook is named once per call.
+//
+// The statement is also the context the error screen shows for a failing hook, so its text stays
+// as the game has always seen it, spacing included (see spaced).
+
+#include <initializer_list>
+
+#include <yktypes/containers.h>
+#include <yktypes/ystr.h>
+
+namespace LuaInterface {
+
+// One argument of a hook statement, written as Lua.
+struct HookArgument {
+    HookArgument(const ystr& value);   // a string literal (stringLiteral)
+    HookArgument(const char* value);   // a string literal
+    HookArgument(int value);           // "%d"
+    HookArgument(float value);         // "%f"
+    HookArgument(bool value);          // true or false
+
+    ystr lua;
+    // Follows the argument before it with ", " instead of ",".
+    bool spaced = false;
+};
+
+// Lua code passed as it stands, such as a table constructor.
+HookArgument luaCode(const ystr& code);
+// The object of that full name, looked up when the statement runs: object.getObject("<name>").
+HookArgument objectLookup(const ystr& fullName);
+// The argument after ", ": the spacing a few hooks' statements have always had.
+HookArgument spaced(HookArgument argument);
+
+// "<hook>(<arguments>)".
+ystr hookStatement(const char* hook, std::initializer_list<HookArgument> arguments = {});
+
+// Runs the hook's statement in the global environment when the hook exists (an interpreter runs and
+// the name reads raw as a Lua function); false without running anything when it does not. A failure
+// throws _LuaError. With results: "return <statement>", the returned values as text.
+bool runHook(const char* hook, std::initializer_list<HookArgument> arguments);
+bool runHookWithResults(const char* hook, yarray<ystr>& results, std::initializer_list<HookArgument> arguments);
+
+template <class... Args>
+bool callHook(const char* hook, const Args&... arguments)
+{
+    return runHook(hook, {HookArgument(arguments)...});
+}
+
+template <class... Args>
+bool callHookWithResults(const char* hook, yarray<ystr>& results, const Args&... arguments)
+{
+    return runHookWithResults(hook, results, {HookArgument(arguments)...});
+}
+
+} // namespace LuaInterface
