@@ -14,12 +14,6 @@ using namespace vorn::testing;
 
 namespace {
 
-std::uint32_t fakeNow = 0;
-std::uint32_t fakeClock()
-{
-    return fakeNow;
-}
-
 class ProfilesTest : public ProfileTest {
 protected:
     // The game's variables: score (default 0) and door (default closed).

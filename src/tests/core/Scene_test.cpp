@@ -11,80 +11,16 @@
 
 namespace {
 
-using vorn::testing::SceneTest;
+using vorn::testing::SceneBehaviourTest;
+using vorn::testing::ScriptedScene;
+using vorn::testing::addBox;
 using Trace = std::vector<std::string>;
-
-// A scene of the test whose script is given, and whose tree the test may fill while it activates.
-// It picks no default background (the chapter has no image of its name).
-class ScriptedScene : public Scene {
-public:
-    ScriptedScene(Chapter* chapter, const ystr& name, const ystr& text) : Scene(chapter, name, name + ".scene")
-    {
-        script = text;
-    }
-    ystr getScript() override
-    {
-        if (fill && rootObject)
-            fill(rootObject);
-        return Scene::getScript();
-    }
-    void onActivate() override
-    {
-        skipDefaultBackground = true;
-        Scene::onActivate();
-    }
-    std::function<void(tarvoui::ImageBox*)> fill;
-};
 
 Scene* makeTypedScene(Chapter* chapter, const ystr& name, const ystr&)
 {
     return new ScriptedScene(chapter, name, "madeByFactory = true");
 }
 
-// takeRetained(name): the retained object of the active scene, attached to its root again.
-int takeRetained(lua_State* L)
-{
-    tarvoui::Object* object = takeRetainedSceneObject(luaL_checkstring(L, 1));
-    if (object)
-        activeScene->getRootObject()->attachChild(object);
-    lua_pushboolean(L, object != nullptr);
-    return 1;
-}
-
-tarvoui::ImageBox* addBox(tarvoui::Object* parent, const ystr& name)
-{
-    auto* box = new tarvoui::ImageBox(name, vtypes::Rectangle(0, 0, 4, 4));
-    parent->attachAndRegisterChild(box);
-    return box;
-}
-
-class SceneBehaviourTest : public SceneTest {
-protected:
-    void SetUp() override
-    {
-        SceneTest::SetUp();
-        lua_register(luaState, "takeRetained", takeRetained);
-        ch1 = getChapter("ch1");
-        ch1->load();
-    }
-    // Every pointer hook of the active scene once.
-    void everyPointerHook()
-    {
-        activeScene->onPointerPressed();
-        activeScene->onAltPointerPressed(2);
-        activeScene->onAltPointerReleased(2);
-        activeScene->onPointerReleased();
-        activeScene->onPointerCanceled(1);
-        activeScene->onPointerMoved(1, 2);
-    }
-    ScriptedScene* addScene(const ystr& name, const ystr& script)
-    {
-        auto* scene = new ScriptedScene(ch1, name, script);
-        ch1->registerScene(scene);
-        return scene;
-    }
-    Chapter* ch1 = nullptr;
-};
 
 TEST_F(SceneBehaviourTest, ASceneWithoutHooksActivatesUpdatesAndTakesInput)
 {

@@ -8,12 +8,6 @@ using namespace vorn::testing;
 
 namespace {
 
-std::uint32_t fakeNow = 0;
-std::uint32_t fakeClock()
-{
-    return fakeNow;
-}
-
 class ProfileNamespaceTest : public ProfileTest {
 protected:
     void SetUp() override

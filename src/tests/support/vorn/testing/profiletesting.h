@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,6 +21,13 @@
 #include <yktypes/numeric.h>
 
 namespace vorn::testing {
+
+// A tick clock the test sets by hand (setTickClock(fakeClock)).
+inline std::uint32_t fakeNow = 0;
+inline std::uint32_t fakeClock()
+{
+    return fakeNow;
+}
 
 // A UI root that records what it is told, and can stand on another dataset.
 class RecordingUI : public UI {
