@@ -622,6 +622,55 @@ TEST_F(GlRenderSystemTest, StreamedBatchesStayRightAcrossManyLaps) {
     }
 }
 
+// A batch drawn in one state with flat vertices goes to the device in the short form; vertices whose
+// depth lies outside the clip range keep the full one, and stay clipped.
+TEST_F(GlRenderSystemTest, ShortVerticesLeaveDepthClippingAsItWas) {
+    const uint32_t red = gl()->getNativeColorUInt(Color(255, 0, 0, 255));
+    const uint32_t green = gl()->getNativeColorUInt(Color(0, 255, 0, 255));
+    const tarvo::ColoredVertex inside[4] = {{0, 0, 0, green}, {8, 0, 0, green}, {0, 8, 0, green}, {8, 8, 0, green}};
+    const tarvo::ColoredVertex beyond[4] = {{0, 0, 5, red}, {8, 0, 5, red}, {0, 8, 5, red}, {8, 8, 5, red}};
+    tarvo::renderSystem->renderColored(RenderOperation::TriangleStrip, inside, 4);
+    gl()->flush();
+    tarvo::renderSystem->renderColored(RenderOperation::TriangleStrip, beyond, 4);
+    EXPECT_TRUE(near(shoot().at(4, 4), {0, 255, 0}, 0));
+}
+
+// Where the driver keeps the streams mapped, they are written in place; mapped batch by batch, they
+// draw the same picture.
+TEST_F(GlRenderSystemTest, StreamsMappedOnceOrPerBatchDrawTheSamePicture) {
+    EXPECT_TRUE(gl()->hasPersistentStreams());
+    auto picture = [this] {
+        tarvo::renderSystem->clear(true, false);
+        Texture* blue = solid(Color(0, 0, 255, 255));
+        Texture* half = solid(Color(255, 255, 255, 128));
+        drawTexture(blue, Rectangle(0, 0, 16, 16));
+        tarvo::renderSystem->setTextureColorMode(ColorMode::Lerp, 0.5f);
+        tarvo::renderSystem->renderTexturedTinted(RenderOperation::TriangleStrip,
+                                                  std::array<tarvo::TexturedVertex, 4>{{{8, 8, 0, 0, 0},
+                                                                                        {40, 8, 0, 1, 0},
+                                                                                        {8, 40, 0, 0, 1},
+                                                                                        {40, 40, 0, 1, 1}}}
+                                                      .data(),
+                                                  4, Color(255, 0, 0, 255));
+        tarvo::renderSystem->setTextureColorMode(ColorMode::Default, 1.0f);
+        for (int lap = 0; lap < 20; ++lap) drawTexture(lap % 2 ? blue : half, Rectangle(float(lap * 4), 50, 6, 6));
+        tarvo::renderSystem->drawFilledRect(Rectangle(60, 60, 10, 10), Color(10, 200, 30, 255));
+        return shoot();
+    };
+    const Shot mappedOnce = picture();
+    gl()->setPersistentStreams(false);
+    tarvo::renderSystem->attachWindow(tarvo::window);
+    const bool persistent = gl()->hasPersistentStreams();
+    fullScreen();
+    picture();  // the first frame on a newly attached window is not what is compared
+    const Shot mappedPerBatch = picture();
+    gl()->setPersistentStreams(true);
+    tarvo::renderSystem->attachWindow(tarvo::window);
+    fullScreen();
+    EXPECT_FALSE(persistent);
+    EXPECT_TRUE(mappedOnce.rgba == mappedPerBatch.rgba);
+}
+
 TEST_F(GlRenderSystemTest, InvalidOperationsDrawNothing) {
     const tarvo::PlainVertex quad[4] = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}, {8, 8, 0}};
     tarvo::renderSystem->renderPlain(static_cast<RenderOperation>(0), quad, 4);

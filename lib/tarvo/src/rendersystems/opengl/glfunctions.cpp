@@ -7,6 +7,7 @@ namespace gl {
 
 #define TARVO_GL_DEFINE(type, name) type name = nullptr;
 TARVO_GL_FUNCTIONS(TARVO_GL_DEFINE)
+TARVO_GL_OPTIONAL_FUNCTIONS(TARVO_GL_DEFINE)
 #undef TARVO_GL_DEFINE
 
 bool loadFunctions(const char** missing) {
@@ -18,6 +19,9 @@ bool loadFunctions(const char** missing) {
     }
     TARVO_GL_FUNCTIONS(TARVO_GL_LOAD)
 #undef TARVO_GL_LOAD
+    BufferStorage = SDL_GL_ExtensionSupported("GL_ARB_buffer_storage")
+                        ? reinterpret_cast<PFNGLBUFFERSTORAGEPROC>(SDL_GL_GetProcAddress("glBufferStorage"))
+                        : nullptr;
     return true;
 }
 

@@ -80,12 +80,17 @@ namespace gl {
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)             \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)
 
+// Entry points a context may lack; null where it does (checked before each use).
+#define TARVO_GL_OPTIONAL_FUNCTIONS(X) X(PFNGLBUFFERSTORAGEPROC, BufferStorage)
+
 #define TARVO_GL_DECLARE(type, name) extern type name;
 TARVO_GL_FUNCTIONS(TARVO_GL_DECLARE)
+TARVO_GL_OPTIONAL_FUNCTIONS(TARVO_GL_DECLARE)
 #undef TARVO_GL_DECLARE
 
 // Fetches every entry point from the current context; false (naming the first missing one in
-// `missing`) when the context lacks one.
+// `missing`) when the context lacks one. The optional ones are fetched where the context has their
+// extension, else left null.
 bool loadFunctions(const char** missing);
 
 }  // namespace gl

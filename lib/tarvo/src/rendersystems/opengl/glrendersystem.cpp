@@ -153,6 +153,7 @@ GLenum primitiveMode(RenderOperation op) {
     return GL_POINTS;
 }
 
+// The layout of the wide stream vertex: every attribute.
 void setVertexLayout() {
     const GLsizei stride = 32;
     gl::EnableVertexAttribArray(0);
@@ -163,6 +164,19 @@ void setVertexLayout() {
     gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(20));
     gl::EnableVertexAttribArray(3);
     gl::VertexAttribIPointer(3, 4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(28));
+}
+
+// The layout of the narrow vertex: a two-component position (the shaders read z = 0, w = 1), the
+// colour and the texture coordinates; the state attribute stays off, since the stage programs that
+// draw narrow batches do not read it.
+void setNarrowVertexLayout() {
+    const GLsizei stride = 20;
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(8));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
 }
 
 }  // namespace
@@ -301,9 +315,17 @@ void OpenGL_RenderSystem::createObjects() {
 
     gl::GenVertexArrays(1, &streamArray);
     gl::BindVertexArray(streamArray);
-    streamVertices.create(GL_ARRAY_BUFFER, size_t(2) * maxStreamVertices * sizeof(StreamVertex));
+    streamVertices.create(GL_ARRAY_BUFFER, size_t(2) * maxStreamVertices * sizeof(StreamVertex), persistentStreams);
     setVertexLayout();
-    streamIndices.create(GL_ELEMENT_ARRAY_BUFFER, size_t(2) * batchIndexCapacity * sizeof(uint16_t));
+    streamIndices.create(GL_ELEMENT_ARRAY_BUFFER, size_t(2) * batchIndexCapacity * sizeof(uint16_t),
+                         persistentStreams);
+    gl::GenVertexArrays(1, &narrowArray);
+    gl::BindVertexArray(narrowArray);
+    gl::BindBuffer(GL_ARRAY_BUFFER, streamVertices.name());
+    setNarrowVertexLayout();
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndices.name());
+    gl::BindVertexArray(streamArray);
+    appliedArray = streamArray;
 
     // The sampler of the texture stage starts as Direct3D's did: point filtering, wrapping. The
     // point sampler stands in for it where every texel lands on one pixel (see batchTexelExact).
@@ -336,6 +358,7 @@ void OpenGL_RenderSystem::destroyObjects() {
     batchPrimitive = Primitive::None;
     gl::BindVertexArray(0);
     gl::DeleteVertexArrays(1, &streamArray);
+    gl::DeleteVertexArrays(1, &narrowArray);
     gl::DeleteVertexArrays(1, &largeArray);
     streamVertices.destroy();
     streamIndices.destroy();
@@ -349,7 +372,7 @@ void OpenGL_RenderSystem::destroyObjects() {
             gl::DeleteProgram(linked);
             linked = 0;
         }
-    streamArray = largeArray = largeVertexBuffer = 0;
+    streamArray = narrowArray = appliedArray = largeArray = largeVertexBuffer = 0;
     sampler = pointSampler = appliedSampler = framebuffer = appliedProgram = 0;
     appliedTextureName = 0;
 }
@@ -752,6 +775,14 @@ void OpenGL_RenderSystem::draw(RenderOperation op, int count, Fill fill) {
 
     const int base = batchVertexCount;
     fill(batchVertices.data() + base, put);
+    if (batchDepthInside) {
+        const StreamVertex* added = batchVertices.data() + base;
+        for (int i = 0; i < count; ++i)
+            if (!(std::fabs(added[i].z) <= added[i].w)) {
+                batchDepthInside = false;
+                break;
+            }
+    }
     if (batchTexelExact && (state & texturedBit) && appliedFilter == Texture::Linear)
         batchTexelExact = transformAffine && mapsTexelsToPixels(op, batchVertices.data() + base, count);
     uint16_t* index = batchIndices.data() + batchIndexCount;
@@ -814,13 +845,36 @@ void OpenGL_RenderSystem::drawLarge(RenderOperation op, const std::vector<Stream
     flush();
     useProgram(stageOf(drawState), transformAffine);
     useSampler(false);
-    gl::BindVertexArray(largeArray);
+    useVertexArray(largeArray);
     gl::BindBuffer(GL_ARRAY_BUFFER, largeVertexBuffer);
     gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(StreamVertex)), vertices.data(),
                    GL_STREAM_DRAW);
     gl::DrawArrays(primitiveMode(op), 0, static_cast<GLsizei>(vertices.size()));
     ++drawCalls;
-    gl::BindVertexArray(streamArray);
+}
+
+void OpenGL_RenderSystem::useVertexArray(unsigned int array) {
+    if (array == appliedArray) return;
+    gl::BindVertexArray(array);
+    appliedArray = array;
+}
+
+size_t OpenGL_RenderSystem::streamBatchVertices(size_t* offset) {
+    const bool narrow = !batchMixed && stageOf(batchState) != TextureStage::AnyState && batchAffine &&
+                        batchDepthInside && !options.depthBuffer;
+    const size_t stride = narrow ? sizeof(NarrowVertex) : sizeof(StreamVertex);
+    const size_t bytes = size_t(batchVertexCount) * stride;
+    void* target = streamVertices.map(bytes, stride, offset);
+    if (!target) return 0;
+    if (narrow) {
+        auto* out = static_cast<NarrowVertex*>(target);
+        const StreamVertex* in = batchVertices.data();
+        for (int i = 0; i < batchVertexCount; ++i) out[i] = {in[i].x, in[i].y, in[i].color, in[i].u, in[i].v};
+    } else {
+        std::memcpy(target, batchVertices.data(), bytes);
+    }
+    streamVertices.unmap();
+    return stride;
 }
 
 void OpenGL_RenderSystem::flush() {
@@ -828,31 +882,28 @@ void OpenGL_RenderSystem::flush() {
         batchVertexCount = 0;
         batchPrimitive = Primitive::None;
         batchAffine = true;
+        batchDepthInside = true;
         batchMixed = false;
         batchTexelExact = true;
         return;
     }
     size_t vertexOffset = 0, indexOffset = 0;
-    const size_t vertexBytes = size_t(batchVertexCount) * sizeof(StreamVertex);
-    void* target = streamVertices.map(vertexBytes, sizeof(StreamVertex), &vertexOffset);
-    if (target) {
-        std::memcpy(target, batchVertices.data(), vertexBytes);
-        streamVertices.unmap();
-    }
+    const size_t stride = streamBatchVertices(&vertexOffset);
     const size_t indexBytes = size_t(batchIndexCount) * sizeof(uint16_t);
     void* indices = streamIndices.map(indexBytes, sizeof(uint16_t), &indexOffset);
     if (indices) {
         std::memcpy(indices, batchIndices.data(), indexBytes);
         streamIndices.unmap();
     }
-    if (target && indices) {
+    if (stride && indices) {
         const GLenum mode = batchPrimitive == Primitive::Triangles ? GL_TRIANGLES
                             : batchPrimitive == Primitive::Lines   ? GL_LINES
                                                                    : GL_POINTS;
         useProgram(batchMixed ? TextureStage::AnyState : stageOf(batchState), batchAffine);
         useSampler(batchTexelExact);
+        useVertexArray(stride == sizeof(NarrowVertex) ? narrowArray : streamArray);
         gl::DrawElementsBaseVertex(mode, batchIndexCount, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(indexOffset),
-                                   GLint(vertexOffset / sizeof(StreamVertex)));
+                                   GLint(vertexOffset / stride));
         ++drawCalls;
     }
     streamVertices.fencePassedSegments();
@@ -861,6 +912,7 @@ void OpenGL_RenderSystem::flush() {
     batchIndexCount = 0;
     batchPrimitive = Primitive::None;
     batchAffine = true;
+    batchDepthInside = true;
     batchMixed = false;
     batchTexelExact = true;
 }

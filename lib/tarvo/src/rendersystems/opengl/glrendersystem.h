@@ -88,6 +88,10 @@ public:
     // (set when a window is attached).
     void setWideSingleChannelTextures(bool on) { wideSingleChannelTextures = on; }
     bool widensSingleChannelTextures() const { return wideSingleChannelTextures; }
+    // Map the streaming buffers for each batch even where the driver could keep them mapped (for
+    // tests of that path); takes effect when the next window is attached.
+    void setPersistentStreams(bool on) { persistentStreams = on; }
+    bool hasPersistentStreams() const { return streamVertices.isPersistent() && streamIndices.isPersistent(); }
     // The next `count` texture creations run out of video memory (for tests of the retry).
     void simulateOutOfMemory(int count) { outOfMemoryCount = count; }
 
@@ -108,6 +112,14 @@ private:
         uint32_t color;
         float u, v;
         uint32_t state;  // the draw's state word (see drawState)
+    };
+    // The vertex of a batch whose vertices all have w = 1 and a depth inside the clip range, drawn
+    // without a depth buffer and in one state: the position's x and y, the colour, the texture
+    // coordinates. The shaders read z = 0 and w = 1 for it, and the state from the program.
+    struct NarrowVertex {
+        float x, y;
+        uint32_t color;
+        float u, v;
     };
     enum class Primitive { None, Triangles, Lines, Points };
     // The texture stage a program runs: every state's equation chosen per vertex, or the equation of
@@ -146,6 +158,10 @@ private:
     template <typename Fill>
     void draw(RenderOperation op, int count, Fill fill);
     void drawLarge(RenderOperation op, const std::vector<StreamVertex>& vertices);
+    void useVertexArray(unsigned int array);
+    // Writes the batch into the vertex stream, narrow where it can be; the stride written, 0 when
+    // OpenGL refused the mapping.
+    size_t streamBatchVertices(size_t* offset);
 
     SDL_Window* sdlWindow = nullptr;
     void* context = nullptr;
@@ -153,6 +169,7 @@ private:
     Texture* renderTarget = nullptr;
     yarray<DisplayMode> displayModes;
     bool vsync = true;
+    bool persistentStreams = true;
     bool powerOfTwoOnly = false;
     bool wideSingleChannelTextures = false;
     int outOfMemoryCount = 0;
@@ -162,6 +179,8 @@ private:
     unsigned int programs[textureStageCount][2] = {};
     unsigned int appliedProgram = 0;
     unsigned int streamArray = 0;
+    unsigned int narrowArray = 0;  // the same streams read as narrow vertices
+    unsigned int appliedArray = 0;
     GlStreamRing streamVertices, streamIndices;
     unsigned int largeArray = 0, largeVertexBuffer = 0;
     unsigned int sampler = 0;
@@ -200,6 +219,7 @@ private:
     int batchIndexCount = 0;
     Primitive batchPrimitive = Primitive::None;
     bool batchAffine = true;  // every vertex of the batch has w = 1
+    bool batchDepthInside = true;  // every vertex's depth lies inside the clip range
     uint32_t batchState = 0;  // the state word of the batch's first draw
     bool batchMixed = false;  // a later draw of the batch carries another
     // Every sampled triangle of the batch maps texels one to one onto pixels: linear filtering reads

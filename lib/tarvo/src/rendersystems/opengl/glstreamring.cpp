@@ -4,7 +4,7 @@
 
 namespace tarvo {
 
-void GlStreamRing::create(GLenum newTarget, size_t newCapacity) {
+void GlStreamRing::create(GLenum newTarget, size_t newCapacity, bool persistent) {
     target = newTarget;
     capacity = newCapacity;
     segmentSize = capacity / segmentCount;
@@ -13,8 +13,22 @@ void GlStreamRing::create(GLenum newTarget, size_t newCapacity) {
         fences[s] = nullptr;
         written[s] = false;
     }
+    persistentData = nullptr;
     gl::GenBuffers(1, &buffer);
     gl::BindBuffer(target, buffer);
+    if (persistent && gl::BufferStorage) {
+        const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+        while (gl::GetError() != GL_NO_ERROR) {
+        }
+        gl::BufferStorage(target, GLsizeiptr(capacity), nullptr, flags);
+        if (gl::GetError() == GL_NO_ERROR)
+            persistentData = static_cast<char*>(gl::MapBufferRange(target, 0, GLsizeiptr(capacity), flags));
+        if (persistentData) return;
+        // An immutable store cannot be specified again: a buffer the driver would not map starts over.
+        gl::DeleteBuffers(1, &buffer);
+        gl::GenBuffers(1, &buffer);
+        gl::BindBuffer(target, buffer);
+    }
     gl::BufferData(target, GLsizeiptr(capacity), nullptr, GL_STREAM_DRAW);
 }
 
@@ -27,6 +41,8 @@ void GlStreamRing::destroy() {
         gl::DeleteSync(fences[s]);
         fences[s] = nullptr;
     }
+    // Deleting a mapped buffer unmaps it.
+    persistentData = nullptr;
     if (buffer) gl::DeleteBuffers(1, &buffer);
     buffer = 0;
     capacity = segmentSize = position = 0;
@@ -68,13 +84,17 @@ void* GlStreamRing::map(size_t bytes, size_t align, size_t* offset) {
     }
     position = start + bytes;
     *offset = start;
+    if (persistentData) return persistentData + start;
     gl::BindBuffer(target, buffer);
     // The range lies in segments no pending draw reads: no synchronisation is needed.
     const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
     return gl::MapBufferRange(target, GLintptr(start), GLsizeiptr(bytes), access);
 }
 
-void GlStreamRing::unmap() { gl::UnmapBuffer(target); }
+void GlStreamRing::unmap() {
+    // A coherent mapping shows what was written to the draws that follow without a flush.
+    if (!persistentData) gl::UnmapBuffer(target);
+}
 
 void GlStreamRing::fencePassedSegments() {
     const int head = int(position / segmentSize) % segmentCount;

@@ -6,6 +6,10 @@
 // read it; before writing enters a segment again, its fence must have passed, so a write never
 // touches data an unfinished draw may still read. With several segments per ring the fences are old
 // when they are waited for, and the wait costs nothing.
+//
+// Where the driver can keep a buffer mapped while it draws from it (ARB_buffer_storage), the store is
+// mapped once, persistently and coherently, and every batch is written straight into it: mapping and
+// unmapping for each batch costs a driver allocation per draw. Elsewhere each batch maps its range.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -19,8 +23,9 @@ public:
     static constexpr int segmentCount = 8;
 
     // Makes the buffer object with `capacity` bytes (a multiple of the segment count) and binds it
-    // to `target`. Needs the OpenGL entry points loaded.
-    void create(GLenum target, size_t capacity);
+    // to `target`, mapped for good when `persistent` is asked for and the driver allows it. Needs the
+    // OpenGL entry points loaded.
+    void create(GLenum target, size_t capacity, bool persistent);
     void destroy();
 
     // Binds the buffer to its target and maps room for `bytes` bytes (at most half the capacity)
@@ -28,6 +33,8 @@ public:
     // refuses the mapping. Every map is followed by `unmap` before drawing.
     void* map(size_t bytes, size_t align, size_t* offset);
     void unmap();
+    // Whether the store stays mapped (map and unmap then only hand out and close ranges of it).
+    bool isPersistent() const { return persistentData != nullptr; }
     // Called after the draw that reads what was mapped last: fences the segments writing has passed,
     // so that the fence follows the draws that read them.
     void fencePassedSegments();
@@ -41,6 +48,7 @@ private:
 
     GLenum target = 0;
     GLuint buffer = 0;
+    char* persistentData = nullptr;  // the whole store, while it is mapped for good
     size_t capacity = 0;
     size_t segmentSize = 0;
     size_t position = 0;
