@@ -67,7 +67,7 @@ void appInit(const yarray<ystr>& args)
     takeOptions(args);
 
     loadCfg(true);
-    sceneFactories["match3.scene"] = &Match3Scene::create;
+    sceneFactories()["match3.scene"] = &Match3Scene::create;
     setUIFactory(&VornPlayerBelmirKudrelUI::create);
     systemInit();
     requireStartScene();

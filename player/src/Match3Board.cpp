@@ -209,7 +209,7 @@ bool Match3Scene::redrawUntil(const yarray<Match3Element*>& elements, bool (Matc
 
 void Match3Scene::fillBoard()
 {
-    Variable& count = globalVariables.getVariable("inn_dravel_count");
+    Variable& count = globalVariables().getVariable("inn_dravel_count");
     const std::int64_t dealt = std::int64_t(count.getValue().toInt()) + 1;
     count.set(ystr::format("%lld", static_cast<long long>(dealt)), false);
 

@@ -192,7 +192,7 @@ void Match3Scene::onDeactivate()
 
 void Match3Scene::onUpdate(float dt)
 {
-    if (session.paused)
+    if (session().paused)
         dt = 0.0f;
     Scene::onUpdate(dt);
 
@@ -328,7 +328,7 @@ void Match3Scene::onSolved()
     if (solvedTimer > 0.0f)
         return;
     markSolved();
-    Scene* scene = activeScene ? activeScene : this;
+    Scene* scene = activeScene() ? activeScene() : this;
     scene->runScript("OnSolved()", true);
 }
 

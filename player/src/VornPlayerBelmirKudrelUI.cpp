@@ -25,7 +25,7 @@ const char* const kudrelGamesFolder = "data/kudrel/games";
 
 UI* VornPlayerBelmirKudrelUI::create()
 {
-    if (cfgMap.count("locale") != 0)
+    if (cfgMap().count("locale") != 0)
         tarvoui::setLocalization(getCfgValue("locale"));
     return new VornPlayerBelmirKudrelUI();
 }
@@ -55,7 +55,7 @@ void VornPlayerBelmirKudrelUI::init()
             gamesPath += "/games";
         kudrel::init(getCfgValue("kudrel_id"), kudrelSystemPath, gamesPath);
         kudrel::setUpsellFile(getCfgValue("upsell"));
-        kudrel::registerLuaInterface(luaState);
+        kudrel::registerLuaInterface(luaState());
     } else {
         yktypes::Log::write("vornplayer", "Unable to find kudrel games path, disabling kudrel features.", 4);
     }
@@ -64,7 +64,7 @@ void VornPlayerBelmirKudrelUI::init()
         Chapter* menu = new Chapter("data/chapters/menu/menu.datadef");
         menu->registerScene(new KudrelStart(menu, "KudrelStart", ""));
         pendingStartScene = getCfgValue("scene");
-        cfgMap["scene"] = "menu.KudrelStart";
+        cfgMap()["scene"] = "menu.KudrelStart";
     }
     UI::init();
 }
@@ -107,7 +107,7 @@ void KudrelStart::onUpdate(float)
         kudrel::moreGamesContainer->getColor().a > 0)
         return;
     const ystr target = pendingStartScene;
-    cfgMap["scene"] = target;
+    cfgMap()["scene"] = target;
     kudrel::destroyMoreGamesScreen();
     switchScene(target, "fade", 0.1f, "");
     pendingStartScene.clear();

@@ -413,7 +413,7 @@ TEST_F(Match3BoardTest, FillBoard_RefusesAnEmptyPoolAnUnknownKindAndAMissingCoun
     EXPECT_THROW(scene->fillBoard(), yktypes::_container_empty_error);
     scene->positiveKinds = yarray<ystr>{"Z"};
     EXPECT_THROW(scene->fillBoard(), tarvoui::_ResourceNotExistsException);
-    globalVariables.variables.erase("inn_dravel_count");
+    globalVariables().variables.erase("inn_dravel_count");
     EXPECT_THROW(scene->fillBoard(), _UnknownVariableException);
 }
 

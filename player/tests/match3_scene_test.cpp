@@ -291,9 +291,9 @@ TEST_F(Match3BoardTest, Update_TakesAPausedStepAsZero)
 {
     runSceneFile();
     scene->onActivate();
-    session.paused = true;
+    session().paused = true;
     scene->onUpdate(5.0f);
-    session.paused = false;
+    session().paused = false;
     EXPECT_FLOAT_EQ(scene->timeLeft, 300.0f);
     EXPECT_FLOAT_EQ(scene->solvedTimer, 0.0f);
     EXPECT_EQ(sceneValue("updateCount"), "1");

@@ -61,18 +61,13 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        sceneFactories["match3.scene"] = &RecordingMatch3Scene::create;
+        sceneFactories()["match3.scene"] = &RecordingMatch3Scene::create;
         RecordingMatch3Scene::played().clear();
         // The game's variables exist before start-up locks the dictionary.
         VariableDictionary::createVariable("inn_dravel_count", "0", true);
         start();
         qoz::manager->createSound("data/chapters/arena/sounds/minigame_solved.ogg", "fx", "ui.");
         yktypes::seedRandom(7);
-    }
-    void TearDown() override
-    {
-        EngineTest::TearDown();
-        sceneFactories.erase("match3.scene");
     }
 
     // A board of the arena's kinds without dealing: one text per row, one letter per column. A board of
@@ -140,7 +135,7 @@ protected:
 
     // The sounds the scene played so far, in order.
     static std::vector<std::string> playedSounds() { return RecordingMatch3Scene::played(); }
-    static int innDravelCount() { return globalVariables.getVariable("inn_dravel_count").getValue().toInt(); }
+    static int innDravelCount() { return globalVariables().getVariable("inn_dravel_count").getValue().toInt(); }
     // A value of the scene's table as text.
     static std::string sceneValue(const std::string& field)
     {
@@ -178,7 +173,7 @@ protected:
     // The scene table, filled by the scene file and then the extra statements.
     void runSceneFile(const std::string& extra = "")
     {
-        LuaInterface::execute(luaState, "arena.Fight = setmetatable({}, {__index = _G})", "", "");
+        LuaInterface::execute(luaState(), "arena.Fight = setmetatable({}, {__index = _G})", "", "");
         ASSERT_TRUE(scene->runScript(LuaInterface::readFile("data/chapters/arena/scenes/Fight.match3.scene"), true));
         if (!extra.empty()) {
             ASSERT_TRUE(scene->runScript(extra, true));
@@ -196,12 +191,12 @@ protected:
     // frames until it is active.
     void enter(const std::string& overrides = "")
     {
-        LuaInterface::execute(luaState, "match3_overrides = {" + overrides + "}", "", "");
+        LuaInterface::execute(luaState(), "match3_overrides = {" + overrides + "}", "", "");
         switchScene("arena.Fight", "", 0.0f, "");
         for (int i = 0; i < 10 && !scene; ++i) {
             frame();
-            if (activeScene && activeScene->getFullName() == "arena.Fight" && !ui->isLoading())
-                scene = dynamic_cast<Match3Scene*>(activeScene);
+            if (activeScene() && activeScene()->getFullName() == "arena.Fight" && !ui->isLoading())
+                scene = dynamic_cast<Match3Scene*>(activeScene());
         }
         ASSERT_NE(scene, nullptr);
     }

@@ -65,17 +65,17 @@ protected:
     {
         folder.reset(new yktypes::testing::WorkingDir(game->path));
         ASSERT_TRUE(loadCfg(true));
-        cfgMap["kudrel_id"] = "a";
-        cfgMap["upsell"] = "data/kudrel/system/upsell/upsell.gui";
+        cfgMap()["kudrel_id"] = "a";
+        cfgMap()["upsell"] = "data/kudrel/system/upsell/upsell.gui";
         if (configure)
             configure();
-        sceneFactories["match3.scene"] = &Match3Scene::create;
+        sceneFactories()["match3.scene"] = &Match3Scene::create;
         setUIFactory(&VornPlayerBelmirKudrelUI::create);
         systemInit();
         started = true;
     }
 
-    std::string activeName() const { return activeScene ? std::string(activeScene->getFullName()) : ""; }
+    std::string activeName() const { return activeScene() ? std::string(activeScene()->getFullName()) : ""; }
 
     // Frames until the scene of that name is active and no switch is under way; false when it never is.
     bool runUntilActive(const std::string& name, int limit = 120)
@@ -128,10 +128,10 @@ TEST_F(PlayerTest, TheLandingPageNeedsLandingPageOneAndTheSystemFolder)
         makeGame(c.withKudrel);
         log.clear();
         startPlayer([&] {
-            cfgMap["landing_page"] = c.landingPage;
-            cfgMap["scene"] = "menu.MainMenu";
+            cfgMap()["landing_page"] = c.landingPage;
+            cfgMap()["scene"] = "menu.MainMenu";
             if (*c.gamesPath)
-                cfgMap["kudrel_games_path"] = c.gamesPath;
+                cfgMap()["kudrel_games_path"] = c.gamesPath;
         });
         EXPECT_EQ(getCfgValue("scene"), c.landing ? "menu.KudrelStart" : "menu.MainMenu");
         EXPECT_EQ(pendingStartScene, c.landing ? "menu.MainMenu" : "");
@@ -139,7 +139,7 @@ TEST_F(PlayerTest, TheLandingPageNeedsLandingPageOneAndTheSystemFolder)
         EXPECT_EQ(log.contains("Unable to find kudrel games path, disabling kudrel features."), !c.withKudrel);
         EXPECT_TRUE(runUntilActive(c.landing ? "menu.KudrelStart" : "menu.MainMenu")) << activeName();
         // The script table exists exactly when the library was started.
-        EXPECT_EQ(LuaInterface::isTable(luaState, "kudrel"), c.withKudrel);
+        EXPECT_EQ(LuaInterface::isTable(luaState(), "kudrel"), c.withKudrel);
     }
 }
 
@@ -147,8 +147,8 @@ TEST_F(PlayerTest, TheLandingPageShowsAtOnceAndFadesToTheStartSceneTheFrameAfter
 {
     makeGame(true);
     startPlayer([] {
-        cfgMap["landing_page"] = "1";
-        cfgMap["scene"] = "menu.MainMenu";
+        cfgMap()["landing_page"] = "1";
+        cfgMap()["scene"] = "menu.MainMenu";
     });
     ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
     // Shown at once, in place, on top.
@@ -188,8 +188,8 @@ TEST_F(PlayerTest, AnEmptyStartSceneKeepsTheLandingPage)
 {
     makeGame(true);
     startPlayer([] {
-        cfgMap["landing_page"] = "1";
-        cfgMap["scene"] = "";
+        cfgMap()["landing_page"] = "1";
+        cfgMap()["scene"] = "";
     });
     ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
     click(kudrel::getMoreGamesPlayButton());
@@ -203,8 +203,8 @@ TEST_F(PlayerTest, ALandingPageWithoutItsScreenGoesOnToTheStartScene)
     makeGame(true);
     game->write("data/kudrel/system/more-games/more_games.gui", "<Dataset><Object type=\"Nothing\"/>");
     startPlayer([] {
-        cfgMap["landing_page"] = "1";
-        cfgMap["scene"] = "menu.MainMenu";
+        cfgMap()["landing_page"] = "1";
+        cfgMap()["scene"] = "menu.MainMenu";
     });
     ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
     EXPECT_EQ(kudrel::moreGamesScreen, nullptr);
@@ -214,9 +214,9 @@ TEST_F(PlayerTest, ALandingPageWithoutItsScreenGoesOnToTheStartScene)
 TEST_F(PlayerTest, TheMenuChapterGetsTheStoreSceneAtEveryLoad)
 {
     makeGame(true);
-    startPlayer([] { cfgMap["scene"] = "menu.MainMenu"; });
+    startPlayer([] { cfgMap()["scene"] = "menu.MainMenu"; });
     ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
-    Chapter* menu = activeScene->getChapter();
+    Chapter* menu = activeScene()->getChapter();
     EXPECT_NE(dynamic_cast<StoreMenu*>(menu->getScene("StoreMenu")), nullptr) << "the file's scene is replaced";
     // Installing again keeps the scene there is.
     Scene* store = menu->getScene("StoreMenu");
@@ -235,10 +235,10 @@ TEST_F(PlayerTest, TheMenuChapterGetsTheStoreSceneAtEveryLoad)
 TEST_F(PlayerTest, TheStoreSceneShowsTheUpsellScreenAndWiresItsButtons)
 {
     makeGame(true);
-    startPlayer([] { cfgMap["scene"] = "menu.StoreMenu"; });
+    startPlayer([] { cfgMap()["scene"] = "menu.StoreMenu"; });
     ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
     ASSERT_NE(kudrel::upsellScreen, nullptr);
-    EXPECT_EQ(kudrel::upsellScreen->getParent(), activeScene->getRootObject());
+    EXPECT_EQ(kudrel::upsellScreen->getParent(), activeScene()->getRootObject());
     EXPECT_FALSE(ui->isErrorShown());
 
     // Unlock without, then with, the chapter's onBuy.
@@ -277,8 +277,8 @@ TEST_F(PlayerTest, AStoreSceneWithoutUpsellDataShowsItsErrorAndLeavesQuietly)
 {
     makeGame(true);
     startPlayer([] {
-        cfgMap["scene"] = "menu.StoreMenu";
-        cfgMap["upsell"] = "data/kudrel/system/upsell/nosuch.gui";
+        cfgMap()["scene"] = "menu.StoreMenu";
+        cfgMap()["upsell"] = "data/kudrel/system/upsell/nosuch.gui";
     });
     ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
     EXPECT_EQ(kudrel::upsellScreen, nullptr);

@@ -35,16 +35,16 @@ TEST(PlayerUI, TheGamesFolderIsTheConfiguredOneElseTheOnlyTheTestOrTheFirstSubFo
             folder.mkdir("data/kudrel/games/" + name);
         folder.write("data/kudrel/games/file", "not a folder");
         ASSERT_EQ(chdir(folder.path.c_str()), 0);
-        cfgMap.clear();
+        cfgMap().clear();
         if (!c.configured.empty())
-            cfgMap["kudrel_games_path"] = c.configured;
+            cfgMap()["kudrel_games_path"] = c.configured;
         const std::string expected =
             c.expected == "*" ? "data/kudrel/games/" + yktypes::ResourceDir::directories("data/kudrel/games", false)[0]
                               : c.expected;
         EXPECT_EQ(findKudrelGamesPath(), expected) << c.folders.size() << " folders";
         ASSERT_EQ(chdir(previous), 0);
     }
-    cfgMap.clear();
+    cfgMap().clear();
 }
 
 } // namespace

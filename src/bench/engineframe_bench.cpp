@@ -129,7 +129,7 @@ void CallbackEvents_ours(benchmark::State& state)
 {
     FrameGame game;
     tarvoui::ImageBox lever("lever", vtypes::Rectangle(0, 0, 10, 10));
-    LuaInterface::execute(luaState, "got = nil", "", "");
+    LuaInterface::execute(luaState(), "got = nil", "", "");
     LuaInterface::LuaCallbackEvent event("got = %s", nullptr);
     tarvoui::EventInfo info(&lever);
     for (auto _ : state)
@@ -142,11 +142,11 @@ void CallbackEvents_ref(benchmark::State& state)
 {
     FrameGame game;
     tarvoui::ImageBox lever("lever", vtypes::Rectangle(0, 0, 10, 10));
-    LuaInterface::execute(luaState, "got = nil; function onLever(name) got = name end", "", "");
-    lua_getglobal(luaState, "onLever");
-    const int function = luaL_ref(luaState, LUA_REGISTRYINDEX);
-    lua_pushstring(luaState, "lever");
-    const int argument = luaL_ref(luaState, LUA_REGISTRYINDEX);
+    LuaInterface::execute(luaState(), "got = nil; function onLever(name) got = name end", "", "");
+    lua_getglobal(luaState(), "onLever");
+    const int function = luaL_ref(luaState(), LUA_REGISTRYINDEX);
+    lua_pushstring(luaState(), "lever");
+    const int argument = luaL_ref(luaState(), LUA_REGISTRYINDEX);
     {
         LuaInterface::LuaFunctionCallbackEvent event(function, yarray<int>{argument});
         tarvoui::EventInfo info(&lever);

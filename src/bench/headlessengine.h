@@ -11,6 +11,7 @@
 #include <tarvo/tarvo.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/testing/headlesswindow.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
@@ -35,21 +36,20 @@ inline recording::RecordingRenderSystem* start()
     tarvo::window = new tarvoui::testing::HeadlessWindow();
     auto* renderSystem = new recording::RecordingRenderSystem();
     tarvo::renderSystem = renderSystem;
+    destroyCoreState();
     initLua();
-    globalVariables = VariableDictionary();
     createSystemVariables();
     tarvoui::init();
     return renderSystem;
 }
 
-// Ends the session, deletes the UI root and stops what start started.
+// Deletes the UI root, stops what start started and ends with the engine's state.
 inline void stop()
 {
-    session = Session();
     delete ui;
     tarvoui::destroy();
     tarvo::destroy();
-    destroyLua();
+    destroyCoreState();
 }
 
 } // namespace benchengine

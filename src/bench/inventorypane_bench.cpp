@@ -48,7 +48,7 @@ public:
         std::ofstream(dir / "data/ui/items.png", std::ios::binary) << png.rdbuf();
         folder.reset(new yktypes::testing::WorkingDir(dir.path));
         // The pc idiom: the pointer rests where the window's cursor is.
-        cfgMap["target"] = "pc";
+        cfgMap()["target"] = "pc";
         renderSystem = benchengine::start();
         new UI();
         ui->init();
@@ -69,7 +69,7 @@ public:
             ystr items;
             for (int i = 0; i < kItems; ++i)
                 items += ystr::format(i ? ",i%d" : "i%d", i);
-            globalVariables.getVariable("items").set(items, true);
+            globalVariables().getVariable("items").set(items, true);
             // Registered before attaching: the pane makes its children in the dataset when attached.
             for (tarvoui::Object* object : {static_cast<tarvoui::Object*>(new tarvoui::Label("rollover", vtypes::Rectangle(0, 440, 300, 30))),
                                             InventoryPane::create("pane", vtypes::Rectangle(0, 500, 800, 100))}) {
@@ -86,7 +86,7 @@ public:
     ~PaneGame()
     {
         benchengine::stop();
-        cfgMap.clear();
+        cfgMap().clear();
     }
     PaneGame(const PaneGame&) = delete;
     PaneGame& operator=(const PaneGame&) = delete;

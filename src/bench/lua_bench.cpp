@@ -15,19 +15,19 @@ class BenchState {
 public:
     BenchState()
     {
-        luaState = luaL_newstate();
-        luaL_openlibs(luaState);
-        LuaInterface::execute(luaState, "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
+        luaState() = luaL_newstate();
+        luaL_openlibs(luaState());
+        LuaInterface::execute(luaState(), "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
     }
     ~BenchState()
     {
-        lua_close(luaState);
-        luaState = nullptr;
+        lua_close(luaState());
+        luaState() = nullptr;
     }
     BenchState(const BenchState&) = delete;
     BenchState& operator=(const BenchState&) = delete;
 
-    lua_State* L() const { return luaState; }
+    lua_State* L() const { return luaState(); }
 };
 
 // Fails the benchmark when Lua text does not run.

@@ -162,7 +162,7 @@ public:
     {
         for (tarvoui::ImageBox* box : boxes)
             dataset.destroyObjects(box);
-        for (vorn::ColorImage* image : yarray<vorn::ColorImage*>(vorn::colorImageList)) {
+        for (vorn::ColorImage* image : yarray<vorn::ColorImage*>(vorn::colorImageList())) {
             dataset.unregisterImage(image);
             delete image;
         }
@@ -184,7 +184,7 @@ void ColorImageIdle_ours(benchmark::State& state)
             image->idleTime = 5.0f;
         vorn::ColorImage::updateAll(0.1f);
     }
-    if (vorn::colorImageList.size() != 50)
+    if (vorn::colorImageList().size() != 50)
         state.SkipWithError("an image in use was removed");
     state.counters["limit"] = 2;
 }

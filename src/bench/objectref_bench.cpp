@@ -20,8 +20,8 @@ class RefState {
 public:
     RefState() : dataset("", "bench")
     {
-        luaState = luaL_newstate();
-        luaL_openlibs(luaState);
+        luaState() = luaL_newstate();
+        luaL_openlibs(luaState());
         LuaInterface::registerObjectFunctions();
         for (int i = 0; i < kObjects; ++i) {
             objects.push_back(new tarvoui::Object(ystr::format("o%d", i), vtypes::Rectangle(0, 0, 1, 1)));
@@ -32,8 +32,8 @@ public:
     {
         for (tarvoui::Object* object : objects)
             dataset.destroyObjects(object);
-        lua_close(luaState);
-        luaState = nullptr;
+        lua_close(luaState());
+        luaState() = nullptr;
     }
     RefState(const RefState&) = delete;
     RefState& operator=(const RefState&) = delete;
@@ -45,7 +45,7 @@ public:
 void run(benchmark::State& state, const char* code)
 {
     try {
-        LuaInterface::execute(luaState, code, "", "");
+        LuaInterface::execute(luaState(), code, "", "");
     } catch (const _LuaError& e) {
         state.SkipWithError(e.getMessage().c_str());
     }

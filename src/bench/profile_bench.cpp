@@ -30,8 +30,8 @@ const ystr& benchUserFolder()
         char pattern[] = "/tmp/vorn-bench-profile-XXXXXX";
         const char* made = mkdtemp(pattern);
         setenv("XDG_DATA_HOME", made ? made : "/tmp", 1);
-        cfgMap["title"] = "Profile Bench";
-        globalVariables = VariableDictionary();
+        cfgMap()["title"] = "Profile Bench";
+        globalVariables() = VariableDictionary();
         for (int i = 0; i < variableCount; ++i)
             VariableDictionary::createVariable(ystr::format("var_%05d", i), "0", true);
         createSystemVariables();
@@ -44,7 +44,7 @@ const ystr& benchUserFolder()
 void changeVariables(int round)
 {
     int i = 0;
-    for (auto& entry : globalVariables.variables)
+    for (auto& entry : globalVariables().variables)
         if (i++ % 5 == 0)
             entry.second.value = ystr::format("r%d", round);
 }
@@ -71,7 +71,7 @@ void ProfileSave_ref(benchmark::State& state)
 {
     const ystr user = benchUserFolder();
     changeVariables(1);
-    const ystr text = globalVariables.serializeDiff();
+    const ystr text = globalVariables().serializeDiff();
     const ystr path = user + "ref.diff";
     for (auto _ : state)
         yktypes::replaceFile(path, text.data(), text.size());
@@ -83,7 +83,7 @@ void ProfileSync_ours(benchmark::State& state)
     SilencedStdout quiet; // the dirty profile saves itself when it goes
     Profile profile("Bench");
     profile.sync();
-    Variable& changing = globalVariables.getVariable("var_02500");
+    Variable& changing = globalVariables().getVariable("var_02500");
     static int round = 0;
     for (auto _ : state) {
         changing.value = ystr::format("s%d", ++round);
@@ -96,7 +96,7 @@ void ProfileSync_ref(benchmark::State& state)
 {
     benchUserFolder();
     std::map<std::string, std::string> values;
-    for (const auto& entry : globalVariables.variables)
+    for (const auto& entry : globalVariables().variables)
         values[entry.first] = entry.second.value;
     for (auto _ : state) {
         std::map<std::string, std::string> copy = values;

@@ -92,21 +92,21 @@ public:
         renderSystem = benchengine::start();
         tarvoui::setManagedTexturesByDefault(true);
         tarvoui::setTextureLoadModeByDefault(tarvo::Texture::OnDemand);
-        transitions[""] = new Transitions::Immediate();
-        sceneFactories["bench.scene"] = &BenchScene::create;
+        transitions()[""] = new Transitions::Immediate();
+        sceneFactories()["bench.scene"] = &BenchScene::create;
         new UI();
         ui->init();
     }
     ~BenchGame()
     {
-        if (activeScene)
-            activeScene->deactivate(false);
-        activeScene = nullptr;
-        previousScene = nullptr;
-        for (auto& entry : transitions)
+        if (activeScene())
+            activeScene()->deactivate(false);
+        activeScene() = nullptr;
+        previousScene() = nullptr;
+        for (auto& entry : transitions())
             delete entry.second;
-        transitions.clear();
-        sceneFactories.erase("bench.scene");
+        transitions().clear();
+        sceneFactories().erase("bench.scene");
         benchengine::stop();
     }
     BenchGame(const BenchGame&) = delete;
@@ -149,14 +149,14 @@ void SceneSwitch_ref(benchmark::State& state)
         Chapter* chapter = getChapter("benchB");
         chapter->load();
         Scene* scene = chapter->getScene("room");
-        LuaInterface::execute(luaState, "_G.chapter = _G.benchB", "", "");
-        activeScene = scene;
+        LuaInterface::execute(luaState(), "_G.chapter = _G.benchB", "", "");
+        activeScene() = scene;
         scene->activate(false);
         for (const auto& entry : chapter->getTextures())
             entry.second->load();
         state.PauseTiming();
         scene->deactivate(false);
-        activeScene = nullptr;
+        activeScene() = nullptr;
         chapter->unload();
         state.ResumeTiming();
     }
@@ -166,7 +166,7 @@ void IdleSceneFrame_ours(benchmark::State& state)
 {
     BenchGame game;
     game.switchTo("benchB.room");
-    LuaInterface::execute(luaState, "function ui.update(dt) end", "", "");
+    LuaInterface::execute(luaState(), "function ui.update(dt) end", "", "");
     for (auto _ : state) {
         ui->update(kFrame);
         ui->draw();

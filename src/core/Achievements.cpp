@@ -1,6 +1,7 @@
 #include <vorn/core/Achievements.h>
 
 #include <vorn/core/Config.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
@@ -21,13 +22,10 @@ const char* const kLogTag = "vorn";
 const char* const kAchievementsFile = "cfg/achievements.cfg";
 const char* const kOfflineServiceName = "OfflineAchievementsService";
 
-// The delegate of the service set up last; the service does not own it.
-std::unique_ptr<AchievementsDelegate> currentDelegate;
-
 void uiLog(const ystr& message)
 {
-    if (scriptHost)
-        scriptHost->log(message);
+    if (scriptHost())
+        scriptHost()->log(message);
     else
         yktypes::Log::write("ui", message, 4);
 }
@@ -41,7 +39,7 @@ void giveNewDelegate(nims::AchievementsService* service)
 {
     std::unique_ptr<AchievementsDelegate> next(new AchievementsDelegate());
     service->delegate = next.get();
-    currentDelegate = std::move(next);
+    coreState().achievementsDelegate = std::move(next);
 }
 
 // Logs the new service, hands it its storage file (the offline kind reads it at once) and a delegate.
@@ -55,7 +53,7 @@ void finishSetUp(nims::AchievementsService* service, const ystr& storageFile)
 // The name the service keeps the achievement under.
 ystr serviceName(const ystr& id)
 {
-    return getCfgValue("achievement_prefix") + currentProfile->getFullAchievementName(id);
+    return getCfgValue("achievement_prefix") + currentProfile()->getFullAchievementName(id);
 }
 
 } // namespace
@@ -72,7 +70,7 @@ AchievementsDelegate::AchievementsDelegate()
     if (service->getName() == "TqfAchievementsService") {
         ymap<ystr, ystr> fullNames;
         for (const ystr& id : ids)
-            fullNames[id] = currentProfile->getFullAchievementName(id);
+            fullNames[id] = currentProfile()->getFullAchievementName(id);
         service->fullNames = fullNames;
     }
 }
@@ -195,7 +193,7 @@ bool isAchievementUnlocked(const ystr& id)
 
 bool unlockAchievement(const ystr& id)
 {
-    const ystr full = currentProfile->getFullAchievementName(id);
+    const ystr full = currentProfile()->getFullAchievementName(id);
     uiLog("Unlocking achievement: " + full);
     if (isAchievementUnlocked(id)) {
         uiLog("achievement already unlocked, aborting.");
@@ -208,8 +206,8 @@ bool unlockAchievement(const ystr& id)
     // The service owns the record from here: it deletes it, or hands it back to the delegate.
     service->submitAchievement(record);
     uiLog("Achievement unlocked: " + full);
-    if (scriptHost)
-        scriptHost->onAchievementUnlocked(id);
+    if (scriptHost())
+        scriptHost()->onAchievementUnlocked(id);
     return true;
 }
 

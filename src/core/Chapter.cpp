@@ -93,19 +93,19 @@ Chapter::~Chapter()
 
 void Chapter::progress(float value)
 {
-    if (name != "ui" && scriptHost)
-        scriptHost->onUpdateLoading(value, true);
+    if (name != "ui" && scriptHost())
+        scriptHost()->onUpdateLoading(value, true);
 }
 
 void Chapter::load()
 {
     info("Loading chapter " + name);
     // The namespace table is a global named like the chapter: it must not replace one scripts use.
-    if (name != "ui" && luaState) {
-        lua_pushlstring(luaState, name.data(), name.size());
-        lua_rawget(luaState, LUA_GLOBALSINDEX);
-        const bool taken = !lua_isnil(luaState, -1);
-        lua_pop(luaState, 1);
+    if (name != "ui" && luaState()) {
+        lua_pushlstring(luaState(), name.data(), name.size());
+        lua_rawget(luaState(), LUA_GLOBALSINDEX);
+        const bool taken = !lua_isnil(luaState(), -1);
+        lua_pop(luaState(), 1);
         if (taken || name.find('\0') != std::string::npos)
             throw tarvoui::_GenericException("Invalid chapter name " + quoted(name) +
                                                  ": a global of that name already exists",
@@ -132,7 +132,7 @@ void Chapter::load()
         if (name != "ui") {
             // The name goes in as a literal: no folder name can change what the statement does.
             const ystr key = LuaInterface::stringLiteral(name);
-            LuaInterface::execute(luaState, "_G[" + key + "] = setmetatable({}, {__index = _G})", "", "");
+            LuaInterface::execute(luaState(), "_G[" + key + "] = setmetatable({}, {__index = _G})", "", "");
             madeNamespace = true;
             const ystr lib = "data/chapters/" + name + "/lib/";
             if (!filename.empty() && resourceFolderExists(lib)) {
@@ -219,7 +219,7 @@ void Chapter::destroySounds()
 
 void Chapter::dropNamespace()
 {
-    LuaInterface::execute(luaState, "_G[" + LuaInterface::stringLiteral(name) + "] = nil", "", "");
+    LuaInterface::execute(luaState(), "_G[" + LuaInterface::stringLiteral(name) + "] = nil", "", "");
 }
 
 void Chapter::unload()
@@ -230,7 +230,7 @@ void Chapter::unload()
     deleteTables();
     tarvoui::Dataset::unload();
     destroySounds();
-    if (name != "ui" && luaState)
+    if (name != "ui" && luaState())
         dropNamespace();
 }
 

@@ -11,8 +11,6 @@
 
 namespace vorn {
 
-yarray<ColorImage*> colorImageList;
-
 namespace {
 
 tarvo::Color tinted(const tarvo::Color& a, const tarvo::Color& b)
@@ -54,7 +52,7 @@ ImageSet collectImagesInUse()
 void ColorImage::updateAll(float dt)
 {
     yarray<ColorImage*> due;
-    for (ColorImage* image : colorImageList) {
+    for (ColorImage* image : colorImageList()) {
         image->idleTime += dt;
         if (image->idleTime > colorImageIdleLimit)
             due.push_back(image);
@@ -82,12 +80,12 @@ void ColorImage::updateAll(float dt)
 ColorImage::ColorImage(const ystr& name) : tarvoui::Image(nullptr, name, vtypes::Rectangle(0, 0, 1, 1)),
     fillColor(name.c_str())
 {
-    colorImageList.push_back(this);
+    colorImageList().push_back(this);
 }
 
 ColorImage::~ColorImage()
 {
-    colorImageList.remove(this);
+    colorImageList().remove(this);
 }
 
 void ColorImage::draw(yarray<tarvo::TexturedVertex> quad, tarvo::Color tint)

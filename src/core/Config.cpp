@@ -11,8 +11,6 @@
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
-CfgMap cfgMap;
-
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -127,8 +125,8 @@ void deriveKeys(CfgMap& map)
 
 ystr getCfgValue(const ystr& key)
 {
-    auto it = cfgMap.find(key);
-    return it == cfgMap.end() ? ystr() : it->second;
+    auto it = cfgMap().find(key);
+    return it == cfgMap().end() ? ystr() : it->second;
 }
 
 ystr withoutByteOrderMark(const ystr& text)
@@ -189,10 +187,10 @@ bool loadCfg(bool showErrors)
 {
     // Everything is built in the live map (the per-user folder is named from it), which gets its
     // previous content back when anything fails: a failed reload changes nothing.
-    CfgMap previous = std::move(cfgMap);
+    CfgMap previous = std::move(cfgMap());
     try {
-        cfgMap = parseCfg(kGameCfg, true);
-        if (!isValidTitle(cfgMap["title"])) {
+        cfgMap() = parseCfg(kGameCfg, true);
+        if (!isValidTitle(cfgMap()["title"])) {
             yktypes::exception error(
                 "Invalid 'title' property in cfg file, only alphanumeric characters and ' ', '-' are allowed",
                 "Session.cpp", 429);
@@ -203,14 +201,14 @@ bool loadCfg(bool showErrors)
         yktypes::Log::setFilename(folder + "game.log");
 
         const ystr userCopy = yktypes::Dir::joinPath(folder, kUserCfgName);
-        const bool writeUserCopy = !overlay(cfgMap, userCopy, true, true);
-        overlay(cfgMap, kLocalCfg, false, false);
-        deriveKeys(cfgMap);
+        const bool writeUserCopy = !overlay(cfgMap(), userCopy, true, true);
+        overlay(cfgMap(), kLocalCfg, false, false);
+        deriveKeys(cfgMap());
         if (writeUserCopy)
             saveUserCfg();
         return true;
     } catch (const yktypes::exception& e) {
-        cfgMap = std::move(previous);
+        cfgMap() = std::move(previous);
         const ystr message = e.getMessage();
         yktypes::Log::write(kLogTag, message, 4);
         if (!showErrors)
@@ -224,7 +222,7 @@ bool loadCfg(bool showErrors)
 void writeCfgFile(const ystr& path)
 {
     ystr text;
-    for (const auto& [key, value] : cfgMap) {
+    for (const auto& [key, value] : cfgMap()) {
         if (key.compare(0, 4, "cfg.") != 0)
             continue;
         const ystr name(key.substr(4));

@@ -16,12 +16,6 @@
 
 namespace DialogManager {
 
-bool active = false;
-bool skipping = false;
-float timer = 0.0f;
-yarray<Reply> replies;
-yarray<DialogItem*> steps;
-
 namespace {
 
 const char* const kEnvironment = "_dlg";
@@ -41,9 +35,9 @@ void pushText(lua_State* L, const ystr& text)
 // screen shows the message.
 void reportFailure(const ystr& message)
 {
-    if (scriptHost) {
-        scriptHost->endDialog();
-        scriptHost->showError(message);
+    if (scriptHost()) {
+        scriptHost()->endDialog();
+        scriptHost()->showError(message);
     } else {
         yktypes::Log::write("scripting", "Scripting Error: " + message, 4);
     }
@@ -51,13 +45,13 @@ void reportFailure(const ystr& message)
 
 void runInDialog(const ystr& code, const ystr& chunkName = "")
 {
-    LuaInterface::execute(luaState, code, kEnvironment, chunkName);
+    LuaInterface::execute(luaState(), code, kEnvironment, chunkName);
 }
 
 int countTalkSteps()
 {
     int count = 0;
-    for (DialogItem* step : steps)
+    for (DialogItem* step : state().steps)
         count += dynamic_cast<DialogItem_Talk*>(step) != nullptr;
     return count;
 }
@@ -68,12 +62,12 @@ int countTalkSteps()
 
 void DialogItem_Talk::execute()
 {
-    if (skipping || !scriptHost)
+    if (state().skipping || !scriptHost())
         return;
-    timer = scriptHost->displayDialog(speaker, text);
+    state().timer = scriptHost()->displayDialog(speaker, text);
     // A line without a time stays until it is skipped.
-    if (timer <= 0.0f)
-        timer = 1e9f;
+    if (state().timer <= 0.0f)
+        state().timer = 1e9f;
 }
 
 void DialogItem_Talk::pushDescription(lua_State* L)
@@ -97,23 +91,23 @@ void DialogItem_ExecuteString::pushDescription(lua_State* L)
 
 DialogItem_Execute::~DialogItem_Execute()
 {
-    if (!luaState)
+    if (!luaState())
         return;
-    luaL_unref(luaState, LUA_REGISTRYINDEX, function);
+    luaL_unref(luaState(), LUA_REGISTRYINDEX, function);
     for (int reference : arguments)
-        luaL_unref(luaState, LUA_REGISTRYINDEX, reference);
+        luaL_unref(luaState(), LUA_REGISTRYINDEX, reference);
 }
 
 void DialogItem_Execute::execute()
 {
-    lua_State* L = luaState;
+    lua_State* L = luaState();
     if (!L)
         return;
     const int top = lua_gettop(L);
     const int count = int(arguments.size());
     if (!lua_checkstack(L, count + 4)) {
-        if (scriptHost)
-            scriptHost->showError("DialogItem_Execute: too many arguments for the Lua stack");
+        if (scriptHost())
+            scriptHost()->showError("DialogItem_Execute: too many arguments for the Lua stack");
         return;
     }
     const int handler = LuaInterface::pushTraceback(L);
@@ -124,8 +118,8 @@ void DialogItem_Execute::execute()
         const _LuaError error(LuaInterface::getErrorMessage(L), "DialogItem_Execute", __FILE__, gameErrorLine(109));
         lua_settop(L, top);
         // Only the error: the conversation's view stays open.
-        if (scriptHost)
-            scriptHost->showError(error.getMessage());
+        if (scriptHost())
+            scriptHost()->showError(error.getMessage());
         else
             yktypes::Log::write("scripting", "Scripting Error: " + error.getMessage(), 4);
     }
@@ -152,12 +146,12 @@ void DialogItem_EndSequence::pushDescription(lua_State* L)
 
 void start(const ystr& name)
 {
-    if (active)
+    if (state().active)
         return;
-    LuaInterface::execute(luaState, "_dlg={_sequence={}}; setmetatable(_dlg, {__index = _G})", "", "");
-    if (scriptHost)
-        scriptHost->startDialog();
-    active = true;
+    LuaInterface::execute(luaState(), "_dlg={_sequence={}}; setmetatable(_dlg, {__index = _G})", "", "");
+    if (scriptHost())
+        scriptHost()->startDialog();
+    state().active = true;
     const ystr path = "data/chapters/" + getActiveChapterName() + "/dialogs/" + name + ".dlg";
     try {
         runInDialog(withoutByteOrderMark(LuaInterface::readFile(path)), path);
@@ -171,19 +165,19 @@ void start(const ystr& name)
 
 void runMain()
 {
-    timer = 0.0f;
+    state().timer = 0.0f;
     try {
         runInDialog("main()");
     } catch (const yktypes::exception& e) {
         reportFailure(e.getMessage());
     }
-    if (!replies.empty()) {
+    if (!state().replies.empty()) {
         yarray<ystr> texts;
-        for (const Reply& reply : replies)
+        for (const Reply& reply : state().replies)
             texts.push_back(reply.text);
-        if (scriptHost)
-            scriptHost->displayDialogReplies(texts);
-    } else if (steps.empty() && active) {
+        if (scriptHost())
+            scriptHost()->displayDialogReplies(texts);
+    } else if (state().steps.empty() && state().active) {
         throw yktypes::exception(
             "DialogManager: main function should either set replies, set a sequence or end the Dialog", __FILE__,
             gameErrorLine(186));
@@ -192,13 +186,13 @@ void runMain()
 
 void addReply(const ystr& text, const ystr& code)
 {
-    if (!active)
+    if (!state().active)
         throw yktypes::exception("DialogManager::addReply: unable to add reply, dialog manager isn't active!",
                                  __FILE__, gameErrorLine(306));
-    if (!steps.empty())
+    if (!state().steps.empty())
         throw yktypes::exception("DialogManager::addReply: can't add reply, a sequence has already been set",
                                  __FILE__, gameErrorLine(307));
-    replies.push_back(Reply{text, code});
+    state().replies.push_back(Reply{text, code});
 }
 
 void sequence(const yarray<DialogItem*>& items)
@@ -207,27 +201,27 @@ void sequence(const yarray<DialogItem*>& items)
     yarray<std::unique_ptr<DialogItem>> owned;
     for (DialogItem* item : items)
         owned.emplace_back(item);
-    if (!active)
+    if (!state().active)
         throw yktypes::exception("DialogManager::sequence: can't execute sequence, dialog manager isn't active!",
                                  __FILE__, gameErrorLine(316));
-    if (!steps.empty())
+    if (!state().steps.empty())
         throw yktypes::exception("DialogManager::sequence: can't execute sequence, another sequence is already running",
                                  __FILE__, gameErrorLine(317));
-    if (!replies.empty())
+    if (!state().replies.empty())
         throw yktypes::exception("DialogManager::sequence: can't execute sequence, one or more replies already set",
                                  __FILE__, gameErrorLine(318));
-    steps.reserve(owned.size() + 1);
+    state().steps.reserve(owned.size() + 1);
     for (auto& item : owned)
-        steps.push_back(item.release());
-    steps.push_back(new DialogItem_EndSequence());
+        state().steps.push_back(item.release());
+    state().steps.push_back(new DialogItem_EndSequence());
     exportSequence();
-    timer = kRunNow;
+    state().timer = kRunNow;
     update(0.0f);
 }
 
 void runNextStep()
 {
-    timer = kRunNow;
+    state().timer = kRunNow;
     std::unique_ptr<DialogItem> step(popSequenceItem());
     exportSequence();
     step->execute();
@@ -235,10 +229,10 @@ void runNextStep()
 
 void update(float dt)
 {
-    if (steps.empty())
+    if (state().steps.empty())
         return;
-    if (timer > 0.0f) {
-        timer -= dt;
+    if (state().timer > 0.0f) {
+        state().timer -= dt;
         return;
     }
     std::unique_ptr<DialogItem> step(popSequenceItem());
@@ -249,10 +243,10 @@ void update(float dt)
 void skipSequence(int count)
 {
     struct Skipping {
-        Skipping() { skipping = true; }
-        ~Skipping() { skipping = false; }
+        Skipping() { state().skipping = true; }
+        ~Skipping() { state().skipping = false; }
     } scope;
-    for (int skipped = 0; !steps.empty(); ++skipped) {
+    for (int skipped = 0; !state().steps.empty(); ++skipped) {
         if (skipped == kMaxSkippedSteps) {
             yktypes::Log::warn("vorn", ystr::format("DialogManager: skipped %d steps and the sequence goes on; the "
                                                     "skip ends here",
@@ -267,10 +261,10 @@ void skipSequence(int count)
 
 void chooseReply(int index)
 {
-    if (index < 0 || index >= int(replies.size()))
+    if (index < 0 || index >= int(state().replies.size()))
         throw yktypes::exception("DialogManager's reply index out of range", __FILE__, gameErrorLine(287));
-    const ystr code = replies[index].code;
-    replies.clear();
+    const ystr code = state().replies[index].code;
+    state().replies.clear();
     clearSequence();
     exportSequence();
     try {
@@ -278,34 +272,34 @@ void chooseReply(int index)
     } catch (const yktypes::exception& e) {
         reportFailure(e.getMessage());
     }
-    if (active && replies.empty() && steps.empty())
+    if (state().active && state().replies.empty() && state().steps.empty())
         runMain();
 }
 
 void stop()
 {
-    if (!active)
+    if (!state().active)
         return;
-    LuaInterface::execute(luaState, "if _dlg ~= nil then _dlg = nil end", "", "");
-    replies.clear();
+    LuaInterface::execute(luaState(), "if _dlg ~= nil then _dlg = nil end", "", "");
+    state().replies.clear();
     clearSequence();
     exportSequence();
-    if (scriptHost)
-        scriptHost->endDialog();
-    active = false;
+    if (scriptHost())
+        scriptHost()->endDialog();
+    state().active = false;
 }
 
 void exportSequence()
 {
-    lua_State* L = luaState;
+    lua_State* L = luaState();
     if (!L)
         return;
     const int top = lua_gettop(L);
     lua_getglobal(L, kEnvironment);
     if (lua_istable(L, -1)) {
-        lua_createtable(L, int(steps.size()), 0);
-        for (int i = 0; i < int(steps.size()); ++i) {
-            steps[i]->pushDescription(L);
+        lua_createtable(L, int(state().steps.size()), 0);
+        for (int i = 0; i < int(state().steps.size()); ++i) {
+            state().steps[i]->pushDescription(L);
             lua_rawseti(L, -2, i + 1);
         }
         lua_setfield(L, -2, "_sequence");
@@ -317,14 +311,14 @@ void clearSequence()
 {
     // Taken off first: a step's destructor may not find itself in the list.
     yarray<DialogItem*> waiting;
-    waiting.swap(steps);
+    waiting.swap(state().steps);
     for (DialogItem* step : waiting)
         delete step;
 }
 
 DialogItem* popSequenceItem()
 {
-    return steps.removeFirst();
+    return state().steps.removeFirst();
 }
 
 } // namespace DialogManager

@@ -14,8 +14,6 @@
 #include <yktypes/log.h>
 #include <yktypes/mutex.h>
 
-ymap<ystr, TransitionManager*> transitions;
-
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -71,7 +69,7 @@ void cleanMemory()
 
 void applyCfgVolumes()
 {
-    const auto percent = [](const char* key) { return cfgMap[key].toFloat() / 100.0f; };
+    const auto percent = [](const char* key) { return cfgMap()[key].toFloat() / 100.0f; };
     qoz::manager->setGlobalGain(percent("master_volume"));
     const std::pair<const char*, const char*> categories[] = {
         {"fx_volume", "fx"},           {"fx_volume", "fx_streamed"}, {"music_volume", "music"},
@@ -91,9 +89,9 @@ void applyCfgVolumes()
 
 vtypes::Vector2 getCfgWindowSize(const vtypes::Vector2& display)
 {
-    if (cfgMap["width"] != "0")
-        return vtypes::Vector2(cfgMap["width"].toFloat(), cfgMap["height"].toFloat());
-    return cfgMap["fullscreen"] == "0" ? display * 0.6666667f : display;
+    if (cfgMap()["width"] != "0")
+        return vtypes::Vector2(cfgMap()["width"].toFloat(), cfgMap()["height"].toFloat());
+    return cfgMap()["fullscreen"] == "0" ? display * 0.6666667f : display;
 }
 
 ystr formatOsVersion(float version)

@@ -11,7 +11,7 @@ namespace {
 
 Variable& itemsVariable()
 {
-    return globalVariables.getVariable("items");
+    return globalVariables().getVariable("items");
 }
 
 bool sameText(const ystr& a, const ystr& b)
@@ -24,10 +24,10 @@ bool sameText(const ystr& a, const ystr& b)
 void runHook(const ystr& code)
 {
     try {
-        LuaInterface::execute(luaState, code, "", "");
+        LuaInterface::execute(luaState(), code, "", "");
     } catch (const _LuaError& e) {
-        if (scriptHost)
-            scriptHost->showError(e.getMessage());
+        if (scriptHost())
+            scriptHost()->showError(e.getMessage());
     }
 }
 
@@ -47,7 +47,7 @@ namespace Inventory {
 
 bool isItemValid(const ystr& item)
 {
-    Chapter* dataset = scriptHost ? scriptHost->getDataset() : nullptr;
+    Chapter* dataset = scriptHost() ? scriptHost()->getDataset() : nullptr;
     return dataset && dataset->hasImage("items/" + item);
 }
 
@@ -87,8 +87,8 @@ void addItem(const ystr& item)
     yktypes::Log::write("vorn", "Inventory: adding item " + item, 4);
     Variable& items = itemsVariable();
     items.set(items.getValue().empty() ? item : items.getValue() + "," + item, false);
-    if (scriptHost)
-        scriptHost->onItemAdded(item);
+    if (scriptHost())
+        scriptHost()->onItemAdded(item);
 }
 
 void removeItem(const ystr& item)
@@ -109,15 +109,15 @@ void removeItem(const ystr& item)
         joined += (i ? "," : "") + items[i];
     itemsVariable().set(joined, false);
     yktypes::Log::write("vorn", "Inventory: removed item " + item, 4);
-    if (scriptHost)
-        scriptHost->onItemRemoved(item);
+    if (scriptHost())
+        scriptHost()->onItemRemoved(item);
 }
 
 void clear()
 {
     yktypes::Log::write("vorn", "Inventory: cleared all items", 4);
-    if (scriptHost)
-        scriptHost->setSelectedItem("");
+    if (scriptHost())
+        scriptHost()->setSelectedItem("");
     itemsVariable().set("", false);
 }
 
@@ -125,13 +125,13 @@ void selectItem(const ystr& item)
 {
     if (!item.empty() && !isItemValid(item))
         throw _ItemImageError(item, 88);
-    if (scriptHost)
-        scriptHost->setSelectedItem(item);
+    if (scriptHost())
+        scriptHost()->setSelectedItem(item);
 }
 
 ystr getSelectedItem()
 {
-    return scriptHost ? scriptHost->getSelectedItem() : ystr();
+    return scriptHost() ? scriptHost()->getSelectedItem() : ystr();
 }
 
 bool hasUseItemHandler(const ystr& item)
@@ -152,8 +152,8 @@ void combineItems(const ystr& a, const ystr& b)
         runHook(callIfFunction(forward));
     else if (LuaInterface::isGlobalFunction(backward))
         runHook(callIfFunction(backward));
-    else if (scriptHost)
-        scriptHost->onUseItemFail(a);
+    else if (scriptHost())
+        scriptHost()->onUseItemFail(a);
 }
 
 } // namespace Inventory

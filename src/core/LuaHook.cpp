@@ -49,15 +49,15 @@ ystr hookStatement(const char* hook, std::initializer_list<HookArgument> argumen
 
 bool runHook(const char* hook, std::initializer_list<HookArgument> arguments)
 {
-    if (!luaState || !isHookFunction(hook))
+    if (!luaState() || !isHookFunction(hook))
         return false;
-    execute(luaState, hookStatement(hook, arguments), "", "");
+    execute(luaState(), hookStatement(hook, arguments), "", "");
     return true;
 }
 
 bool runHookWithResults(const char* hook, yarray<ystr>& results, std::initializer_list<HookArgument> arguments)
 {
-    if (!luaState || !isHookFunction(hook))
+    if (!luaState() || !isHookFunction(hook))
         return false;
     executeWithResults("return " + hookStatement(hook, arguments), "", results, "");
     return true;

@@ -16,8 +16,6 @@
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
-lua_State* luaState = nullptr;
-
 using LuaInterface::detail::copyText;
 
 namespace {
@@ -98,11 +96,11 @@ ystr tableText(lua_State* L, int index)
 
 void destroyLua()
 {
-    if (!luaState)
+    if (!luaState())
         return;
     yktypes::Log::write(kLogTag, "destroying Lua interpreter", 4);
-    lua_close(luaState);
-    luaState = nullptr;
+    lua_close(luaState());
+    luaState() = nullptr;
 }
 
 ystr getLuaVersion()
@@ -201,7 +199,7 @@ int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr&
 
 void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName)
 {
-    lua_State* L = luaState;
+    lua_State* L = luaState();
     const int top = lua_gettop(L);
     if (!lua_checkstack(L, kStackNeeded))
         throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -274,7 +272,7 @@ void loadFolder(const ystr& folder, const ystr& environment)
             const ystr path = folder + name;
             try {
                 yktypes::Log::write(kLogTag, "loading " + path, 4);
-                execute(luaState, readFile(path), environment, path);
+                execute(luaState(), readFile(path), environment, path);
             } catch (const yktypes::exception& e) {
                 const ystr message = e.getMessage();
                 yktypes::Log::write(kLogTag, "ERROR: " + message, 4);
@@ -293,7 +291,7 @@ void loadFolder(const ystr& folder, const ystr& environment)
 
 bool isGlobalFunction(const ystr& name)
 {
-    lua_State* L = luaState;
+    lua_State* L = luaState();
     if (!L)
         return false;
     lua_pushlstring(L, name.c_str(), name.size());
@@ -333,7 +331,7 @@ void pushRawFieldThroughIndexTables(lua_State* L, const ystr& key)
 
 int hookType(const ystr& path)
 {
-    lua_State* L = luaState;
+    lua_State* L = luaState();
     if (!L || !lua_checkstack(L, 4))
         return LUA_TNIL;
     lua_pushvalue(L, LUA_GLOBALSINDEX);

@@ -1,6 +1,7 @@
 #include <vorn/core/Profile.h>
 
 #include <vorn/core/Achievements.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/ErrorLine.h>
@@ -18,8 +19,6 @@
 #include <algorithm>
 #include <chrono>
 
-Profile* currentProfile = nullptr;
-
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -29,8 +28,6 @@ std::uint32_t systemTicks()
     using namespace std::chrono;
     return std::uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
-
-std::uint32_t (*tickClock)() = systemTicks;
 
 void logProfile(const ystr& message)
 {
@@ -63,7 +60,7 @@ void refuseWhileBusy(const char* operation)
 {
     if (profileBusy > 0)
         throw yktypes::exception(ystr("Unable to ") + operation + " profile while the current profile '" +
-                                     (currentProfile ? currentProfile->getDirName() : ystr()) + "' is being saved",
+                                     (currentProfile() ? currentProfile()->getDirName() : ystr()) + "' is being saved",
                                  "Profile", __LINE__);
 }
 
@@ -139,12 +136,13 @@ ystr finalFolderName(const ystr& folder)
 
 std::uint32_t getTickCount()
 {
-    return tickClock();
+    const auto clock = coreState().tickClock;
+    return clock ? clock() : systemTicks();
 }
 
 void setTickClock(std::uint32_t (*clock)())
 {
-    tickClock = clock ? clock : systemTicks;
+    coreState().tickClock = clock;
 }
 
 // ---- names ----
@@ -209,7 +207,7 @@ void Profile::loadFromFile()
     bool loaded = false;
     if (yktypes::File::exists(path)) {
         try {
-            loaded = globalVariables.loadDiff(path, true, false, true, false);
+            loaded = globalVariables().loadDiff(path, true, false, true, false);
         } catch (const yktypes::exception& e) {
             yktypes::Log::warn(kLogTag, "Profile file '" + path + "' could not be read: " + e.getMessage());
         }
@@ -221,7 +219,7 @@ void Profile::loadFromFile()
             throw yktypes::exception("ERROR: unable to load profile from backup file '" + folder +
                                          "', file not found!",
                                      "Profile", gameErrorLine(181));
-        if (!globalVariables.loadDiff(backup, true, false, true, false))
+        if (!globalVariables().loadDiff(backup, true, false, true, false))
             throw yktypes::exception("ERROR: unable to load profile from backup file '" + folder +
                                          "', backup file is corrupt!",
                                      "Profile", gameErrorLine(186));
@@ -270,19 +268,19 @@ bool Profile::saveToFile()
 void Profile::syncIfAllowed()
 {
     const ProfileBusy busy;
-    if (session.sceneLocked)
+    if (session().sceneLocked)
         return;
-    if (DialogManager::active)
+    if (DialogManager::state().active)
         return;
-    if (session.pendingTransition)
+    if (session().pendingTransition)
         return;
-    if (session.paused)
+    if (session().paused)
         return;
     const char* const hook = "ui.canSaveGame";
     yarray<ystr> results;
     bool asked = false;
-    if (scriptHost) {
-        asked = scriptHost->callHookWithResults(hook, results);
+    if (scriptHost()) {
+        asked = scriptHost()->callHookWithResults(hook, results);
     } else {
         try {
             asked = LuaInterface::callHookWithResults(hook, results);
@@ -305,7 +303,7 @@ void Profile::sync()
         // Both maps are in name order: one walk compares them.
         bool changed = false;
         auto copy = snapshot.variables.begin();
-        for (const auto& entry : globalVariables.variables) {
+        for (const auto& entry : globalVariables().variables) {
             while (copy != snapshot.variables.end() && copy->first < entry.first)
                 ++copy;
             if (copy == snapshot.variables.end() || !sameText(copy->first, entry.first)) {
@@ -334,7 +332,7 @@ bool Profile::syncVar(const ystr& name)
         throw yktypes::exception(ystr::format("Profile::syncVar() failed, var %s not found.", name.c_str()), "Profile",
                                  gameErrorLine(414));
     Variable& copy = snapshot.getVariable(name);
-    const ystr& value = globalVariables.getVariable(name).getValue();
+    const ystr& value = globalVariables().getVariable(name).getValue();
     if (!copy.differsFrom(value))
         return false;
     copy.set(value, true);
@@ -346,9 +344,9 @@ void Profile::revertToLastSync()
 {
     logProfile("Reverting system state variables to last profile sync.");
     for (const auto& entry : snapshot.variables) {
-        if (!globalVariables.hasVariable(entry.first))
+        if (!globalVariables().hasVariable(entry.first))
             continue;
-        Variable& live = globalVariables.getVariable(entry.first);
+        Variable& live = globalVariables().getVariable(entry.first);
         if (live.differsFrom(entry.second.getValue()))
             live.set(entry.second.getValue(), true);
     }
@@ -469,7 +467,7 @@ bool changeProfile(const ystr& folder)
     const ystr path = profilePath(folder);
     if (yktypes::Dir::entryExists(path))
         requireInsideUserFolder("change", path);
-    currentProfile->saveToFile();
+    currentProfile()->saveToFile();
     Profile* next = new Profile(folder);
     try {
         next->loadFromFile();
@@ -477,8 +475,8 @@ bool changeProfile(const ystr& folder)
         delete next;
         throw;
     }
-    delete currentProfile;
-    currentProfile = next;
+    delete currentProfile();
+    currentProfile() = next;
     return true;
 }
 
@@ -493,12 +491,12 @@ void removeProfile(const ystr& folder)
     if (!isDirectory(path))
         return;
     requireInsideUserFolder("remove", path);
-    if (sameText(folder, valueOf(globalVariables, "profile_dir"))) {
+    if (sameText(folder, valueOf(globalVariables(), "profile_dir"))) {
         // Made first, so that the placeholder never takes the address of the profile it replaces
         // (the UI root remembers its debug-mode answer by profile).
         Profile* placeholder = new DummyProfile();
-        delete currentProfile;
-        currentProfile = placeholder;
+        delete currentProfile();
+        currentProfile() = placeholder;
     }
     yktypes::Dir::remove(path);
 }
@@ -540,33 +538,33 @@ ystr readProfileName(const ystr& folder)
 void resetProfile()
 {
     refuseWhileBusy("reset");
-    logProfile("Resetting profile '" + currentProfile->getDirName() + "'");
+    logProfile("Resetting profile '" + currentProfile()->getDirName() + "'");
     const char* const kept[] = {"profile_name", "profile_dir", "active_scene", "prev_scene"};
     ystr values[4];
     for (int i = 0; i < 4; ++i)
-        values[i] = valueOf(globalVariables, kept[i]);
-    globalVariables.reset(true);
+        values[i] = valueOf(globalVariables(), kept[i]);
+    globalVariables().reset(true);
     for (int i = 0; i < 4; ++i)
-        setSilently(globalVariables, kept[i], values[i]);
-    currentProfile->sync();
+        setSilently(globalVariables(), kept[i], values[i]);
+    currentProfile()->sync();
 }
 
 void loadProfileDiff(const ystr& path)
 {
-    const ystr name = valueOf(globalVariables, "profile_name");
-    const ystr dir = valueOf(globalVariables, "profile_dir");
+    const ystr name = valueOf(globalVariables(), "profile_name");
+    const ystr dir = valueOf(globalVariables(), "profile_dir");
     // A diff with a bad CRC changes nothing; the identity is put back and the profile synced all the same.
-    globalVariables.loadDiff(path, true, false, true, path.startsWith("data/"));
-    setSilently(globalVariables, "profile_name", name);
-    setSilently(globalVariables, "profile_dir", dir);
-    currentProfile->sync();
+    globalVariables().loadDiff(path, true, false, true, path.startsWith("data/"));
+    setSilently(globalVariables(), "profile_name", name);
+    setSilently(globalVariables(), "profile_dir", dir);
+    currentProfile()->sync();
 }
 
 void discardCurrentProfile()
 {
-    if (!currentProfile)
+    if (!currentProfile())
         return;
-    currentProfile->dirty = false;
-    delete currentProfile;
-    currentProfile = nullptr;
+    currentProfile()->dirty = false;
+    delete currentProfile();
+    currentProfile() = nullptr;
 }

@@ -16,10 +16,6 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
-Scene* activeScene = nullptr;
-Scene* previousScene = nullptr;
-ymap<ystr, SceneFactory> sceneFactories;
-
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -31,8 +27,8 @@ void info(const ystr& message)
 
 void setVariable(const char* variable, const ystr& value)
 {
-    if (globalVariables.hasVariable(variable))
-        globalVariables.getVariable(variable).set(value, false);
+    if (globalVariables().hasVariable(variable))
+        globalVariables().getVariable(variable).set(value, false);
 }
 
 // The object's dataset destroys it (with its subtree); one that belongs to none is deleted here.
@@ -79,10 +75,10 @@ void Scene::release(Scene* scene)
 
 void Scene::destroyContents()
 {
-    if (activeScene == this)
-        activeScene = nullptr;
-    if (previousScene == this)
-        previousScene = nullptr;
+    if (activeScene() == this)
+        activeScene() = nullptr;
+    if (previousScene() == this)
+        previousScene() = nullptr;
     try {
         destroyRetainedObjects();
         if (rootObject) {
@@ -111,7 +107,7 @@ bool Scene::runScript(const ystr& code, bool inSceneEnvironment)
     bool succeeded = true;
     ystr message;
     try {
-        LuaInterface::execute(luaState, code, environment, chunkName);
+        LuaInterface::execute(luaState(), code, environment, chunkName);
     } catch (const yktypes::exception& e) {
         succeeded = false;
         message = e.getMessage();
@@ -122,8 +118,8 @@ bool Scene::runScript(const ystr& code, bool inSceneEnvironment)
         delete this;
     if (!succeeded) {
         info("Scene scripting error: " + message);
-        if (scriptHost)
-            scriptHost->showError(message);
+        if (scriptHost())
+            scriptHost()->showError(message);
     }
     return succeeded;
 }
@@ -134,8 +130,8 @@ ystr Scene::getScript()
         try {
             script = LuaInterface::readFile(chapter->getFolder() + "/scenes/" + fileName);
         } catch (const yktypes::exception& e) {
-            if (scriptHost)
-                scriptHost->showError(e.getMessage());
+            if (scriptHost())
+                scriptHost()->showError(e.getMessage());
             return "";
         }
     }
@@ -146,7 +142,7 @@ ystr Scene::getScript()
 
 void Scene::update(float dt)
 {
-    if (!session.paused)
+    if (!session().paused)
         onUpdate(dt);
 }
 
@@ -218,9 +214,9 @@ void Scene::onPointerMoved(float, float) {}
 void Scene::activate(bool deferred)
 {
     const Hold hold(this);
-    Scene* const active = activeScene;
+    Scene* const active = activeScene();
     // A hook that let go of this scene, or made another one active, ends the activation.
-    const auto leftBehind = [&] { return released || activeScene != active; };
+    const auto leftBehind = [&] { return released || activeScene() != active; };
     const ystr fullName = getFullName();
     info("activating scene " + name);
     setVariable("active_scene", fullName);
@@ -228,8 +224,8 @@ void Scene::activate(bool deferred)
 
     if (!rootObject) {
         vtypes::Vector2 size(0.0f, 0.0f);
-        if (scriptHost && scriptHost->getRootObject())
-            size = scriptHost->getRootObject()->getSize();
+        if (scriptHost() && scriptHost()->getRootObject())
+            size = scriptHost()->getRootObject()->getSize();
         auto* root = new tarvoui::ImageBox(name + "_sceneRootObject", vtypes::Rectangle(0.0f, 0.0f, size.x, size.y));
         try {
             chapter->registerObjects(root);
@@ -241,13 +237,13 @@ void Scene::activate(bool deferred)
         root->setZOrder(-1);
         root->setCenter(0.0f, 0.0f);
         root->anchorLeft = root->anchorRight = root->anchorTop = root->anchorBottom = true;
-        if (engineViewport) {
-            root->setWidth(engineViewport->getWidth());
-            root->setHeight(engineViewport->getHeight());
+        if (engineViewport()) {
+            root->setWidth(engineViewport()->getWidth());
+            root->setHeight(engineViewport()->getHeight());
         }
         root->setVisible(false);
-        if (engineViewport)
-            engineViewport->attachChild(root);
+        if (engineViewport())
+            engineViewport()->attachChild(root);
     }
 
     const ystr table = sceneTablePath(chapter->getName(), name);
@@ -256,18 +252,18 @@ void Scene::activate(bool deferred)
               false);
     if (leftBehind())
         return;
-    LuaInterface::execute(luaState, "_G[" + LuaInterface::stringLiteral(chapter->getName()) + "].scene = " + table, "",
+    LuaInterface::execute(luaState(), "_G[" + LuaInterface::stringLiteral(chapter->getName()) + "].scene = " + table, "",
                           "");
-    if (scriptHost)
-        scriptHost->onSceneActivating(fullName);
+    if (scriptHost())
+        scriptHost()->onSceneActivating(fullName);
     if (leftBehind())
         return;
     if (!runScript(getScript(), true))
         skipDefaultBackground = true;
     if (!deferred && !leftBehind()) {
         onActivate();
-        if (scriptHost && !leftBehind())
-            scriptHost->onSceneActivated(fullName);
+        if (scriptHost() && !leftBehind())
+            scriptHost()->onSceneActivated(fullName);
     }
 }
 
@@ -275,9 +271,9 @@ void Scene::deactivate(bool freeTextures)
 {
     info("deactivating scene " + getFullName());
     if (rootObject) {
-        if (freeTextures && tarvo::getSystemInfo().ram < 1024 && engineViewport) {
+        if (freeTextures && tarvo::getSystemInfo().ram < 1024 && engineViewport()) {
             yarray<tarvoui::Texture*> textures;
-            collectSceneTextures(engineViewport, textures);
+            collectSceneTextures(engineViewport(), textures);
             for (tarvoui::Texture* texture : textures)
                 if (texture->getTexture())
                     texture->getTexture()->unload();
@@ -289,7 +285,7 @@ void Scene::deactivate(bool freeTextures)
         destroyObject(root, chapter);
     }
     onDeactivate();
-    LuaInterface::execute(luaState, sceneTablePath(chapter->getName(), name) + " = nil; chapter.scene = nil", "", "");
+    LuaInterface::execute(luaState(), sceneTablePath(chapter->getName(), name) + " = nil; chapter.scene = nil", "", "");
 }
 
 void collectSceneTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& list)
@@ -339,8 +335,8 @@ void Scene::reset()
 {
     const SceneChangeScope changing;
     const Hold hold(this);
-    if (scriptHost)
-        scriptHost->onSceneResetting();
+    if (scriptHost())
+        scriptHost()->onSceneResetting();
     if (released)
         return;
     tarvoui::ImageBox* root = rootObject;
@@ -365,8 +361,8 @@ void Scene::reset()
     if (released)
         return;
     destroyRetainedObjects();
-    if (scriptHost)
-        scriptHost->onSceneReset();
+    if (scriptHost())
+        scriptHost()->onSceneReset();
 }
 
 void Scene::destroyRetainedObjects()
@@ -386,8 +382,8 @@ Scene* createScene(const ystr& type, Chapter* chapter, const ystr& name, const y
 {
     if (type == "scene")
         return new Scene(chapter, name, fileName);
-    auto it = sceneFactories.find(type);
-    if (it == sceneFactories.end() || !it->second)
+    auto it = sceneFactories().find(type);
+    if (it == sceneFactories().end() || !it->second)
         throw yktypes::exception(
             "Unable to instantiate scene of type '" + type + "', no factory registered for that type.", __FILE__,
             __LINE__);
@@ -396,24 +392,24 @@ Scene* createScene(const ystr& type, Chapter* chapter, const ystr& name, const y
 
 void attachToActiveScene(tarvoui::Object* object)
 {
-    if (!activeScene || !activeScene->getRootObject())
+    if (!activeScene() || !activeScene()->getRootObject())
         throw yktypes::exception("Unable to attach object to scene '" +
-                                     (activeScene ? activeScene->getName() : ystr()) +
+                                     (activeScene() ? activeScene()->getName() : ystr()) +
                                      "', scene's root object is NULL.",
                                  __FILE__, __LINE__);
     if (!object->getDataset())
-        activeScene->getChapter()->registerObjects(object);
-    activeScene->getRootObject()->attachChild(object);
+        activeScene()->getChapter()->registerObjects(object);
+    activeScene()->getRootObject()->attachChild(object);
 }
 
 tarvoui::Object* takeRetainedSceneObject(const ystr& name)
 {
-    if (!activeScene)
+    if (!activeScene())
         return nullptr;
-    auto it = activeScene->retainedObjects.find(name);
-    if (it == activeScene->retainedObjects.end())
+    auto it = activeScene()->retainedObjects.find(name);
+    if (it == activeScene()->retainedObjects.end())
         return nullptr;
     tarvoui::Object* object = it->second;
-    activeScene->retainedObjects.erase(it);
+    activeScene()->retainedObjects.erase(it);
     return object;
 }

@@ -2,9 +2,7 @@
 
 #include <vorn/core/LuaInterpreter.h>
 
-ScriptHost* scriptHost = nullptr;
-
 bool ScriptHost::hasHook(const char* name)
 {
-    return luaState && LuaInterface::isHookFunction(name);
+    return luaState() && LuaInterface::isHookFunction(name);
 }

@@ -20,9 +20,6 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
-Session session;
-VornViewportObject* engineViewport = nullptr;
-
 namespace {
 
 void logSession(const ystr& message)
@@ -37,20 +34,20 @@ bool sameText(const ystr& a, const ystr& b)
 
 void tickAutosaveClock(float dt)
 {
-    session.syncClock += dt;
-    if (session.syncClock <= 1.0f)
+    session().syncClock += dt;
+    if (session().syncClock <= 1.0f)
         return;
-    session.syncClock -= 1.0f;
-    ++session.autosaveSeconds;
-    if (session.paused || !currentProfile)
+    session().syncClock -= 1.0f;
+    ++session().autosaveSeconds;
+    if (session().paused || !currentProfile())
         return;
-    currentProfile->syncIfAllowed();
-    if (session.autosaveSeconds > 120) {
-        if (currentProfile->saveToFile()) {
+    currentProfile()->syncIfAllowed();
+    if (session().autosaveSeconds > 120) {
+        if (currentProfile()->saveToFile()) {
             logSession("Game state autosaved");
-            session.autosaveSeconds = 0;
+            session().autosaveSeconds = 0;
         } else {
-            session.autosaveSeconds = 10;
+            session().autosaveSeconds = 10;
         }
     }
 }
@@ -59,14 +56,14 @@ void tickAutosaveClock(float dt)
 
 void updateSession(float dt)
 {
-    if (!engineViewport)
+    if (!engineViewport())
         return;
     runQueuedLuaStatements();
-    if (activeScene)
-        activeScene->update(dt);
+    if (activeScene())
+        activeScene()->update(dt);
     DialogManager::update(dt);
-    if (session.pendingTransition && !session.pendingTransition->update(dt))
-        session.pendingTransition = nullptr;
+    if (session().pendingTransition && !session().pendingTransition->update(dt))
+        session().pendingTransition = nullptr;
     if (qoz::manager)
         qoz::manager->update(dt);
     PlayingLoopSound::updateAll(dt);
@@ -76,38 +73,38 @@ void updateSession(float dt)
 
 void setSessionPaused(bool paused)
 {
-    if (paused == session.paused) {
-        if (scriptHost && scriptHost->isDebugMode())
+    if (paused == session().paused) {
+        if (scriptHost() && scriptHost()->isDebugMode())
             logSession(paused ? "Warning: Trying to pause an already paused Session."
                               : "Warning: Trying to unpause an already unpaused Session.");
         return;
     }
-    session.paused = paused;
+    session().paused = paused;
     logSession(paused ? "Session paused" : "Session unpaused");
-    if (scriptHost) {
+    if (scriptHost()) {
         if (paused)
-            scriptHost->onGamePaused();
+            scriptHost()->onGamePaused();
         else
-            scriptHost->onGameUnpaused();
+            scriptHost()->onGameUnpaused();
     }
 }
 
 void lockScene()
 {
-    if (session.sceneLocked) {
+    if (session().sceneLocked) {
         logSession("Scene Locked (was previously locked)");
         return;
     }
-    if (scriptHost && scriptHost->getSelectedItem().toBool())
-        scriptHost->setSelectedItem("");
-    session.sceneLocked = true;
+    if (scriptHost() && scriptHost()->getSelectedItem().toBool())
+        scriptHost()->setSelectedItem("");
+    session().sceneLocked = true;
     logSession("Scene Locked");
 }
 
 void unlockScene()
 {
-    if (session.sceneLocked) {
-        session.sceneLocked = false;
+    if (session().sceneLocked) {
+        session().sceneLocked = false;
         logSession("Scene Unlocked");
     } else {
         logSession("Scene Unlocked (wasn't previously unlocked)");
@@ -116,7 +113,7 @@ void unlockScene()
 
 void queueLuaStatement(const ystr& statement)
 {
-    yarray<ystr>& queue = session.queuedLuaStatements;
+    yarray<ystr>& queue = session().queuedLuaStatements;
     // Compared with the entry queued last: a request repeated at once (two resets in one frame) runs
     // once, while a reset, a switch and the reset again all run.
     if (queue.empty() || !sameText(queue.back(), statement))
@@ -125,7 +122,7 @@ void queueLuaStatement(const ystr& statement)
 
 void runQueuedLuaStatements()
 {
-    yarray<ystr>& queue = session.queuedLuaStatements;
+    yarray<ystr>& queue = session().queuedLuaStatements;
     int run = 0;
     while (!queue.empty()) {
         if (run == maxQueuedStatementsPerStep) {
@@ -137,10 +134,10 @@ void runQueuedLuaStatements()
         const ystr statement = queue.front();
         queue.erase(queue.begin());
         ++run;
-        if (activeScene)
-            activeScene->runScript(statement, false);
-        else if (scriptHost)
-            scriptHost->runLua(statement, false);
+        if (activeScene())
+            activeScene()->runScript(statement, false);
+        else if (scriptHost())
+            scriptHost()->runLua(statement, false);
     }
 }
 
@@ -153,16 +150,16 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
         return;
     }
     const SceneChangeScope changing;
-    session.pendingTransition = nullptr;
+    session().pendingTransition = nullptr;
 
     ystr fullName;
     if (name.find('.') == std::string::npos) {
         // Without an active scene there is no chapter to take the name from.
-        if (!activeScene)
+        if (!activeScene())
             throw yktypes::exception("Can't switch to '" + name +
                                          "', active_scene is null therefore scene name must have a chapter prefix",
                                      "Session", gameErrorLine(203));
-        Chapter* chapter = activeScene->getChapter();
+        Chapter* chapter = activeScene()->getChapter();
         if (chapter->getScenes().find(name) == chapter->getScenes().end())
             throw yktypes::exception("Can't switch to '" + name + "', scene not found in chapter '" +
                                          chapter->getName() + "'",
@@ -176,31 +173,31 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
         fullName = name;
     }
 
-    auto found = transitions.find(transitionName);
-    if (found == transitions.end() || !found->second)
+    auto found = transitions().find(transitionName);
+    if (found == transitions().end() || !found->second)
         throw tarvoui::_GenericException("Transition effect '" + transitionName + "' not found!", "Session",
                                          gameErrorLine(215));
     TransitionManager* transition = found->second;
     transition->start(fullName, duration, data);
     if (transition->update(0.0f))
-        session.pendingTransition = transition;
+        session().pendingTransition = transition;
 }
 
 ystr getActiveSceneName()
 {
-    return activeScene ? activeScene->getName() : ystr();
+    return activeScene() ? activeScene()->getName() : ystr();
 }
 
 ystr getActiveChapterName()
 {
-    return activeScene && activeScene->getChapter() ? activeScene->getChapter()->getName() : ystr();
+    return activeScene() && activeScene()->getChapter() ? activeScene()->getChapter()->getName() : ystr();
 }
 
 vtypes::Vector2 getSceneCursorPosition()
 {
     const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
-    const tarvoui::Object* space = activeScene && activeScene->getRootObject()
-                                       ? static_cast<const tarvoui::Object*>(activeScene->getRootObject())
-                                       : static_cast<const tarvoui::Object*>(engineViewport);
+    const tarvoui::Object* space = activeScene() && activeScene()->getRootObject()
+                                       ? static_cast<const tarvoui::Object*>(activeScene()->getRootObject())
+                                       : static_cast<const tarvoui::Object*>(engineViewport());
     return space ? space->transformToLocalSpace(cursor, nullptr) : cursor;
 }

@@ -39,15 +39,15 @@ void info(const ystr& message)
 
 ystr variableValue(const char* name)
 {
-    return globalVariables.hasVariable(name) ? globalVariables.getVariable(name).getValue() : ystr();
+    return globalVariables().hasVariable(name) ? globalVariables().getVariable(name).getValue() : ystr();
 }
 
 // The overlay the fade made, while the viewport's dataset still holds it under its name.
 tarvoui::ImageBox* liveOverlay(tarvoui::ImageBox* overlay)
 {
-    if (!overlay || !engineViewport || !engineViewport->getDataset())
+    if (!overlay || !engineViewport() || !engineViewport()->getDataset())
         return nullptr;
-    return engineViewport->getDataset()->tryGetObject(kOverlayName) == overlay ? overlay : nullptr;
+    return engineViewport()->getDataset()->tryGetObject(kOverlayName) == overlay ? overlay : nullptr;
 }
 
 } // namespace
@@ -110,23 +110,23 @@ void TransitionManager::switchScene()
 {
     const SceneChangeScope changing;
     // After a failed switch the scene to go back to stays the one the game was in before it.
-    const ystr before = activeScene ? activeScene->getFullName()
-                                    : (session.switchFailed ? session.sceneBeforeFailedSwitch : ystr());
+    const ystr before = activeScene() ? activeScene()->getFullName()
+                                    : (session().switchFailed ? session().sceneBeforeFailedSwitch : ystr());
     try {
         performSwitch();
     } catch (...) {
         // A scene left behind by a failed switch is no longer active: nothing updates it or sends
         // it input without its table and objects.
-        if (activeScene && !activeScene->getRootObject())
-            activeScene = nullptr;
-        if (!activeScene) {
-            session.switchFailed = true;
-            session.sceneBeforeFailedSwitch = before;
+        if (activeScene() && !activeScene()->getRootObject())
+            activeScene() = nullptr;
+        if (!activeScene()) {
+            session().switchFailed = true;
+            session().sceneBeforeFailedSwitch = before;
         }
         throw;
     }
-    session.switchFailed = false;
-    session.sceneBeforeFailedSwitch.clear();
+    session().switchFailed = false;
+    session().sceneBeforeFailedSwitch.clear();
 }
 
 void TransitionManager::performSwitch()
@@ -144,7 +144,7 @@ void TransitionManager::performSwitch()
     targetScene = sceneName;
     Chapter* chapter = getChapter(chapterName);
 
-    const ystr redirect = scriptHost ? scriptHost->onSceneChanging(chapter->getName() + "." + targetScene) : ystr();
+    const ystr redirect = scriptHost() ? scriptHost()->onSceneChanging(chapter->getName() + "." + targetScene) : ystr();
     tarvoui::notifyEvent("SceneChanging");
     if (!redirect.empty()) {
         ystr redirectChapter;
@@ -155,45 +155,45 @@ void TransitionManager::performSwitch()
         }
     }
     const ystr leaving = variableValue("active_scene");
-    if (globalVariables.hasVariable("prev_scene"))
-        globalVariables.getVariable("prev_scene").set(leaving, false);
+    if (globalVariables().hasVariable("prev_scene"))
+        globalVariables().getVariable("prev_scene").set(leaving, false);
 
     yarray<tarvo::Texture*> unusedParticleTextures;
-    previousScene = activeScene;
-    if (previousScene) {
+    previousScene() = activeScene();
+    if (previousScene()) {
         // Only the particle library's cache keeps textures beyond their systems, which the
         // deactivation deletes: the others go with them.
-        collectParticleTextures(previousScene->getRootObject(), unusedParticleTextures, true);
-        previousScene->deactivate(targetDiffers);
+        collectParticleTextures(previousScene()->getRootObject(), unusedParticleTextures, true);
+        previousScene()->deactivate(targetDiffers);
     }
     yarray<tarvo::Texture*> interfaceParticleTextures;
-    if (scriptHost)
-        collectParticleTextures(scriptHost->getRootObject(), interfaceParticleTextures);
+    if (scriptHost())
+        collectParticleTextures(scriptHost()->getRootObject(), interfaceParticleTextures);
 
     const ystr targetFullName = chapter->getName() + "." + targetScene;
     const bool loadNeeded = !chapter->isLoaded();
-    if (scriptHost) {
+    if (scriptHost()) {
         if (loadNeeded) {
-            scriptHost->onBeginLoading(chapter->getName());
+            scriptHost()->onBeginLoading(chapter->getName());
         } else {
-            scriptHost->onBeginInGameLoading(leaving, targetFullName, "fade");
-            scriptHost->onUpdateLoading(0.0f, true);
+            scriptHost()->onBeginInGameLoading(leaving, targetFullName, "fade");
+            scriptHost()->onUpdateLoading(0.0f, true);
         }
     }
 
-    if (previousScene && previousScene->getChapter() != chapter && !previousScene->getChapter()->persistent) {
-        Chapter* oldChapter = previousScene->getChapter();
+    if (previousScene() && previousScene()->getChapter() != chapter && !previousScene()->getChapter()->persistent) {
+        Chapter* oldChapter = previousScene()->getChapter();
         tarvoui::processEvents();
-        if (scriptHost && scriptHost->isDebugMode()) {
-            const ystr user = describeForeignImageUser(oldChapter, scriptHost->getRootObject());
+        if (scriptHost() && scriptHost()->isDebugMode()) {
+            const ystr user = describeForeignImageUser(oldChapter, scriptHost()->getRootObject());
             if (!user.empty())
                 throw yktypes::exception("Dead resource link detected while unloading chapter '" +
                                              oldChapter->getName() + "': " + user,
                                          "TransitionManager", gameErrorLine(135));
         }
         oldChapter->unload();
-        previousScene = nullptr;
-        activeScene = nullptr;
+        previousScene() = nullptr;
+        activeScene() = nullptr;
         if (merok::renderer)
             merok::renderer->clearCache();
         if (qoz::manager)
@@ -202,22 +202,22 @@ void TransitionManager::performSwitch()
     }
 
     if (loadNeeded) {
-        if (scriptHost)
-            scriptHost->onUpdateLoading(0.2f, true);
+        if (scriptHost())
+            scriptHost()->onUpdateLoading(0.2f, true);
         chapter->load();
-        if (scriptHost)
-            scriptHost->onChapterLoaded(chapter);
+        if (scriptHost())
+            scriptHost()->onChapterLoaded(chapter);
     }
 
-    LuaInterface::execute(luaState, "_G.chapter = _G[" + LuaInterface::stringLiteral(chapter->getName()) + "]", "",
+    LuaInterface::execute(luaState(), "_G.chapter = _G[" + LuaInterface::stringLiteral(chapter->getName()) + "]", "",
                           "");
 
     Scene* scene = chapter->getScene(targetScene);
-    activeScene = scene;
+    activeScene() = scene;
     const Scene::Hold hold(scene);
     scene->activate(true);
     // The activation's hooks may have let go of the scene; the switch then ends here.
-    if (scene->isReleased() || activeScene != scene)
+    if (scene->isReleased() || activeScene() != scene)
         return;
 
     yarray<tarvo::Texture*> sceneParticleTextures;
@@ -246,7 +246,7 @@ void TransitionManager::performSwitch()
 
 void finishSceneSwitch()
 {
-    Scene* scene = activeScene;
+    Scene* scene = activeScene();
     if (!scene)
         return;
     const SceneChangeScope changing;
@@ -256,7 +256,7 @@ void finishSceneSwitch()
         root->setVisible(true);
     scene->onActivate();
     // OnActivate may have let go of the scene (or of its root); what follows is for that scene only.
-    if (scene->isReleased() || activeScene != scene)
+    if (scene->isReleased() || activeScene() != scene)
         return;
     root = scene->getRootObject();
     // A missing background leaves the scene without one; the rest of the switch still happens and
@@ -269,9 +269,9 @@ void finishSceneSwitch()
             backgroundError = std::current_exception();
         }
     }
-    if (scriptHost) {
-        scriptHost->onSceneActivated(scene->getFullName());
-        scriptHost->onSceneChanged();
+    if (scriptHost()) {
+        scriptHost()->onSceneActivated(scene->getFullName());
+        scriptHost()->onSceneChanged();
     }
     tarvoui::notifyEvent("SceneChanged");
     if (backgroundError)
@@ -322,13 +322,13 @@ void Fade::fadeOverlay(float alpha)
 void Fade::start(const ystr& sceneName, float time, const ystr& data)
 {
     switched = false;
-    if (scriptHost)
-        scriptHost->onSceneTransitionBegan(sceneName, "fade", time);
+    if (scriptHost())
+        scriptHost()->onSceneTransitionBegan(sceneName, "fade", time);
     TransitionManager::start(sceneName, time, data);
 
     // Leaving a chapter that is not persistent: its looping sounds fade out over half the time.
-    if (activeScene && activeScene->getChapter()) {
-        Chapter* leaving = activeScene->getChapter();
+    if (activeScene() && activeScene()->getChapter()) {
+        Chapter* leaving = activeScene()->getChapter();
         ystr targetChapter;
         ystr targetScene;
         sceneName.split(".", targetChapter, targetScene);
@@ -338,14 +338,14 @@ void Fade::start(const ystr& sceneName, float time, const ystr& data)
 
     overlay = nullptr;
     opaqueSeen = false;
-    if (!engineViewport || !engineViewport->getDataset())
+    if (!engineViewport() || !engineViewport()->getDataset())
         return;
-    tarvoui::Dataset* dataset = engineViewport->getDataset();
+    tarvoui::Dataset* dataset = engineViewport()->getDataset();
     if (tarvoui::Object* leftover = dataset->tryGetObject(kOverlayName))
         dataset->destroyObjects(leftover);
 
     auto* box = new tarvoui::ImageBox(
-        kOverlayName, vtypes::Rectangle(0.0f, 0.0f, engineViewport->getWidth(), engineViewport->getHeight()));
+        kOverlayName, vtypes::Rectangle(0.0f, 0.0f, engineViewport()->getWidth(), engineViewport()->getHeight()));
     try {
         dataset->registerObjects(box);
     } catch (...) {
@@ -356,7 +356,7 @@ void Fade::start(const ystr& sceneName, float time, const ystr& data)
     box->anchorLeft = box->anchorRight = box->anchorTop = box->anchorBottom = true;
     box->setImageByName("0x000000");
     box->setAlpha(0);
-    engineViewport->attachChild(box);
+    engineViewport()->attachChild(box);
     overlay = box;
 
     fadeSpeed = duration > 0.0f ? 2.0f / duration : 0.0f;
@@ -392,10 +392,10 @@ bool Fade::update(float)
     if (alpha == 0) {
         if (overlay->getParent())
             overlay->getParent()->detachChild(overlay);
-        engineViewport->getDataset()->destroyObjects(overlay);
+        engineViewport()->getDataset()->destroyObjects(overlay);
         overlay = nullptr;
-        if (scriptHost)
-            scriptHost->onSceneTransitionEnded();
+        if (scriptHost())
+            scriptHost()->onSceneTransitionEnded();
         return false;
     }
     return true;

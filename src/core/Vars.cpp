@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <string_view>
 
-VariableDictionary globalVariables;
-
 namespace {
 
 // Byte-wise equality: ystr's own comparison stops at the first NUL.
@@ -83,7 +81,7 @@ bool bodyLinesAccepted(const std::string& content, std::size_t bodyStart, const 
 // The CRC word "ignore" lets anyone edit a save; it is for the game's own files and for developers.
 bool uncheckedDiffAllowed(bool fromResource)
 {
-    return fromResource || (scriptHost && (scriptHost->isDebugMode() || scriptHost->isDeveloperMode()));
+    return fromResource || (scriptHost() && (scriptHost()->isDebugMode() || scriptHost()->isDeveloperMode()));
 }
 
 } // namespace
@@ -137,7 +135,7 @@ bool Variable::differsFrom(const ystr& text) const
 
 void VariableDictionary::createVariable(const ystr& name, const ystr& defaultValue, bool silent)
 {
-    VariableDictionary& dictionary = globalVariables;
+    VariableDictionary& dictionary = globalVariables();
     if (dictionary.locked)
         throw yktypes::exception(
             "Unable to create new variable, dictionary locked. You can only create variables on system init.", "Vars",
@@ -163,7 +161,7 @@ void VariableDictionary::createVariable(const ystr& name, const ystr& defaultVal
 
 void VariableDictionary::commitDefaults()
 {
-    for (auto& entry : globalVariables.variables)
+    for (auto& entry : globalVariables().variables)
         entry.second.defaultValue = entry.second.value;
 }
 
@@ -191,9 +189,9 @@ void VariableDictionary::reset(bool silent)
 void VariableDictionary::copyGlobalVariables()
 {
     locked = false;
-    if (this == &globalVariables)
+    if (this == &globalVariables())
         return;
-    for (const auto& entry : globalVariables.variables) {
+    for (const auto& entry : globalVariables().variables) {
         Variable& copy = variables[entry.first];
         copy.name = entry.second.name;
         copy.value = entry.second.value;

@@ -46,7 +46,7 @@ constexpr std::size_t SlotSuffixSize = 5;
 
 void registerName(const DebugTab_Scene& tab, yarray<ystr>& names, const ystr& name)
 {
-    if (!activeScene || !activeScene->scriptRunning || tab.refreshing)
+    if (!activeScene() || !activeScene()->scriptRunning || tab.refreshing)
         return;
     if (!names.contains(name))
         names.push_back(name);
@@ -234,19 +234,19 @@ void DebugTab_Scene::saveSlot(tarvoui::EventInfo* info)
     const ystr number = slotNumberOf(info);
     if (number.empty())
         return;
-    if (!activeScene) {
+    if (!activeScene()) {
         logSlot("Slot " + number + ": nothing saved, no scene is active");
         return;
     }
-    const ystr fileName = slotFileName(number, activeScene->getFullName());
+    const ystr fileName = slotFileName(number, activeScene()->getFullName());
     if (fileName.empty()) {
-        logSlot("Slot " + number + ": nothing saved, the scene name '" + activeScene->getFullName() +
+        logSlot("Slot " + number + ": nothing saved, the scene name '" + activeScene()->getFullName() +
                 "' makes no file name");
         return;
     }
     const ystr folder = getSlotFolder();
     try {
-        globalVariables.saveDiff(yktypes::Dir::joinPath(folder, fileName));
+        globalVariables().saveDiff(yktypes::Dir::joinPath(folder, fileName));
     } catch (const yktypes::exception& error) {
         logSlot("Slot " + number + ": unable to save, the slot keeps its file: " + error.message());
         return;
@@ -292,9 +292,9 @@ void DebugTab_Scene::loadSlot(tarvoui::EventInfo* info)
             logSlot("Slot " + number + ": " + file.entry + " holds a line no variable can take, nothing loaded");
             continue;
         }
-        globalVariables.reset(false);
+        globalVariables().reset(false);
         Inventory::clear();
-        globalVariables.applyDiff(content, path, true, false, true, false);
+        globalVariables().applyDiff(content, path, true, false, true, false);
         switchScene(file.fullName, "", 0.0f, "");
         logSlot("Slot " + number + " loaded!");
     }
@@ -328,7 +328,7 @@ void DebugTab_Scene::updateSlotLabels()
 DebugTab_Scene::Statistics DebugTab_Scene::collectStatistics()
 {
     Statistics statistics;
-    tarvoui::Object* root = activeScene ? activeScene->getRootObject() : nullptr;
+    tarvoui::Object* root = activeScene() ? activeScene()->getRootObject() : nullptr;
     if (!root)
         return statistics;
     statistics.objects = countObjects(root);
@@ -515,16 +515,16 @@ ystr DebugTab_Scene::getSelectedItemName()
 void DebugTab_Scene::refreshVars(const ystr& selected, yarray<ystr>& texts, yarray<ystr>& names, int& selectedRow)
 {
     for (const ystr& name : registeredVars) {
-        if (!globalVariables.hasVariable(name))
+        if (!globalVariables().hasVariable(name))
             continue;
         if (name == selected)
             selectedRow = int(names.size());
-        texts.push_back(name + ": [c:FFFF00]" + globalVariables.getVariable(name).getValue() + "[/c]");
+        texts.push_back(name + ": [c:FFFF00]" + globalVariables().getVariable(name).getValue() + "[/c]");
         names.push_back(name);
     }
     if (!showAllVars)
         return;
-    for (const auto& entry : globalVariables.variables) {
+    for (const auto& entry : globalVariables().variables) {
         if (registeredVars.contains(entry.first))
             continue;
         if (entry.first == selected)
@@ -643,7 +643,7 @@ void DebugTab_Scene::refreshInformation()
     pane->setVisible(true);
     ystr text;
     if (!var.empty()) {
-        const Variable& variable = globalVariables.getVariable(var);
+        const Variable& variable = globalVariables().getVariable(var);
         text = "Var: [c:00FF00]" + var + "[/c]";
         if (!variable.isDefault())
             text += " *";
@@ -679,8 +679,8 @@ void DebugTab_Scene::refreshInformation()
 
 void DebugTab_Scene::resetScene()
 {
-    if (activeScene)
-        activeScene->reset();
+    if (activeScene())
+        activeScene()->reset();
 }
 
 namespace {
@@ -693,7 +693,7 @@ template <class NextValue, class ChangeItem>
 bool editSelection(const ystr& var, const ystr& item, NextValue nextValue, ChangeItem changeItem)
 {
     if (!var.empty()) {
-        Variable& variable = globalVariables.getVariable(var);
+        Variable& variable = globalVariables().getVariable(var);
         if (!variable.getValue().isNumber())
             return false;
         variable.set(nextValue(variable.getValue().toInt(), variable.getValue()), false);
@@ -752,7 +752,7 @@ void DebugTab_Scene::onReset(tarvoui::EventInfo*)
 {
     const ystr var = getSelectedVarName();
     if (!var.empty()) {
-        Variable& variable = globalVariables.getVariable(var);
+        Variable& variable = globalVariables().getVariable(var);
         variable.set(variable.defaultValue, true);
         resetScene();
     }
@@ -781,7 +781,7 @@ void DebugTab_Scene::onVarSelected(tarvoui::EventInfo*)
     if (!varsList || varsList->getSelectedIndex() < 0)
         return;
     if (!var.empty())
-        yktypes::Log::write("VAR", var + ": " + globalVariables.getVariable(var).getValue(), yktypes::Log::INFO);
+        yktypes::Log::write("VAR", var + ": " + globalVariables().getVariable(var).getValue(), yktypes::Log::INFO);
     itemsList->setSelectedIndex(-1);
     itemsList->updateItemColours();
     refresh();

@@ -147,7 +147,7 @@ void DebugUI::loadLocalVarsDiff()
         return;
     yktypes::Log::write("vorn", "Loading local variable diff from cfg/vars.local", yktypes::Log::INFO);
     try {
-        globalVariables.loadDiff(name, false, false, false, true);
+        globalVariables().loadDiff(name, false, false, false, true);
     } catch (const yktypes::exception& e) {
         log(e.getMessage());
     }
@@ -191,7 +191,7 @@ void DebugUI::refreshStatusLine()
         return;
     if (statusPrefix.empty())
         statusPrefix = tarvo::window->getTitle() + ": ";
-    ystr text = activeScene ? activeScene->getFullName() : ystr();
+    ystr text = activeScene() ? activeScene()->getFullName() : ystr();
     const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
     if (ActionMapObject* map = actionMapUnderCursor(cursor)) {
         const uint32_t rgb = map->getColorAt(cursor.x, cursor.y) >> 8;
@@ -200,9 +200,9 @@ void DebugUI::refreshStatusLine()
     }
     const vtypes::Vector2 scenePoint = getSceneCursorPosition();
     text += ystr::format(" [ %.0f x %.0f ]", scenePoint.x, scenePoint.y);
-    if (session.sceneLocked)
+    if (session().sceneLocked)
         text += " - SCENE LOCKED";
-    if (session.paused)
+    if (session().paused)
         text += " - PAUSED";
     tarvo::window->setTitle(statusPrefix + text);
 }
@@ -237,7 +237,7 @@ void DebugUI::draw()
     }
     if (timeWarp) {
         ystr text = ctrlDown ? "[b]<<[/b]" : "[b]>>[/b]";
-        if (session.paused)
+        if (session().paused)
             text += "\n[b][c:FFCC00][x:0.5](Game Paused)[/x][/c][/b]";
         // A pulse between 2.5 and 3 times the text size, 720 ms long.
         const unsigned t = tarvo::getTickCount() / 2u;
@@ -448,22 +448,22 @@ bool DebugUI::onKeyUp(int key)
 
 void DebugUI::printActiveScene()
 {
-    if (!activeScene) {
+    if (!activeScene()) {
         log("Active Scene: (none)");
         return;
     }
-    const ystr sceneName = activeScene->getFullName();
+    const ystr sceneName = activeScene()->getFullName();
     debugPrint(*this, "Active Scene: [c:FFCC00]" + sceneName + "[/c]", "Active Scene: " + sceneName);
 }
 
 void DebugUI::resetActiveScene()
 {
-    if (!activeScene) {
+    if (!activeScene()) {
         log("No active scene to reset.");
         return;
     }
     try {
-        activeScene->reset();
+        activeScene()->reset();
     } catch (const yktypes::exception& e) {
         ui->showError(e.getMessage());
     }

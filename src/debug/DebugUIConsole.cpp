@@ -264,7 +264,7 @@ void DebugUI_Console::executePendingCommand()
 {
     const ystr command = std::move(pendingCommand);
     pendingCommand.clear();
-    if (!luaState) {
+    if (!luaState()) {
         queueLine("[c:FF3F00][b]No Lua interpreter is running.[/b][/c]");
         return;
     }
@@ -272,16 +272,16 @@ void DebugUI_Console::executePendingCommand()
     // once, and a failure is that form's.
     const ystr expression = "return " + command;
     bool isExpression = true;
-    const int top = lua_gettop(luaState);
+    const int top = lua_gettop(luaState());
     try {
-        LuaInterface::loadChunk(luaState, expression, "", "console");
+        LuaInterface::loadChunk(luaState(), expression, "", "console");
     } catch (const yktypes::exception&) {
         isExpression = false;
     }
-    lua_settop(luaState, top);
+    lua_settop(luaState(), top);
 
     // Without an active scene the command runs globally.
-    const ystr environment = activeScene ? activeScene->getFullName() : ystr();
+    const ystr environment = activeScene() ? activeScene()->getFullName() : ystr();
     yarray<ystr> results;
     try {
         LuaInterface::executeWithResults(isExpression ? expression : command, environment, results, "console");

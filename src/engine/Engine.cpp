@@ -24,6 +24,7 @@
 #include <uiplugins/uiplugins.h>
 #include <videoplayer/TheoraVideoManager.h>
 #include <vorn/core/Config.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/FatalReport.h>
 #include <vorn/core/Profile.h>
@@ -80,7 +81,7 @@ void openWindow()
 {
     const tarvo::SystemInfo info = tarvo::getSystemInfo();
     const vtypes::Vector2 size = getCfgWindowSize(info.displayResolution);
-    const bool fullscreen = cfgMap["fullscreen"].toBool();
+    const bool fullscreen = cfgMap()["fullscreen"].toBool();
 
     tarvo::init();
     tarvo::createRenderSystem();
@@ -96,7 +97,7 @@ void openWindow()
     options.hotkeyFullscreen = false;
 
     tarvo::Window& window = *tarvo::window;
-    for (const auto& [key, value] : cfgMap) {
+    for (const auto& [key, value] : cfgMap()) {
         if (key.compare(0, 6, "tarvo.") != 0)
             continue;
         const ystr param(key.substr(6));
@@ -110,7 +111,7 @@ void openWindow()
                                               "numbers (or 'width' 0 for the display's size)",
                                               width, height),
                                  __FILE__, __LINE__);
-    if (!window.create(width, height, fullscreen, cfgMap["display_title"], options))
+    if (!window.create(width, height, fullscreen, cfgMap()["display_title"], options))
         throw yktypes::exception(ystr::format("Could not create the %d x %d window!", width, height), __FILE__,
                                  __LINE__);
     tarvo::renderSystem->attachWindow(&window);
@@ -143,7 +144,7 @@ void startLibraries()
     tarvoui::unregisterObjectFactory("ImageBox");
     tarvoui::registerObjectFactory("ImageBox", &VornImageBox::create);
 
-    const ystr extensions = cfgMap["texture_extensions"];
+    const ystr extensions = cfgMap()["texture_extensions"];
     if (!extensions.empty())
         setTextureExtensions(extensions);
 
@@ -158,7 +159,7 @@ void startLibraries()
 
 void startAudio()
 {
-    const bool mute = cfgMap["audio_mute"] == "1";
+    const bool mute = cfgMap()["audio_mute"] == "1";
     qoz::init(mute ? qoz::Disabled : qoz::DirectSound, tarvo::window->getNativeHandle(), 0.01f);
     qoz::manager->createCategory("fx", qoz::UnloadWhenIdle, qoz::Disk);
     for (const char* name : {"fx_streamed", "music", "ambient", "voice"})
@@ -192,14 +193,14 @@ void systemInit()
         startAudio();
 
         for (const char* name : {"", "none"})
-            transitions[name] = new Transitions::Immediate();
+            transitions()[name] = new Transitions::Immediate();
         for (const char* name : {"fade", "zoom", "crossfade"})
-            transitions[name] = new Transitions::Fade();
+            transitions()[name] = new Transitions::Fade();
 
-        cfgMap["screenshot"] = "0";
+        cfgMap()["screenshot"] = "0";
 
-        currentProfile = new DummyProfile();
-        currentProfile->loadFromFile();
+        currentProfile() = new DummyProfile();
+        currentProfile()->loadFromFile();
 
         if (uiFactory)
             uiFactory();
@@ -213,7 +214,7 @@ void systemInit()
 
 void requireStartScene()
 {
-    if (activeScene || session.pendingTransition || !session.queuedLuaStatements.empty() ||
+    if (activeScene() || session().pendingTransition || !session().queuedLuaStatements.empty() ||
         !getCfgValue("scene").empty())
         return;
     const ystr file = "cfg/vorn.cfg";
@@ -226,20 +227,20 @@ void requireStartScene()
 
 void systemDestroy()
 {
-    if (activeScene) {
+    if (activeScene()) {
         try {
-            activeScene->deactivate(false);
+            activeScene()->deactivate(false);
         } catch (const yktypes::exception& e) {
-            yktypes::Log::error(kLogTag, "Leaving scene " + activeScene->getFullName() + " failed: " + e.getMessage());
+            yktypes::Log::error(kLogTag, "Leaving scene " + activeScene()->getFullName() + " failed: " + e.getMessage());
         }
-        activeScene = nullptr;
+        activeScene() = nullptr;
     }
-    previousScene = nullptr;
+    previousScene() = nullptr;
     // A conversation does not outlive the engine that ran it.
     DialogManager::clearSequence();
-    DialogManager::replies.clear();
-    DialogManager::active = false;
-    for (auto& entry : transitions) {
+    DialogManager::state().replies.clear();
+    DialogManager::state().active = false;
+    for (auto& entry : transitions()) {
         delete entry.second;
         entry.second = nullptr;
     }
@@ -266,6 +267,8 @@ void systemDestroy()
 
     // The profile was saved when the window closed; what it synced since is not written at exit.
     discardCurrentProfile();
+    // Whatever the engine kept goes with it; a later start begins afresh.
+    destroyCoreState();
 
     yktypes::Log::write(kLogTag, "VORN destroyed", 4);
     yktypes::Log::finalize();

@@ -86,22 +86,22 @@ void registerValue(lua_State* L, const ystr& name)
 
 void registerFunction(lua_CFunction fn, const ystr& name)
 {
-    lua_pushcfunction(luaState, fn);
-    registerValue(luaState, name);
+    lua_pushcfunction(luaState(), fn);
+    registerValue(luaState(), name);
 }
 
 void registerFunctions(const tarvolua::Function* entries, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        tarvolua::pushFunction(luaState, entries[i]);
-        registerValue(luaState, entries[i].name);
+        tarvolua::pushFunction(luaState(), entries[i]);
+        registerValue(luaState(), entries[i].name);
     }
 }
 
 void registerClass(const char* name, const luaL_Reg* methods, const luaL_Reg* metamethods, bool indexSelf,
                    lua_CFunction callFunction)
 {
-    lua_State* L = luaState;
+    lua_State* L = luaState();
     luaL_register(L, name, methods);
     luaL_newmetatable(L, name);
     if (metamethods)
@@ -308,13 +308,13 @@ int pushSymbol(lua_State* L, const ystr& path)
 
 bool symbolExists(const ystr& path)
 {
-    const int type = symbolType(luaState, path);
+    const int type = symbolType(luaState(), path);
     return type != LUA_TNONE && type != LUA_TNIL;
 }
 
 bool isFunction(const ystr& path)
 {
-    return symbolType(luaState, path) == LUA_TFUNCTION;
+    return symbolType(luaState(), path) == LUA_TFUNCTION;
 }
 
 bool isTable(lua_State* L, const ystr& path)
@@ -324,7 +324,7 @@ bool isTable(lua_State* L, const ystr& path)
 
 ystr getGlobalString(const ystr& path)
 {
-    lua_State* L = luaState;
+    lua_State* L = luaState();
     const int count = pushSymbol(L, path);
     const int type = lua_type(L, -1);
     ystr text;

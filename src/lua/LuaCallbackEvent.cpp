@@ -26,7 +26,7 @@ void runGlobally(const ystr& code)
         return;
     }
     try {
-        execute(luaState, code, "", "");
+        execute(luaState(), code, "", "");
     } catch (const yktypes::exception& e) {
         report(e.getMessage());
     }
@@ -56,12 +56,12 @@ void LuaCallbackEvent::execute(tarvoui::EventInfo* info)
 
 LuaFunctionCallbackEvent::~LuaFunctionCallbackEvent()
 {
-    if (!luaState)
+    if (!luaState())
         return;
     // Negative references (nil, none) are no registry entries: luaL_unref skips them.
-    luaL_unref(luaState, LUA_REGISTRYINDEX, functionRef);
+    luaL_unref(luaState(), LUA_REGISTRYINDEX, functionRef);
     for (int reference : argumentRefs)
-        luaL_unref(luaState, LUA_REGISTRYINDEX, reference);
+        luaL_unref(luaState(), LUA_REGISTRYINDEX, reference);
 }
 
 void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
@@ -70,7 +70,7 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
         if (!preCode.empty())
             runGlobally(preCode);
         const ystr extra = extraCode;
-        if (lua_State* L = luaState) {
+        if (lua_State* L = luaState()) {
             const int top = lua_gettop(L);
             const int count = int(argumentRefs.size());
             if (!lua_checkstack(L, count + 4)) {

@@ -39,14 +39,14 @@ void store(lua_State* L, const char* function, const ystr& key, const ystr& valu
     const ystr fault = unstorableCfgEntry(key, value);
     if (!fault.empty())
         raiseError(L, ystr(function) + ": unable to set cfg param " + stringLiteral(key) + ", " + fault);
-    cfgMap[key] = value;
+    cfgMap()[key] = value;
 }
 
 // cfg.__index(table, key): the setting (a number when its text is one), else the global of that name.
 int index(lua_State* L)
 {
     const ystr key = toString(L, 2);
-    if (cfgMap.find(key) != cfgMap.end() || key.startsWith("sys:")) {
+    if (cfgMap().find(key) != cfgMap().end() || key.startsWith("sys:")) {
         const ystr value = getCfgValue(key);
         if (value.isNumber())
             lua_pushnumber(L, leadingInteger(value));
@@ -63,7 +63,7 @@ int index(lua_State* L)
 int newIndex(lua_State* L)
 {
     const ystr key = toText(L, 2);
-    if (cfgMap.find(key) == cfgMap.end() && !key.startsWith("sys:"))
+    if (cfgMap().find(key) == cfgMap().end() && !key.startsWith("sys:"))
         raiseError(L, ystr::format("Error setting cfg param '%s', param not defined in cfg file", key.c_str()));
     store(L, "cfg", key, toText(L, 3));
     return 0;
@@ -73,7 +73,7 @@ int newIndex(lua_State* L)
 int serialize(lua_State* L)
 {
     lua_newtable(L);
-    for (const auto& entry : cfgMap) {
+    for (const auto& entry : cfgMap()) {
         if (entry.first.find('.') != std::string::npos)
             continue;
         pushString(L, entry.first);
@@ -109,7 +109,7 @@ const tarvolua::Function scriptFunctions[] = {
 void LuaInterface::registerCfgFunctions()
 {
     registerFunctions(scriptFunctions);
-    execute(luaState,
+    execute(luaState(),
             "setmetatable(cfg, {__index = cfg._index, __newindex = cfg._newindex, __serialize = cfg._serialize}); "
             "cfg._index = nil; cfg._newindex = nil; cfg._serialize = nil",
             "", "");

@@ -149,13 +149,13 @@ int sequence(lua_State* L)
 
 int isActive(lua_State* L)
 {
-    lua_pushboolean(L, DialogManager::active);
+    lua_pushboolean(L, DialogManager::state().active);
     return 1;
 }
 
 int getNumReplies(lua_State* L)
 {
-    lua_pushnumber(L, lua_Number(DialogManager::replies.size()));
+    lua_pushnumber(L, lua_Number(DialogManager::state().replies.size()));
     return 1;
 }
 
@@ -168,7 +168,7 @@ int skipSequence(lua_State* L)
 // dialog.skip(): the next step runs at once, a spoken line shown.
 int skip(lua_State*)
 {
-    if (!DialogManager::steps.empty())
+    if (!DialogManager::state().steps.empty())
         DialogManager::runNextStep();
     return 0;
 }

@@ -27,10 +27,10 @@ tarvoui::Image* findImage(lua_State* L, const ystr& name)
     ystr failure;
     const std::size_t dot = name.find('.');
     if (dot == ystr::npos) {
-        if (!activeScene || !activeScene->getChapter())
+        if (!activeScene() || !activeScene()->getChapter())
             raiseError(L, "Failed fetching image '" + name +
                               "', dataset prefix wasn't given and the active scene is not set yet");
-        dataset = activeScene->getChapter();
+        dataset = activeScene()->getChapter();
     } else {
         const ystr datasetName = name.substr(0, int(dot));
         try {

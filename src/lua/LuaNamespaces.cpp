@@ -27,8 +27,8 @@ bool scriptWarningsRaise()
 void initLua()
 {
     yktypes::Log::write(kLogTag, "initializing Lua interpreter", 4);
-    luaState = luaL_newstate();
-    lua_State* L = luaState;
+    luaState() = luaL_newstate();
+    lua_State* L = luaState();
 
     static const luaL_Reg libraries[] = {
         {"", luaopen_base},         {LUA_TABLIBNAME, luaopen_table}, {LUA_MATHLIBNAME, luaopen_math},

@@ -58,11 +58,11 @@ int exists(lua_State* L)
     ystr objectName;
     tarvoui::Dataset* dataset = nullptr;
     if (!name.split(".", datasetName, objectName)) {
-        if (!activeScene || !activeScene->getChapter())
+        if (!activeScene() || !activeScene()->getChapter())
             LuaInterface::raiseError(L, "Unable to verify existance of scene object '" + name +
                                             "', chapter dataset not initialised. Did you forget to add a dataset "
                                             "prefix to the object name argument?");
-        dataset = activeScene->getChapter();
+        dataset = activeScene()->getChapter();
         objectName = name;
     } else {
         ystr failure;
@@ -199,9 +199,9 @@ int create(lua_State* L)
     }
     bool parentDefaulted = false;
     if (!parent) {
-        if (!activeScene)
+        if (!activeScene())
             raiseError(L, "Unable to attach " + type + " object to Scene, no active scene set!");
-        parent = activeScene->getRootObject();
+        parent = activeScene()->getRootObject();
         parentDefaulted = true;
         if (!parent)
             raiseError(L, "Unable to attach " + type + " object, parent not found.");
@@ -213,7 +213,7 @@ int create(lua_State* L)
     } else if (name.endsWith("__retain")) {
         reused = takeRetainedSceneObject(name);
         if (reused) {
-            Chapter* chapter = activeScene ? activeScene->getChapter() : nullptr;
+            Chapter* chapter = activeScene() ? activeScene()->getChapter() : nullptr;
             // Looked up by name first: the kept pointer is only trusted when the chapter still has it.
             if (!chapter || findInDataset(chapter, name) != reused)
                 raiseError(L, "Error attaching retained object, object '" + name +
@@ -405,8 +405,8 @@ float derivedValue(lua_State* L, tarvoui::Object* object, const ystr& name)
     const tarvoui::Object* reference = nullptr;
     if (ui && ui->getDataset() && object->getDataset() == ui->getDataset())
         reference = ui->getRootObject();
-    else if (activeScene)
-        reference = activeScene->getRootObject();
+    else if (activeScene())
+        reference = activeScene()->getRootObject();
     if (!reference)
         raiseError(L, "object.getProperty(): '" + name + "' of '" + object->getFullName() +
                           "' needs an active scene to be relative to.");
@@ -802,7 +802,7 @@ int assignEvent(lua_State* L)
     const int codeType = lua_type(L, codeIndex);
     if (codeType == LUA_TSTRING || codeType == LUA_TNUMBER) {
         const ystr code = toString(L, count);
-        Scene* scene = object->getDataset() && object->getDataset()->getName() == "ui" ? nullptr : activeScene;
+        Scene* scene = object->getDataset() && object->getDataset()->getName() == "ui" ? nullptr : activeScene();
         event = new LuaInterface::LuaCallbackEvent(code, scene);
     } else if (codeType == LUA_TFUNCTION) {
         // The values after the function, captured now, in argument order.
@@ -849,7 +849,7 @@ int setFocus(lua_State* L)
 
 int getFocusedObject(lua_State* L)
 {
-    Chapter* sceneChapter = activeScene ? activeScene->getChapter() : nullptr;
+    Chapter* sceneChapter = activeScene() ? activeScene()->getChapter() : nullptr;
     if (sceneChapter && sceneChapter->getFocusedObject())
         return pushObject(L, sceneChapter->getFocusedObject());
     Chapter* interface = ui ? ui->getDataset() : nullptr;
@@ -884,11 +884,11 @@ tarvoui::BaseObject* LuaInterface::findObject(lua_State* L, const ystr& name)
 {
     const std::size_t dot = name.rfind('.');
     if (dot == ystr::npos) {
-        if (!activeScene)
+        if (!activeScene())
             raiseError(L, "Unable to get scene object '" + name + "', there's no active scene.");
-        if (!activeScene->getChapter())
+        if (!activeScene()->getChapter())
             raiseError(L, "Unable to get scene object '" + name + "', active scene's dataset isn't initialised.");
-        if (tarvoui::BaseObject* object = findInDataset(activeScene->getChapter(), name))
+        if (tarvoui::BaseObject* object = findInDataset(activeScene()->getChapter(), name))
             return object;
         raiseError(L, ystr::format("Scene object '%s' not found.", name.c_str()));
     }
@@ -919,8 +919,8 @@ float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float ti
     ystr callee;
     if (animator->getDataset() && animator->getDataset()->getName() == "ui") {
         callee = "_G[" + stringLiteral(function) + "]";
-    } else if (activeScene && activeScene->getChapter()) {
-        callee = sceneTablePath(activeScene->getChapter()->getName(), activeScene->getName()) + "[" +
+    } else if (activeScene() && activeScene()->getChapter()) {
+        callee = sceneTablePath(activeScene()->getChapter()->getName(), activeScene()->getName()) + "[" +
                  stringLiteral(function) + "]";
     } else {
         return customFunctionFailed("Custom animator function '" + function + "' of " + animator->getFullName() +
@@ -1000,7 +1000,7 @@ const tarvolua::Function scriptFunctions[] = {
 void LuaInterface::registerObjectFunctions()
 {
     registerFunctions(scriptFunctions);
-    execute(luaState,
+    execute(luaState(),
             "__object__metatable = { __index = object.___index, __newindex = object.setProperty, __serialize = "
             "object.___serialize }",
             "", "");

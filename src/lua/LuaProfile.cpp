@@ -14,9 +14,9 @@ using namespace LuaInterface;
 // The current profile; there is one from start-up to teardown.
 Profile& current(lua_State* L)
 {
-    if (!currentProfile)
+    if (!currentProfile())
         raiseError(L, "No profile is current before start-up");
-    return *currentProfile;
+    return *currentProfile();
 }
 
 // profile.create(name): the new profile's folder; the current profile stays.
@@ -37,7 +37,7 @@ int change(lua_State* L)
 // one in memory; false when none loads.
 int load(lua_State* L)
 {
-    if (!globalVariables.locked)
+    if (!globalVariables().locked)
         raiseError(L, "Unable to load profile before ui.setup() finishes.");
     current(L);
     const ystr configured = getCfgValue("profile");
@@ -54,7 +54,7 @@ int load(lua_State* L)
         } catch (const yktypes::exception&) {
             continue;
         }
-        cfgMap["profile"] = entry.first;
+        cfgMap()["profile"] = entry.first;
         lua_pushboolean(L, 1);
         return 1;
     }

@@ -22,9 +22,9 @@ namespace {
 // The active scene; a Lua error naming the function without one.
 Scene* requireScene(lua_State* L, const char* function)
 {
-    if (!activeScene)
+    if (!activeScene())
         LuaInterface::raiseError(L, ystr(function) + ": no active scene");
-    return activeScene;
+    return activeScene();
 }
 
 // A number argument: a number or a string that converts to one; anything else reads 0.
@@ -61,10 +61,10 @@ int switchFunction(lua_State* L)
         effect = "fade";
     }
     if (name.find('.') == ystr::npos) {
-        if (!activeScene)
+        if (!activeScene())
             LuaInterface::raiseError(L, "Can't switch to '" + name +
                                             "', active_scene is null therefore scene name must have a chapter prefix");
-        Chapter* chapter = activeScene->getChapter();
+        Chapter* chapter = activeScene()->getChapter();
         if (chapter->getScenes().find(name) == chapter->getScenes().end())
             LuaInterface::raiseError(L, "Can't switch to '" + name + "', scene not found in chapter '" +
                                             chapter->getName() + "'");
@@ -93,7 +93,7 @@ int focusPoint(lua_State* L)
 int zoomOut(lua_State* L)
 {
     const float speed = lua_gettop(L) >= 1 ? float(numberArg(L, 1)) : 2.0f;
-    tarvoui::Object* root = activeScene ? activeScene->getRootObject() : nullptr;
+    tarvoui::Object* root = activeScene() ? activeScene()->getRootObject() : nullptr;
     if (!root || !(root->getScale().x > 1.0f))
         return 0;
     root->stopMove();
@@ -115,13 +115,13 @@ int lock(lua_State*)
 
 int isLocked(lua_State* L)
 {
-    lua_pushboolean(L, session.sceneLocked);
+    lua_pushboolean(L, session().sceneLocked);
     return 1;
 }
 
 int isTransitionActive(lua_State* L)
 {
-    lua_pushboolean(L, session.pendingTransition != nullptr);
+    lua_pushboolean(L, session().pendingTransition != nullptr);
     return 1;
 }
 
@@ -239,7 +239,7 @@ int getName(lua_State* L)
 
 int getFullName(lua_State* L)
 {
-    return LuaInterface::pushString(L, activeScene ? activeScene->getFullName() : ystr("(Unknown Scene)"));
+    return LuaInterface::pushString(L, activeScene() ? activeScene()->getFullName() : ystr("(Unknown Scene)"));
 }
 
 int getChapterName(lua_State* L)
@@ -256,8 +256,8 @@ int getActionMapColorAt(lua_State* L)
     if (lua_gettop(L) >= 3 && !lua_isnil(L, 3)) {
         from = LuaInterface::getObjectArg<tarvoui::Object>(L, 3);
         window = from->transformToAncestorSpace(point, nullptr);
-    } else if (engineViewport) {
-        window = engineViewport->transformToAncestorSpace(point, nullptr);
+    } else if (engineViewport()) {
+        window = engineViewport()->transformToAncestorSpace(point, nullptr);
     }
     const bool raw = lua_gettop(L) >= 4 && lua_toboolean(L, 4);
     ystr result = "000000";
@@ -272,9 +272,9 @@ int getActionMapColorAt(lua_State* L)
 
 int sceneDelayedCall(lua_State* L)
 {
-    if (!activeScene || !activeScene->getRootObject())
+    if (!activeScene() || !activeScene()->getRootObject())
         LuaInterface::raiseError(L, "Unable to execute scene.delayedCall, scene root object is NULL.");
-    return LuaInterface::delayedCall(L, activeScene->getRootObject(), activeScene);
+    return LuaInterface::delayedCall(L, activeScene()->getRootObject(), activeScene());
 }
 
 int addDelayedCall(lua_State* L)
@@ -298,7 +298,7 @@ int queuedReset(lua_State* L)
         queueLuaStatement("scene._queued_reset(" + LuaInterface::stringLiteral(name) + ")");
         return 0;
     }
-    Chapter* chapter = activeScene ? activeScene->getChapter() : nullptr;
+    Chapter* chapter = activeScene() ? activeScene()->getChapter() : nullptr;
     Scene* scene = nullptr;
     if (chapter) {
         auto it = chapter->getScenes().find(name);

@@ -22,9 +22,9 @@ namespace LuaInterface {
 
 ystr qualifySoundName(const ystr& name)
 {
-    if (name.find('.') != ystr::npos || !activeScene || !activeScene->getChapter())
+    if (name.find('.') != ystr::npos || !activeScene() || !activeScene()->getChapter())
         return name;
-    return activeScene->getChapter()->getName() + "." + name;
+    return activeScene()->getChapter()->getName() + "." + name;
 }
 
 } // namespace LuaInterface
@@ -219,7 +219,7 @@ int isSuspended(lua_State* L)
 int addBackgroundSound(lua_State* L)
 {
     const ystr name = nameArg(L);
-    Chapter* chapter = activeScene ? activeScene->getChapter() : nullptr;
+    Chapter* chapter = activeScene() ? activeScene()->getChapter() : nullptr;
     if (!chapter)
         LuaInterface::raiseError(L, "Unable to add background sound, no chapter loaded!");
     auto* sound = new LoopSound(tarvo::generateName("LoopSound"), vtypes::Rectangle(0.0f, 0.0f, 0.0f, 0.0f));
@@ -243,8 +243,8 @@ int addBackgroundSound(lua_State* L)
 yarray<LoopSound*> sceneLoopSounds()
 {
     yarray<LoopSound*> sounds;
-    if (activeScene)
-        tarvoui::collectObjectsOfType(activeScene->getRootObject(), sounds);
+    if (activeScene())
+        tarvoui::collectObjectsOfType(activeScene()->getRootObject(), sounds);
     return sounds;
 }
 
@@ -261,7 +261,7 @@ int removeBackgroundSound(lua_State* L)
         for (LoopSound* other : matching)
             underAnother = underAnother || (other != sound && sound->isDescendantOf(other));
         if (!underAnother)
-            activeScene->getChapter()->destroyObjects(sound);
+            activeScene()->getChapter()->destroyObjects(sound);
     }
     lua_pushnumber(L, int(matching.size()));
     return 1;

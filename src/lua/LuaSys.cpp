@@ -172,7 +172,7 @@ int messageBox(lua_State* L)
         titles[tarvo::MessageBoxButton::NO] = "No";
     }
 
-    const bool pausedBefore = session.paused;
+    const bool pausedBefore = session().paused;
     if (!pausedBefore)
         setSessionPaused(true);
     messageBoxAnswer = 0;
@@ -345,7 +345,7 @@ const tarvolua::Function scriptFunctions[] = {
 void LuaInterface::registerSysFunctions()
 {
     registerFunctions(scriptFunctions);
-    execute(luaState,
+    execute(luaState(),
             "sys.info = {}; setmetatable(sys.info, {__index = sys._info_index, __newindex = sys._info_newindex}); "
             "sys._info_index = nil; sys._info_newindex = nil",
             "", "");

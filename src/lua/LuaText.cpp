@@ -22,11 +22,11 @@ Chapter* getTextDataset(lua_State* L, ystr& key, const char* functionName)
     }
     const std::size_t dot = key.rfind('.');
     if (dot == ystr::npos) {
-        if (!activeScene)
+        if (!activeScene())
             LuaInterface::raiseError(L, "Unable to get text key '" + key + "', there's no active scene.");
-        if (!activeScene->getChapter())
+        if (!activeScene()->getChapter())
             LuaInterface::raiseError(L, "Unable to get text key '" + key + "', active scene's dataset isn't initialised.");
-        return activeScene->getChapter();
+        return activeScene()->getChapter();
     }
     const ystr datasetName = key.substr(0, int(dot));
     ystr failure;

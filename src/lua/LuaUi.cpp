@@ -65,7 +65,7 @@ int messageBox(lua_State* L)
         {
             for (auto& entry : entries)
                 if (entry.second.isLuaValue())
-                    luaL_unref(luaState, LUA_REGISTRYINDEX, entry.second.ref);
+                    luaL_unref(luaState(), LUA_REGISTRYINDEX, entry.second.ref);
         }
     } params;
     ystr type;

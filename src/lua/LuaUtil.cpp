@@ -83,8 +83,8 @@ int include(lua_State* L)
     ystr environment;
     if (lua_gettop(L) == 2)
         environment = LuaInterface::toName(L, 2);
-    else if (activeScene)
-        environment = activeScene->getFullName();
+    else if (activeScene())
+        environment = activeScene()->getFullName();
     const ystr code = LuaInterface::readFile(file); // a missing file raises through the guard
     try {
         LuaInterface::execute(L, code, environment, file);

@@ -11,9 +11,9 @@ using namespace LuaInterface;
 // The variable of that name; raises the message when it is missing.
 Variable& variableOr(lua_State* L, const ystr& name, const ystr& message)
 {
-    if (!globalVariables.hasVariable(name))
+    if (!globalVariables().hasVariable(name))
         raiseError(L, message);
-    return globalVariables.getVariable(name);
+    return globalVariables().getVariable(name);
 }
 
 ystr setError(const ystr& name, const ystr& value)
@@ -47,7 +47,7 @@ int newIndex(lua_State* L)
 int table(lua_State* L)
 {
     lua_newtable(L);
-    for (const auto& entry : globalVariables.variables) {
+    for (const auto& entry : globalVariables().variables) {
         pushString(L, entry.first);
         pushString(L, entry.second.getValue());
         lua_rawset(L, -3);
@@ -59,7 +59,7 @@ int table(lua_State* L)
 int create(lua_State* L)
 {
     const ystr name = toText(L, 1);
-    if (globalVariables.hasVariable(name))
+    if (globalVariables().hasVariable(name))
         raiseError(L, "Unable to create new var '" + name + "', var already exists.");
     VariableDictionary::createVariable(name, toText(L, 2), true);
     return 0;
@@ -67,7 +67,7 @@ int create(lua_State* L)
 
 int exists(lua_State* L)
 {
-    lua_pushboolean(L, globalVariables.hasVariable(toString(L, 1)));
+    lua_pushboolean(L, globalVariables().hasVariable(toString(L, 1)));
     return 1;
 }
 
@@ -83,9 +83,9 @@ int set(lua_State* L)
 
 int revertToProfile(lua_State* L)
 {
-    if (!currentProfile)
+    if (!currentProfile())
         raiseError(L, "No profile is current before start-up");
-    currentProfile->revertToLastSync();
+    currentProfile()->revertToLastSync();
     return 0;
 }
 
@@ -111,7 +111,7 @@ const tarvolua::Function scriptFunctions[] = {
 void LuaInterface::registerVarsFunctions()
 {
     registerFunctions(scriptFunctions);
-    execute(luaState,
+    execute(luaState(),
             "setmetatable(vars, { __index = vars.___index, __newindex = vars.___newindex, __serialize = "
             "vars.___serialize })",
             "", "");

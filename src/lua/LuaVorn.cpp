@@ -56,20 +56,20 @@ int setLocalizationFunction(lua_State* L)
 
 int isPaused(lua_State* L)
 {
-    lua_pushboolean(L, session.paused);
+    lua_pushboolean(L, session().paused);
     return 1;
 }
 
 int pause(lua_State*)
 {
-    if (!session.paused)
+    if (!session().paused)
         setSessionPaused(true);
     return 0;
 }
 
 int unpause(lua_State*)
 {
-    if (session.paused)
+    if (session().paused)
         setSessionPaused(false);
     return 0;
 }
@@ -186,5 +186,5 @@ const tarvolua::Function scriptFunctions[] = {
 void LuaInterface::registerVornFunctions()
 {
     registerFunctions(scriptFunctions);
-    execute(luaState, "vorn.version = " + stringLiteral(getEngineVersion()), "", "");
+    execute(luaState(), "vorn.version = " + stringLiteral(getEngineVersion()), "", "");
 }

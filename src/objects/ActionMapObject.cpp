@@ -41,7 +41,7 @@ int readInt(const ystr& text)
 
 bool itemSelected()
 {
-    return scriptHost && scriptHost->getSelectedItem().toBool();
+    return scriptHost() && scriptHost()->getSelectedItem().toBool();
 }
 
 int nextPowerOfTwo(int value)
@@ -319,7 +319,7 @@ bool ActionMapObject::handleMouseUp(int keyCode)
     ystr code;
     // Handlers and hooks are looked up raw: a strict-globals guard does not raise for a colour without one.
     const ystr handlerFound = LuaInterface::rawHookLookup("getfenv(1)", handler) + " ~= nil";
-    const ystr item = scriptHost ? scriptHost->getSelectedItem() : ystr();
+    const ystr item = scriptHost() ? scriptHost()->getSelectedItem() : ystr();
     if (item.toBool()) {
         // The item's name goes into the code as a literal.
         const ystr literal = LuaInterface::stringLiteral(item);
@@ -347,16 +347,16 @@ bool ActionMapObject::handleMouseUp(int keyCode)
 void ActionMapObject::executeAction(const ystr& code)
 {
     if (environment.empty()) {
-        if (activeScene)
-            activeScene->runScript(code, true);
+        if (activeScene())
+            activeScene()->runScript(code, true);
         return;
     }
     try {
-        LuaInterface::execute(luaState, code, environment, "");
+        LuaInterface::execute(luaState(), code, environment, "");
     } catch (const yktypes::exception& e) {
         yktypes::Log::write(kLogTag, "scripting error: " + e.getMessage(), 4);
-        if (scriptHost)
-            scriptHost->showError("Error while executing ActionMap action in namespace '" + environment + "':\n\n" +
+        if (scriptHost())
+            scriptHost()->showError("Error while executing ActionMap action in namespace '" + environment + "':\n\n" +
                           e.getMessage());
     }
 }
@@ -369,7 +369,7 @@ void ActionMapObject::onAction(tarvoui::EventInfo* info)
 
 void ActionMapObject::update(float dt)
 {
-    if (pressedColor != 0 && scriptHost && !scriptHost->isLeftPointerPressed())
+    if (pressedColor != 0 && scriptHost() && !scriptHost()->isLeftPointerPressed())
         pressedColor = 0;
     VornObject::update(dt);
     refreshHover();
@@ -432,8 +432,8 @@ void ActionMapObject::drawContent()
         return;
     const vtypes::Rectangle rect = getDrawRect();
     float size = 0.0f;
-    if (engineViewport) {
-        const vtypes::Vector2 viewportSize = engineViewport->getSize();
+    if (engineViewport()) {
+        const vtypes::Vector2 viewportSize = engineViewport()->getSize();
         size = 0.005f * std::sqrt(viewportSize.x * viewportSize.x + viewportSize.y * viewportSize.y);
     }
     if (actionMap) {

@@ -16,7 +16,7 @@ namespace {
 // The debug overlay's time warp, which a video with a sound track follows through its speed.
 float debugTimeFactor()
 {
-    return scriptHost ? scriptHost->getTimeFactor() : 1.0f;
+    return scriptHost() ? scriptHost()->getTimeFactor() : 1.0f;
 }
 
 } // namespace
@@ -75,7 +75,7 @@ bool VornVideoObject::isPaused()
             }
         }
     }
-    if (pausableAncestor == 1 && session.paused)
+    if (pausableAncestor == 1 && session().paused)
         return true;
     return VideoObject::isPaused();
 }

@@ -72,8 +72,8 @@ HiddenObject::HiddenObject(const ystr& name, vtypes::Rectangle rect) : VornImage
 
 tarvoui::Object* HiddenObject::create(const ystr& name, vtypes::Rectangle rect)
 {
-    if (scriptHost) {
-        const int idiom = scriptHost->getUIIdiom();
+    if (scriptHost()) {
+        const int idiom = scriptHost()->getUIIdiom();
         if (idiom == UIIdiomTablet)
             hitScale = 1.5f;
         else if (idiom != UIIdiomPc)
@@ -174,17 +174,17 @@ bool HiddenObject::handleMouseUp(int keyCode)
     if (!ButtonBase::handleMouseUp(keyCode))
         return false;
     if (keyCode == 1) {
-        const ystr selected = scriptHost ? scriptHost->getSelectedItem() : ystr();
+        const ystr selected = scriptHost() ? scriptHost()->getSelectedItem() : ystr();
         if (selected.empty()) {
             // A variable that does not exist is the game's error: shown, and the game goes on.
             try {
                 onFound();
             } catch (const yktypes::exception& e) {
-                if (scriptHost)
-                    scriptHost->showError(e.getMessage());
+                if (scriptHost())
+                    scriptHost()->showError(e.getMessage());
             }
         } else {
-            scriptHost->setSelectedItem("");
+            scriptHost()->setSelectedItem("");
             triggerEvent(kItemUseFail, 0, selected);
         }
     }
@@ -193,7 +193,7 @@ bool HiddenObject::handleMouseUp(int keyCode)
 
 void HiddenObject::onFound()
 {
-    Variable& variable = globalVariables.getVariable(var);
+    Variable& variable = globalVariables().getVariable(var);
     if (variable.getValue() == value)
         return;
     variable.set(value, false);
@@ -203,6 +203,6 @@ void HiddenObject::onFound()
 
 void HiddenObject::onItemUseFail(tarvoui::EventInfo* info)
 {
-    if (scriptHost)
-        scriptHost->onUseItemFail(info ? info->string : ystr());
+    if (scriptHost())
+        scriptHost()->onUseItemFail(info ? info->string : ystr());
 }

@@ -67,39 +67,39 @@ yarray<ystr> splitAll(const ystr& text, char separator)
 
 int idiom()
 {
-    return scriptHost ? scriptHost->getUIIdiom() : UIIdiomPc;
+    return scriptHost() ? scriptHost()->getUIIdiom() : UIIdiomPc;
 }
 
 ystr selectedItem()
 {
-    return scriptHost ? scriptHost->getSelectedItem() : ystr();
+    return scriptHost() ? scriptHost()->getSelectedItem() : ystr();
 }
 
 void setSelectedItem(const ystr& item)
 {
-    if (scriptHost)
-        scriptHost->setSelectedItem(item);
+    if (scriptHost())
+        scriptHost()->setSelectedItem(item);
 }
 
 bool pointerDown()
 {
-    return scriptHost && scriptHost->isLeftPointerPressed();
+    return scriptHost() && scriptHost()->isLeftPointerPressed();
 }
 
 Object* uiRootObject()
 {
-    return scriptHost ? scriptHost->getRootObject() : nullptr;
+    return scriptHost() ? scriptHost()->getRootObject() : nullptr;
 }
 
 void playClick()
 {
-    if (!qoz::manager || !scriptHost || !scriptHost->getDataset())
+    if (!qoz::manager || !scriptHost() || !scriptHost()->getDataset())
         return;
     // A game without the sound still takes the click.
     try {
-        qoz::manager->play(scriptHost->getDataset()->getName() + ".click", 0.0f, 1.0f);
+        qoz::manager->play(scriptHost()->getDataset()->getName() + ".click", 0.0f, 1.0f);
     } catch (const yktypes::exception& e) {
-        scriptHost->log(e.getMessage());
+        scriptHost()->log(e.getMessage());
     }
 }
 
@@ -148,7 +148,7 @@ InventoryPane::InventoryPane(const ystr& name, vtypes::Rectangle rect)
     : ItemReceiver(name, rect)
 {
     if (!watchedPane) {
-        Variable& items = globalVariables.getVariable("items");
+        Variable& items = globalVariables().getVariable("items");
         watchedPane = this;
         // One listener serves every pane that is watched in turn.
         if (!items.listeners.contains(&InventoryPane::onItemsChanged))
@@ -286,8 +286,8 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
                 LuaInterface::executeWithResults("return _G[" + LuaInterface::stringLiteral(hook) + "]()", "", results,
                                                  "");
             } catch (const yktypes::exception& e) {
-                if (scriptHost)
-                    scriptHost->log("Error executing " + hook + "(): " + e.getMessage());
+                if (scriptHost())
+                    scriptHost()->log("Error executing " + hook + "(): " + e.getMessage());
                 results.clear();
             }
             if (results.size() == 1) {
@@ -709,11 +709,11 @@ void InventoryPane::pressThroughOverlay()
         scrollArea->pushed = false;
         scrollArea->inertiaSpeed = vtypes::Vector2(0.0f, 0.0f);
         scrollArea->inertiaTimer = vtypes::Vector2(0.0f, 0.0f);
-        if (engineViewport) {
+        if (engineViewport()) {
             const vtypes::Vector2 kept = tarvoui::getCursorPosition();
-            const vtypes::Vector2 corner = engineViewport->getDerivedPosition(nullptr);
+            const vtypes::Vector2 corner = engineViewport()->getDerivedPosition(nullptr);
             tarvoui::setCursorPosition(vtypes::Vector2(corner.x + 1.0f, corner.y + 1.0f));
-            engineViewport->onMouseDown(1);
+            engineViewport()->onMouseDown(1);
             tarvoui::setCursorPosition(kept);
         }
     }
@@ -766,7 +766,7 @@ void InventoryPane::queue(const char* event, const ystr& text)
 void InventoryPane::handleItemClick(EventInfo* info)
 {
     Object* slot = info ? info->object : nullptr;
-    if (!slot || info->keyCode != 1 || session.pendingTransition || slot->getDerivedAlpha(nullptr) < 250)
+    if (!slot || info->keyCode != 1 || session().pendingTransition || slot->getDerivedAlpha(nullptr) < 250)
         return;
     playClick();
     const ystr item = getItemName(slot);
@@ -776,7 +776,7 @@ void InventoryPane::handleItemClick(EventInfo* info)
             Inventory::selectItem("");
         return;
     }
-    if (session.sceneLocked)
+    if (session().sceneLocked)
         return;
     if (!sel.empty() && allowItemCombination) {
         if (item == sel) {
@@ -797,7 +797,7 @@ void InventoryPane::handleItemClick(EventInfo* info)
 void InventoryPane::onItemClicked(EventInfo* info)
 {
     Object* icon = info ? info->object : nullptr;
-    if (!icon || info->keyCode != 1 || session.pendingTransition || session.sceneLocked ||
+    if (!icon || info->keyCode != 1 || session().pendingTransition || session().sceneLocked ||
         icon->getDerivedAlpha(nullptr) < 250 || !inventoryEnabled)
         return;
     if (!selectedItem().empty()) {
@@ -879,7 +879,7 @@ void InventoryPane::update(float dt)
             dragTimer = -1.0f;
             if (panningEnabled && root) {
                 Object* under = root->getChildUnderCursor();
-                if (under && under != engineViewport && !under->isDescendantOf(engineViewport))
+                if (under && under != engineViewport() && !under->isDescendantOf(engineViewport()))
                     setSelectedItem("");
             }
             panningEnabled = false;
@@ -920,13 +920,13 @@ void InventoryPane::update(float dt)
         } else {
             edgeScrollTimer = 0.0f;
         }
-        tarvoui::Object* sceneRoot = activeScene ? activeScene->getRootObject() : nullptr;
-        if (sceneRoot && engineViewport && sceneRoot->getScale().x > 1.0f && getMaxZoomScale() > 1.0f &&
+        tarvoui::Object* sceneRoot = activeScene() ? activeScene()->getRootObject() : nullptr;
+        if (sceneRoot && engineViewport() && sceneRoot->getScale().x > 1.0f && getMaxZoomScale() > 1.0f &&
             currentIdiom != UIIdiomPc) {
             vtypes::Vector2 P = sceneRoot->getPosition();
-            const vtypes::Vector2 size = engineViewport->getSize();
-            const vtypes::Rectangle view = engineViewport->getViewport();
-            const vtypes::Vector2 local = engineViewport->transformToLocalSpace(cursor, nullptr);
+            const vtypes::Vector2 size = engineViewport()->getSize();
+            const vtypes::Rectangle view = engineViewport()->getViewport();
+            const vtypes::Vector2 local = engineViewport()->transformToLocalSpace(cursor, nullptr);
             const float Ax = view.w * size.x;
             const float Ay = view.h * size.y;
             const float nx = Ax > 0.0f ? std::min(1.0f, std::max(0.0f, (local.x - view.x * size.x) / Ax)) : 0.0f;
@@ -1001,8 +1001,8 @@ void InventoryPane::warnMissingIcon(const yktypes::exception& e)
     const ystr message = e.getMessage();
     if (!iconWarnings.contains(message)) {
         iconWarnings.push_back(message);
-        if (scriptHost)
-            scriptHost->log(message);
+        if (scriptHost())
+            scriptHost()->log(message);
     }
 }
 
@@ -1010,7 +1010,7 @@ void InventoryPane::updateRolloverLabel(float dt)
 {
     if (!rolloverLabel)
         return;
-    if (session.sceneLocked || !inventoryEnabled) {
+    if (session().sceneLocked || !inventoryEnabled) {
         if (!rolloverLabel->getText().empty())
             rolloverLabel->setText("");
         return;

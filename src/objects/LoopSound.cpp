@@ -78,7 +78,7 @@ bool LoopSound::setProperty(const ystr& name, const ystr& value)
     } else if (name == "gain") {
         gain = text::toFloat(value);
         // A pause holding the sound silent keeps it so; the new gain applies when the pause ends.
-        if (entry && !(pausable && session.paused))
+        if (entry && !(pausable && session().paused))
             entry->setTarget(gain, 2.0f);
     } else {
         return tarvoui::Object::setProperty(name, value);
@@ -119,7 +119,7 @@ void LoopSound::update(float)
     if (needsStart) {
         if (!active)
             return;
-        if (scriptHost && scriptHost->isLoading())
+        if (scriptHost() && scriptHost()->isLoading())
             return;
         needsStart = false;
         try {
@@ -131,13 +131,13 @@ void LoopSound::update(float)
                 PlayingLoopSound::release(entry, 0.0f);
                 entry = nullptr;
             }
-            if (scriptHost)
-                scriptHost->showError(e.getMessage());
+            if (scriptHost())
+                scriptHost()->showError(e.getMessage());
             return;
         }
     }
     if (active && pausable && entry) {
-        const float wanted = session.paused ? 0.0f : PlayingLoopSound::clampGain(gain);
+        const float wanted = session().paused ? 0.0f : PlayingLoopSound::clampGain(gain);
         if (entry->targetGain != wanted)
             entry->setTarget(wanted, 2.0f);
     }

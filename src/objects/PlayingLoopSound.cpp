@@ -166,7 +166,7 @@ bool PlayingLoopSound::update(float timeDelta)
         const bool immediate = std::isinf(fadeSpeed);
         if (gain < targetGain)
             next = immediate ? targetGain : std::min(gain + fadeSpeed * timeDelta, targetGain);
-        else if (!session.pendingTransition)
+        else if (!session().pendingTransition)
             // While a scene transition runs, sounds do not fade down.
             next = immediate ? targetGain : std::max(gain - fadeSpeed * timeDelta, targetGain);
         if (next != gain)

@@ -127,9 +127,9 @@ void VornViewportObject::setViewport(float x, float y, float w, float h)
 
 void VornViewportObject::update(float dt)
 {
-    const bool still = session.paused || (scriptHost && scriptHost->isLoading());
+    const bool still = session().paused || (scriptHost() && scriptHost()->isLoading());
     Object::update(still ? 0.0f : dt);
-    if (!scriptHost || !scriptHost->isDeveloperMode())
+    if (!scriptHost() || !scriptHost()->isDeveloperMode())
         return;
     if (debug && tarvoui::getDrawDebugOutlines()) {
         if (debugObject || !dataset)
@@ -153,7 +153,7 @@ void VornViewportObject::update(float dt)
 
 bool VornViewportObject::inputBlocked()
 {
-    return session.sceneLocked || session.pendingTransition;
+    return session().sceneLocked || session().pendingTransition;
 }
 
 bool VornViewportObject::onMouseDown(int keyCode)
@@ -165,7 +165,7 @@ bool VornViewportObject::onMouseDown(int keyCode)
 
 bool VornViewportObject::onMouseUp(int keyCode)
 {
-    if (inputBlocked() || (scriptHost && scriptHost->isDraggingScene()))
+    if (inputBlocked() || (scriptHost() && scriptHost()->isDraggingScene()))
         return true;
     return PausableObject::onMouseUp(keyCode);
 }

@@ -32,7 +32,7 @@ ystr PausableObject::getClassName() const
 
 void PausableObject::update(float dt)
 {
-    Object::update(session.paused ? 0.0f : dt);
+    Object::update(session().paused ? 0.0f : dt);
 }
 
 tarvoui::Object* ItemReceiver::create(const ystr& name, vtypes::Rectangle rect)
@@ -60,8 +60,8 @@ void ObjectDestructorEvent::execute(tarvoui::EventInfo* info)
     try {
         object->getDataset()->destroyObjects(object);
     } catch (const yktypes::exception& e) {
-        if (scriptHost && scriptHost->isDebugMode())
-            scriptHost->showError("WARNING: " + e.getMessage());
+        if (scriptHost() && scriptHost()->isDebugMode())
+            scriptHost()->showError("WARNING: " + e.getMessage());
     }
 }
 
@@ -170,12 +170,12 @@ void DraggableContainer::endDrag()
 
 void DraggableContainer::update(float dt)
 {
-    const bool pressed = scriptHost && scriptHost->isLeftPointerPressed() && !session.sceneLocked && !session.paused;
+    const bool pressed = scriptHost() && scriptHost()->isLeftPointerPressed() && !session().sceneLocked && !session().paused;
     // Positions are in the parent's space: without a parent there is nothing to drag in.
     if (pressed && !wasPressed && draggable && parent) {
         const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
         if (isPointInside(cursor)) {
-            tarvoui::Object* root = scriptHost->getRootObject();
+            tarvoui::Object* root = scriptHost()->getRootObject();
             tarvoui::Object* under = root ? root->getChildUnderPoint(cursor) : nullptr;
             if (under && (under == this || under->isDescendantOf(this))) {
                 dragging = true;

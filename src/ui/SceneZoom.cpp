@@ -28,7 +28,7 @@ constexpr float kEdgeBand = 0.02f;
 
 tarvoui::Object* sceneRoot()
 {
-    return activeScene && engineViewport ? activeScene->getRootObject() : nullptr;
+    return activeScene() && engineViewport() ? activeScene()->getRootObject() : nullptr;
 }
 
 float length(const vtypes::Vector2& v)
@@ -39,7 +39,7 @@ float length(const vtypes::Vector2& v)
 // The viewport object's diagonal.
 float viewportDiagonal()
 {
-    return length(engineViewport->getSize());
+    return length(engineViewport()->getSize());
 }
 
 bool isWithin(const tarvoui::Object* object, const tarvoui::Object* ancestor)
@@ -70,7 +70,7 @@ bool sceneHit(const vtypes::Vector2& point, bool mouse)
     if (!root)
         return false;
     const tarvoui::Object* under = root->getChildUnderPoint(point * root->getScale());
-    return under && (isWithin(under, engineViewport) || (mouse && under == root));
+    return under && (isWithin(under, engineViewport()) || (mouse && under == root));
 }
 
 void stopAnimations(tarvoui::Object* root)
@@ -98,7 +98,7 @@ void applyZoom(tarvoui::Object* root, float s0, float s1, const vtypes::Vector2&
         return;
     }
     const vtypes::Vector2 size = root->getSize();
-    const vtypes::Vector2 view = engineViewport->getSize();
+    const vtypes::Vector2 view = engineViewport()->getSize();
     // An axis whose scroll range is empty keeps its coordinate; the clamp below settles it.
     auto keepFraction = [&](float p, float extent, float viewExtent) {
         const float denominator = extent * s0 - viewExtent;
@@ -114,7 +114,7 @@ float getMaxZoomScale()
     const ystr path = "chapter.scene.__maxZoomScale";
     try {
         // Without an active scene the path ends early, which is the same as no value.
-        if (!luaState || !LuaInterface::symbolExists(path))
+        if (!luaState() || !LuaInterface::symbolExists(path))
             return 1.0f;
     } catch (const yktypes::exception&) {
         return 1.0f;
@@ -137,8 +137,8 @@ void setZoomedSceneRootPosition(float s, float x, float y)
     tarvoui::Object* root = sceneRoot();
     if (!root)
         return;
-    const vtypes::Vector2 size = engineViewport->getSize();
-    const vtypes::Rectangle view = engineViewport->getViewport();
+    const vtypes::Vector2 size = engineViewport()->getSize();
+    const vtypes::Rectangle view = engineViewport()->getViewport();
     const float w = root->getWidth();
     const float h = root->getHeight();
     x = std::min(x, -size.x * view.x * (s - 1.0f));
@@ -165,7 +165,7 @@ void panZoomedSceneAtEdges(float dt)
     if (windowSize.x <= 0.0f || windowSize.y <= 0.0f)
         return;
     const vtypes::Vector2 cursor = tarvo::window->getCursorPosition();
-    const vtypes::Vector2 view = engineViewport->getSize();
+    const vtypes::Vector2 view = engineViewport()->getSize();
     const vtypes::Vector2 start = root->getPosition();
     vtypes::Vector2 P = start;
     // One viewport size per second at the very edge, linearly less towards the band's inner side.
@@ -195,7 +195,7 @@ void focusScenePoint(bool byDistance, float x, float y, float speed, float scale
         speed = viewportDiagonal();
     if (s <= 1.0f && S == s)
         return;
-    const vtypes::Vector2 view = engineViewport->getSize();
+    const vtypes::Vector2 view = engineViewport()->getSize();
     vtypes::Vector2 T(-x * S + view.x / 2.0f, -y * S + view.y / 2.0f);
     T.x = std::max(std::min(T.x, 0.0f), view.x - root->getWidth() * S);
     T.y = std::max(std::min(T.y, 0.0f), view.y - root->getHeight() * S);
@@ -282,7 +282,7 @@ void SceneZoomControl::onScroll(float dx, float dy)
     if (state != Dragging && !sceneHit(p, true))
         return;
     pressed = false;
-    const vtypes::Vector2 q = engineViewport->transformToLocalSpace(p, engineViewport);
+    const vtypes::Vector2 q = engineViewport()->transformToLocalSpace(p, engineViewport());
     state = Pinching;
     float f = 1.0f;
     if (dx > 0.0f || dy > 0.0f)
@@ -301,7 +301,7 @@ void SceneZoomControl::onTouch(const yarray<vtypes::Vector2>& touches)
     tarvoui::Object* root = sceneRoot();
     if (!root)
         return;
-    const yarray<vtypes::Vector2> L = engineViewport->transformToLocalSpace(touches, engineViewport);
+    const yarray<vtypes::Vector2> L = engineViewport()->transformToLocalSpace(touches, engineViewport());
     if (!touches.empty() && state != Dragging) {
         vtypes::Vector2 centroid(0.0f, 0.0f);
         for (const vtypes::Vector2& touch : touches)
@@ -344,7 +344,7 @@ void SceneZoomControl::onTouch(const yarray<vtypes::Vector2>& touches)
         if (previousSpan > 0.0f && s > 0.0f) {
             float f = length(L[1] - L[0]) / previousSpan;
             const float c = pinchFullSpanInches;
-            const float viewHeight = engineViewport->getHeight();
+            const float viewHeight = engineViewport()->getHeight();
             const float dpi = tarvo::systemInfo.displayDpi;
             if (tarvo::window && viewHeight > 0.0f && dpi > 0.0f) {
                 const float inches = length(touches[1] - touches[0]) * (tarvo::window->getHeight() / viewHeight) / dpi;

@@ -59,7 +59,7 @@ UI::UI()
     debugUI = new DebugUI();
     zoomControl = new SceneZoomControl();
     ui = this;
-    scriptHost = this;
+    scriptHost() = this;
 }
 
 UI::~UI()
@@ -72,22 +72,22 @@ UI::~UI()
     if (dataset) {
         if (!dataset->isLoaded()) {
             // A dataset that never loaded does not own the objects made for it here.
-            if (engineViewport && !engineViewport->getParent() && engineViewport->getDataset() == dataset)
-                dataset->destroyObjects(engineViewport);
+            if (engineViewport() && !engineViewport()->getParent() && engineViewport()->getDataset() == dataset)
+                dataset->destroyObjects(engineViewport());
             if (root)
                 dataset->destroyObjects(root);
         }
         delete dataset;
         dataset = nullptr;
         root = nullptr;
-        engineViewport = nullptr;
+        engineViewport() = nullptr;
     }
     delete zoomControl;
     zoomControl = nullptr;
     if (ui == this)
         ui = nullptr;
-    if (scriptHost == this)
-        scriptHost = nullptr;
+    if (scriptHost() == this)
+        scriptHost() = nullptr;
 }
 
 bool UI::isDraggingScene() const
@@ -103,7 +103,7 @@ float UI::getTimeFactor() const
 void UI::runLua(const ystr& code, bool fatal)
 {
     try {
-        LuaInterface::execute(luaState, code, "", "");
+        LuaInterface::execute(luaState(), code, "", "");
     } catch (const yktypes::exception& e) {
         const ystr message = e.getMessage();
         if (!fatal) {
@@ -152,11 +152,11 @@ void UI::loadDataset()
     onBeginLoading("ui");
 
     auto* viewport = dynamic_cast<VornViewportObject*>(VornViewportObject::create("vorn", rect));
-    engineViewport = viewport;
+    engineViewport() = viewport;
     dataset->registerObjects(viewport);
     viewport->setCenter(0.0f, 0.0f);
     // Not caught here: without its viewport the game cannot run, and start-up ends.
-    LuaInterface::execute(luaState,
+    LuaInterface::execute(luaState(),
                           "vorn.viewport = object.getObject(" + LuaInterface::stringLiteral(viewport->getFullName()) +
                               ")",
                           "", "");
@@ -175,7 +175,7 @@ void UI::init()
     dataset->setRootObject(root);
 
     VariableDictionary::commitDefaults();
-    globalVariables.locked = true;
+    globalVariables().locked = true;
 
     callHook("ui.init");
     debugUI->loadLocalVarsDiff();
@@ -206,11 +206,11 @@ void UI::init()
 bool UI::isDebugMode()
 {
     // Recomputed only when another profile became current.
-    if (debugModeKnown && debugModeProfile == currentProfile)
+    if (debugModeKnown && debugModeProfile == currentProfile())
         return debugMode;
-    debugModeProfile = currentProfile;
+    debugModeProfile = currentProfile();
     debugModeKnown = true;
-    const ystr name = currentProfile ? currentProfile->getName().toLower() : ystr();
+    const ystr name = currentProfile() ? currentProfile()->getName().toLower() : ystr();
     debugMode = name == "dunvel_spog" || name == "dunvelspog" || getCfgValue("debug_mode") == "1";
     // Debug-level log lines are for the developers who run in debug mode.
     yktypes::Log::setDebugEnabled(debugMode);
@@ -259,7 +259,7 @@ void UI::update(float dt)
         updateSession(dt);
         if (LuaInterface::hookExists("ui.update"))
             runLua(ystr::format("ui.update(%f)", dt));
-        if (session.sceneLocked && !selectedItem.empty())
+        if (session().sceneLocked && !selectedItem.empty())
             setSelectedItem("");
         updateCursor();
     } catch (const yktypes::exception& e) {
@@ -314,9 +314,9 @@ const tarvoui::BaseObject* findEngineHeldObject(const tarvoui::BaseObject* objec
         if (ui->getDebugUI())
             held.push_back(ui->getDebugUI()->panelRoot);
     }
-    held.push_back(engineViewport);
-    if (activeScene)
-        held.push_back(activeScene->getHeldRootObject());
+    held.push_back(engineViewport());
+    if (activeScene())
+        held.push_back(activeScene()->getHeldRootObject());
     if (!descendantsOnly && held.contains(object))
         return object;
     for (const tarvoui::BaseObject* kept : held)
@@ -330,10 +330,10 @@ const tarvoui::BaseObject* findEngineHeldObject(const tarvoui::BaseObject* objec
 void UI::onLowMemoryWarning()
 {
     yktypes::Log::write(kLogTag, "Low memory warning received", 4);
-    if (loading && activeScene) {
+    if (loading && activeScene()) {
         // Textures being loaded for the scene must not be released as idle.
         yarray<tarvoui::Texture*> textures;
-        collectUsedTextures(activeScene->getRootObject(), textures);
+        collectUsedTextures(activeScene()->getRootObject(), textures);
         for (tarvoui::Texture* texture : textures)
             texture->resetUnusedTime();
     }
@@ -370,8 +370,8 @@ void UI::onWindowSizeChanged(float width, float height)
 bool UI::onWindowClose(bool canCancel)
 {
     if (!canCancel) {
-        if (currentProfile)
-            currentProfile->saveToFile();
+        if (currentProfile())
+            currentProfile()->saveToFile();
         return true;
     }
     return !callHook("ui.OnWindowClose");
@@ -397,10 +397,10 @@ void UI::onFocusChanged(bool focused)
         } else if (touchCount > 0) {
             onTouch(yarray<vtypes::Vector2>());
         }
-        if (currentProfile)
-            currentProfile->saveToFile();
+        if (currentProfile())
+            currentProfile()->saveToFile();
     }
-    if (activeScene)
+    if (activeScene())
         callHook("ui.OnFocusChanged", focused);
 }
 

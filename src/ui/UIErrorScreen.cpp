@@ -183,7 +183,7 @@ void UI::onErrorQuitClicked(tarvoui::EventInfo*)
     // The game ended on an error: the program's exit status says so.
     tarvo::setExitStatus(kErrorExitStatus);
     try {
-        LuaInterface::execute(luaState, "vorn.endProgram()", "", "");
+        LuaInterface::execute(luaState(), "vorn.endProgram()", "", "");
     } catch (const yktypes::exception& e) {
         yktypes::Log::error("vorn", e.getMessage());
         if (tarvo::window)
@@ -200,12 +200,12 @@ void UI::onErrorContinueClicked(tarvoui::EventInfo*)
         return;
     // A failed scene switch left no scene to go on in: the game goes back to the scene it was in, through
     // a fade that also clears what a failed fade left; without one the screen stays, Quit Game its way out.
-    if (!activeScene && session.switchFailed) {
-        if (session.sceneBeforeFailedSwitch.empty()) {
+    if (!activeScene() && session().switchFailed) {
+        if (session().sceneBeforeFailedSwitch.empty()) {
             log("No scene to continue in after the failed scene switch; the error screen stays");
             return;
         }
-        queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(session.sceneBeforeFailedSwitch) +
+        queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(session().sceneBeforeFailedSwitch) +
                           ", 0, 'fade')");
     }
     dataset->destroyObjects(screen);

@@ -41,7 +41,7 @@ bool hasSceneFlag(int button)
 // An object of the scene's area: below the engine viewport, not the viewport itself.
 bool liesBelowViewport(const tarvoui::Object* object)
 {
-    const tarvoui::Object* viewport = engineViewport;
+    const tarvoui::Object* viewport = engineViewport();
     return viewport && object != viewport && isWithin(object, viewport);
 }
 
@@ -114,10 +114,10 @@ bool inputBlocked(UI& root)
 // A scene is active and the root's object under the cursor is the scene's root or lies below it.
 bool belongsToScene(tarvoui::Container* root)
 {
-    if (!activeScene || !activeScene->getRootObject())
+    if (!activeScene() || !activeScene()->getRootObject())
         return false;
     const tarvoui::Object* under = root->getChildUnderCursor();
-    return under && isWithin(under, activeScene->getRootObject());
+    return under && isWithin(under, activeScene()->getRootObject());
 }
 
 } // namespace
@@ -141,9 +141,9 @@ bool UI::onPointerPressed(float, float, int button)
     if (hasSceneFlag(button) && belongsToScene(root)) {
         pressedInScene[button] = true;
         if (button == 1)
-            activeScene->onPointerPressed();
+            activeScene()->onPointerPressed();
         else
-            activeScene->onAltPointerPressed(button);
+            activeScene()->onAltPointerPressed(button);
     }
     if (button != 1)
         return false;
@@ -151,12 +151,12 @@ bool UI::onPointerPressed(float, float, int button)
     const bool pc = getUIIdiom() == UIIdiomPc;
     if (!pc) {
         // A touch lands where the finger is, not where the last move left the pointer.
-        if (activeScene && activeScene->getRootObject())
-            activeScene->getRootObject()->clearChildUnderCursor();
+        if (activeScene() && activeScene()->getRootObject())
+            activeScene()->getRootObject()->clearChildUnderCursor();
         root->clearChildUnderCursor();
     }
     const bool taken = root->onMouseDown(1);
-    if (pc && activeScene && zoomControl)
+    if (pc && activeScene() && zoomControl)
         zoomControl->onPointerPressed();
     return taken;
 }
@@ -170,8 +170,8 @@ void UI::onPointerMoved(float x, float y)
         if (getUIIdiom() == UIIdiomPc && zoomControl)
             zoomControl->onPointerMoved();
     }
-    if (activeScene)
-        activeScene->onPointerMoved(x, y);
+    if (activeScene())
+        activeScene()->onPointerMoved(x, y);
 }
 
 void UI::onScroll(float dx, float dy)
@@ -222,14 +222,14 @@ bool UI::onPointerReleased(float, float, int button)
         }
     }
 
-    if (activeScene && hasSceneFlag(button) && pressedInScene[button]) {
+    if (activeScene() && hasSceneFlag(button) && pressedInScene[button]) {
         pressedInScene[button] = false;
         if (!belongsToScene(root))
-            activeScene->onPointerCanceled(button);
+            activeScene()->onPointerCanceled(button);
         else if (button == 1)
-            activeScene->onPointerReleased();
+            activeScene()->onPointerReleased();
         else
-            activeScene->onAltPointerReleased(button);
+            activeScene()->onAltPointerReleased(button);
     }
     root->onMouseUp(button);
 
@@ -259,9 +259,9 @@ void UI::onPointerCanceled(int button)
         leftPointerPressed = false;
     if (!isErrorShown())
         callHook("ui.OnPointerCanceled", button);
-    if (activeScene && hasSceneFlag(button) && pressedInScene[button]) {
+    if (activeScene() && hasSceneFlag(button) && pressedInScene[button]) {
         pressedInScene[button] = false;
-        activeScene->onPointerCanceled(button);
+        activeScene()->onPointerCanceled(button);
     }
     root->onMouseCancel(button);
 }
@@ -327,11 +327,11 @@ bool UI::onInputModeChanged(int mode)
     if (mode == 0) {
         name = "mouse";
         if (getUIIdiom() != UIIdiomPc)
-            cfgMap["target"] = "pc";
+            cfgMap()["target"] = "pc";
     } else if (mode == 1) {
         name = "touch";
         if (getUIIdiom() != UIIdiomTablet)
-            cfgMap["target"] = "tablet";
+            cfgMap()["target"] = "tablet";
     } else if (mode == 2) {
         name = "controller";
     } else {

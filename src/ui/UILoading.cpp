@@ -118,9 +118,9 @@ void UI::redrawLoadingScreen()
 
 void UI::updateLoading(float dt)
 {
-    if (!loading || !activeScene)
+    if (!loading || !activeScene())
         return;
-    tarvoui::Object* sceneRoot = activeScene->getRootObject();
+    tarvoui::Object* sceneRoot = activeScene()->getRootObject();
 
     yarray<tarvoui::Texture*> textures;
     collectUsedTextures(sceneRoot, textures);
@@ -136,7 +136,7 @@ void UI::updateLoading(float dt)
             started = true;
         }
     }
-    const float base = previousScene ? 0.0f : 0.6f;
+    const float base = previousScene() ? 0.0f : 0.6f;
 
     yarray<VornVideoObject*> videos;
     collectVideoObjects(sceneRoot, videos);
@@ -170,13 +170,13 @@ void UI::updateLoading(float dt)
     if (!finish)
         return;
     onUpdateLoading(1.0f, false);
-    if (previousScene)
+    if (previousScene())
         onFinishInGameLoading();
     else
-        onFinishLoading(activeScene->getChapter()->getName());
+        onFinishLoading(activeScene()->getChapter()->getName());
     try {
-        if (session.pendingTransition)
-            session.pendingTransition->onSceneLoaded();
+        if (session().pendingTransition)
+            session().pendingTransition->onSceneLoaded();
         finishSceneSwitch();
     } catch (const yktypes::exception& e) {
         // The scene shows as far as it got (without its background, say) and the game goes on.

@@ -92,8 +92,8 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
 
 void releaseReference(int reference)
 {
-    if (luaState)
-        luaL_unref(luaState, LUA_REGISTRYINDEX, reference);
+    if (luaState())
+        luaL_unref(luaState(), LUA_REGISTRYINDEX, reference);
 }
 
 } // namespace
@@ -107,12 +107,12 @@ MessageBoxRequest::MessageBoxRequest(const MessageBoxRequest& other)
         MessageBoxParam& param = entry.second;
         if (!param.isLuaValue())
             continue;
-        if (!luaState) {
+        if (!luaState()) {
             param.ref = LUA_REFNIL;
             continue;
         }
-        lua_rawgeti(luaState, LUA_REGISTRYINDEX, param.ref);
-        param.ref = luaL_ref(luaState, LUA_REGISTRYINDEX);
+        lua_rawgeti(luaState(), LUA_REGISTRYINDEX, param.ref);
+        param.ref = luaL_ref(luaState(), LUA_REGISTRYINDEX);
     }
 }
 
@@ -157,10 +157,10 @@ ystr MessageBoxRequest::describeParams() const
             continue;
         }
         const char* typeName = "no value";
-        if (luaState) {
-            lua_rawgeti(luaState, LUA_REGISTRYINDEX, param.ref);
-            typeName = luaL_typename(luaState, -1);
-            lua_pop(luaState, 1);
+        if (luaState()) {
+            lua_rawgeti(luaState(), LUA_REGISTRYINDEX, param.ref);
+            typeName = luaL_typename(luaState(), -1);
+            lua_pop(luaState(), 1);
         }
         list += ystr::format("%s: <%s>", key.c_str(), typeName);
     }
@@ -230,11 +230,11 @@ void UIMessageBoxManager::updateMessageBoxes()
 {
     if (current || queue.empty())
         return;
-    if (!session.paused && session.pendingTransition)
+    if (!session().paused && session().pendingTransition)
         return;
     if (shownCount == 0) {
-        pausedBeforeBoxes = session.paused;
-        if (!session.paused)
+        pausedBeforeBoxes = session().paused;
+        if (!session().paused)
             setSessionPaused(true);
     }
     // Off the queue first: the game's builder may queue or cancel boxes meanwhile.
@@ -296,7 +296,7 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
 
 void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
 {
-    lua_State* L = luaState;
+    lua_State* L = luaState();
     const ystr rootName = request->root->getName();
     const int top = lua_gettop(L);
     if (!lua_checkstack(L, 8))

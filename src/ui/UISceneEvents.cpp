@@ -14,7 +14,7 @@ namespace {
 
 ystr activeSceneFullName()
 {
-    return activeScene ? activeScene->getFullName() : ystr();
+    return activeScene() ? activeScene()->getFullName() : ystr();
 }
 
 } // namespace

@@ -33,12 +33,12 @@ protected:
         return stored;
     }
     std::vector<std::string>& events() { return recordingUI().events; }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
 };
 
 TEST_F(AchievementsTest, APrefixedUnlockIsStoredOnceAndTheGameHearsTheId)
 {
-    startGame([] { cfgMap["achievement_prefix"] = "game_"; });
+    startGame([] { cfgMap()["achievement_prefix"] = "game_"; });
     ASSERT_TRUE(changeProfile(createProfile("Anna")));
     EXPECT_TRUE(log.hasLine("Instantiating achievement service"));
     EXPECT_TRUE(log.hasLine("Instantiated: OfflineAchievementsService"));
@@ -54,7 +54,7 @@ TEST_F(AchievementsTest, APrefixedUnlockIsStoredOnceAndTheGameHearsTheId)
     EXPECT_TRUE(log.hasLine("Achievement unlocked: a"));
     EXPECT_TRUE(isAchievementUnlocked("a"));
     EXPECT_FALSE(isAchievementUnlocked("b"));
-    EXPECT_EQ(currentProfile->getNumUnlockedAchievements(), 1);
+    EXPECT_EQ(currentProfile()->getNumUnlockedAchievements(), 1);
 
     log.clear();
     EXPECT_FALSE(unlockAchievement("a"));
@@ -64,7 +64,7 @@ TEST_F(AchievementsTest, APrefixedUnlockIsStoredOnceAndTheGameHearsTheId)
     clearAchievements();
     EXPECT_TRUE(log.hasLine("Clearing achievements"));
     EXPECT_FALSE(isAchievementUnlocked("a"));
-    EXPECT_EQ(currentProfile->getNumUnlockedAchievements(), 0);
+    EXPECT_EQ(currentProfile()->getNumUnlockedAchievements(), 0);
 
     authenticateToAchievementService();
     EXPECT_TRUE(log.hasLine("Skipped authenticating to OfflineAchievementsService, already authenticated."));
@@ -142,7 +142,7 @@ TEST_F(AchievementsTest, AByteOrderMarkBeforeTheFirstIdIsSkipped)
 
 TEST_F(AchievementsTest, AServiceThatNamesAchievementsApartAsksTheGameOnceAndSurvivesItsErrors)
 {
-    startGame([] { cfgMap["achievement_prefix"] = "p_"; });
+    startGame([] { cfgMap()["achievement_prefix"] = "p_"; });
     auto* tqf = new TqfService();
     nims::destroy();
     nims::setAchievementsService(tqf);
@@ -164,16 +164,16 @@ TEST_F(AchievementsTest, AServiceThatNamesAchievementsApartAsksTheGameOnceAndSur
     const std::string quoted = "it's \"b\"\\ ]]";
     EXPECT_TRUE(unlockAchievement(quoted));
     EXPECT_EQ(tqf->submitted.back(), "p_full:" + quoted);
-    EXPECT_EQ(currentProfile->getFullAchievementName(quoted), "full:" + quoted);
-    EXPECT_EQ(currentProfile->getFullAchievementName("b"), "full:b");
-    currentProfile->getFullAchievementName("b");
+    EXPECT_EQ(currentProfile()->getFullAchievementName(quoted), "full:" + quoted);
+    EXPECT_EQ(currentProfile()->getFullAchievementName("b"), "full:b");
+    currentProfile()->getFullAchievementName("b");
     yarray<ystr> calls;
     LuaInterface::executeWithResults("return calls", "", calls, "");
     EXPECT_EQ(calls, (yarray<ystr>{"2"}));
 
     // Two answers are not a name.
     run("function ui.getFullAchievementName(id) return 'x', 'y' end");
-    EXPECT_EQ(currentProfile->getFullAchievementName("c"), "c");
+    EXPECT_EQ(currentProfile()->getFullAchievementName("c"), "c");
 
     // A delegate made for this service hands it the full name of every declared id.
     run("function ui.getFullAchievementName(id) return 'tqf.' .. id end");

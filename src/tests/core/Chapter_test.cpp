@@ -335,7 +335,7 @@ protected:
     }
     void TearDown() override
     {
-        activeScene = nullptr;
+        activeScene() = nullptr;
         if (door)
             ch1->destroyObjects(door);
         sub->destroyObjects(inner);
@@ -395,7 +395,7 @@ TEST_F(ObjectReferenceTest, ReferencesResolveByNameAndFailWithTheirTexts)
         {false, "return type(object.getObject('ch1.door').x) .. object.getObject('ch1.door').x", "number1", nullptr},
     };
     for (const Case& c : cases) {
-        activeScene = c.sceneActive ? ch1->getScene("room1") : nullptr;
+        activeScene() = c.sceneActive ? ch1->getScene("room1") : nullptr;
         try {
             const ystr result = lua(c.code);
             if (c.result)

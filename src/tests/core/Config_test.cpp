@@ -27,32 +27,32 @@ using yktypes::testing::slurp;
 
 class ConfigMapTest : public ::testing::Test {
 protected:
-    void SetUp() override { cfgMap.clear(); }
-    void TearDown() override { cfgMap.clear(); }
+    void SetUp() override { cfgMap().clear(); }
+    void TearDown() override { cfgMap().clear(); }
 };
 
 TEST_F(ConfigMapTest, GetCfgValueOfMissingKeyIsEmptyAndAddsNothing)
 {
-    cfgMap["title"] = "Sample";
+    cfgMap()["title"] = "Sample";
     EXPECT_EQ(getCfgValue("title"), "Sample");
     EXPECT_EQ(getCfgValue("scene"), "");
-    EXPECT_FALSE(cfgMap.hasKey("scene"));
-    EXPECT_EQ(cfgMap.size(), 1u);
+    EXPECT_FALSE(cfgMap().hasKey("scene"));
+    EXPECT_EQ(cfgMap().size(), 1u);
 }
 
 TEST_F(ConfigMapTest, DirectReadOfMissingKeyDefinesItEmpty)
 {
-    EXPECT_EQ(cfgMap["audio_mute"], "");
-    EXPECT_TRUE(cfgMap.hasKey("audio_mute"));
+    EXPECT_EQ(cfgMap()["audio_mute"], "");
+    EXPECT_TRUE(cfgMap().hasKey("audio_mute"));
 }
 
 TEST_F(ConfigMapTest, KeysAreOrderedByteWiseAndCaseSensitive)
 {
-    cfgMap["b"] = "1";
-    cfgMap["B"] = "2";
-    cfgMap["a.b"] = "3";
-    cfgMap["\xc3\xa4"] = "4";
-    EXPECT_EQ(cfgMap.keys(), (yarray<ystr>{"B", "a.b", "b", "\xc3\xa4"}));
+    cfgMap()["b"] = "1";
+    cfgMap()["B"] = "2";
+    cfgMap()["a.b"] = "3";
+    cfgMap()["\xc3\xa4"] = "4";
+    EXPECT_EQ(cfgMap().keys(), (yarray<ystr>{"B", "a.b", "b", "\xc3\xa4"}));
     EXPECT_EQ(getCfgValue("B"), "2");
 }
 
@@ -132,7 +132,7 @@ protected:
     void TearDown() override
     {
         tarvo::setMessageBoxPresenter(previousPresenter);
-        cfgMap.clear();
+        cfgMap().clear();
     }
 
     std::string userCopy() const { return userDataHome() + "/Belmir Games/Test Game/vorn.cfg"; }
@@ -170,10 +170,10 @@ TEST_P(CfgRuleTest, FinalValueOfK)
     removeUserCopy();
     ASSERT_TRUE(load(GetParam().game));
     if (GetParam().expected)
-        EXPECT_EQ(cfgMap.at("k"), GetParam().expected);
+        EXPECT_EQ(cfgMap().at("k"), GetParam().expected);
     else
-        EXPECT_FALSE(cfgMap.hasKey("k"));
-    for (const auto& [key, value] : cfgMap)
+        EXPECT_FALSE(cfgMap().hasKey("k"));
+    for (const auto& [key, value] : cfgMap())
         EXPECT_EQ(key.find('/'), ystr::npos) << "conditional key left: " << key;
 }
 
@@ -194,9 +194,9 @@ TEST_F(CfgLoadTest, ConditionalKeyWithoutDotIsRemovedAndDerivesNothing)
 {
     removeUserCopy();
     ASSERT_TRUE(load("v: 1\nv/1: x\n"));
-    EXPECT_FALSE(cfgMap.hasKey("v/1"));
-    EXPECT_EQ(cfgMap.at("v"), "1");
-    EXPECT_EQ(cfgMap.size(), 2u); // title and v
+    EXPECT_FALSE(cfgMap().hasKey("v/1"));
+    EXPECT_EQ(cfgMap().at("v"), "1");
+    EXPECT_EQ(cfgMap().size(), 2u); // title and v
 }
 
 TEST_F(CfgLoadTest, LocaleConditionalKeyOfTheTestGame)
@@ -205,8 +205,8 @@ TEST_F(CfgLoadTest, LocaleConditionalKeyOfTheTestGame)
     yktypes::testing::WorkingDir inside(vorn::testing::fixturePath("game"));
     ASSERT_TRUE(loadCfg(false));
     EXPECT_EQ(getCfgValue("intro"), "Willkommen");
-    EXPECT_FALSE(cfgMap.hasKey("locale/de.intro"));
-    EXPECT_FALSE(cfgMap.hasKey("locale/en.intro"));
+    EXPECT_FALSE(cfgMap().hasKey("locale/de.intro"));
+    EXPECT_FALSE(cfgMap().hasKey("locale/en.intro"));
     EXPECT_EQ(getCfgValue("tarvo.vsync"), "1");
     EXPECT_EQ(getCfgValue("fullscreen"), "0");
     EXPECT_EQ(getCfgValue("cfg.fullscreen"), "0");
@@ -221,11 +221,11 @@ TEST_F(CfgLoadTest, FirstRunWritesThePlayersCopyAndTheNextRunKeepsThePlayersValu
     ASSERT_TRUE(load("cfg.fullscreen: 0\ncfg.music_volume: 60\nwidth: 640\n"));
     EXPECT_EQ(slurp(userCopy()), "fullscreen: 0\nmusic_volume: 60\n");
 
-    cfgMap["fullscreen"] = "1";
+    cfgMap()["fullscreen"] = "1";
     saveUserCfg();
     ASSERT_TRUE(load("cfg.fullscreen: 0\ncfg.music_volume: 60\nwidth: 640\n"));
-    EXPECT_EQ(cfgMap.at("fullscreen"), "1");
-    EXPECT_EQ(cfgMap.at("music_volume"), "60");
+    EXPECT_EQ(cfgMap().at("fullscreen"), "1");
+    EXPECT_EQ(cfgMap().at("music_volume"), "60");
 }
 
 TEST_F(CfgLoadTest, LuaStartupKeyInThePlayersCopyIsDroppedWithAWarning)
@@ -250,8 +250,8 @@ TEST_F(CfgLoadTest, LuaStartupKeyInThePlayersCopyIsDroppedWithAWarning)
         yktypes::testing::LogCapture log;
         writeUserCopy(std::string(form.text) + "fullscreen: 1\n");
         ASSERT_TRUE(load("cfg.fullscreen: 0\n"));
-        EXPECT_FALSE(cfgMap.hasKey("-e")) << cfgMap.at("-e");
-        EXPECT_EQ(cfgMap.at("fullscreen"), "1");
+        EXPECT_FALSE(cfgMap().hasKey("-e")) << cfgMap().at("-e");
+        EXPECT_EQ(cfgMap().at("fullscreen"), "1");
         bool warned = false;
         for (const std::string& line : log.messages())
             warned |= line.find("WARNING: Ignoring key '" + std::string(form.key) + "' in '" + userCopy() + "'") !=
@@ -262,10 +262,10 @@ TEST_F(CfgLoadTest, LuaStartupKeyInThePlayersCopyIsDroppedWithAWarning)
     // The game's own files still set it, whatever the player's copy holds.
     writeUserCopy("cfg.-e: x = 9\n-e: x = 9\n");
     ASSERT_TRUE(load("cfg.-e: x = 1\n"));
-    EXPECT_EQ(cfgMap.at("-e"), "x = 1");
+    EXPECT_EQ(cfgMap().at("-e"), "x = 1");
     removeUserCopy();
     ASSERT_TRUE(load("-e: x = 1\n", "-e: x = 2\n"));
-    EXPECT_EQ(cfgMap.at("-e"), "x = 2");
+    EXPECT_EQ(cfgMap().at("-e"), "x = 2");
 }
 
 TEST_F(CfgLoadTest, AFifoInPlaceOfThePlayersCopyCountsAsDamagedAndIsNotWaitedOn)
@@ -284,11 +284,11 @@ TEST_F(CfgLoadTest, FailedReloadChangesNothing)
 {
     removeUserCopy();
     ASSERT_TRUE(load("k: 1\n"));
-    const CfgMap before = cfgMap;
+    const CfgMap before = cfgMap();
     EXPECT_FALSE(load("k: 2\nbroken line\n"));
-    EXPECT_EQ(cfgMap, before);
+    EXPECT_EQ(cfgMap(), before);
     EXPECT_FALSE(load("k: 2\n", "broken local line\n"));
-    EXPECT_EQ(cfgMap, before);
+    EXPECT_EQ(cfgMap(), before);
 }
 
 TEST_F(CfgLoadTest, TitleMayHoldLettersDigitsBlanksAndHyphensOnly)
@@ -314,7 +314,7 @@ TEST_F(CfgLoadTest, FailedWriteKeepsThePlayersCopyAsItWas)
 {
     writeUserCopy("fullscreen: 1\n");
     ASSERT_TRUE(load("cfg.fullscreen: 0\ncfg.a_long_setting_name: with a long value\n"));
-    cfgMap["fullscreen"] = "0";
+    cfgMap()["fullscreen"] = "0";
     // Files may not grow past a few bytes: the new copy cannot be written (even with root's rights).
     struct rlimit previous;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);

@@ -22,7 +22,7 @@ using vorn::testing::scriptOutcome;
 
 int registryReferences()
 {
-    return vorn::testing::registryReferences(luaState);
+    return vorn::testing::registryReferences(luaState());
 }
 
 // Calls the game's dialog hooks straight through the Lua API, values as they are: the seam the
@@ -34,7 +34,7 @@ public:
     void endDialog() override { call("endDialog", {}); }
     void displayDialogReplies(const yarray<ystr>& replies) override
     {
-        lua_State* L = luaState;
+        lua_State* L = luaState();
         lua_getglobal(L, "ui");
         lua_getfield(L, -1, "displayDialogReplies");
         lua_createtable(L, int(replies.size()), 0);
@@ -46,7 +46,7 @@ public:
     }
     float displayDialog(const ystr& speaker, const ystr& text) override
     {
-        lua_State* L = luaState;
+        lua_State* L = luaState();
         lua_getglobal(L, "ui");
         lua_getfield(L, -1, "displayDialog");
         LuaInterface::pushString(L, speaker);
@@ -57,7 +57,7 @@ public:
 private:
     void call(const char* name, std::initializer_list<int>)
     {
-        lua_State* L = luaState;
+        lua_State* L = luaState();
         lua_getglobal(L, "ui");
         lua_getfield(L, -1, name);
         finish(L, 0, 0);
@@ -101,7 +101,6 @@ protected:
     {
         DialogManager::stop();
         EXPECT_EQ(registryReferences(), references) << "a registry reference was left behind";
-        session = Session();
         EngineTest::TearDown();
         setUIFactory(nullptr);
     }
@@ -112,7 +111,7 @@ protected:
         LuaInterface::executeWithResults("return tostring(" + expression + ")", "", values, "");
         return values.empty() ? "" : values[0];
     }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
     std::string sequenceExport() { return lua("table.concat(_dlg._sequence, '|')"); }
 
     int references = 0;
@@ -137,7 +136,7 @@ TEST_F(DialogTest, TwoRepliesReachTheHookAndTheChosenOneRunsInTheDialogTable)
     EXPECT_EQ(trace(), (Trace{"start", "replies(Ask again,Leave)", "replies(Ask again,Leave)", "end"}));
     EXPECT_EQ(lua("dialog.isActive()"), "false");
     EXPECT_EQ(lua("_dlg"), "nil");
-    EXPECT_FALSE(DialogManager::active);
+    EXPECT_FALSE(DialogManager::state().active);
 }
 
 TEST_F(DialogTest, ALineStaysForTheTimeTheHookReturnsThenMainRunsAgain)
@@ -157,7 +156,7 @@ TEST_F(DialogTest, ALineStaysForTheTimeTheHookReturnsThenMainRunsAgain)
     EXPECT_EQ(trace(), (Trace{"start", "Anna:Hello", "Anna:Bye"}));
     frames(1, kFrame);
     EXPECT_EQ(trace(), (Trace{"start", "Anna:Hello", "Anna:Bye", "end"}));
-    EXPECT_FALSE(DialogManager::active);
+    EXPECT_FALSE(DialogManager::state().active);
 }
 
 TEST_F(DialogTest, AScriptStartingWithAByteOrderMarkRuns)
@@ -217,7 +216,7 @@ TEST_F(DialogTest, ASkipThroughAnEndlessConversationEnds)
 {
     run("dialog.start('endless') dialog.skipSequence(0)");
     EXPECT_EQ(lua("_dlg.count"), "10001");
-    EXPECT_TRUE(DialogManager::active);
+    EXPECT_TRUE(DialogManager::state().active);
 }
 
 TEST_F(DialogTest, TableStepsCallTheFunctionWithTheArgumentsUpToTheFirstNil)
@@ -329,14 +328,14 @@ TEST_F(DialogTest, ARefusedSequenceInstallsNothing)
     run("replyText = 'Hm' dialog.start('quoted')");
     EXPECT_EQ(scriptOutcome("dialog.reply('x', '') dialog.sequence({function() end, 'A:x', true})"),
               "Invalid sequence element type: 'boolean'");
-    EXPECT_TRUE(DialogManager::steps.empty());
+    EXPECT_TRUE(DialogManager::state().steps.empty());
     EXPECT_EQ(sequenceExport(), "");
 }
 
 TEST_F(DialogTest, AMissingFileLeavesTheManagerIdleWithoutStartingTheView)
 {
     EXPECT_EQ(scriptOutcome("dialog.start('nope')"), "Dialog file 'nope' (data/chapters/ch1/dialogs/nope.dlg) not found!");
-    EXPECT_FALSE(DialogManager::active);
+    EXPECT_FALSE(DialogManager::state().active);
     EXPECT_EQ(trace(), Trace{});
 }
 
@@ -345,9 +344,9 @@ TEST_F(DialogTest, ABrokenFileClosesTheViewShowsTheErrorAndStaysActiveUntilStopp
     run("dialog.start('broken')");
     EXPECT_EQ(trace(), (Trace{"start", "end"}));
     EXPECT_TRUE(ui->isErrorShown());
-    EXPECT_TRUE(DialogManager::active);
+    EXPECT_TRUE(DialogManager::state().active);
     run("dialog.stop()");
-    EXPECT_FALSE(DialogManager::active);
+    EXPECT_FALSE(DialogManager::state().active);
 }
 
 TEST_F(DialogTest, StartingWhileActiveDoesNothing)

@@ -116,16 +116,16 @@ TEST_F(BootTest, SettingsByMemoryTransitionsProfileAndScreenshotKey)
     EXPECT_TRUE(tarvoui::getManagedTexturesByDefault());
     EXPECT_EQ(tarvoui::getTextureLoadModeByDefault(), tarvo::Texture::OnDemand);
 
-    ASSERT_EQ(transitions.keys(), (yarray<ystr>{"", "crossfade", "fade", "none", "zoom"}));
-    EXPECT_NE(dynamic_cast<Transitions::Immediate*>(transitions.at("")), nullptr);
-    EXPECT_NE(dynamic_cast<Transitions::Immediate*>(transitions.at("none")), nullptr);
-    EXPECT_NE(transitions.at(""), transitions.at("none"));
+    ASSERT_EQ(transitions().keys(), (yarray<ystr>{"", "crossfade", "fade", "none", "zoom"}));
+    EXPECT_NE(dynamic_cast<Transitions::Immediate*>(transitions().at("")), nullptr);
+    EXPECT_NE(dynamic_cast<Transitions::Immediate*>(transitions().at("none")), nullptr);
+    EXPECT_NE(transitions().at(""), transitions().at("none"));
     for (const char* name : {"fade", "zoom", "crossfade"})
-        EXPECT_NE(dynamic_cast<Transitions::Fade*>(transitions.at(name)), nullptr) << name;
-    EXPECT_NE(transitions.at("fade"), transitions.at("zoom"));
+        EXPECT_NE(dynamic_cast<Transitions::Fade*>(transitions().at(name)), nullptr) << name;
+    EXPECT_NE(transitions().at("fade"), transitions().at("zoom"));
 
     EXPECT_EQ(getCfgValue("screenshot"), "0");
-    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
+    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile()), nullptr);
 }
 
 TEST_F(BootTest, VolumesComeFromTheConfigurationInPercent)
@@ -140,8 +140,8 @@ TEST_F(BootTest, VolumesComeFromTheConfigurationInPercent)
         EXPECT_FLOAT_EQ(audio._getCategory(name)->getGain(), gain) << name;
     }
 
-    cfgMap.erase("master_volume");
-    cfgMap["music_volume"] = "loud";
+    cfgMap().erase("master_volume");
+    cfgMap()["music_volume"] = "loud";
     applyCfgVolumes();
     EXPECT_FLOAT_EQ(audio.getGlobalGain(), 0.0f);
     yktypes::Mutex::ScopeLock lock(audio.getMutex());
@@ -151,7 +151,7 @@ TEST_F(BootTest, VolumesComeFromTheConfigurationInPercent)
 TEST_F(BootTest, SoundOnUsesDirectSoundAndEveryOtherMuteValueToo)
 {
     setenv("ALSOFT_DRIVERS", "null", 1);
-    start([] { cfgMap["audio_mute"] = "yes"; });
+    start([] { cfgMap()["audio_mute"] = "yes"; });
     EXPECT_EQ(qoz::getSystemName(), "DirectSound");
     yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
     EXPECT_FLOAT_EQ(qoz::manager->_getCategory("voice")->getGain(), 0.45f);
@@ -160,9 +160,9 @@ TEST_F(BootTest, SoundOnUsesDirectSoundAndEveryOtherMuteValueToo)
 TEST_F(BootTest, WindowParametersAndOptionsFromTheConfiguration)
 {
     start([] {
-        cfgMap["resizable_window"] = "1";
-        cfgMap["developer_mode"] = "1";
-        cfgMap["tarvo.a"] = "x";
+        cfgMap()["resizable_window"] = "1";
+        cfgMap()["developer_mode"] = "1";
+        cfgMap()["tarvo.a"] = "x";
     });
     EXPECT_TRUE(window->getOptions().resizable);
     EXPECT_TRUE(window->getOptions().fpsCounter);
@@ -172,7 +172,7 @@ TEST_F(BootTest, WindowParametersAndOptionsFromTheConfiguration)
 
 TEST_F(BootTest, TextureExtensionsWithScales)
 {
-    start([] { cfgMap["texture_extensions"] = ".png:2"; });
+    start([] { cfgMap()["texture_extensions"] = ".png:2"; });
     EXPECT_EQ(tarvo::textureExtensions, (yarray<ystr>{".png"}));
     EXPECT_FLOAT_EQ(tarvoui::textureExtensionScales.at(".png"), 2.0f);
 
@@ -199,7 +199,7 @@ TEST_F(BootTest, LocalizationHookReceivesThePreviousCodeAsText)
     EXPECT_EQ(calls[calls.size() - 2], "OnLocalizationChanged(en)");
     EXPECT_EQ(calls[calls.size() - 1], "OnLocalizationChanged(it's \"x\"\\\n)");
 
-    LuaInterface::execute(luaState, "ui.OnLocalizationChanged = nil", "", "");
+    LuaInterface::execute(luaState(), "ui.OnLocalizationChanged = nil", "", "");
     setLocalization("en");
     EXPECT_EQ(trace().size(), calls.size());
     EXPECT_EQ(tarvoui::getLocalization(), "en");
@@ -235,25 +235,25 @@ public:
 
 TEST_F(BootTest, DebugModeFromTheConfigurationOrTheProfileName)
 {
-    start([] { cfgMap["debug_mode"] = "0"; });
+    start([] { cfgMap()["debug_mode"] = "0"; });
     EXPECT_FALSE(ui->isDebugMode());
-    Profile* placeholder = currentProfile;
+    Profile* placeholder = currentProfile();
     NamedProfile codeword("DUNVEL_SPOG");
     NamedProfile plain("Player");
     NamedProfile joined("DunvelSpog");
-    currentProfile = &codeword;
+    currentProfile() = &codeword;
     EXPECT_TRUE(ui->isDebugMode());
-    currentProfile = &plain;
+    currentProfile() = &plain;
     EXPECT_FALSE(ui->isDebugMode());
-    currentProfile = &joined;
+    currentProfile() = &joined;
     EXPECT_TRUE(ui->isDebugMode());
-    cfgMap["debug_mode"] = "1";
+    cfgMap()["debug_mode"] = "1";
     EXPECT_TRUE(ui->isDebugMode());
-    currentProfile = &plain;
+    currentProfile() = &plain;
     EXPECT_TRUE(ui->isDebugMode());
-    cfgMap["debug_mode"] = "0";
+    cfgMap()["debug_mode"] = "0";
     EXPECT_TRUE(ui->isDebugMode()) << "kept until another profile is current";
-    currentProfile = placeholder;
+    currentProfile() = placeholder;
     EXPECT_FALSE(ui->isDebugMode());
 }
 
@@ -283,7 +283,7 @@ protected:
     void startWithSound()
     {
         setenv("ALSOFT_DRIVERS", "null", 1);
-        start([] { cfgMap["audio_mute"] = "0"; });
+        start([] { cfgMap()["audio_mute"] = "0"; });
     }
 };
 
@@ -322,7 +322,7 @@ TEST_F(BootTest, AStartSceneQueuedByAScriptLetsTheStartGoOn)
 {
     // A game may pick its first scene in a script of its start instead of the key.
     start();
-    LuaInterface::execute(luaState, "scene.switch('ch2.hall')", "", "");
+    LuaInterface::execute(luaState(), "scene.switch('ch2.hall')", "", "");
     requireStartScene();
     EXPECT_TRUE(boxes.empty());
 }
@@ -335,7 +335,7 @@ TEST_F(BootDeathTest, WindowSizeThatDoesNotParseEndsInTheFatalReport)
             answerBoxesOnStderr();
             folder.reset(new yktypes::testing::WorkingDir(vorn::testing::fixturePath("game")));
             loadCfg(true);
-            cfgMap["width"] = "wide";
+            cfgMap()["width"] = "wide";
             systemInit();
             std::exit(0);
         },
@@ -371,16 +371,16 @@ TEST(StartupPieces, WindowSizeFromTheConfiguration)
         {"abc", "600", "0", 0, 600},     {"0.0", "600", "0", 0, 600},
     };
     for (const Case& c : cases) {
-        cfgMap.clear();
-        cfgMap["width"] = c.width;
-        cfgMap["height"] = c.height;
+        cfgMap().clear();
+        cfgMap()["width"] = c.width;
+        cfgMap()["height"] = c.height;
         if (*c.fullscreen)
-            cfgMap["fullscreen"] = c.fullscreen;
+            cfgMap()["fullscreen"] = c.fullscreen;
         const vtypes::Vector2 size = getCfgWindowSize(vtypes::Vector2(1920, 1080));
         EXPECT_EQ(int(size.x), int(c.x)) << c.width << " " << c.fullscreen;
         EXPECT_EQ(int(size.y), int(c.y)) << c.width << " " << c.fullscreen;
     }
-    cfgMap.clear();
+    cfgMap().clear();
 }
 
 TEST(StartupPieces, SettingsByInstalledMemory)

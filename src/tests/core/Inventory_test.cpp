@@ -10,7 +10,7 @@ namespace {
 class InventoryTest : public ItemsChapterTest {
 protected:
     std::vector<std::string>& events() { return recordingUI().events; }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
     std::string lua(const std::string& code)
     {
         yarray<ystr> values;
@@ -34,7 +34,7 @@ TEST_F(InventoryTest, AddCountRemoveSelectAndClearFollowTheList)
     EXPECT_TRUE(log.hasLine("$items: 'key,key' (was 'key')"));
 
     // The last occurrence goes; one removal hook.
-    globalVariables.getVariable("items").set("a,b,a", true);
+    globalVariables().getVariable("items").set("a,b,a", true);
     events().clear();
     Inventory::removeItem("a");
     EXPECT_EQ(itemsValue(), "a,b");
@@ -43,7 +43,7 @@ TEST_F(InventoryTest, AddCountRemoveSelectAndClearFollowTheList)
 
     // Removing the selected item keeps the selection while another remains, and deselects before the
     // hook when the last one goes.
-    globalVariables.getVariable("items").set("a,b,a", true);
+    globalVariables().getVariable("items").set("a,b,a", true);
     Inventory::selectItem("a");
     events().clear();
     Inventory::removeItem("a");
@@ -79,7 +79,7 @@ TEST_F(InventoryTest, AddCountRemoveSelectAndClearFollowTheList)
 
 TEST_F(InventoryTest, AnItemWithoutImageIsRefusedWithItsLineAndNeverCounted)
 {
-    globalVariables.getVariable("items").set("sword,key", true);
+    globalVariables().getVariable("items").set("sword,key", true);
     EXPECT_FALSE(Inventory::hasItem("sword"));
     EXPECT_TRUE(Inventory::hasItem("key"));
     EXPECT_EQ(Inventory::getItems(), (yarray<ystr>{"sword", "key"}));

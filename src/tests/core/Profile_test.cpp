@@ -88,13 +88,13 @@ TEST_F(ProfilesTest, SaveAfterLoadWritesNothingAndAChangeRotatesTheBackup)
     const ystr folder = createProfile("Anna");
     const std::string first = readFile("Anna/vars.diff");
     ASSERT_TRUE(changeProfile(folder));
-    EXPECT_EQ(currentProfile->getName(), "Anna");
-    EXPECT_EQ(currentProfile->getDirName(), "Anna");
-    EXPECT_FALSE(currentProfile->saveToFile());
+    EXPECT_EQ(currentProfile()->getName(), "Anna");
+    EXPECT_EQ(currentProfile()->getDirName(), "Anna");
+    EXPECT_FALSE(currentProfile()->saveToFile());
     EXPECT_FALSE(exists("Anna/vars.diff.backup"));
 
     set("score", "12");
-    EXPECT_TRUE(currentProfile->saveToFile());
+    EXPECT_TRUE(currentProfile()->saveToFile());
     EXPECT_EQ(readFile("Anna/vars.diff.backup"), first);
     const std::string second = diffText("profile_dir: Anna\nprofile_name: 416e6e61\nscore: 12\n");
     EXPECT_EQ(readFile("Anna/vars.diff"), second);
@@ -102,20 +102,20 @@ TEST_F(ProfilesTest, SaveAfterLoadWritesNothingAndAChangeRotatesTheBackup)
     EXPECT_TRUE(log.hasLine("Profile saved!"));
 
     set("door", "open");
-    EXPECT_TRUE(currentProfile->saveToFile());
+    EXPECT_TRUE(currentProfile()->saveToFile());
     EXPECT_EQ(readFile("Anna/vars.diff.backup"), second);
 
     // A damaged diff never becomes the backup.
     writeFile("Anna/vars.diff", "crc: 1\nscore: 99\n");
     set("score", "13");
-    EXPECT_TRUE(currentProfile->saveToFile());
+    EXPECT_TRUE(currentProfile()->saveToFile());
     EXPECT_EQ(readFile("Anna/vars.diff.backup"), second);
     EXPECT_TRUE(log.contains("fails its CRC; the backup is kept"));
-    EXPECT_FALSE(currentProfile->isDirty());
+    EXPECT_FALSE(currentProfile()->isDirty());
     // Nor does one whose CRC holds but which does not load.
     writeFile("Anna/vars.diff", diffText(std::string("score: 99\nnote: a\0b\n", 20)));
     set("score", "14");
-    EXPECT_TRUE(currentProfile->saveToFile());
+    EXPECT_TRUE(currentProfile()->saveToFile());
     EXPECT_EQ(readFile("Anna/vars.diff.backup"), second);
     EXPECT_TRUE(log.contains("does not load; the backup is kept"));
 }
@@ -124,7 +124,7 @@ TEST_F(ProfilesTest, SyncIsHeldBackByEveryBlockingStateAndByTheGamesAnswer)
 {
     startWithVariables();
     ASSERT_TRUE(changeProfile(createProfile("Anna")));
-    Profile* profile = currentProfile;
+    Profile* profile = currentProfile();
 
     TransitionManager* noTransition = nullptr;
     struct Block {
@@ -132,18 +132,18 @@ TEST_F(ProfilesTest, SyncIsHeldBackByEveryBlockingStateAndByTheGamesAnswer)
         bool* flag;
     };
     bool transitionPending = false;
-    const Block blocks[] = {{"scene locked", &session.sceneLocked},
+    const Block blocks[] = {{"scene locked", &session().sceneLocked},
                             {"transition pending", &transitionPending},
-                            {"paused", &session.paused}};
+                            {"paused", &session().paused}};
     static Transitions::Immediate pending;
     for (const Block& block : blocks) {
         *block.flag = true;
-        session.pendingTransition = transitionPending ? &pending : noTransition;
+        session().pendingTransition = transitionPending ? &pending : noTransition;
         set("score", "1");
         EXPECT_FALSE(profile->saveToFile()) << block.what;
         EXPECT_EQ(profile->getSnapshot().getVariable("score").getValue(), "0") << block.what;
         *block.flag = false;
-        session.pendingTransition = nullptr;
+        session().pendingTransition = nullptr;
         set("score", "0");
     }
 
@@ -155,20 +155,20 @@ TEST_F(ProfilesTest, SyncIsHeldBackByEveryBlockingStateAndByTheGamesAnswer)
                               {"return 1, 1", false},   {"return nil", false},    {"error('no')", false}};
     int value = 1;
     for (const Answer& answer : answers) {
-        LuaInterface::execute(luaState, std::string("function ui.canSaveGame() ") + answer.code + " end", "", "");
+        LuaInterface::execute(luaState(), std::string("function ui.canSaveGame() ") + answer.code + " end", "", "");
         const std::string text = std::to_string(value++);
         set("score", text.c_str());
         profile->syncIfAllowed();
         EXPECT_EQ(profile->getSnapshot().getVariable("score").getValue() == text, answer.syncs) << answer.code;
     }
-    LuaInterface::execute(luaState, "ui.canSaveGame = nil", "", "");
+    LuaInterface::execute(luaState(), "ui.canSaveGame = nil", "", "");
 
     // The change held back while locked is written by the first save allowed afterwards.
-    session.sceneLocked = true;
+    session().sceneLocked = true;
     set("door", "open");
     profile->saveToFile();
     EXPECT_EQ(readFile("Anna/vars.diff").find("door: open\n"), std::string::npos);
-    session.sceneLocked = false;
+    session().sceneLocked = false;
     EXPECT_TRUE(profile->saveToFile());
     EXPECT_NE(readFile("Anna/vars.diff").find("door: open\n"), std::string::npos);
 }
@@ -216,7 +216,7 @@ TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)
     };
     for (const Load& load : loads) {
         set("score", "3");
-        Profile* before = currentProfile;
+        Profile* before = currentProfile();
         log.clear();
         if (load.score) {
             EXPECT_TRUE(changeProfile(load.folder)) << load.folder;
@@ -231,7 +231,7 @@ TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)
             } catch (const yktypes::exception& e) {
                 EXPECT_NE(e.getMessage().find(load.error), std::string::npos) << e.getMessage();
             }
-            EXPECT_EQ(currentProfile, before) << load.folder;
+            EXPECT_EQ(currentProfile(), before) << load.folder;
             EXPECT_EQ(value("score"), "3") << load.folder;
             EXPECT_TRUE(log.hasLine("WARNING: profile '" + user + load.folder +
                                     "/vars.diff' is corrupt, attempting to load from backup"));
@@ -263,7 +263,7 @@ TEST_F(ProfilesTest, AFifoInPlaceOfADiffIsRefusedLikeADamagedOneAndNeverWaitedOn
         ASSERT_TRUE(changeProfile("Pipe"));
         EXPECT_EQ(value("score"), "7");
         set("score", "8");
-        EXPECT_TRUE(currentProfile->saveToFile());
+        EXPECT_TRUE(currentProfile()->saveToFile());
     }));
     EXPECT_TRUE(log.contains("Refusing variables diff '" + user + "Pipe/vars.diff': it is not a regular file"));
     EXPECT_EQ(readFile("Pipe/vars.diff"), diffText("profile_dir: Pipe\nprofile_name: 50697065\nscore: 8\n"));
@@ -277,7 +277,7 @@ TEST_F(ProfilesTest, ASaveRemovesTheTemporariesOfSavesThatWereKilled)
     writeFile("Anna/vars.diff.tmp-a1B2c3", "cut short");
     writeFile("Anna/vars.diff.backup.tmp-XyZ789", "cut short");
     set("score", "1");
-    ASSERT_TRUE(currentProfile->saveToFile());
+    ASSERT_TRUE(currentProfile()->saveToFile());
     EXPECT_FALSE(exists("Anna/vars.diff.tmp-a1B2c3"));
     EXPECT_FALSE(exists("Anna/vars.diff.backup.tmp-XyZ789"));
     EXPECT_EQ(userFolderContents().count("Anna/vars.diff"), 1u);
@@ -295,7 +295,7 @@ TEST_F(ProfilesTest, AFolderNameThatIsNotOneComponentIsRefusedBeforeAnythingIsTo
     ASSERT_EQ(::symlink(outside.path.c_str(), (user + "outside").c_str()), 0);
     ASSERT_EQ(::symlink((outside / "x").c_str(), (user + "x").c_str()), 0);
     const auto before = userFolderContents();
-    Profile* current = currentProfile;
+    Profile* current = currentProfile();
 
     const std::string names[] = {"", " ", ".", "..", "../x", "a/b", "a\\b", "x y", std::string("Anna\0x", 6),
                                  "outside/x"};
@@ -327,7 +327,7 @@ TEST_F(ProfilesTest, AFolderNameThatIsNotOneComponentIsRefusedBeforeAnythingIsTo
     EXPECT_EQ(userFolderContents(), before);
     EXPECT_EQ(yktypes::testing::slurp(outside / "keep.txt"), "outside");
     EXPECT_TRUE(std::filesystem::exists(outside / "x/vars.diff"));
-    EXPECT_EQ(currentProfile, current);
+    EXPECT_EQ(currentProfile(), current);
     EXPECT_EQ(value("score"), "9");
 }
 
@@ -337,20 +337,20 @@ TEST_F(ProfilesTest, RemovingTheCurrentProfileWritesItThenLeavesAnUnloadedPlaceh
     ASSERT_TRUE(changeProfile(createProfile("Anna")));
     const ystr other = createProfile("Bob");
     set("score", "3");
-    currentProfile->sync();
-    ASSERT_TRUE(currentProfile->isDirty());
+    currentProfile()->sync();
+    ASSERT_TRUE(currentProfile()->isDirty());
 
     removeProfile("Nobody"); // a missing folder is no error
     removeProfile(other);
     EXPECT_FALSE(exists("Bob"));
-    EXPECT_EQ(currentProfile->getName(), "Anna");
+    EXPECT_EQ(currentProfile()->getName(), "Anna");
 
     log.clear();
     removeProfile("Anna");
     EXPECT_TRUE(log.hasLine("Saving profile Anna"));
     EXPECT_FALSE(exists("Anna"));
-    ASSERT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
-    EXPECT_EQ(currentProfile->getName(), "DummyProfile");
+    ASSERT_NE(dynamic_cast<DummyProfile*>(currentProfile()), nullptr);
+    EXPECT_EQ(currentProfile()->getName(), "DummyProfile");
     EXPECT_FALSE(log.contains("Instantiating achievement service"));
 }
 
@@ -367,13 +367,13 @@ TEST_F(ProfilesTest, ResetAndLoadDiffKeepTheIdentityAndRevertReturnsToTheSnapsho
     EXPECT_EQ(value("items"), "");
     EXPECT_EQ(value("active_scene"), "ch1.room1");
     EXPECT_EQ(value("profile_dir"), "Anna");
-    EXPECT_TRUE(currentProfile->isDirty());
+    EXPECT_TRUE(currentProfile()->isDirty());
 
     writeFile("other.diff", diffText("profile_dir: Other\nprofile_name: 00\nscore: 8\n"));
     loadProfileDiff(user + "other.diff");
     EXPECT_EQ(value("score"), "8");
     EXPECT_EQ(value("profile_dir"), "Anna");
-    EXPECT_EQ(currentProfile->getName(), "Anna");
+    EXPECT_EQ(currentProfile()->getName(), "Anna");
     writeFile("bad.diff", "crc: 0\nscore: 1\n");
     loadProfileDiff(user + "bad.diff");
     EXPECT_EQ(value("score"), "8");
@@ -385,15 +385,15 @@ TEST_F(ProfilesTest, ResetAndLoadDiffKeepTheIdentityAndRevertReturnsToTheSnapsho
 
     set("score", "2");
     set("door", "open");
-    EXPECT_TRUE(currentProfile->syncVar("door"));
-    EXPECT_FALSE(currentProfile->syncVar("door"));
+    EXPECT_TRUE(currentProfile()->syncVar("door"));
+    EXPECT_FALSE(currentProfile()->syncVar("door"));
     try {
-        currentProfile->syncVar("nothing");
+        currentProfile()->syncVar("nothing");
         ADD_FAILURE();
     } catch (const yktypes::exception& e) {
         EXPECT_NE(e.getMessage().find("Profile::syncVar() failed, var nothing not found."), std::string::npos);
     }
-    currentProfile->revertToLastSync();
+    currentProfile()->revertToLastSync();
     EXPECT_TRUE(log.hasLine("Reverting system state variables to last profile sync."));
     EXPECT_EQ(value("score"), "8");
     EXPECT_EQ(value("door"), "open");
@@ -409,16 +409,16 @@ TEST_F(ProfilesTest, NamesDecodeToNoNameWhenEmptyAndTheTickClockIsReplaceable)
     EXPECT_EQ(decodeProfileName("41006e"), "An");
     EXPECT_EQ(decodeProfileName(""), "<no-name>");
     EXPECT_EQ(decodeProfileName("0000"), "<no-name>");
-    EXPECT_EQ(currentProfile->getName(), "DummyProfile");
+    EXPECT_EQ(currentProfile()->getName(), "DummyProfile");
 
     writeFile("Nameless/vars.diff", diffText("profile_dir: Nameless\n"));
     fakeNow = 5000;
     ASSERT_TRUE(changeProfile("Nameless"));
-    EXPECT_EQ(currentProfile->getName(), "<no-name>");
-    EXPECT_EQ(currentProfile->getLastSyncTicks(), 5000u);
+    EXPECT_EQ(currentProfile()->getName(), "<no-name>");
+    EXPECT_EQ(currentProfile()->getLastSyncTicks(), 5000u);
     fakeNow = 7000;
-    currentProfile->sync();
-    EXPECT_EQ(currentProfile->getLastSyncTicks(), 7000u);
+    currentProfile()->sync();
+    EXPECT_EQ(currentProfile()->getLastSyncTicks(), 7000u);
 }
 
 TEST_F(ProfilesTest, AWriteCutShortLeavesBothFilesLoadable)
@@ -426,7 +426,7 @@ TEST_F(ProfilesTest, AWriteCutShortLeavesBothFilesLoadable)
     startWithVariables();
     ASSERT_TRUE(changeProfile(createProfile("Anna")));
     set("score", "1");
-    ASSERT_TRUE(currentProfile->saveToFile());
+    ASSERT_TRUE(currentProfile()->saveToFile());
     const std::string diff = readFile("Anna/vars.diff");
     const std::string backup = readFile("Anna/vars.diff.backup");
 
@@ -439,11 +439,11 @@ TEST_F(ProfilesTest, AWriteCutShortLeavesBothFilesLoadable)
     struct rlimit small = old;
     small.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(currentProfile->saveToFile(), yktypes::exception);
+    EXPECT_THROW(currentProfile()->saveToFile(), yktypes::exception);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(currentProfile->isDirty());
+    EXPECT_TRUE(currentProfile()->isDirty());
     EXPECT_EQ(readFile("Anna/vars.diff"), diff);
     EXPECT_EQ(readFile("Anna/vars.diff.backup"), diff); // the backup step ran; the diff was not replaced
     EXPECT_NE(backup, diff);

@@ -29,14 +29,14 @@ TEST_F(SceneBehaviourTest, ASceneWithoutHooksActivatesUpdatesAndTakesInput)
     frames(3);
     everyPointerHook();
     EXPECT_FALSE(ui->isErrorShown());
-    EXPECT_EQ(activeScene->getFullName(), "ch1.quiet");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.quiet");
 }
 
 TEST_F(SceneBehaviourTest, AGameWhoseGlobalsRaiseOnUnknownNamesRunsItsHooksWithoutTheErrorScreen)
 {
     // The strict-globals idiom: reading a global nobody defined raises. The engine's own look-ups for
     // hooks the game does not define must not. A hook defined globally is still the scene's.
-    LuaInterface::execute(luaState,
+    LuaInterface::execute(luaState(),
                           "function OnAltPointerPressed(b) table.insert(trace, 'global.OnAltPointerPressed(' .. b .. ')') "
                           "end setmetatable(_G, {__index = function(t, k) error('undefined global ' .. tostring(k), 2) "
                           "end})",
@@ -51,7 +51,7 @@ TEST_F(SceneBehaviourTest, AGameWhoseGlobalsRaiseOnUnknownNamesRunsItsHooksWitho
     switchTo("ch1.room1");
     clearTrace();
     frames(2);
-    activeScene->onPointerCanceled(2);
+    activeScene()->onPointerCanceled(2);
     EXPECT_FALSE(ui->isErrorShown());
     EXPECT_EQ(trace(), (Trace{"room1.OnPointerCanceled(2)"}));
     EXPECT_EQ(lua("sceneUpdates.room1 >= 2"), "true");
@@ -61,13 +61,13 @@ TEST_F(SceneBehaviourTest, InputReachesTheHooksAndACancelFallsBackToTheRelease)
 {
     switchTo("ch1.room1");
     clearTrace();
-    EXPECT_TRUE(activeScene->onPointerPressed());
-    EXPECT_TRUE(activeScene->onAltPointerPressed(3));
-    EXPECT_TRUE(activeScene->onAltPointerReleased(3));
-    activeScene->onPointerCanceled(2);
+    EXPECT_TRUE(activeScene()->onPointerPressed());
+    EXPECT_TRUE(activeScene()->onAltPointerPressed(3));
+    EXPECT_TRUE(activeScene()->onAltPointerReleased(3));
+    activeScene()->onPointerCanceled(2);
     switchTo("ch1.room2");
     clearTrace();
-    activeScene->onPointerCanceled(2);
+    activeScene()->onPointerCanceled(2);
     EXPECT_EQ(trace(), (Trace{"room2.OnPointerReleased()"}));
 }
 
@@ -75,11 +75,11 @@ TEST_F(SceneBehaviourTest, HooksAndTheirArgumentsAsTheScriptSeesThem)
 {
     switchTo("ch1.room1");
     clearTrace();
-    activeScene->onPointerPressed();
-    activeScene->onAltPointerPressed(3);
-    activeScene->onAltPointerReleased(3);
-    activeScene->onPointerCanceled(2);
-    activeScene->onPointerReleased();
+    activeScene()->onPointerPressed();
+    activeScene()->onAltPointerPressed(3);
+    activeScene()->onAltPointerReleased(3);
+    activeScene()->onPointerCanceled(2);
+    activeScene()->onPointerReleased();
     EXPECT_EQ(trace(), (Trace{"room1.OnPointerPressed()", "room1.OnAltPointerPressed(3)",
                               "room1.OnAltPointerReleased(3)", "room1.OnPointerCanceled(2)",
                               "room1.OnPointerReleased()"}));
@@ -90,10 +90,10 @@ TEST_F(SceneBehaviourTest, APausedSessionDoesNotUpdateTheScene)
     switchTo("ch1.room1");
     frames(2);
     const std::string before = lua("sceneUpdates.room1");
-    session.paused = true;
+    session().paused = true;
     frames(3);
     EXPECT_EQ(lua("sceneUpdates.room1"), before);
-    session.paused = false;
+    session().paused = false;
     frames(1);
     EXPECT_NE(lua("sceneUpdates.room1"), before);
 }
@@ -134,7 +134,7 @@ TEST_F(SceneBehaviourTest, AResetKeepsTheRetainedObjectsTheScriptTakesBack)
     for (const char* gone : {"plainChild", "z__retain", "__retain", "retain", "_retain"})
         EXPECT_EQ(ch1->tryGetObject(gone), nullptr) << gone;
     EXPECT_TRUE(scene->retainedObjects.empty());
-    EXPECT_EQ(globalVariables.getVariable("prev_scene").getValue(), "ch1.keeper");
+    EXPECT_EQ(globalVariables().getVariable("prev_scene").getValue(), "ch1.keeper");
 }
 
 TEST_F(SceneBehaviourTest, AResetOutlivesScriptsThatDestroyItsRootOrAKeptObject)
@@ -145,7 +145,7 @@ TEST_F(SceneBehaviourTest, AResetOutlivesScriptsThatDestroyItsRootOrAKeptObject)
     switchTo("ch1.breaker");
     tarvoui::ImageBox* root = scene->getRootObject();
     addBox(root, "kept__retain");
-    LuaInterface::execute(luaState, "resetting = true", "", "");
+    LuaInterface::execute(luaState(), "resetting = true", "", "");
     scene->reset();
     EXPECT_EQ(lua("refusal"),
               "object.destroy(): 'ch1.breaker_sceneRootObject' is kept by the engine and cannot be destroyed.");
@@ -180,15 +180,15 @@ TEST_F(SceneBehaviourTest, AttachToActiveSceneRegistersInTheChapter)
     switchTo("ch1.room1");
     attachToActiveScene(loose);
     EXPECT_EQ(loose->getDataset(), static_cast<tarvoui::Dataset*>(ch1));
-    EXPECT_EQ(loose->getParent(), static_cast<tarvoui::Object*>(activeScene->getRootObject()));
+    EXPECT_EQ(loose->getParent(), static_cast<tarvoui::Object*>(activeScene()->getRootObject()));
 }
 
 TEST_F(SceneBehaviourTest, SceneTypesComeFromTheFactoryTable)
 {
     EXPECT_THROW(createScene("nosuch.scene", ch1, "x", "x.nosuch.scene"), yktypes::exception);
-    sceneFactories["typed.scene"] = &makeTypedScene;
+    sceneFactories()["typed.scene"] = &makeTypedScene;
     Scene* scene = createScene("typed.scene", ch1, "typed", "typed.typed.scene");
-    sceneFactories.erase("typed.scene");
+    sceneFactories().erase("typed.scene");
     ch1->registerScene(scene);
     switchTo("ch1.typed");
     EXPECT_EQ(lua("madeByFactory"), "nil");

@@ -74,14 +74,13 @@ protected:
     {
         EngineTest::SetUp();
         start();
-        session = Session();
-        lua_register(luaState, "queue", queueFromLua);
-        engineViewport = &viewport;
+        session() = Session();
+        lua_register(luaState(), "queue", queueFromLua);
+        engineViewport() = &viewport;
     }
     void TearDown() override
     {
-        engineViewport = nullptr;
-        session = Session();
+        engineViewport() = nullptr;
         EngineTest::TearDown();
     }
 
@@ -90,7 +89,7 @@ protected:
 
 TEST_F(SessionTest, AStatementRepeatedAtOnceRunsOnceButAReturningOneRunsAgain)
 {
-    LuaInterface::execute(luaState, "runs = ''", "", "");
+    LuaInterface::execute(luaState(), "runs = ''", "", "");
     queueLuaStatement("runs = runs .. 'r'");
     queueLuaStatement("runs = runs .. 'r'");
     updateSession(0.0f);
@@ -105,12 +104,12 @@ TEST_F(SessionTest, AStatementRepeatedAtOnceRunsOnceButAReturningOneRunsAgain)
 
 TEST_F(SessionTest, NothingRunsBeforeTheViewportExists)
 {
-    engineViewport = nullptr;
+    engineViewport() = nullptr;
     queueLuaStatement("early = true");
     updateSession(1.0f);
     EXPECT_EQ(luaValue("early"), "nil");
-    EXPECT_EQ(session.queuedLuaStatements.size(), 1u);
-    EXPECT_EQ(session.syncClock, 0.0f);
+    EXPECT_EQ(session().queuedLuaStatements.size(), 1u);
+    EXPECT_EQ(session().syncClock, 0.0f);
 }
 
 TEST_F(SessionTest, AStatementQueuedWhileRunningRunsInTheSameStep)
@@ -118,16 +117,16 @@ TEST_F(SessionTest, AStatementQueuedWhileRunningRunsInTheSameStep)
     queueLuaStatement("queue('second = true')");
     updateSession(0.0f);
     EXPECT_EQ(luaValue("second"), "true");
-    EXPECT_TRUE(session.queuedLuaStatements.empty());
+    EXPECT_TRUE(session().queuedLuaStatements.empty());
 }
 
 TEST_F(SessionTest, ASelfQueuingStatementStopsAtTheCapWithOneWarning)
 {
-    LuaInterface::execute(luaState, "count = 0; function again() count = count + 1; queue('again()') end", "", "");
+    LuaInterface::execute(luaState(), "count = 0; function again() count = count + 1; queue('again()') end", "", "");
     queueLuaStatement("again()");
     updateSession(0.0f);
     EXPECT_EQ(luaValue("count"), "1000");
-    EXPECT_EQ(session.queuedLuaStatements.size(), 1u);
+    EXPECT_EQ(session().queuedLuaStatements.size(), 1u);
     EXPECT_EQ(log.countContaining("wait for the next frame"), 1);
     updateSession(0.0f);
     EXPECT_EQ(luaValue("count"), "2000");
@@ -137,15 +136,15 @@ TEST_F(SessionTest, PausingTwiceCallsTheHookOnceAndWarnsOnlyInDebugMode)
 {
     // The UI asks once per current profile whether it is in debug mode.
     DummyProfile profiles[2];
-    Profile* realProfile = currentProfile;
+    Profile* realProfile = currentProfile();
     for (bool debug : {false, true}) {
-        cfgMap["debug_mode"] = debug ? "1" : "0";
-        currentProfile = &profiles[debug];
-        LuaInterface::execute(luaState, "trace = {}", "", "");
+        cfgMap()["debug_mode"] = debug ? "1" : "0";
+        currentProfile() = &profiles[debug];
+        LuaInterface::execute(luaState(), "trace = {}", "", "");
         log.clear();
         setSessionPaused(true);
         setSessionPaused(true);
-        EXPECT_TRUE(session.paused);
+        EXPECT_TRUE(session().paused);
         setSessionPaused(false);
         setSessionPaused(false);
         EXPECT_EQ(trace(), (std::vector<std::string>{"OnGamePaused()", "OnGameUnpaused()"}));
@@ -153,19 +152,19 @@ TEST_F(SessionTest, PausingTwiceCallsTheHookOnceAndWarnsOnlyInDebugMode)
         EXPECT_EQ(log.count("Warning: Trying to pause an already paused Session."), debug ? 1 : 0);
         EXPECT_EQ(log.count("Warning: Trying to unpause an already unpaused Session."), debug ? 1 : 0);
     }
-    currentProfile = realProfile;
+    currentProfile() = realProfile;
 }
 
 TEST_F(SessionTest, LockingDeselectsTheItemAndRepeatsOnlyLog)
 {
     ui->setSelectedItem("key");
     lockScene();
-    EXPECT_TRUE(session.sceneLocked);
+    EXPECT_TRUE(session().sceneLocked);
     EXPECT_EQ(ui->getSelectedItem(), "");
     lockScene();
     unlockScene();
     unlockScene();
-    EXPECT_FALSE(session.sceneLocked);
+    EXPECT_FALSE(session().sceneLocked);
     for (const char* line : {"Scene Locked", "Scene Locked (was previously locked)", "Scene Unlocked",
                              "Scene Unlocked (wasn't previously unlocked)"})
         EXPECT_EQ(log.count(line), 1) << line;
@@ -186,9 +185,9 @@ TEST_F(SessionTest, SwitchRequestsRaiseTheirTextsAndLeaveNothingPending)
         {"ch1.room2", "wipe", "[Session:215] Transition effect 'wipe' not found!"},
     };
     for (const Case& c : cases) {
-        session.pendingTransition = &running;
+        session().pendingTransition = &running;
         EXPECT_EQ(raised([&] { switchScene(c.name, c.transition, 1.0f, ""); }), c.message);
-        EXPECT_EQ(session.pendingTransition, nullptr);
+        EXPECT_EQ(session().pendingTransition, nullptr);
     }
     EXPECT_TRUE(running.calls.empty());
 }
@@ -197,14 +196,14 @@ TEST_F(SessionTest, ARunningTransitionStaysPendingUntilItsUpdateEnds)
 {
     RecordingTransition recording;
     recording.updatesLeft = 3;
-    transitions["recording"] = &recording;
+    transitions()["recording"] = &recording;
     switchScene("ch1.room2", "recording", 0.5f, "extra");
-    transitions.erase("recording");
-    EXPECT_EQ(session.pendingTransition, &recording);
+    transitions().erase("recording");
+    EXPECT_EQ(session().pendingTransition, &recording);
     updateSession(0.25f);
-    EXPECT_EQ(session.pendingTransition, &recording);
+    EXPECT_EQ(session().pendingTransition, &recording);
     updateSession(0.25f);
-    EXPECT_EQ(session.pendingTransition, nullptr);
+    EXPECT_EQ(session().pendingTransition, nullptr);
     updateSession(0.25f);
     EXPECT_EQ(recording.calls, (std::vector<std::string>{"start ch1.room2 0.500000 extra", "update 0.000000",
                                                          "update 0.250000", "update 0.250000"}));
@@ -215,12 +214,12 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
-        realProfile = currentProfile;
-        currentProfile = &profile;
+        realProfile = currentProfile();
+        currentProfile() = &profile;
     }
     void TearDown() override
     {
-        currentProfile = realProfile;
+        currentProfile() = realProfile;
         SessionTest::TearDown();
     }
     // Frames of 0.1 s until the profile has been saved `saves` times in all; the frames it took.
@@ -250,11 +249,11 @@ TEST_F(AutosaveTest, SyncsEverySecondAndSavesAfter121Ticks)
     EXPECT_NEAR(frames, 1210, 2);
     EXPECT_EQ(profile.syncs, 121);
     EXPECT_TRUE(log.hasLine("Game state autosaved"));
-    EXPECT_EQ(session.autosaveSeconds, 0);
+    EXPECT_EQ(session().autosaveSeconds, 0);
 
     profile.saveSucceeds = false;
     framesUntilSave(2);
-    EXPECT_EQ(session.autosaveSeconds, 10);
+    EXPECT_EQ(session().autosaveSeconds, 10);
     const int syncsBefore = profile.syncs;
     framesUntilSave(3);
     EXPECT_EQ(profile.syncs - syncsBefore, 111);
@@ -267,7 +266,7 @@ TEST_F(AutosaveTest, PausedTicksCountAndTheSaveComesAtTheFirstTickAfterUnpausing
         updateSession(0.1f);
     EXPECT_EQ(profile.syncs, 0);
     EXPECT_EQ(profile.saves, 0);
-    EXPECT_GT(session.autosaveSeconds, 290);
+    EXPECT_GT(session().autosaveSeconds, 290);
     setSessionPaused(false);
     EXPECT_LE(framesUntilSave(1), 11);
     EXPECT_EQ(profile.syncs, 1);
@@ -276,8 +275,8 @@ TEST_F(AutosaveTest, PausedTicksCountAndTheSaveComesAtTheFirstTickAfterUnpausing
 TEST_F(SessionTest, ATimeStepBeyondOneSecondTakesOneTickPerFrame)
 {
     updateSession(3.5f);
-    EXPECT_EQ(session.autosaveSeconds, 1);
-    EXPECT_FLOAT_EQ(session.syncClock, 2.5f);
+    EXPECT_EQ(session().autosaveSeconds, 1);
+    EXPECT_FLOAT_EQ(session().syncClock, 2.5f);
 }
 
 } // namespace

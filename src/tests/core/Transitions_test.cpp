@@ -58,15 +58,15 @@ TEST_F(SceneSwitchTest, InsideAChapterTheHooksRunInOrderWithAnInGameLoad)
                      "OnSceneActivating(ch1.room2)", "OnUpdateLoading(1)", "OnFinishInGameLoading()",
                      "room2.OnActivate()", "OnSceneActivated(ch1.room2)", "OnSceneChanged(ch1.room2,ch1.room1)",
                      "SceneChanged"}));
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
-    EXPECT_EQ(globalVariables.getVariable("active_scene").getValue(), "ch1.room2");
-    EXPECT_EQ(globalVariables.getVariable("prev_scene").getValue(), "ch1.room1");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
+    EXPECT_EQ(globalVariables().getVariable("active_scene").getValue(), "ch1.room2");
+    EXPECT_EQ(globalVariables().getVariable("prev_scene").getValue(), "ch1.room1");
     EXPECT_TRUE(tarvoui::getDataset("ch1")->isLoaded());
-    tarvoui::ImageBox* root = activeScene->getRootObject();
+    tarvoui::ImageBox* root = activeScene()->getRootObject();
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->isVisible());
     EXPECT_EQ(root->getImageName(), "ch1.room2");
-    EXPECT_EQ(root->getParent(), static_cast<tarvoui::Object*>(engineViewport));
+    EXPECT_EQ(root->getParent(), static_cast<tarvoui::Object*>(engineViewport()));
     EXPECT_EQ(lua("ch1.room2.root_object.__name"), "ch1.room2_sceneRootObject");
     EXPECT_EQ(lua("chapter.scene == ch1.room2"), "true");
     EXPECT_EQ(lua("ch1.room1"), "nil");
@@ -91,7 +91,7 @@ TEST_F(SceneSwitchTest, AcrossChaptersTheOldChapterUnloadsBeforeTheNewLoads)
     const auto& lines = log.messages();
     const auto at = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     EXPECT_LT(at("Unloading chapter ch1"), at("Loading chapter ch2"));
-    EXPECT_EQ(previousScene, nullptr);
+    EXPECT_EQ(previousScene(), nullptr);
 }
 
 TEST_F(SceneSwitchTest, NamesWithQuotesAndBlanksGoIntoTheScriptsAsLiterals)
@@ -114,16 +114,16 @@ TEST_F(SceneSwitchTest, SwitchingToTheActiveSceneKeepsItsChapterAndTextures)
     EXPECT_EQ(trace(), (Trace{"SceneChanging", "room1.OnDeactivate()", "room1.OnActivate()", "SceneChanged"}));
     EXPECT_EQ(tarvoui::getDataset("ch1"), ch1);
     EXPECT_EQ(log.countContaining("Unloading chapter"), 0);
-    EXPECT_EQ(activeScene->getRootObject()->getImageName(), "ch1.room1");
+    EXPECT_EQ(activeScene()->getRootObject()->getImageName(), "ch1.room1");
 }
 
 TEST_F(SceneSwitchTest, ARedirectFromOnSceneChangingLoadsTheOtherChapter)
 {
     switchTo("ch1.room1");
-    LuaInterface::execute(luaState, "function ui.OnSceneChanging(target, from) return 'ch2.hall' end", "", "");
+    LuaInterface::execute(luaState(), "function ui.OnSceneChanging(target, from) return 'ch2.hall' end", "", "");
     clearTrace();
     switchTo("ch1.room2");
-    EXPECT_EQ(activeScene->getFullName(), "ch2.hall");
+    EXPECT_EQ(activeScene()->getFullName(), "ch2.hall");
     EXPECT_EQ(trace(), (Trace{"SceneChanging", "room1.OnDeactivate()", "hall.OnActivate()", "SceneChanged"}));
     EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
 }
@@ -132,7 +132,7 @@ TEST_F(SceneSwitchTest, ABareNameBelongsToTheActiveChapter)
 {
     switchTo("ch1.room1");
     switchTo("room2");
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
 }
 
 TEST_F(SceneSwitchTest, AFadeOfOneSecondFollowsItsTimeline)
@@ -142,8 +142,8 @@ TEST_F(SceneSwitchTest, AFadeOfOneSecondFollowsItsTimeline)
     clearTrace();
     const float dt = 1.0f / 60.0f;
     switchScene("ch1.room2", "fade", 1.0f, "");
-    ASSERT_NE(session.pendingTransition, nullptr);
-    auto* fade = static_cast<Transitions::Fade*>(session.pendingTransition);
+    ASSERT_NE(session().pendingTransition, nullptr);
+    auto* fade = static_cast<Transitions::Fade*>(session().pendingTransition);
     tarvoui::ImageBox* overlay = fade->getOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->getName(), "vorn_fade_transition_overlay");
@@ -156,19 +156,19 @@ TEST_F(SceneSwitchTest, AFadeOfOneSecondFollowsItsTimeline)
         frames(1);
         ++frame;
         if (overlay->getColor().a < 255) {
-            EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+            EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
         }
     }
     EXPECT_NEAR(frame * dt, 0.5f, 2.5f * dt);
     // The first opaque frame only shows the black overlay; the second one switches behind it.
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
     EXPECT_EQ(trace(), (Trace{"OnSceneTransitionBegan(ch1.room2,fade,1)"}));
     frames(1);
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
     ASSERT_TRUE(finishLoading());
     // Half a second of fade-out after the load, then the end.
     int fadeOut = 0;
-    while (session.pendingTransition && fadeOut < 100) {
+    while (session().pendingTransition && fadeOut < 100) {
         frames(1);
         ++fadeOut;
     }
@@ -184,14 +184,14 @@ TEST_F(SceneSwitchTest, AFadeOfNoTimeChangesTheOverlayAtOnceWithItsHooksInOrder)
     recordUiHooks({"OnSceneTransitionBegan", "OnSceneTransitionEnded"});
     clearTrace();
     switchScene("ch1.room2", "fade", 0.0f, "");
-    auto* fade = static_cast<Transitions::Fade*>(session.pendingTransition);
+    auto* fade = static_cast<Transitions::Fade*>(session().pendingTransition);
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(fade->getOverlay()->getColor().a, 255);
     frames(1);
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
     ASSERT_TRUE(finishLoading());
     frames(2);
-    EXPECT_EQ(session.pendingTransition, nullptr);
+    EXPECT_EQ(session().pendingTransition, nullptr);
     EXPECT_EQ(trace(), (Trace{"OnSceneTransitionBegan(ch1.room2,fade,0)", "SceneChanging", "room1.OnDeactivate()",
                               "room2.OnActivate()", "SceneChanged", "OnSceneTransitionEnded()"}));
 }
@@ -202,17 +202,17 @@ TEST_F(SceneSwitchTest, AFailedFadeClearsItsOverlayAgain)
     switchScene("ch1.nosuch", "fade", 0.0f, "");
     frames(2);
     EXPECT_TRUE(ui->isErrorShown());
-    EXPECT_EQ(activeScene, nullptr);
+    EXPECT_EQ(activeScene(), nullptr);
     ui->onErrorContinueClicked(nullptr);
     frames(2);
     ASSERT_TRUE(finishLoading());
     frames(2);
     EXPECT_FALSE(ui->isErrorShown());
     EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
-    EXPECT_EQ(session.pendingTransition, nullptr);
+    EXPECT_EQ(session().pendingTransition, nullptr);
     // Continue went back to the scene the switch left.
-    ASSERT_NE(activeScene, nullptr);
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+    ASSERT_NE(activeScene(), nullptr);
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
 }
 
 // A switch that fails after leaving the scene (here its chapter, unloaded, then a chapter that does not
@@ -224,15 +224,15 @@ TEST_F(SceneSwitchTest, ContinueAfterASwitchThatLeftNoSceneGoesBackToTheSceneItL
     queueLuaStatement("scene._queued_switchScene('broken.anything', 0, '')");
     frames(2);
     ASSERT_TRUE(ui->isErrorShown());
-    EXPECT_EQ(activeScene, nullptr);
+    EXPECT_EQ(activeScene(), nullptr);
     EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
     ui->getDataset()->getObject("vorn_ui_error_bg/continue")->triggerEvent("Click", nullptr);
     frames(2);
     ASSERT_TRUE(finishLoading());
     frames(2);
     EXPECT_FALSE(ui->isErrorShown());
-    ASSERT_NE(activeScene, nullptr);
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+    ASSERT_NE(activeScene(), nullptr);
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
     EXPECT_FALSE(ui->isLoading());
     EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
     // Failing again from there goes back there again.
@@ -241,13 +241,13 @@ TEST_F(SceneSwitchTest, ContinueAfterASwitchThatLeftNoSceneGoesBackToTheSceneItL
     ASSERT_TRUE(ui->isErrorShown());
     ui->onErrorContinueClicked(nullptr);
     ASSERT_TRUE((frames(2), finishLoading()));
-    ASSERT_NE(activeScene, nullptr);
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+    ASSERT_NE(activeScene(), nullptr);
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
 }
 
 TEST_F(SceneSwitchTest, ContinueAfterAFailedFirstSwitchKeepsTheErrorScreen)
 {
-    ASSERT_EQ(activeScene, nullptr);
+    ASSERT_EQ(activeScene(), nullptr);
     queueLuaStatement("scene._queued_switchScene('ch1.nosuch', 0, '')");
     frames(2);
     ASSERT_TRUE(ui->isErrorShown());
@@ -270,7 +270,7 @@ class DebugSceneSwitchTest : public SceneSwitchTest {
 protected:
     std::function<void()> configure() override
     {
-        return [] { cfgMap["debug_mode"] = "1"; };
+        return [] { cfgMap()["debug_mode"] = "1"; };
     }
 };
 
@@ -301,14 +301,14 @@ TEST_F(SceneSwitchTest, QueuedCommandsSwitchAndResetAndReportTheirFailures)
 {
     switchTo("ch1.room1");
     clearTrace();
-    LuaInterface::execute(luaState, "scene._queued_reset('nosuch')", "", "");
+    LuaInterface::execute(luaState(), "scene._queued_reset('nosuch')", "", "");
     EXPECT_EQ(log.count("queued_reset: failed to reset scene 'nosuch', scene not found in chapter 'ch1'"), 1);
-    LuaInterface::execute(luaState, "scene._queued_reset('room1')", "", "");
+    LuaInterface::execute(luaState(), "scene._queued_reset('room1')", "", "");
     EXPECT_EQ(trace(), (Trace{"room1.OnDeactivate()", "room1.OnActivate()"}));
 
     std::string failure;
     try {
-        LuaInterface::execute(luaState, "scene._queued_switchScene('ch1.nosuch', 0, '')", "", "");
+        LuaInterface::execute(luaState(), "scene._queued_switchScene('ch1.nosuch', 0, '')", "", "");
     } catch (const yktypes::exception& e) {
         failure = e.getMessage();
     }
@@ -317,7 +317,7 @@ TEST_F(SceneSwitchTest, QueuedCommandsSwitchAndResetAndReportTheirFailures)
 
     queueLuaStatement("scene._queued_switchScene('ch1.room2', 0, '')");
     ASSERT_TRUE((frames(1), finishLoading()));
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room2");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
 }
 
 TEST_F(SceneSwitchTest, AQueuedSwitchToAnotherChapterOutlivesTheSceneWhoseScriptRunsIt)
@@ -327,11 +327,11 @@ TEST_F(SceneSwitchTest, AQueuedSwitchToAnotherChapterOutlivesTheSceneWhoseScript
     queueLuaStatement("scene._queued_switchScene('ch2.hall', 0, '')");
     queueLuaStatement("vorn.log('after the switch')");
     ASSERT_TRUE((frames(1), finishLoading()));
-    EXPECT_EQ(activeScene->getFullName(), "ch2.hall");
+    EXPECT_EQ(activeScene()->getFullName(), "ch2.hall");
     EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
     EXPECT_EQ(log.countContaining("after the switch"), 1);
     switchTo("ch1.room1");
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
 }
 
 // A switch that a hook of an activation asks for directly would unload the chapter of the scene being
@@ -357,20 +357,20 @@ TEST_F(SceneSwitchTest, ASwitchAskedForWhileASceneActivatesRunsAfterTheActivatio
     };
     for (const Case& c : cases) {
         switchTo("ch1.room1");
-        LuaInterface::execute(luaState, c.hook, "", "");
+        LuaInterface::execute(luaState(), c.hook, "", "");
         clearTrace();
         switchTo("ch1.room2");
         frames(1);
         ASSERT_TRUE(finishLoading()) << c.name;
-        ASSERT_NE(activeScene, nullptr) << c.name;
-        EXPECT_EQ(activeScene->getFullName(), "ch2.hall") << c.name;
+        ASSERT_NE(activeScene(), nullptr) << c.name;
+        EXPECT_EQ(activeScene()->getFullName(), "ch2.hall") << c.name;
         EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded()) << c.name;
         Trace hooks = trace();
         hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
                                    [](const std::string& call) { return call.find('.') == std::string::npos; }),
                     hooks.end());
         EXPECT_EQ(hooks, c.sceneHooks) << c.name;
-        LuaInterface::execute(luaState, "ui.OnSceneActivating = nil", "", "");
+        LuaInterface::execute(luaState(), "ui.OnSceneActivating = nil", "", "");
     }
 }
 
@@ -387,8 +387,8 @@ TEST_F(SceneSwitchTest, ASceneWithoutBackgroundShowsTheErrorAndTheGameGoesOn)
     recordUiHooks({"OnSceneActivated", "OnSceneChanged"});
     switchTo("ch1.bare");
     EXPECT_TRUE(ui->isErrorShown());
-    EXPECT_EQ(activeScene->getFullName(), "ch1.bare");
-    EXPECT_TRUE(activeScene->getRootObject()->isVisible());
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.bare");
+    EXPECT_TRUE(activeScene()->getRootObject()->isVisible());
     EXPECT_EQ(trace(), (Trace{"SceneChanging", "OnSceneActivated(ch1.bare)", "OnSceneChanged(ch1.bare,)", "SceneChanged"}));
 }
 
@@ -401,9 +401,9 @@ TEST_F(SceneSwitchTest, ABrokenSceneScriptShowsTheErrorAndSkipsTheBackground)
     EXPECT_TRUE(ui->isLoading());
     ui->onErrorContinueClicked(nullptr);
     ASSERT_TRUE(finishLoading());
-    EXPECT_TRUE(activeScene->skipDefaultBackground);
+    EXPECT_TRUE(activeScene()->skipDefaultBackground);
     EXPECT_EQ(log.countContaining("Scene scripting error: "), 1);
-    EXPECT_EQ(activeScene->getRootObject()->getImageName(), "");
+    EXPECT_EQ(activeScene()->getRootObject()->getImageName(), "");
     EXPECT_FALSE(ui->isErrorShown());
 }
 
@@ -412,7 +412,7 @@ TEST_F(SceneSwitchTest, ParticleTexturesThatNoTreeUsesAnyMoreAreUnloaded)
     for (bool interfaceUsesThem : {false, true}) {
         switchTo("ch1.room1");
         auto* sparks = new tarvouiparticle::Particle("sparks", vtypes::Rectangle(0, 0, 10, 10));
-        activeScene->getRootObject()->attachAndRegisterChild(sparks);
+        activeScene()->getRootObject()->attachAndRegisterChild(sparks);
         sparks->setProperty("filepath", "particles/sparks.xml");
         yarray<tarvo::Texture*> textures;
         collectParticleTextures(sparks, textures);

@@ -1,6 +1,7 @@
 // State variables and the variables diff file.
 
 #include <vorn/core/Config.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/Vars.h>
 #include <vorn/ui/UI.h>
 
@@ -61,12 +62,12 @@ class VarsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        globalVariables = VariableDictionary();
+        destroyCoreState();
         VariableDictionary::createVariable("alpha", "0", true);
         VariableDictionary::createVariable("beta", "", true);
         VariableDictionary::createVariable("gamma", "g", true);
     }
-    void TearDown() override { globalVariables = VariableDictionary(); }
+    void TearDown() override { destroyCoreState(); }
 
     yktypes::testing::LogCapture log{"vorn"};
     yktypes::testing::TempDir temp;
@@ -86,7 +87,7 @@ bool recordAndRefuse(Variable& variable, const ystr& newValue, const ystr&)
 
 TEST_F(VarsTest, SetLogsBeforeListenersAndTheFirstRefusalKeepsTheOldValue)
 {
-    Variable& alpha = globalVariables.getVariable("alpha");
+    Variable& alpha = globalVariables().getVariable("alpha");
     alpha.addListener(recordAndAccept);
     alpha.addListener(recordAndRefuse);
     alpha.addListener(recordAndAccept);
@@ -104,7 +105,7 @@ TEST_F(VarsTest, SetLogsBeforeListenersAndTheFirstRefusalKeepsTheOldValue)
     EXPECT_TRUE(listenerCalls.empty());
     EXPECT_TRUE(log.empty());
 
-    Variable& beta = globalVariables.getVariable("beta");
+    Variable& beta = globalVariables().getVariable("beta");
     beta.set("x", true);
     EXPECT_EQ(beta.getValue(), "x");
     EXPECT_TRUE(log.empty());
@@ -122,12 +123,12 @@ TEST_F(VarsTest, RefusalsCarryTheirTextsAndChangeNothing)
     const Case cases[] = {
         {[] { VariableDictionary::createVariable("alpha", "1", true); },
          "[Vars:290] VariableDictionary: Unable to create var 'alpha', var already exists."},
-        {[] { globalVariables.getVariable("missing"); }, "[Vars:265] State variable 'missing' does not exist"},
-        {[] { globalVariables.getVariable("alpha").set("a\nb", true); },
+        {[] { globalVariables().getVariable("missing"); }, "[Vars:265] State variable 'missing' does not exist"},
+        {[] { globalVariables().getVariable("alpha").set("a\nb", true); },
          "Unable to set variable 'alpha', a value cannot hold a line break or NUL"},
-        {[] { globalVariables.getVariable("alpha").set("a\rb", false); },
+        {[] { globalVariables().getVariable("alpha").set("a\rb", false); },
          "Unable to set variable 'alpha', a value cannot hold a line break or NUL"},
-        {[] { globalVariables.getVariable("alpha").set(ystr(std::string("nul\0byte", 8)), true); },
+        {[] { globalVariables().getVariable("alpha").set(ystr(std::string("nul\0byte", 8)), true); },
          "Unable to set variable 'alpha', a value cannot hold a line break or NUL"},
         {[] { VariableDictionary::createVariable(ystr(std::string("n\0m", 3)), "", true); },
          "Unable to create var 'n"},
@@ -143,14 +144,14 @@ TEST_F(VarsTest, RefusalsCarryTheirTextsAndChangeNothing)
     for (const Case& c : cases) {
         EXPECT_NE(messageOf(c.body).find(c.message), std::string::npos) << messageOf(c.body);
     }
-    EXPECT_EQ(valuesOf(globalVariables),
+    EXPECT_EQ(valuesOf(globalVariables()),
               (std::map<std::string, std::string>{{"alpha", "0"}, {"beta", ""}, {"gamma", "g"}}));
 
-    globalVariables.locked = true;
+    globalVariables().locked = true;
     EXPECT_EQ(messageOf([] { VariableDictionary::createVariable("late", "", true); }),
               "[Vars:289] Unable to create new variable, dictionary locked. You can only create variables on system "
               "init.");
-    EXPECT_FALSE(globalVariables.hasVariable("late"));
+    EXPECT_FALSE(globalVariables().hasVariable("late"));
 }
 
 TEST_F(VarsTest, CreateResetCommitAndCopy)
@@ -158,19 +159,19 @@ TEST_F(VarsTest, CreateResetCommitAndCopy)
     VariableDictionary::createVariable("delta", "d", false);
     EXPECT_TRUE(log.hasLine("Created user variable 'delta'"));
 
-    globalVariables.getVariable("alpha").set("7", true);
-    globalVariables.reset(false);
+    globalVariables().getVariable("alpha").set("7", true);
+    globalVariables().reset(false);
     EXPECT_TRUE(log.hasLine("resetting vars"));
-    EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "0");
+    EXPECT_EQ(globalVariables().getVariable("alpha").getValue(), "0");
 
-    globalVariables.getVariable("alpha").set("7", true);
+    globalVariables().getVariable("alpha").set("7", true);
     VariableDictionary::commitDefaults();
-    EXPECT_EQ(globalVariables.getVariable("alpha").defaultValue, "7");
+    EXPECT_EQ(globalVariables().getVariable("alpha").defaultValue, "7");
 
     VariableDictionary snapshot;
     snapshot.locked = true;
     snapshot.variables["extra"].value = "kept";
-    globalVariables.getVariable("beta").addListener(recordAndRefuse);
+    globalVariables().getVariable("beta").addListener(recordAndRefuse);
     snapshot.copyGlobalVariables();
     EXPECT_FALSE(snapshot.locked);
     EXPECT_EQ(snapshot.getVariable("alpha").value, "7");
@@ -181,27 +182,27 @@ TEST_F(VarsTest, CreateResetCommitAndCopy)
 
 TEST_F(VarsTest, SystemVariablesAreCreatedInOrderAndLogged)
 {
-    globalVariables = VariableDictionary();
+    globalVariables() = VariableDictionary();
     createSystemVariables();
     EXPECT_EQ(log.messages(),
               (std::vector<std::string>{"Created user variable 'items'", "Created user variable 'active_scene'",
                                         "Created user variable 'prev_scene'", "Created user variable 'profile_name'",
                                         "Created user variable 'profile_dir'"}));
-    for (const auto& entry : globalVariables.variables)
+    for (const auto& entry : globalVariables().variables)
         EXPECT_EQ(entry.second.defaultValue, "");
 }
 
 TEST_F(VarsTest, SerializeWritesOnlyChangedVariablesInNameOrder)
 {
-    EXPECT_EQ(globalVariables.serializeDiff(), "crc: 0\n");
+    EXPECT_EQ(globalVariables().serializeDiff(), "crc: 0\n");
 
-    globalVariables.getVariable("alpha").set("1", true);
-    EXPECT_EQ(globalVariables.serializeDiff(), crcLine("alpha: 1\n") + "alpha: 1\n");
+    globalVariables().getVariable("alpha").set("1", true);
+    EXPECT_EQ(globalVariables().serializeDiff(), crcLine("alpha: 1\n") + "alpha: 1\n");
 
-    globalVariables.getVariable("gamma").set("x: y", true);
-    globalVariables.getVariable("beta").set("b", true);
+    globalVariables().getVariable("gamma").set("x: y", true);
+    globalVariables().getVariable("beta").set("b", true);
     const std::string body = "alpha: 1\nbeta: b\ngamma: x: y\n";
-    EXPECT_EQ(globalVariables.serializeDiff(), crcLine(body) + body);
+    EXPECT_EQ(globalVariables().serializeDiff(), crcLine(body) + body);
 }
 
 struct LoadCase {
@@ -219,17 +220,17 @@ class VarsLoadTest : public VarsTest, public ::testing::WithParamInterface<LoadC
 TEST_P(VarsLoadTest, AppliesWhatTheFileAllows)
 {
     const LoadCase& c = GetParam();
-    globalVariables.getVariable("gamma").set("changed", true);
-    std::map<std::string, std::string> before = valuesOf(globalVariables);
+    globalVariables().getVariable("gamma").set("changed", true);
+    std::map<std::string, std::string> before = valuesOf(globalVariables());
 
     yktypes::testing::WorkingDir folder(fixture(""));
     const std::string path = c.fromResource ? c.file : fixture(c.file);
-    EXPECT_EQ(globalVariables.loadDiff(path, true, false, c.checkCrc, c.fromResource), c.result);
+    EXPECT_EQ(globalVariables().loadDiff(path, true, false, c.checkCrc, c.fromResource), c.result);
     if (c.result) {
-        EXPECT_EQ(valuesOf(globalVariables), c.values);
+        EXPECT_EQ(valuesOf(globalVariables()), c.values);
         EXPECT_TRUE(log.hasLine("loading variables diff from " + path));
     } else {
-        EXPECT_EQ(valuesOf(globalVariables), before);
+        EXPECT_EQ(valuesOf(globalVariables()), before);
     }
 }
 
@@ -261,42 +262,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VarsTest, CountsAppliedLinesAndUnknownNamesAreSavedAgain)
 {
-    ASSERT_TRUE(globalVariables.loadDiff(fixture("mixed.diff"), false, false, true, false));
+    ASSERT_TRUE(globalVariables().loadDiff(fixture("mixed.diff"), false, false, true, false));
     EXPECT_TRUE(log.hasLine("loaded 2 variables from diff file"));
-    EXPECT_EQ(globalVariables.getVariable("newcomer").name, "unnamed");
-    EXPECT_EQ(globalVariables.getVariable("newcomer").defaultValue, "");
-    EXPECT_NE(globalVariables.serializeDiff().find("newcomer: hello\n"), std::string::npos);
+    EXPECT_EQ(globalVariables().getVariable("newcomer").name, "unnamed");
+    EXPECT_EQ(globalVariables().getVariable("newcomer").defaultValue, "");
+    EXPECT_NE(globalVariables().serializeDiff().find("newcomer: hello\n"), std::string::npos);
 }
 
 TEST_F(VarsTest, IgnoreWordPassesForAProfileFileOnlyInDebugOrDeveloperMode)
 {
     for (const char* key : {"debug_mode", "developer_mode"}) {
-        globalVariables.reset(true);
-        cfgMap.clear();
+        globalVariables().reset(true);
+        cfgMap().clear();
         {
             UI plain;
-            EXPECT_FALSE(globalVariables.loadDiff(fixture("ignore.diff"), true, true, true, false));
+            EXPECT_FALSE(globalVariables().loadDiff(fixture("ignore.diff"), true, true, true, false));
         }
-        cfgMap[key] = "1";
+        cfgMap()[key] = "1";
         UI root;
-        EXPECT_TRUE(globalVariables.loadDiff(fixture("ignore.diff"), true, true, true, false)) << key;
-        EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "edited");
+        EXPECT_TRUE(globalVariables().loadDiff(fixture("ignore.diff"), true, true, true, false)) << key;
+        EXPECT_EQ(globalVariables().getVariable("alpha").getValue(), "edited");
     }
-    cfgMap.clear();
+    cfgMap().clear();
 }
 
 TEST_F(VarsTest, SilentLoadLogsNothing)
 {
-    ASSERT_TRUE(globalVariables.loadDiff(fixture("good.diff"), true, true, true, false));
+    ASSERT_TRUE(globalVariables().loadDiff(fixture("good.diff"), true, true, true, false));
     EXPECT_TRUE(log.empty());
 }
 
 TEST_F(VarsTest, MissingFileRaisesNamingIt)
 {
     yktypes::testing::WorkingDir folder(fixture(""));
-    EXPECT_EQ(messageOf([] { globalVariables.loadDiff("absent.diff", true, true, true, true); }),
+    EXPECT_EQ(messageOf([] { globalVariables().loadDiff("absent.diff", true, true, true, true); }),
               "[Vars:336] Unable to load variable diff, file 'absent.diff' not found!");
-    EXPECT_EQ(messageOf([&] { globalVariables.loadDiff(temp / "absent.diff", true, true, true, false); }),
+    EXPECT_EQ(messageOf([&] { globalVariables().loadDiff(temp / "absent.diff", true, true, true, false); }),
               "[Vars:340] Unable to load variable diff, file '" + (temp / "absent.diff") + "' not found!");
 }
 
@@ -304,8 +305,8 @@ TEST_F(VarsTest, OversizedFileIsRefusedWithOneWarningAndChangesNothing)
 {
     std::string big(VariableDictionary::maxDiffFileSize + 1, 'x');
     const std::string path = temp.write("big.diff", "alpha: 5\n" + big);
-    EXPECT_FALSE(globalVariables.loadDiff(path, true, true, false, false));
-    EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "0");
+    EXPECT_FALSE(globalVariables().loadDiff(path, true, true, false, false));
+    EXPECT_EQ(globalVariables().getVariable("alpha").getValue(), "0");
     EXPECT_EQ(log.countContaining("big.diff"), 1);
 }
 
@@ -318,9 +319,9 @@ TEST_F(VarsTest, LinesAfterTheLimitAreSkippedWithOneWarning)
         body += "#\n";
     body += "beta: late\nbeta: later\n";
     const std::string path = temp.write("long.diff", body);
-    EXPECT_TRUE(globalVariables.loadDiff(path, true, true, false, false));
-    EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "early");
-    EXPECT_EQ(globalVariables.getVariable("beta").getValue(), "");
+    EXPECT_TRUE(globalVariables().loadDiff(path, true, true, false, false));
+    EXPECT_EQ(globalVariables().getVariable("alpha").getValue(), "early");
+    EXPECT_EQ(globalVariables().getVariable("beta").getValue(), "");
     EXPECT_EQ(log.countContaining("long.diff"), 1);
 }
 
@@ -341,17 +342,17 @@ TEST_F(VarsTest, ALineNoVariableCanTakeRefusesTheWholeFileBeforeAnythingChanges)
         {"# a\0b: c\nno separator \0\nalpha: 1\n"s, true, 0},
     };
     for (const Case& c : cases) {
-        globalVariables.reset(true);
-        globalVariables.getVariable("gamma").set("changed", true);
-        const std::map<std::string, std::string> before = valuesOf(globalVariables);
+        globalVariables().reset(true);
+        globalVariables().getVariable("gamma").set("changed", true);
+        const std::map<std::string, std::string> before = valuesOf(globalVariables());
         log.clear();
         const std::string path = temp.write("nul.diff", c.checkCrc ? crcLine(c.body) + c.body : c.body);
-        EXPECT_EQ(globalVariables.loadDiff(path, true, true, c.checkCrc, false), c.line == 0) << c.line;
+        EXPECT_EQ(globalVariables().loadDiff(path, true, true, c.checkCrc, false), c.line == 0) << c.line;
         if (c.line == 0) {
-            EXPECT_EQ(globalVariables.getVariable("alpha").getValue(), "1");
+            EXPECT_EQ(globalVariables().getVariable("alpha").getValue(), "1");
             continue;
         }
-        EXPECT_EQ(valuesOf(globalVariables), before) << c.line;
+        EXPECT_EQ(valuesOf(globalVariables()), before) << c.line;
         EXPECT_TRUE(log.hasLine("WARNING: Refusing variables diff '" + path + "': line " + std::to_string(c.line) +
                                 " holds a NUL byte, which no variable can take"))
             << c.line;
@@ -367,23 +368,23 @@ TEST_F(VarsTest, SaveReplacesTheFileAndLoadsBackTheSameValues)
 {
     const std::string path = temp / "vars.diff";
     temp.write("vars.diff", "old content that must go");
-    globalVariables.getVariable("alpha").set("a: b", true);
-    globalVariables.getVariable("beta").set(std::string(40000, 'v'), true);
-    globalVariables.getVariable("gamma").set("\t#not a comment \xC3\xA9", true);
-    globalVariables.saveDiff(path);
-    EXPECT_EQ(readAll(path), std::string(globalVariables.serializeDiff()));
+    globalVariables().getVariable("alpha").set("a: b", true);
+    globalVariables().getVariable("beta").set(std::string(40000, 'v'), true);
+    globalVariables().getVariable("gamma").set("\t#not a comment \xC3\xA9", true);
+    globalVariables().saveDiff(path);
+    EXPECT_EQ(readAll(path), std::string(globalVariables().serializeDiff()));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path), std::filesystem::directory_iterator()),
               1);
 
-    std::map<std::string, std::string> saved = valuesOf(globalVariables);
-    globalVariables.reset(true);
-    ASSERT_TRUE(globalVariables.loadDiff(path, true, true, true, false));
-    EXPECT_EQ(valuesOf(globalVariables), saved);
+    std::map<std::string, std::string> saved = valuesOf(globalVariables());
+    globalVariables().reset(true);
+    ASSERT_TRUE(globalVariables().loadDiff(path, true, true, true, false));
+    EXPECT_EQ(valuesOf(globalVariables()), saved);
 }
 
 TEST_F(VarsTest, SaveIntoAMissingFolderRaisesAndLeavesNothing)
 {
-    EXPECT_THROW(globalVariables.saveDiff(temp / "absent/vars.diff"), yktypes::exception);
+    EXPECT_THROW(globalVariables().saveDiff(temp / "absent/vars.diff"), yktypes::exception);
     EXPECT_FALSE(std::filesystem::exists(temp / "absent"));
 }
 

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         SceneTabTest::SetUp();
-        LuaInterface::execute(luaState, "resets = 0 ui.OnSceneResetting = function() resets = resets + 1 end", "",
+        LuaInterface::execute(luaState(), "resets = 0 ui.OnSceneResetting = function() resets = resets + 1 end", "",
                               "");
         switchTo("debugtab.pantry");
         openPanel();
@@ -63,7 +63,7 @@ TEST_F(SceneTabPanelTest, TheListsShowTheRegisteredNamesThenAllOthersInTheirColo
     EXPECT_EQ(object<tarvoui::TextImageButton>("debugui_scene_vars_label")->getText(),
               "[c:FFFF00]All Variables:[/c]");
     Rows expected{"pantry_door: [c:FFFF00]0[/c]", "lamp_oil: [c:FFFF00]9[/c]"};
-    for (const auto& entry : globalVariables.variables)
+    for (const auto& entry : globalVariables().variables)
         if (entry.first != "pantry_door" && entry.first != "lamp_oil")
             expected.push_back("[c:00AF7C]" + std::string(entry.first) + ": [/c][c:FFFF00]" +
                                std::string(entry.second.getValue()) + "[/c]");
@@ -104,7 +104,7 @@ TEST_F(SceneTabPanelTest, TheEditButtonsChangeNumericVariablesAndResetTheScene)
     };
     selectVar("lamp_oil");
     for (const Case& c : cases) {
-        globalVariables.getVariable("lamp_oil").set(c.before, true);
+        globalVariables().getVariable("lamp_oil").set(c.before, true);
         const int before = resets();
         log.clear();
         switch (c.button) {
@@ -127,11 +127,11 @@ TEST_F(SceneTabPanelTest, TheEditButtonsChangeNumericVariablesAndResetTheScene)
     }
 
     // Without an active scene the variable still changes; nothing resets.
-    Scene* scene = activeScene;
-    activeScene = nullptr;
+    Scene* scene = activeScene();
+    activeScene() = nullptr;
     const int before = resets();
     tab().onIncrement(nullptr);
-    activeScene = scene;
+    activeScene() = scene;
     EXPECT_EQ(value("lamp_oil"), "10");
     EXPECT_EQ(resets(), before);
 }
@@ -182,7 +182,7 @@ TEST_F(SceneTabPanelTest, ASelectionClearsTheOtherListAndFillsTheInformationPane
     EXPECT_EQ(items()->getSelectedIndex(), -1);
     EXPECT_EQ(paneText(), "Var: [c:00FF00]lamp_oil[/c]\n[c:FFFF00]9[/c]");
     EXPECT_FALSE(image->isVisible());
-    globalVariables.getVariable("lamp_oil").set("4", true);
+    globalVariables().getVariable("lamp_oil").set("4", true);
     tab().refresh();
     EXPECT_EQ(paneText(), "Var: [c:00FF00]lamp_oil[/c] *\n[c:FFFF00]4[/c]");
 
@@ -198,7 +198,7 @@ TEST_F(SceneTabPanelTest, ASelectionClearsTheOtherListAndFillsTheInformationPane
 TEST_F(SceneTabPanelTest, StatisticsCountTheScenesObjectsClipsAndTextures)
 {
     switchTo("media.hall");
-    tarvoui::Object* root = activeScene->getRootObject();
+    tarvoui::Object* root = activeScene()->getRootObject();
     VornVideoObject* videos[2];
     for (int i = 0; i < 2; ++i) {
         videos[i] = new VornVideoObject(ystr::format("debugtabs_video%d", i), vtypes::Rectangle(0, 0, 32, 24));
@@ -224,13 +224,13 @@ TEST_F(SceneTabPanelTest, StatisticsCountTheScenesObjectsClipsAndTextures)
     // The statistics sit at the bottom of the right column.
     EXPECT_LT(tab().statsLabel->getY(), tab().statsLabel->getParent()->getHeight() - 5.0f);
 
-    Scene* scene = activeScene;
-    activeScene = nullptr;
+    Scene* scene = activeScene();
+    activeScene() = nullptr;
     EXPECT_EQ(DebugTab_Scene::formatStatistics(DebugTab_Scene::collectStatistics()),
               "Objects: [c:FFFF00]0[/c]\nVideo clips: [c:FFFF00]0[/c]\nActive video clips: [c:FFFF00]0[/c]\n"
               "Textures: [c:FFFF00]0[/c]\nTexture RAM: [c:FFFF00]0.0 MB[/c]");
     tab().refresh();
-    activeScene = scene;
+    activeScene() = scene;
 }
 
 TEST_F(SceneTabPanelTest, TheListsFollowResetsAndChangesWhileThePanelShowsTheTab)
@@ -238,7 +238,7 @@ TEST_F(SceneTabPanelTest, TheListsFollowResetsAndChangesWhileThePanelShowsTheTab
     tab().registeredVars.push_back("zz_other");
     tab().refresh();
     EXPECT_EQ(rows(vars()).size(), 3u);
-    activeScene->reset();
+    activeScene()->reset();
     EXPECT_EQ(rows(vars()), (Rows{"pantry_door: [c:FFFF00]0[/c]", "lamp_oil: [c:FFFF00]9[/c]"}));
     switchTo("debugtab.cellar");
     EXPECT_EQ(rows(vars()), (Rows{"cellar_depth: [c:FFFF00]abc[/c]"}));
@@ -329,7 +329,7 @@ TEST_F(SceneTabTest, TheRegisteredListsHoldTheActiveScenesNamesOnce)
     EXPECT_EQ(scene.registeredItems, Names({"lamp", "gem", "no_such_item"}));
 
     // Named outside the scene script's run: nothing.
-    LuaInterface::execute(luaState, sceneTablePath("debugtab", "pantry") + ".registerLate()", "", "");
+    LuaInterface::execute(luaState(), sceneTablePath("debugtab", "pantry") + ".registerLate()", "", "");
     auto* hidden = new HiddenObject("hidden", vtypes::Rectangle(0, 0, 1, 1));
     hidden->setItem("rope");
     delete hidden;
@@ -339,7 +339,7 @@ TEST_F(SceneTabTest, TheRegisteredListsHoldTheActiveScenesNamesOnce)
     // A reset forgets the names and the script names them again.
     scene.registeredVars.push_back("stale");
     scene.registeredItems.push_back("stale");
-    activeScene->reset();
+    activeScene()->reset();
     EXPECT_EQ(scene.registeredVars, Names({"pantry_door", "lamp_oil", "no_such_variable"}));
     EXPECT_EQ(scene.registeredItems, Names({"lamp", "gem", "no_such_item"}));
 
@@ -349,7 +349,7 @@ TEST_F(SceneTabTest, TheRegisteredListsHoldTheActiveScenesNamesOnce)
     EXPECT_EQ(scene.registeredItems, Names({"rope"}));
 
     // A hidden object given its item while the scene's script runs names it.
-    activeScene->runScript("object.create('HiddenObject', 'found', nil, {item = 'lamp'})", true);
+    activeScene()->runScript("object.create('HiddenObject', 'found', nil, {item = 'lamp'})", true);
     EXPECT_EQ(scene.registeredItems, Names({"rope", "lamp"}));
 }
 
@@ -424,14 +424,14 @@ TEST_F(SlotTest, SavingReplacesOnlyTheSlotsOwnFileAndLoadingRestoresVariablesIte
     for (const std::string& name : others)
         put(name, "keep " + name);
 
-    globalVariables.getVariable("pantry_door").set("open", true);
+    globalVariables().getVariable("pantry_door").set("open", true);
     Inventory::addItem("lamp");
     log.clear();
     Click save("debugui_slot_save_03");
     tab().saveSlot(&save.info);
     EXPECT_TRUE(log.hasLine("Slot 03 saved!"));
     const std::string saved = read("_slot03_debugtab.pantry.vars");
-    EXPECT_EQ(saved, globalVariables.serializeDiff());
+    EXPECT_EQ(saved, globalVariables().serializeDiff());
     EXPECT_NE(saved.find("\npantry_door: open\n"), std::string::npos);
     EXPECT_NE(saved.find("\nitems: lamp\n"), std::string::npos);
     // The earlier slot-3 file of another scene went; nothing else did.
@@ -444,8 +444,8 @@ TEST_F(SlotTest, SavingReplacesOnlyTheSlotsOwnFileAndLoadingRestoresVariablesIte
 
     // Another game state and scene, then the slot brings the saved one back.
     switchTo("debugtab.cellar");
-    globalVariables.getVariable("pantry_door").set("1", true);
-    globalVariables.getVariable("lamp_oil").set("2", true);
+    globalVariables().getVariable("pantry_door").set("1", true);
+    globalVariables().getVariable("lamp_oil").set("2", true);
     Inventory::clear();
     Inventory::addItem("rope");
     log.clear();
@@ -459,7 +459,7 @@ TEST_F(SlotTest, SavingReplacesOnlyTheSlotsOwnFileAndLoadingRestoresVariablesIte
     ASSERT_TRUE(finishLoading());
     EXPECT_TRUE(log.hasLine("Slot 03 loaded!"));
     EXPECT_TRUE(log.hasLine("resetting vars"));
-    EXPECT_EQ(activeScene->getFullName(), "debugtab.pantry");
+    EXPECT_EQ(activeScene()->getFullName(), "debugtab.pantry");
     EXPECT_EQ(value("pantry_door"), "open");
     EXPECT_EQ(value("lamp_oil"), "9");
     EXPECT_EQ(Inventory::getItems(), yarray<ystr>({"lamp"}));
@@ -488,7 +488,7 @@ TEST_F(SlotTest, ADamagedVanishedOrOversizedSlotFileChangesNothing)
         // Its CRC holds, but no variable can take the second line: applied, it would end the game.
         {"a NUL byte in a value", diff(std::string("lamp_oil: 1\npantry_door: o\0pen\n", 31))},
     };
-    globalVariables.getVariable("pantry_door").set("ajar", true);
+    globalVariables().getVariable("pantry_door").set("ajar", true);
     Inventory::addItem("rope");
     for (const Case& c : cases) {
         put("_slot05_debugtab.pantry.vars", c.bytes);
@@ -496,7 +496,7 @@ TEST_F(SlotTest, ADamagedVanishedOrOversizedSlotFileChangesNothing)
         Click load("debugui_slot_load_05");
         tab().loadSlot(&load.info);
         frames(2);
-        EXPECT_EQ(activeScene->getFullName(), "debugtab.cellar") << c.what;
+        EXPECT_EQ(activeScene()->getFullName(), "debugtab.cellar") << c.what;
         EXPECT_EQ(value("pantry_door"), "ajar") << c.what;
         EXPECT_EQ(value("lamp_oil"), "9") << c.what;
         EXPECT_EQ(Inventory::getItems(), yarray<ystr>({"rope"})) << c.what;
@@ -512,7 +512,7 @@ TEST_F(SlotTest, ADamagedVanishedOrOversizedSlotFileChangesNothing)
     Click vanished("debugui_slot_load_05");
     tab().loadSlot(&vanished.info);
     frames(2);
-    EXPECT_EQ(activeScene->getFullName(), "debugtab.cellar");
+    EXPECT_EQ(activeScene()->getFullName(), "debugtab.cellar");
     EXPECT_EQ(value("pantry_door"), "ajar");
     EXPECT_TRUE(log.hasLine("Slot 05: _slot05_debugtab.pantry.vars cannot be read, nothing loaded"));
     std::filesystem::remove(game / "_slot05_debugtab.pantry.vars");
@@ -522,7 +522,7 @@ TEST_F(SlotTest, ADamagedVanishedOrOversizedSlotFileChangesNothing)
     Click load("debugui_slot_load_05");
     tab().loadSlot(&load.info);
     ASSERT_TRUE(finishLoading());
-    EXPECT_EQ(activeScene->getFullName(), "debugtab.pantry");
+    EXPECT_EQ(activeScene()->getFullName(), "debugtab.pantry");
     EXPECT_EQ(value("pantry_door"), "open");
     EXPECT_EQ(value("lamp_oil"), "1");
     EXPECT_TRUE(Inventory::getItems().empty());
@@ -535,7 +535,7 @@ TEST_F(SlotTest, ADamagedVanishedOrOversizedSlotFileChangesNothing)
     }
     tab().loadSlot(nullptr);
     frames(2);
-    EXPECT_EQ(activeScene->getFullName(), "debugtab.pantry");
+    EXPECT_EQ(activeScene()->getFullName(), "debugtab.pantry");
     EXPECT_FALSE(log.contains("loaded!"));
 }
 
@@ -555,12 +555,12 @@ TEST_F(SlotTest, AFailedWriteKeepsTheSlotsFileAndNoSceneSavesNothing)
     EXPECT_EQ(log.lines().back().tag, "DebugUI");
 
     // Without an active scene there is no file name.
-    Scene* scene = activeScene;
-    activeScene = nullptr;
+    Scene* scene = activeScene();
+    activeScene() = nullptr;
     log.clear();
     Click other("debugui_slot_save_06");
     tab().saveSlot(&other.info);
-    activeScene = scene;
+    activeScene() = scene;
     EXPECT_TRUE(log.contains("Slot 06: nothing saved"));
     for (const std::string& name : folderNames())
         EXPECT_EQ(name.find("_slot06"), std::string::npos) << name;

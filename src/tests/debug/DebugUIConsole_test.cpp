@@ -75,7 +75,7 @@ TEST_F(ConsoleTest, CommandsShowTheirEchoThenTheirValues)
 TEST_F(ConsoleTest, TheEchoTurnsSquareBracketsIntoAngleBrackets)
 {
     openConsole();
-    LuaInterface::execute(luaState, "t = {'one'}", "", "");
+    LuaInterface::execute(luaState(), "t = {'one'}", "", "");
     const size_t before = console->getLogLines().size();
     submit("t[1]");
     EXPECT_EQ(logFrom(before), (std::vector<std::string>{echo("t<1>"), value("one")}));
@@ -84,7 +84,7 @@ TEST_F(ConsoleTest, TheEchoTurnsSquareBracketsIntoAngleBrackets)
 TEST_F(ConsoleTest, ACommandRunsOnce)
 {
     openConsole();
-    LuaInterface::execute(luaState, "calls = 0 function f() calls = calls + 1 return calls end", "", "");
+    LuaInterface::execute(luaState(), "calls = 0 function f() calls = calls + 1 return calls end", "", "");
     submit("f()");
     EXPECT_EQ(lua("calls"), "1");
     EXPECT_EQ(console->getLogLines()[-1], value("1"));
@@ -92,7 +92,7 @@ TEST_F(ConsoleTest, ACommandRunsOnce)
     submit("f() f()");
     EXPECT_EQ(lua("calls"), "3");
     // A failing call too: the value form ran, and its error is the one shown.
-    LuaInterface::execute(luaState, "fails = 0 function g() fails = fails + 1 error('boom') end", "", "");
+    LuaInterface::execute(luaState(), "fails = 0 function g() fails = fails + 1 error('boom') end", "", "");
     const size_t before = console->getLogLines().size();
     submit("g()");
     EXPECT_EQ(lua("fails"), "1");
@@ -143,7 +143,7 @@ TEST_F(ConsoleTest, ACommandSubmittedJustBeforeClosingRunsAndLinesLoggedWhileClo
     EXPECT_EQ(lua("seen"), "yes");
     EXPECT_EQ(console->getLogLines()[-1], echo("seen = 'yes'"));
     yktypes::Log::setCallback(&DebugUI_Console::onLog);
-    LuaInterface::execute(luaState, "vorn.log('after')", "", "");
+    LuaInterface::execute(luaState(), "vorn.log('after')", "", "");
     consoleFrames(5);
     yktypes::Log::setCallback(nullptr);
     const size_t before = console->getLogLines().size();
@@ -153,13 +153,13 @@ TEST_F(ConsoleTest, ACommandSubmittedJustBeforeClosingRunsAndLinesLoggedWhileClo
 
 TEST_F(ConsoleTest, CommandsRunInTheActiveScenesTableOrGloballyWithoutOne)
 {
-    ASSERT_EQ(activeScene, nullptr);
+    ASSERT_EQ(activeScene(), nullptr);
     openConsole();
     submit("where = 'global'");
     EXPECT_EQ(lua("where"), "global");
 
     switchTo("ch1.room1");
-    ASSERT_NE(activeScene, nullptr);
+    ASSERT_NE(activeScene(), nullptr);
     openConsole();
     submit("here = 'scene'");
     EXPECT_EQ(lua("ch1.room1.here"), "scene");

@@ -24,12 +24,7 @@ using tarvoui::testing::Rgb;
 
 class DebugUIGl : public vorn::testing::EngineGlTest {
 protected:
-    void prepareGame() override { cfgMap["debug_mode"] = "1"; }
-    void TearDown() override
-    {
-        EngineGlTest::TearDown();
-        cfgMap.clear();
-    }
+    void prepareGame() override { cfgMap()["debug_mode"] = "1"; }
     DebugUI& overlay() { return *ui->getDebugUI(); }
 };
 

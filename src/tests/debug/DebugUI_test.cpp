@@ -37,7 +37,7 @@ class OverlayTest : public SceneTest {
 protected:
     std::function<void()> configure() override
     {
-        return [] { cfgMap["debug_mode"] = "1"; };
+        return [] { cfgMap()["debug_mode"] = "1"; };
     }
     void TearDown() override
     {
@@ -45,7 +45,7 @@ protected:
         tarvoui::debugDrawEnabled = false;
         SceneTest::TearDown();
     }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
     // The overlay's lines in the log.
     Lines overlayLines()
     {
@@ -87,11 +87,11 @@ protected:
     double sceneDtOfFrame(float dt)
     {
         yarray<ystr> values;
-        LuaInterface::executeWithResults("OnUpdate = function(dt) seenDt = dt end", activeScene->getFullName(),
+        LuaInterface::executeWithResults("OnUpdate = function(dt) seenDt = dt end", activeScene()->getFullName(),
                                          values, "");
         frames(1, dt);
         values.clear();
-        LuaInterface::executeWithResults("return seenDt", activeScene->getFullName(), values, "");
+        LuaInterface::executeWithResults("return seenDt", activeScene()->getFullName(), values, "");
         return values.empty() ? -1.0 : std::atof(values[0].c_str());
     }
     void clickButtonOf(DebugTab& tab)
@@ -104,10 +104,10 @@ protected:
 TEST_F(OverlayTest, TheCounterDrawsOnlyWhenConfiguredInYellowTwoUnitsIn)
 {
     EXPECT_TRUE(overlayTextDraws().empty());
-    cfgMap["fps_counter"] = "true";
+    cfgMap()["fps_counter"] = "true";
     EXPECT_TRUE(overlayTextDraws().empty());
 
-    cfgMap["fps_counter"] = "1";
+    cfgMap()["fps_counter"] = "1";
     const std::vector<recording::Call> draws = overlayTextDraws("FFCC00FF");
     ASSERT_FALSE(draws.empty());
     const vtypes::Vector2 corner = topLeft(draws);
@@ -115,7 +115,7 @@ TEST_F(OverlayTest, TheCounterDrawsOnlyWhenConfiguredInYellowTwoUnitsIn)
     EXPECT_LT(corner.x, 8.0f);
     EXPECT_GE(corner.y, 2.0f);
     EXPECT_LT(corner.y, 26.0f);
-    cfgMap.erase("fps_counter");
+    cfgMap().erase("fps_counter");
 }
 
 TEST_F(OverlayTest, SpaceRunsTheFrameFiveTimesFasterAndWithCtrlFiveTimesSlower)
@@ -190,14 +190,14 @@ TEST_F(OverlayTest, TheTitleShowsSceneColourCursorLockAndPause)
         run("if amp then amp:destroy() amp = nil end");
         if (*c.mapOptions)
             run(std::string("amp = scene.ActionMap('doors', ") + c.mapOptions + ")");
-        session.sceneLocked = true;
-        session.paused = true;
+        session().sceneLocked = true;
+        session().paused = true;
         moveMouse(512, 384);
         DebugUI::statusTimer = 0.0f;
         frames(1);
         EXPECT_EQ(tarvo::window->getTitle(), c.title) << c.what;
-        session.sceneLocked = false;
-        session.paused = false;
+        session().sceneLocked = false;
+        session().paused = false;
     }
     DebugUI::statusTimer = 0.0f;
     frames(1);
@@ -344,7 +344,7 @@ TEST_F(OverlayTest, F2AndF5SwitchTheDebugDrawings)
 
 TEST_F(OverlayTest, F6AndF8WithoutASceneLogAndGoOn)
 {
-    ASSERT_EQ(activeScene, nullptr);
+    ASSERT_EQ(activeScene(), nullptr);
     tap(KeyF6);
     tap(KeyF8);
     EXPECT_EQ(overlayLines(), (Lines{"Active Scene: (none)", "No active scene to reset."}));
@@ -358,11 +358,11 @@ TEST_F(OverlayTest, F6PrintsTheSceneThroughDebugPrintWithItsNameAsALiteral)
     EXPECT_EQ(overlayLines(), (Lines{"Active Scene: ch1.room1"}));
 
     run("printed = {} ui.debugPrint = function(text) table.insert(printed, text) end");
-    Scene* room = activeScene;
+    Scene* room = activeScene();
     Scene quoted(room->getChapter(), "it's \"x\"\\", "");
-    activeScene = &quoted;
+    activeScene() = &quoted;
     tap(KeyF6);
-    activeScene = room;
+    activeScene() = room;
     EXPECT_EQ(lua("printed[1]"), "Active Scene: [c:FFCC00]ch1.it's \"x\"\\[/c]");
     EXPECT_FALSE(ui->isErrorShown());
     run("ui.debugPrint = nil");
@@ -406,14 +406,14 @@ TEST_F(OverlayTest, QQuitsInDeveloperModeUnlessAnEditBoxHasTheFocus)
     ui->getRootObject()->attachAndRegisterChild(box);
     for (const Case& c : cases) {
         ASSERT_TRUE(window->isRunning()) << c.what;
-        cfgMap["developer_mode"] = c.developer ? "1" : "0";
+        cfgMap()["developer_mode"] = c.developer ? "1" : "0";
         if (c.typing)
             box->setFocused(true);
         tap(KeyQ);
         uiChapter().removeFocus();
     }
     EXPECT_FALSE(window->isRunning());
-    cfgMap["developer_mode"] = "0";
+    cfgMap()["developer_mode"] = "0";
     uiChapter().destroyObjects(box);
 }
 
@@ -437,7 +437,7 @@ TEST_F(OverlayTest, TheDebugCursorFollowsAltTheIdiomThePanelAndTheErrorScreen)
         {"mobile, error screen", "mobile", false, false, true, ""},
     };
     for (const Case& c : cases) {
-        cfgMap["target"] = c.target;
+        cfgMap()["target"] = c.target;
         frames(1);  // the idiom is decided once a frame
         overlay().altDown = c.alt;
         if (c.panel)
@@ -451,7 +451,7 @@ TEST_F(OverlayTest, TheDebugCursorFollowsAltTheIdiomThePanelAndTheErrorScreen)
             ui->onErrorContinueClicked(nullptr);
         overlay().altDown = false;
     }
-    cfgMap["target"] = "pc";
+    cfgMap()["target"] = "pc";
 }
 
 TEST_F(OverlayTest, TheArrowCursorIsALineStripScaledToTheRoot)
@@ -576,14 +576,14 @@ protected:
             std::ofstream(gameFolder.path + "/cfg/vars.local", std::ios::binary) << varsLocal;
         folder.reset(new yktypes::testing::WorkingDir(gameFolder.path));
         ASSERT_TRUE(loadCfg(true));
-        cfgMap["debug_mode"] = debug ? "1" : "0";
+        cfgMap()["debug_mode"] = debug ? "1" : "0";
         systemInit();
         started = true;
     }
     std::string valueOf(const char* name)
     {
         try {
-            return globalVariables.getVariable(name).getValue();
+            return globalVariables().getVariable(name).getValue();
         } catch (const yktypes::exception&) {
             return "(none)";
         }
@@ -614,7 +614,7 @@ TEST_F(VarsLocalTest, TheOverridesApplyInDebugModeAsChangesOfTheRunningGame)
     EXPECT_TRUE(reachedConsole("Loading local variable diff from cfg/vars.local"));
     EXPECT_EQ(valueOf("local_door"), "open");
     EXPECT_EQ(valueOf("local_count"), "3");
-    EXPECT_FALSE(globalVariables.getVariable("local_door").isDefault());
+    EXPECT_FALSE(globalVariables().getVariable("local_door").isDefault());
 }
 
 TEST_F(VarsLocalTest, APlayersRunIgnoresTheOverridesAndTheKeys)

@@ -23,7 +23,7 @@ protected:
         window->width = 1024;
         window->height = 768;
         startDebug();
-        LuaInterface::execute(luaState,
+        LuaInterface::execute(luaState(),
                               "touches = {} ui.OnTouch = function(list) local parts = {} for _, p in ipairs(list) do "
                               "parts[#parts + 1] = string.format('%g,%g', p.x, p.y) end "
                               "table.insert(touches, #parts == 0 and '-' or table.concat(parts, ' ')) end",
@@ -92,7 +92,7 @@ TEST_F(TouchCursorTest, APressReportsTheMouseAndItsMirrorAndWithCtrlTheCentre)
 
 TEST_F(TouchCursorTest, OnATabletAltKeepsTheMouseFromBecomingATouch)
 {
-    cfgMap["target"] = "tablet";
+    cfgMap()["target"] = "tablet";
     frames(1);
     mouse(tarvo::MouseEvent::Down, 100, 100, 1);
     EXPECT_EQ(reports(), (Reports{"100,100 924,668"}));
@@ -106,7 +106,7 @@ TEST_F(TouchCursorTest, OnATabletAltKeepsTheMouseFromBecomingATouch)
     EXPECT_EQ(reports(), (Reports{"100,100"}));
     mouse(tarvo::MouseEvent::Up, 100, 100, 1);
     EXPECT_EQ(reports(), (Reports{"-"}));
-    cfgMap["target"] = "pc";
+    cfgMap()["target"] = "pc";
 }
 
 TEST_F(TouchCursorTest, ShiftDragsTheMirrorCentreAndADragReportsEveryFrame)

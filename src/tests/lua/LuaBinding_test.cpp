@@ -359,7 +359,7 @@ TEST_F(LuaTest, LookUpsThroughARaisingIndexAreProtected)
     EXPECT_THAT(log.messages()[0], EndsWith("undefined global OnSceneChanged"));
     EXPECT_THAT(log.messages()[1], EndsWith("undefined global strictly"));
     for (auto lookUp : {+[] { LuaInterface::getGlobalString("strictly"); },
-                        +[] { LuaInterface::pushSymbol(luaState, "strictly.x"); }}) {
+                        +[] { LuaInterface::pushSymbol(luaState(), "strictly.x"); }}) {
         try {
             lookUp();
             ADD_FAILURE();

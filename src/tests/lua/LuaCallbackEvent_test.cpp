@@ -29,7 +29,7 @@ protected:
         // A shown error screen ends with its chapter; no event of these tests outlives the test.
         EngineTest::TearDown();
     }
-    static void run(const ystr& code) { LuaInterface::execute(luaState, code, "", ""); }
+    static void run(const ystr& code) { LuaInterface::execute(luaState(), code, "", ""); }
     static std::string value(const ystr& expression)
     {
         yarray<ystr> values;
@@ -39,9 +39,9 @@ protected:
     // A registry reference to the value of a Lua expression.
     static int reference(const ystr& expression)
     {
-        LuaInterface::loadChunk(luaState, "return " + expression, "", "");
-        lua_call(luaState, 0, 1);
-        return luaL_ref(luaState, LUA_REGISTRYINDEX);
+        LuaInterface::loadChunk(luaState(), "return " + expression, "", "");
+        lua_call(luaState(), 0, 1);
+        return luaL_ref(luaState(), LUA_REGISTRYINDEX);
     }
     // The text the error screen was last asked to show, from the scripting log.
     std::string lastError()
@@ -103,19 +103,19 @@ TEST_F(CallbackEventTest, AFunctionEventCallsWithItsArgumentsAndShowsItsErrors)
 {
     run("function remember(a, b) got = tostring(a) .. ',' .. b .. ',' .. type(a); calls = calls + 1 end");
     LuaFunctionCallbackEvent event(reference("remember"), yarray<int>{reference("5"), reference("'x'")});
-    const int top = lua_gettop(luaState);
+    const int top = lua_gettop(luaState());
     event.execute(nullptr);
     event.execute(nullptr);
     EXPECT_EQ(value("got"), "5,x,number");
     EXPECT_EQ(value("calls"), "2");
-    EXPECT_EQ(lua_gettop(luaState), top);
+    EXPECT_EQ(lua_gettop(luaState()), top);
 
     run("function fails() error('the lever is stuck') end");
     LuaFunctionCallbackEvent failing(reference("fails"), yarray<int>());
     failing.preCode = "calls = 10";
     failing.extraCode = "calls = calls + 1";
     failing.execute(nullptr);
-    EXPECT_EQ(lua_gettop(luaState), top);
+    EXPECT_EQ(lua_gettop(luaState()), top);
     const std::string shown = lastError();
     EXPECT_NE(shown.find("the lever is stuck"), std::string::npos) << shown;
     EXPECT_NE(shown.find("stack traceback"), std::string::npos) << shown;
@@ -127,7 +127,7 @@ TEST_F(CallbackEventTest, AFunctionEventCallsWithItsArgumentsAndShowsItsErrors)
     LuaFunctionCallbackEvent empty(LUA_REFNIL, yarray<int>());
     empty.execute(nullptr);
     EXPECT_NE(lastError().find("attempt to call a nil value"), std::string::npos) << lastError();
-    EXPECT_EQ(lua_gettop(luaState), top);
+    EXPECT_EQ(lua_gettop(luaState()), top);
 }
 
 TEST_F(CallbackEventTest, TheFunctionCanBeCollectedOnceItsEventIsDestroyed)

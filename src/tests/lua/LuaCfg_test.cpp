@@ -12,21 +12,15 @@ protected:
     void SetUp() override
     {
         LuaTest::SetUp();
-        cfgMap["volume"] = "75.5";
-        cfgMap["name"] = "abc";
-        cfgMap["cfg.volume"] = "50";
-        cfgMap["tarvo.vsync"] = "1";
-        globalVariables = VariableDictionary();
+        cfgMap()["volume"] = "75.5";
+        cfgMap()["name"] = "abc";
+        cfgMap()["cfg.volume"] = "50";
+        cfgMap()["tarvo.vsync"] = "1";
         for (const auto& [name, value] : {std::pair<const char*, const char*>{"twelve", "12"},
                                           {"padded", "007"},
                                           {"version", "1.5.2"},
                                           {"table", "a variable named like a function"}})
             VariableDictionary::createVariable(name, value, true);
-    }
-    void TearDown() override
-    {
-        globalVariables = VariableDictionary();
-        LuaTest::TearDown();
     }
 };
 
@@ -90,7 +84,7 @@ TEST_F(CfgVarsTest, AssignedNumbersAndBooleansAreStoredAsTheirText)
                                      {"cfg.name = 0.5", "0.5"},
                                      {"cfg.name = false", "false"}}) {
         EXPECT_EQ(outcome(code), "nil") << code;
-        EXPECT_EQ(cfgMap["name"], text) << code;
+        EXPECT_EQ(cfgMap()["name"], text) << code;
     }
 }
 
@@ -114,7 +108,7 @@ TEST_F(CfgVarsTest, VarsSetLogsUnlessSilentAndCreateIsRefusedOnceLocked)
     EXPECT_FALSE(log.contains("$twelve"));
     EXPECT_EQ(outcome("vars.set('twelve', 14, nil)"), "nil");
     EXPECT_TRUE(log.hasLine("$twelve: '14' (was '13')"));
-    globalVariables.locked = true;
+    globalVariables().locked = true;
     EXPECT_EQ(outcome("vars.create('late', 1)"),
               "[Vars:289] Unable to create new variable, dictionary locked. You can only create variables on system "
               "init.");
@@ -124,7 +118,7 @@ TEST_F(CfgVarsTest, VarsSetLogsUnlessSilentAndCreateIsRefusedOnceLocked)
 
 TEST_F(CfgVarsTest, CfgLoadReadsTheFilesAgainAndReportsAFailure)
 {
-    cfgMap.clear();
+    cfgMap().clear();
     EXPECT_EQ(outcome("cfg.load() return cfg.title"), "Test Game");
     yktypes::testing::TempDir broken;
     broken.write("cfg/vorn.cfg", "title: Broken\nthis line is no setting\n");

@@ -63,7 +63,7 @@ class FontScript : public FontTest, public ::testing::WithParamInterface<ScriptC
 
 TEST_P(FontScript, GivesTheValueOrTheError)
 {
-    vorn::testing::StackBalance balance(luaState);
+    vorn::testing::StackBalance balance(luaState());
     EXPECT_EQ(scriptOutcome(GetParam().code), GetParam().expected) << GetParam().code;
 }
 

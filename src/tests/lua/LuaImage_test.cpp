@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override
     {
-        activeScene = nullptr;
+        activeScene() = nullptr;
         scene.reset();
         for (Chapter* chapter : made)
             delete chapter;
@@ -83,7 +83,7 @@ protected:
     void activate(Chapter* chapter)
     {
         scene.reset(new Scene(chapter, "room", "room.scene"));
-        activeScene = scene.get();
+        activeScene() = scene.get();
     }
 
     Chapter* ch1 = nullptr;
@@ -96,7 +96,7 @@ class ImageScript : public ImageTest, public ::testing::WithParamInterface<Scrip
 
 TEST_P(ImageScript, GivesTheValueOrTheError)
 {
-    vorn::testing::StackBalance balance(luaState);
+    vorn::testing::StackBalance balance(luaState());
     EXPECT_EQ(scriptOutcome(GetParam().code), GetParam().expected) << GetParam().code;
 }
 

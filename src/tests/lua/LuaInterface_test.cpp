@@ -49,7 +49,7 @@ std::string luaText(const _LuaError& e)
 TEST(LuaStartupTest, OpensLibrariesInOrderThenNamespacesThenLibraryScriptsEachLogged)
 {
     GameFolder game;
-    cfgMap.clear();
+    cfgMap().clear();
     yktypes::testing::LogCapture log("vorn");
     initLua();
     destroyLua();
@@ -79,7 +79,7 @@ TEST(LuaStartupTest, OpensLibrariesInOrderThenNamespacesThenLibraryScriptsEachLo
     EXPECT_EQ(loaded, (std::vector<std::string>{"loading data/lib/a.lua", "loading data/lib/b.lua",
                                                 "loading data/lib/x/c.lua"}));
     EXPECT_EQ(messages.back(), "destroying Lua interpreter");
-    EXPECT_EQ(luaState, nullptr);
+    EXPECT_EQ(luaState(), nullptr);
 }
 
 TEST_F(LuaTest, StartupLeavesBootstrapTablesAndOnlyTheOpenedLibraries)
@@ -102,13 +102,13 @@ TEST_F(LuaTest, LibraryScriptsRunSortedWithFoldersAtTheirPlaceAndOthersSkipped)
 TEST(LuaStartupTest, DashETextRunsBeforeTheLibraryScripts)
 {
     GameFolder game;
-    cfgMap.clear();
-    cfgMap["-e"] = "x = 1; library_order = {'e' .. x}";
+    cfgMap().clear();
+    cfgMap()["-e"] = "x = 1; library_order = {'e' .. x}";
     initLua();
     yarray<ystr> values;
     LuaInterface::executeWithResults("return x, table.concat(library_order, ',')", "", values, "");
     destroyLua();
-    cfgMap.clear();
+    cfgMap().clear();
     EXPECT_EQ(values, (yarray<ystr>{"1", "e1,a,b,x/c"}));
 }
 
@@ -118,7 +118,7 @@ TEST(LuaStartupDeathTest, InvalidDashETextEndsThroughTheFatalReport)
     EXPECT_EXIT(
         {
             GameFolder game;
-            cfgMap["-e"] = "x = = 1";
+            cfgMap()["-e"] = "x = = 1";
             answerBoxesOnStderr();
             initLua();
         },
@@ -133,7 +133,7 @@ TEST(LuaStartupDeathTest, FailingLibraryScriptShowsScriptingErrorAndStopsTheRest
     EXPECT_EXIT(
         {
             GameFolder game("broken_game");
-            cfgMap.clear();
+            cfgMap().clear();
             // The box reports what ran before it: a and b, not c.
             tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
                 yarray<ystr> values;
@@ -152,7 +152,7 @@ TEST(LuaStartupDeathTest, FailingLibraryScriptShowsScriptingErrorAndStopsTheRest
 TEST(LuaStartupTest, FailingLibraryScriptIsLoggedAndTheRestIsNotLoaded)
 {
     GameFolder game("broken_game");
-    cfgMap.clear();
+    cfgMap().clear();
     yktypes::testing::LogCapture log("vorn");
     // The box ends the process; here it ends the start-up by unwinding instead, so that the test can
     // read the log.
@@ -433,20 +433,20 @@ TEST_F(LuaTest, WarningsAreRaisedInDebugMode)
 {
     {
         UI root;
-        cfgMap["debug_mode"] = "1";
+        cfgMap()["debug_mode"] = "1";
         EXPECT_EQ(vorn::testing::protectedCall(L, [](lua_State* state) { LuaInterface::warning(state, "soft"); }),
                   "WARNING: soft");
     }
     {
         // The UI root decides debug mode once for each profile: a new root reads the setting again.
         UI root;
-        cfgMap["debug_mode"] = "0";
+        cfgMap()["debug_mode"] = "0";
         EXPECT_EQ(vorn::testing::protectedCall(L, [](lua_State* state) { LuaInterface::warning(state, "soft"); }),
                   "");
     }
     LuaInterface::registerFunction(LuaInterface::guarded<warnFromScript>, "t.warn");
     UI root;
-    cfgMap["debug_mode"] = "1";
+    cfgMap()["debug_mode"] = "1";
     EXPECT_EQ(result("local ok, e = pcall(function()\n t.warn() end) return e"),
               "[string \"\"]:2: WARNING: from a script");
 }

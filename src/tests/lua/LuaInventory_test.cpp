@@ -15,7 +15,7 @@ class InventoryNamespaceTest : public ItemsChapterTest {
 protected:
     void TearDown() override
     {
-        activeScene = nullptr;
+        activeScene() = nullptr;
         scene.reset();
         ItemsChapterTest::TearDown();
     }
@@ -53,7 +53,7 @@ TEST_F(InventoryNamespaceTest, FunctionsReachTheModelAndCheckTheirArguments)
 
 TEST_F(InventoryNamespaceTest, AnItemWithoutImageLeavesTheListAndRunsNoHook)
 {
-    globalVariables.getVariable("items").set("a", true);
+    globalVariables().getVariable("items").set("a", true);
     recordingUI().events.clear();
     EXPECT_EQ(scriptOutcome("inventory.addItem('sword')"), "Item image 'sword' not found!");
     EXPECT_EQ(itemsValue(), "a");
@@ -66,7 +66,7 @@ TEST_F(InventoryNamespaceTest, TheSceneScriptsItemNamesReachTheDeveloperPanelOnc
     scriptResult("inventory.hasItem('early')");
     scene.reset(new Scene(items, "room", "room.scene"));
     scene->scriptRunning = true;
-    activeScene = scene.get();
+    activeScene() = scene.get();
     scriptResult("inventory.hasItem('key') inventory.addItem('key') inventory.removeItem('map') "
                  "inventory.getItemCount('a') inventory.isItemValid('b') inventory.clear()");
     scriptOutcome("inventory.addItem('sword')");

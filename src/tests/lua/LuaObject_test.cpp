@@ -21,7 +21,7 @@ protected:
         // err(f, ...): the error text of the call, or "ok".
         run("function err(f, ...) local ok, e = pcall(f, ...) return ok and 'ok' or e end");
     }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
     // The value of a Lua expression as text.
     std::string eval(const std::string& expression) { return lua(expression); }
     std::size_t chapterObjects() { return tarvoui::getDataset("ch1")->getObjects().size(); }

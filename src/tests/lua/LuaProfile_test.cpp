@@ -36,20 +36,20 @@ protected:
         const std::size_t at = text.find(": ", text.find(":") + 1);
         return text.empty() || text == "nil" ? "" : at == std::string::npos ? text : text.substr(at + 2);
     }
-    void set(const char* name, const char* text) { globalVariables.getVariable(name).set(text, true); }
+    void set(const char* name, const char* text) { globalVariables().getVariable(name).set(text, true); }
 };
 
 TEST_F(ProfileNamespaceTest, LoadWaitsForTheLockThenTakesTheConfiguredOrTheFirstLoadableProfile)
 {
     // As before the interface's init, which locks the dictionary.
-    globalVariables.locked = false;
+    globalVariables().locked = false;
     EXPECT_EQ(error("profile.load()"), "Unable to load profile before ui.setup() finishes.");
-    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
-    globalVariables.locked = true;
+    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile()), nullptr);
+    globalVariables().locked = true;
 
     // No profile at all: false, the placeholder stays.
     EXPECT_EQ(lua("return profile.load()"), "false");
-    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile), nullptr);
+    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile()), nullptr);
 
     EXPECT_EQ(lua("return profile.create('Anna')"), "Anna");
     EXPECT_EQ(lua("return profile.create('Bob')"), "Bob");
@@ -59,14 +59,14 @@ TEST_F(ProfileNamespaceTest, LoadWaitsForTheLockThenTakesTheConfiguredOrTheFirst
 
     // A configured folder that is gone, or no folder name at all: the first listed one is taken.
     for (const char* configured : {"Gone", "../Bob", ""}) {
-        cfgMap["profile"] = configured;
+        cfgMap()["profile"] = configured;
         EXPECT_EQ(lua("return profile.load()"), "true") << configured;
         EXPECT_EQ(lua("return profile.getName()"), "Anna") << configured;
         EXPECT_EQ(getCfgValue("profile"), "Anna") << configured;
     }
-    cfgMap["profile"] = "Bob";
+    cfgMap()["profile"] = "Bob";
     EXPECT_EQ(lua("return profile.load()"), "true");
-    EXPECT_EQ(currentProfile->getDirName(), "Bob");
+    EXPECT_EQ(currentProfile()->getDirName(), "Bob");
 }
 
 // A value a script stores is refused when set, naming the function and the key, or reads back the same
@@ -111,8 +111,8 @@ TEST_F(ProfileTest, StoredValuesAreRefusedWhenSetOrReadBackTheSameAfterANewStart
     ASSERT_EQ(text("return profile.change('Anna')"), "true");
     for (int i = 0; i < count; ++i) {
         const StoredValue& stored = storedValues[i];
-        lua_pushlstring(luaState, stored.value.data(), stored.value.size());
-        lua_setglobal(luaState, "stored");
+        lua_pushlstring(luaState(), stored.value.data(), stored.value.size());
+        lua_setglobal(luaState(), "stored");
         const std::string varsOutcome = text(ystr::format("local ok, e = pcall(vars.set, 'v%d', stored) return tostring(e)", i));
         const std::string cfgOutcome = text(ystr::format(
             "local ok, e = pcall(function() cfg.rawset('cfg.k%d', stored) cfg.rawset('k%d', stored) end) return tostring(e)", i, i));
@@ -125,12 +125,11 @@ TEST_F(ProfileTest, StoredValuesAreRefusedWhenSetOrReadBackTheSameAfterANewStart
         else
             EXPECT_EQ(cfgOutcome, "nil") << i;
     }
-    cfgMap["profile"] = "Anna";
+    cfgMap()["profile"] = "Anna";
     text("profile.save() cfg.save()");
 
     // The new start on the same user folder: nothing saved makes it fail.
     stop();
-    globalVariables = VariableDictionary();
     window = new tarvoui::testing::HeadlessWindow();
     renderSystem = new recording::RecordingRenderSystem();
     tarvo::window = window;
@@ -143,9 +142,9 @@ TEST_F(ProfileTest, StoredValuesAreRefusedWhenSetOrReadBackTheSameAfterANewStart
     for (int i = 0; i < count; ++i) {
         const StoredValue& stored = storedValues[i];
         const std::string kept = *stored.varsError ? "initial" : stored.value;
-        EXPECT_EQ(std::string(globalVariables.getVariable(ystr::format("v%d", i)).getValue()), kept) << i;
+        EXPECT_EQ(std::string(globalVariables().getVariable(ystr::format("v%d", i)).getValue()), kept) << i;
         if (*stored.cfgError)
-            EXPECT_EQ(cfgMap.count(ystr::format("k%d", i)), 0u) << i;
+            EXPECT_EQ(cfgMap().count(ystr::format("k%d", i)), 0u) << i;
         else
             EXPECT_EQ(std::string(getCfgValue(ystr::format("k%d", i))), stored.value) << i;
     }
@@ -168,7 +167,7 @@ TEST_F(ProfileNamespaceTest, ChangeRemoveAndLoadDiffRaiseTheEngineErrors)
 
     set("score", "4");
     lua("profile.reset()");
-    EXPECT_EQ(globalVariables.getVariable("score").getValue(), "0");
+    EXPECT_EQ(globalVariables().getVariable("score").getValue(), "0");
     EXPECT_EQ(lua("return profile.getName()"), "Anna");
 
     lua("profile.remove('Anna')");
@@ -219,16 +218,16 @@ TEST_F(ProfileNamespaceTest, ChangeRemoveAndResetAreRefusedWhileTheCurrentProfil
         if (std::string(how) == "save")
             lua("profile.save()");
         else
-            currentProfile->syncIfAllowed();
+            currentProfile()->syncIfAllowed();
         const std::string refusals = lua("return unpack(refusals)");
         for (const char* operation : {"change", "remove", "reset"})
             EXPECT_NE(refusals.find("Unable to " + std::string(operation) + " profile while the current profile "
                                     "'Anna' is being saved"),
                       std::string::npos)
                 << how << ": " << refusals;
-        EXPECT_EQ(currentProfile->getDirName(), "Anna") << how;
+        EXPECT_EQ(currentProfile()->getDirName(), "Anna") << how;
         EXPECT_TRUE(exists("Anna")) << how;
-        EXPECT_EQ(currentProfile->getSnapshot().getVariable("score").getValue(), score) << how;
+        EXPECT_EQ(currentProfile()->getSnapshot().getVariable("score").getValue(), score) << how;
     }
     EXPECT_NE(readFile("Anna/vars.diff").find("score: 7\n"), std::string::npos);
     lua("ui.canSaveGame = nil");
@@ -247,28 +246,28 @@ TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVar
     lua("profile.save()");
     EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved, no change since last save detected. Profile last synced "
                             "0.0 seconds ago."));
-    session.paused = true;
+    session().paused = true;
     fakeNow = 15000;
     lua("profile.save()");
     EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved, no change since last save detected. Profile last synced "
                             "2.5 seconds ago."));
-    session.paused = false;
+    session().paused = false;
 
     // While syncing is not allowed, only the named variable reaches the save.
-    session.sceneLocked = true;
+    session().sceneLocked = true;
     set("score", "5");
     set("door", "open");
     lua("profile.sync('door')");
     lua("profile.save()");
     EXPECT_NE(readFile("Anna/vars.diff").find("door: open\n"), std::string::npos);
     EXPECT_NE(readFile("Anna/vars.diff").find("score: 3\n"), std::string::npos);
-    session.sceneLocked = false;
+    session().sceneLocked = false;
 
     log.clear();
     EXPECT_EQ(error("profile.sync('nothing')"), "");
     EXPECT_TRUE(log.hasLine("[Profile:414] Profile::syncVar() failed, var nothing not found."));
     lua("profile.sync()");
-    EXPECT_EQ(currentProfile->getSnapshot().getVariable("score").getValue(), "5");
+    EXPECT_EQ(currentProfile()->getSnapshot().getVariable("score").getValue(), "5");
 }
 
 TEST_F(ProfileNamespaceTest, AchievementFunctionsGoToTheCurrentService)

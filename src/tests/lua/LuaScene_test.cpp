@@ -53,10 +53,10 @@ protected:
         switchTo("ch1.room1");
         clearTrace();
     }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
     std::vector<std::string> queued()
     {
-        return std::vector<std::string>(session.queuedLuaStatements.begin(), session.queuedLuaStatements.end());
+        return std::vector<std::string>(session().queuedLuaStatements.begin(), session().queuedLuaStatements.end());
     }
     // A press and a release at a window point, then a frame that runs the queued action.
     void click(float x, float y)
@@ -69,7 +69,7 @@ protected:
     ActionMapObject* makeMap(const std::string& options)
     {
         run("amp = scene.ActionMap('doors', " + options + ")");
-        return dynamic_cast<ActionMapObject*>(LuaInterface::findObject(luaState, lua("amp.__name")));
+        return dynamic_cast<ActionMapObject*>(LuaInterface::findObject(luaState(), lua("amp.__name")));
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(SceneNamespaceTest, SwitchesQueueOneLiteralStatementEachUnlessRepeated)
 {
     run("scene.switch('room2') scene.switch('room2')");
     EXPECT_EQ(queued(), (Trace{"scene._queued_switchScene('room2', 0.5, 'fade')"}));
-    session.queuedLuaStatements.clear();
+    session().queuedLuaStatements.clear();
     run("scene.switch('room2') scene.switch({scene = \"ch2.it's a room\", time = 'x', effect = 'none'}) "
         "scene.switch('room2')");
     EXPECT_EQ(queued().size(), 3u);
@@ -85,7 +85,7 @@ TEST_F(SceneNamespaceTest, SwitchesQueueOneLiteralStatementEachUnlessRepeated)
     EXPECT_EQ(lua("select(2, pcall(scene.switch, 'nowhere'))"),
               "Can't switch to 'nowhere', scene not found in chapter 'ch1'");
     // A name is read whole: cut at its NUL byte it would name another scene.
-    session.queuedLuaStatements.clear();
+    session().queuedLuaStatements.clear();
     EXPECT_EQ(lua("select(2, pcall(scene.switch, 'room2\\0x'))"),
               "C++ interface: Unable to use 'room2\\000x' as a name, it holds a NUL byte");
     EXPECT_EQ(lua("select(2, pcall(scene.switch, {scene = 'ch1.room2\\0', time = 0, effect = 'none'}))"),
@@ -93,7 +93,7 @@ TEST_F(SceneNamespaceTest, SwitchesQueueOneLiteralStatementEachUnlessRepeated)
     EXPECT_EQ(lua("select(2, pcall(scene._queued_switchScene, 'ch1.room2\\0', 0, ''))"),
               "C++ interface: Unable to use 'ch1.room2\\000' as a name, it holds a NUL byte");
     EXPECT_EQ(queued(), Trace{});
-    EXPECT_EQ(activeScene->getFullName(), "ch1.room1");
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
 }
 
 TEST_F(SceneNamespaceTest, ResetsQueueALiteralStatementAndAnUnknownSceneOnlyLogs)
@@ -110,7 +110,7 @@ TEST_F(SceneNamespaceTest, ActionMapObjectsStretchTheMapAndAnswerColourLookups)
 {
     ActionMapObject* map = makeMap("{w = 200, h = 100, zorder = 7, environment = 'envtable', bogus = 1}");
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->getParent(), static_cast<tarvoui::Object*>(activeScene->getRootObject()));
+    EXPECT_EQ(map->getParent(), static_cast<tarvoui::Object*>(activeScene()->getRootObject()));
     EXPECT_EQ(map->getZOrder(), 7);
     EXPECT_EQ(map->getProperty("environment"), "envtable");
     EXPECT_EQ(map->getName().substr(0, 3), "amp");
@@ -168,8 +168,8 @@ TEST_F(SceneNamespaceTest, AnItemDroppedOnARegionAsksItsHandler)
 TEST_F(SceneNamespaceTest, ShapesWithoutAMapCoverTheirRectangleOrEllipse)
 {
     auto* object = static_cast<ActionMapObject*>(ActionMapObject::create("shape", vtypes::Rectangle(0, 0, 100, 50)));
-    activeScene->getChapter()->registerObjects(object);
-    activeScene->getRootObject()->attachChild(object);
+    activeScene()->getChapter()->registerObjects(object);
+    activeScene()->getRootObject()->attachChild(object);
     object->setProperty("color", "00FF00");
     object->setProperty("shape", "ellipse");
     EXPECT_EQ(object->getProperty("raw_color:99,25"), "00FF00FF");
@@ -180,7 +180,7 @@ TEST_F(SceneNamespaceTest, ShapesWithoutAMapCoverTheirRectangleOrEllipse)
     EXPECT_EQ(object->getProperty("colors"), "00FF00");
     EXPECT_EQ(object->getProperty("color_rect"), "0,0,100,50");
     // Select mode: the parent is hit only where the child's colour is.
-    tarvoui::Object* root = activeScene->getRootObject();
+    tarvoui::Object* root = activeScene()->getRootObject();
     object->setProperty("select_mode", "1");
     EXPECT_EQ(root->pointInsideCallback, &ActionMapObject::isPointInsideCallback);
     EXPECT_TRUE(ActionMapObject::isPointInsideCallback(root, 10, 10));

@@ -183,9 +183,9 @@ TEST_F(SoundScriptTest, LeavingTheChapterThroughAFadeFadesItsLoopingSoundsOverHa
     // While the transition runs the gain holds; the chapter's unloading ends the record.
     frames(2);
     EXPECT_FLOAT_EQ(record->player->getGain(), 1.0f);
-    for (int i = 0; i < 600 && (session.pendingTransition || ui->isLoading()); ++i)
+    for (int i = 0; i < 600 && (session().pendingTransition || ui->isLoading()); ++i)
         frames(1, 0.1f);
-    EXPECT_EQ(activeScene->getFullName(), "ch2.hall");
+    EXPECT_EQ(activeScene()->getFullName(), "ch2.hall");
     EXPECT_TRUE(loopSoundList.empty());
 }
 

@@ -37,7 +37,7 @@ protected:
         EngineTest::SetUp();
         start();
         // The session outlives an engine run: every test starts unpaused.
-        session.paused = false;
+        session().paused = false;
     }
 };
 
@@ -45,7 +45,7 @@ class SysScript : public SysTest, public ::testing::WithParamInterface<ScriptCas
 
 TEST_P(SysScript, GivesTheValueOrTheError)
 {
-    vorn::testing::StackBalance balance(luaState);
+    vorn::testing::StackBalance balance(luaState());
     EXPECT_EQ(scriptOutcome(GetParam().code), GetParam().expected) << GetParam().code;
 }
 
@@ -177,7 +177,7 @@ protected:
         SysTest::SetUp();
         tarvo::setMessageBoxPresenter([this](const tarvo::MessageBoxRequest& request) {
             requests.push_back(request);
-            pausedDuringBox = session.paused;
+            pausedDuringBox = session().paused;
             return answer;
         });
     }
@@ -198,7 +198,7 @@ TEST_F(MessageBoxTest, YesAndNoRunTheChosenCodeGloballyAndUnpauseAfterwards)
     EXPECT_EQ(requests[0].buttonTitles.at(tarvo::MessageBoxButton::YES), "Yes");
     EXPECT_EQ(requests[0].buttonTitles.at(tarvo::MessageBoxButton::NO), "No");
     EXPECT_TRUE(pausedDuringBox);
-    EXPECT_FALSE(session.paused);
+    EXPECT_FALSE(session().paused);
 }
 
 TEST_F(MessageBoxTest, APauseFromBeforeTheBoxStays)
@@ -208,7 +208,7 @@ TEST_F(MessageBoxTest, APauseFromBeforeTheBoxStays)
     EXPECT_EQ(scriptOutcome("sys.messageBox('T', 'x', {ok = 'b = 1', cancel = 'b = 2'}) return b"), "2");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].buttons, tarvo::MessageBoxRequest::Buttons::OkCancel);
-    EXPECT_TRUE(session.paused);
+    EXPECT_TRUE(session().paused);
 }
 
 TEST_F(MessageBoxTest, ButtonSetsTitlesAndAnswersWithoutCode)
@@ -224,7 +224,7 @@ TEST_F(MessageBoxTest, ButtonSetsTitlesAndAnswersWithoutCode)
     // An answer that is no button runs nothing.
     answer = -1;
     EXPECT_EQ(scriptOutcome("sys.messageBox('T', 'x', {ok = 'e = 1'}) return e"), "nil");
-    EXPECT_FALSE(session.paused);
+    EXPECT_FALSE(session().paused);
 }
 
 TEST_F(MessageBoxTest, AFailingButtonCodeGoesToTheErrorScreenAndTheCallerGoesOn)
@@ -235,7 +235,7 @@ TEST_F(MessageBoxTest, AFailingButtonCodeGoesToTheErrorScreenAndTheCallerGoesOn)
     for (const std::string& message : log.messages())
         shown = shown || message.find("button broke") != std::string::npos;
     EXPECT_TRUE(shown);
-    EXPECT_FALSE(session.paused);
+    EXPECT_FALSE(session().paused);
 }
 
 TEST_F(MessageBoxTest, ABoxOpenedFromAButtonKeepsItsOwnEvents)
@@ -244,7 +244,7 @@ TEST_F(MessageBoxTest, ABoxOpenedFromAButtonKeepsItsOwnEvents)
                  "outer = true\"})");
     EXPECT_EQ(requests.size(), 2u);
     EXPECT_EQ(scriptResult("return tostring(inner) .. ' ' .. tostring(outer)"), "true true");
-    EXPECT_FALSE(session.paused);
+    EXPECT_FALSE(session().paused);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        activeScene = nullptr;
+        activeScene() = nullptr;
         scene.reset();
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             delete *it;
@@ -52,7 +52,7 @@ protected:
     void activate(Chapter* chapter)
     {
         scene.reset(new Scene(chapter, "room", "room.scene"));
-        activeScene = scene.get();
+        activeScene() = scene.get();
     }
 
     Chapter* ch1 = nullptr;
@@ -64,7 +64,7 @@ class TextScript : public TextTest, public ::testing::WithParamInterface<ScriptC
 
 TEST_P(TextScript, GivesTheValueOrTheError)
 {
-    vorn::testing::StackBalance balance(luaState);
+    vorn::testing::StackBalance balance(luaState());
     // The cases run as without the debug UI's Scene tab (the UI's overlay makes one).
     DebugTab_Scene* const tab = DebugTab_Scene::instance;
     DebugTab_Scene::instance = nullptr;

@@ -100,7 +100,7 @@ TEST_F(UiNamespaceTest, TheIdiomIsNamedAndAValueWithoutANameIsUnknown)
 
 TEST_F(UiNamespaceTest, TheConfiguredTargetIsTheIdiomWithoutAnOverride)
 {
-    start([] { cfgMap["target"] = "tablet"; });
+    start([] { cfgMap()["target"] = "tablet"; });
     EXPECT_EQ(lua("return ui.getUIIdiom()"), "tablet");
 }
 

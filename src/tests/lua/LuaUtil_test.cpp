@@ -231,7 +231,7 @@ protected:
     }
     void TearDown() override
     {
-        activeScene = nullptr;
+        activeScene() = nullptr;
         delete ch1;
         EngineTest::TearDown();
     }
@@ -259,7 +259,7 @@ TEST_F(UtilObjectsTest, TransformPointGoesFromOneObjectsSpaceIntoAnothers)
 TEST_F(UtilObjectsTest, IncludeRunsInTheActiveScenesTableWithoutAnEnvironment)
 {
     Scene room(ch1, "room", "room1.scene");
-    activeScene = &room;
+    activeScene() = &room;
     vorn::testing::scriptResult("ch1.room = setmetatable({}, {__index = _G})");
     EXPECT_EQ(vorn::testing::scriptOutcome("util.include('data/util/set.lua') "
                                            "return ch1.room.setByInclude .. ' ' .. tostring(rawget(_G, "

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class VornNamespaceTest : public vorn::testing::SceneTest {
 protected:
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
 };
 
 TEST_F(VornNamespaceTest, LogWritesOneScriptingLineForEachArgument)
@@ -59,11 +59,11 @@ TEST_F(VornNamespaceTest, PauseTwiceChangesNothingTheSecondTime)
     recordUiHooks();
     run("ui.OnGamePaused = function() table.insert(trace, 'paused') end");
     run("vorn.pause() vorn.pause()");
-    EXPECT_TRUE(session.paused);
+    EXPECT_TRUE(session().paused);
     EXPECT_EQ(trace(), (std::vector<std::string>{"paused"}));
     EXPECT_EQ(lua("vorn.isPaused()"), "true");
     run("vorn.unpause() vorn.unpause()");
-    EXPECT_FALSE(session.paused);
+    EXPECT_FALSE(session().paused);
 }
 
 TEST_F(VornNamespaceTest, TheLoadingScreenFinishesWithTheNameItWasShownWith)

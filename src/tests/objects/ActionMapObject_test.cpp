@@ -45,11 +45,11 @@ protected:
             "amp = scene.ActionMap('two', {w = 200, h = 200}) "
             "_FF0000 = {function() table.insert(trace, 'red') end} "
             "_00FF00 = {function() table.insert(trace, 'green') end}");
-        map_ = dynamic_cast<ActionMapObject*>(LuaInterface::findObject(luaState, lua("amp.__name")));
+        map_ = dynamic_cast<ActionMapObject*>(LuaInterface::findObject(luaState(), lua("amp.__name")));
         ASSERT_NE(map_, nullptr);
         clearTrace();
     }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
 
     // Unlike the fixture's release, the pointer moves there first and a frame follows.
     void release(float x, float y)

@@ -52,14 +52,14 @@ protected:
 TEST_F(ColorImageTest, AnUnusedImageGoesAfterFiveSecondsWithTheDebugLine)
 {
     tarvoui::Image* image = chapter->getImage(kRedHalf);
-    ASSERT_EQ(vorn::colorImageList.size(), 1u);
+    ASSERT_EQ(vorn::colorImageList().size(), 1u);
     frames(2, 2.5f);
     // Exactly five seconds is not past the limit.
     EXPECT_TRUE(alive(kRedHalf));
     EXPECT_FLOAT_EQ(static_cast<vorn::ColorImage*>(image)->idleTime, 5.0f);
     frame(0.1f);
     EXPECT_FALSE(alive(kRedHalf));
-    EXPECT_TRUE(vorn::colorImageList.empty());
+    EXPECT_TRUE(vorn::colorImageList().empty());
     EXPECT_TRUE(log.hasLine("DEBUG: Unregistering ColorImage from media dataset: 0xff000080"));
 
     // The next lookup makes a fresh one.

@@ -112,10 +112,10 @@ const EdgeCase kEdgeCases[] = {
          child->moveX(100.0f, 1.0f);
          pausable->update(0.5f);
          EXPECT_NEAR(child->getX(), 50.0f, 0.01f);
-         session.paused = true;
+         session().paused = true;
          pausable->update(0.5f);
          EXPECT_NEAR(child->getX(), 50.0f, 0.01f);
-         session.paused = false;
+         session().paused = false;
          pausable->update(0.25f);
          EXPECT_NEAR(child->getX(), 75.0f, 0.01f);
      }},
@@ -205,7 +205,7 @@ const EdgeCase kEdgeCases[] = {
          auto& t = *fixture(test);
          DraggableContainer* drag = dragWithHandle(t);
          for (auto stop : std::vector<std::function<void(bool)>>{
-                  [](bool on) { session.sceneLocked = on; }, [](bool on) { session.paused = on; },
+                  [](bool on) { session().sceneLocked = on; }, [](bool on) { session().paused = on; },
                   [drag](bool on) { drag->setProperty("draggable", on ? "0" : "1"); }}) {
              t.pointer(drag, 110, 110, true);
              EXPECT_TRUE(drag->isDragging());
@@ -265,13 +265,13 @@ const EdgeCase kEdgeCases[] = {
          auto& t = *fixture(test);
          auto* pausable = t.add(new PausableObject("pausable", vtypes::Rectangle(0, 0, 10, 10)), t.root);
          t.add(new ObjectDestructor("destructor", vtypes::Rectangle(0, 0, 0, 0)), pausable);
-         session.paused = true;
+         session().paused = true;
          for (int frame = 0; frame < 10; ++frame)
              t.root->update(0.1f);
          t.dataset->processEvents();
          EXPECT_TRUE(t.exists("pausable"));
          // The first positive step destroys the parent, and the destructor with it.
-         session.paused = false;
+         session().paused = false;
          t.root->update(0.1f);
          EXPECT_TRUE(t.exists("pausable"));
          t.dataset->processEvents();
@@ -346,7 +346,7 @@ TEST_F(ObjectsTest, TheTypeTableMakesEachClassInStartUpOrder)
     };
     ASSERT_EQ(std::size(engineObjectTypes), expected.size());
     // The inventory pane follows the state variable "items".
-    globalVariables = VariableDictionary();
+    globalVariables() = VariableDictionary();
     VariableDictionary::createVariable("items", "", true);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(engineObjectTypes[i].name, expected[i].first);
@@ -355,7 +355,7 @@ TEST_F(ObjectsTest, TheTypeTableMakesEachClassInStartUpOrder)
         EXPECT_EQ(object->getRect(), vtypes::Rectangle(1, 2, 3, 4));
         delete object;
     }
-    globalVariables = VariableDictionary();
+    globalVariables() = VariableDictionary();
     tarvoui::Object* viewport = VornViewportObject::create("vorn", vtypes::Rectangle(0, 0, 8, 6));
     EXPECT_EQ(viewport->getClassName(), "VornViewportObject");
     EXPECT_NE(dynamic_cast<PausableObject*>(viewport), nullptr);
@@ -462,7 +462,7 @@ TEST_F(VideoObjectTest, ThePausableAncestorIsDecidedAtTheFirstQueryForGood)
     VornVideoObject* inside = video(holder);
     VornVideoObject* outside = video(scene);
     EXPECT_EQ(inside->pausableAncestor, -1);
-    session.paused = true;
+    session().paused = true;
     // Without a clip a video counts as paused either way.
     EXPECT_TRUE(inside->isPaused());
     EXPECT_TRUE(outside->isPaused());
@@ -477,7 +477,7 @@ TEST_F(VideoObjectTest, ThePausableAncestorIsDecidedAtTheFirstQueryForGood)
     outside->isPaused();
     EXPECT_EQ(inside->pausableAncestor, 1);
     EXPECT_EQ(outside->pausableAncestor, 0);
-    session.paused = false;
+    session().paused = false;
 }
 
 } // namespace
@@ -658,7 +658,7 @@ TEST_F(ClipTest, InsideAPausedPausableObjectTheVideoHoldsWithItsSoundAndGoesOnAf
     const float before = clipTime(inside);
     EXPECT_GT(before, 0.1f);
 
-    session.paused = true;
+    session().paused = true;
     play(inside, 0.1f);
     EXPECT_TRUE(inside->isPaused());
     const float held = clipTime(inside);
@@ -668,7 +668,7 @@ TEST_F(ClipTest, InsideAPausedPausableObjectTheVideoHoldsWithItsSoundAndGoesOnAf
     EXPECT_EQ(inside->shownFrame(), heldFrame);
     EXPECT_TRUE(inside->getPlayer()->isPaused());
 
-    session.paused = false;
+    session().paused = false;
     plays(inside, 3);
     EXPECT_FALSE(inside->isPaused());
     EXPECT_GT(clipTime(inside), held + 0.15f);

@@ -68,7 +68,7 @@ protected:
         object->registerEvent("Found", recordTo(events, std::string(name) + " Found"));
         return object;
     }
-    std::string variable(const char* name) { return globalVariables.getVariable(name).getValue(); }
+    std::string variable(const char* name) { return globalVariables().getVariable(name).getValue(); }
 
     std::vector<std::string> events;
 };
@@ -137,14 +137,14 @@ TEST_F(HiddenObjectTest, AClickFindsTheObjectOnceAndTheNextStepResetsTheScene)
     click(150, 130);
     EXPECT_EQ(variable("found_key"), "1");
     EXPECT_EQ(log.count("$found_key: '1' (was '0')"), 1);
-    EXPECT_EQ(session.queuedLuaStatements, yarray<ystr>{"scene._queued_reset('room1')"});
+    EXPECT_EQ(session().queuedLuaStatements, yarray<ystr>{"scene._queued_reset('room1')"});
 
     // Found already: taken, but nothing more happens.
-    session.queuedLuaStatements.clear();
+    session().queuedLuaStatements.clear();
     EXPECT_TRUE(key->handleMouseDown(1));
     EXPECT_TRUE(key->handleMouseUp(1));
-    EXPECT_TRUE(session.queuedLuaStatements.empty());
-    session.queuedLuaStatements.push_back("scene._queued_reset('room1')");
+    EXPECT_TRUE(session().queuedLuaStatements.empty());
+    session().queuedLuaStatements.push_back("scene._queued_reset('room1')");
 
     clearTrace();
     frames(1);
@@ -160,13 +160,13 @@ TEST_F(HiddenObjectTest, TwoFoundInOneFrameQueueOneReset)
     HiddenObject* cup = hidden("cup", "found_cup", 300, 100);
     key->onFound();
     cup->onFound();
-    EXPECT_EQ(session.queuedLuaStatements.size(), 1u);
+    EXPECT_EQ(session().queuedLuaStatements.size(), 1u);
     EXPECT_EQ(variable("found_cup"), "1");
 }
 
 TEST_F(HiddenObjectTest, WithAnItemHeldTheClickDropsItAndReportsAFailedUse)
 {
-    LuaInterface::execute(luaState, "function ui.OnUseItemFail(item) table.insert(trace, 'fail ' .. item) end", "", "");
+    LuaInterface::execute(luaState(), "function ui.OnUseItemFail(item) table.insert(trace, 'fail ' .. item) end", "", "");
     hidden("key", "found_key", 100, 100);
     ui->setSelectedItem("don't \\ x");
     click(150, 130);
@@ -186,7 +186,7 @@ TEST_F(HiddenObjectTest, OtherButtonsAreTakenAndDoNothing)
     EXPECT_TRUE(key->handleMouseDown(2));
     EXPECT_TRUE(key->handleMouseUp(2));
     EXPECT_EQ(variable("found_key"), "0");
-    EXPECT_TRUE(session.queuedLuaStatements.empty());
+    EXPECT_TRUE(session().queuedLuaStatements.empty());
 }
 
 TEST_F(HiddenObjectTest, AnUnknownVariableIsShownAndTheClickIsStillTaken)
@@ -206,7 +206,7 @@ TEST_F(HiddenObjectTest, TouchIdiomsWidenTheHitAreaAboutTheCentre)
         float scale;
     } idioms[] = {{"pc", 1.0f}, {"tablet", 1.5f}, {"mobile", 2.0f}, {"pc", 2.0f}};  // pc keeps what it finds
     for (const auto& idiom : idioms) {
-        cfgMap["target"] = idiom.target;
+        cfgMap()["target"] = idiom.target;
         frames(1);
         delete tarvoui::createObject("HiddenObject", "probe", vtypes::Rectangle(0, 0, 1, 1));
         EXPECT_EQ(hitScale, idiom.scale) << idiom.target;

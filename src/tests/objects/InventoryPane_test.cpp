@@ -40,7 +40,7 @@ protected:
         holder->attachChild(pane);
         return pane;
     }
-    void setItems(const char* value) { globalVariables.getVariable("items").set(value, true); }
+    void setItems(const char* value) { globalVariables().getVariable("items").set(value, true); }
     // Names of the pane's slots in row order, each with its count label's text when it has one.
     std::vector<std::string> slots(InventoryPane* pane)
     {
@@ -81,7 +81,7 @@ TEST_F(InventoryPaneTest, ChildrenFollowTheItemsWithCountsAndCountFunctions)
     EXPECT_FALSE(log.contains("does not support value"));
 
     // A count function adds "/count"; a failing one is logged and counts 1.
-    LuaInterface::execute(luaState, "function item_map_count() return 5 end "
+    LuaInterface::execute(luaState(), "function item_map_count() return 5 end "
                                     "function item_a_count() error('no count') end", "", "");
     log.clear();
     setItems("map,a");
@@ -214,7 +214,7 @@ TEST_F(InventoryPaneTest, ANewItemScrollsToItsPageOnlyWhenOneOrTwoNamesAreNew)
 
 TEST_F(InventoryPaneTest, TapsSelectDeselectUseAndCombine)
 {
-    LuaInterface::execute(luaState, "trace = {} function inv_use_item_a() table.insert(trace, 'use a') end "
+    LuaInterface::execute(luaState(), "trace = {} function inv_use_item_a() table.insert(trace, 'use a') end "
                                     "function inv_combine_b_and_a() table.insert(trace, 'b+a') end", "", "");
     setItems("a,b");
     InventoryPane* pane = makePane(500, 100);
@@ -427,7 +427,7 @@ protected:
         label->setAlpha(0);
         items->registerObjects(label);
         holder->attachChild(label);
-        LuaInterface::execute(luaState, "trace = {} function inv_use_item_a() table.insert(trace, 'use a') end", "",
+        LuaInterface::execute(luaState(), "trace = {} function inv_use_item_a() table.insert(trace, 'use a') end", "",
                               "");
         setItems("a,b,c,d,key,map");
         pane = static_cast<InventoryPane*>(InventoryPane::create("pane", {0, 0, 200, 100}));
@@ -443,10 +443,10 @@ protected:
             holder->getParent()->detachChild(holder);
         ItemsChapterTest::TearDown();
     }
-    void setItems(const char* value) { globalVariables.getVariable("items").set(value, true); }
+    void setItems(const char* value) { globalVariables().getVariable("items").set(value, true); }
     void idiom(const char* target)
     {
-        cfgMap["target"] = target;
+        cfgMap()["target"] = target;
         frames(1);
     }
     void tap(float x, float y)
@@ -578,7 +578,7 @@ TEST_F(PaneInputTest, TheUseIconGrowsUnderThePointerAndShrinksWhilePressed)
 TEST_F(PaneInputTest, HooksAreFoundOnAGlobalsTableThatRaisesOnUnknownNames)
 {
     // A game's strict mode: reading an undefined global raises.
-    LuaInterface::execute(luaState,
+    LuaInterface::execute(luaState(),
                           "setmetatable(_G, {__index = function(_, name) error('undefined global ' .. name) end})", "",
                           "");
     for (float x : {50.0f, 150.0f}) {
@@ -588,7 +588,7 @@ TEST_F(PaneInputTest, HooksAreFoundOnAGlobalsTableThatRaisesOnUnknownNames)
     EXPECT_TRUE(Inventory::hasUseItemHandler("a"));
     EXPECT_FALSE(Inventory::hasUseItemHandler("b"));
     EXPECT_FALSE(Inventory::hasUseItemHandler("a'); os.exit() --"));
-    LuaInterface::execute(luaState, "setmetatable(_G, nil)", "", "");
+    LuaInterface::execute(luaState(), "setmetatable(_G, nil)", "", "");
     EXPECT_FALSE(ui->isErrorShown());
     EXPECT_EQ(log.countContaining("undefined global inv_"), 0);
 }
@@ -668,7 +668,7 @@ TEST_F(PaneInputTest, OnTouchIdiomsADraggedItemPansAZoomedSceneAfterVisitingTheI
     for (int i = 0; i < 300 && ui->isLoading(); ++i)
         frames(1);
     ASSERT_FALSE(ui->isLoading());
-    tarvoui::Object* root = activeScene->getRootObject();
+    tarvoui::Object* root = activeScene()->getRootObject();
     struct Case {
         const char* target;
         float panned;

@@ -205,14 +205,14 @@ TEST_F(LoopSoundTest, DuringATransitionAFadingSoundHoldsItsGain)
     frame(0.1f);
     ASSERT_NEAR(record->player->getGain(), 0.9f, 1e-4f);
 
-    session.pendingTransition = &transition;
+    session().pendingTransition = &transition;
     frames(3, 0.1f);
     EXPECT_NEAR(record->player->getGain(), 0.9f, 1e-4f);
     // Fading up is not held.
     LoopSound* rising = loop("rain");
     frame(0.25f);
     EXPECT_NEAR(gainOf(rising), 0.5f, 1e-4f);
-    session.pendingTransition = nullptr;
+    session().pendingTransition = nullptr;
     frame(0.1f);
     EXPECT_NEAR(record->player->getGain(), 0.8f, 1e-4f);
 }

@@ -133,15 +133,15 @@ TEST_F(ViewportTest, InputIsSwallowedWhileTheSceneIsLockedOrATransitionRuns)
 
     TransitionManager transition;
     for (int blocker = 0; blocker < 2; ++blocker) {
-        session.sceneLocked = blocker == 0;
-        session.pendingTransition = blocker == 1 ? &transition : nullptr;
+        session().sceneLocked = blocker == 0;
+        session().pendingTransition = blocker == 1 ? &transition : nullptr;
         EXPECT_TRUE(viewport->onMouseDown(1));
         EXPECT_TRUE(viewport->onMouseUp(1));
         EXPECT_FALSE(viewport->onMouseMove());
     }
     EXPECT_EQ(target->downs + target->ups + target->moves, 0);
 
-    session = Session();
+    session() = Session();
     EXPECT_TRUE(viewport->onMouseDown(1));
     EXPECT_TRUE(viewport->onMouseUp(1));
     EXPECT_EQ(target->downs, 1);
@@ -171,10 +171,10 @@ TEST_F(ViewportTest, AnimationsStandStillWhileLoadingOrPaused)
     viewport->update(0.5f);
     EXPECT_EQ(child->getX(), 0.0f);
     theUI.loading = false;
-    session.paused = true;
+    session().paused = true;
     viewport->update(0.5f);
     EXPECT_EQ(child->getX(), 0.0f);
-    session.paused = false;
+    session().paused = false;
     viewport->update(0.5f);
     EXPECT_NEAR(child->getX(), 50.0f, 0.01f);
 }

@@ -32,7 +32,7 @@ protected:
     void enter(const ystr& scene)
     {
         switchTo(scene);
-        root = activeScene->getRootObject();
+        root = activeScene()->getRootObject();
         ASSERT_NE(root, nullptr);
         ASSERT_EQ(root->getSize(), vtypes::Vector2(800, 600));
         zoom = ui->getZoomControl();
@@ -60,7 +60,7 @@ protected:
         EXPECT_NEAR(root->getX(), x, 1e-3) << context;
         EXPECT_NEAR(root->getY(), y, 1e-3) << context;
     }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
 
     tarvoui::Object* root = nullptr;
     SceneZoomControl* zoom = nullptr;
@@ -219,7 +219,7 @@ TEST_F(ZoomTest, ThePointerAtTheWindowsEdgeScrollsTheZoomedSceneUntilClamped)
     expectRoot(2, 0, 0);
 
     // Only in the pc idiom.
-    cfgMap["target"] = "tablet";
+    cfgMap()["target"] = "tablet";
     frames(1);
     zoomTo(2, -400, -300);
     frames(5);
@@ -410,22 +410,22 @@ TEST_F(ZoomHelpersTest, TheLimitIsTheScenesValueReadAgainOnEveryCall)
     EXPECT_EQ(getMaxZoomScale(), 1.0f);
     switchTo("ch1.room1");
     EXPECT_EQ(getMaxZoomScale(), 1.0f);
-    LuaInterface::execute(luaState, "chapter.scene.__maxZoomScale = 2.5", "", "");
+    LuaInterface::execute(luaState(), "chapter.scene.__maxZoomScale = 2.5", "", "");
     EXPECT_EQ(getMaxZoomScale(), 2.5f);
     // A value that does not read as a number, or lies below 1, allows no zoom.
-    LuaInterface::execute(luaState, "chapter.scene.__maxZoomScale = 'lots'", "", "");
+    LuaInterface::execute(luaState(), "chapter.scene.__maxZoomScale = 'lots'", "", "");
     EXPECT_EQ(getMaxZoomScale(), 1.0f);
-    LuaInterface::execute(luaState, "chapter.scene.__maxZoomScale = 0.5", "", "");
+    LuaInterface::execute(luaState(), "chapter.scene.__maxZoomScale = 0.5", "", "");
     EXPECT_EQ(getMaxZoomScale(), 1.0f);
 }
 
 TEST_F(ZoomHelpersTest, TheRootIsClampedSoTheZoomedSceneCoversTheViewport)
 {
     switchTo("ch1.room1");
-    tarvoui::Object* root = activeScene->getRootObject();
+    tarvoui::Object* root = activeScene()->getRootObject();
     ASSERT_NE(root, nullptr);
-    const float W = engineViewport->getWidth();
-    const float H = engineViewport->getHeight();
+    const float W = engineViewport()->getWidth();
+    const float H = engineViewport()->getHeight();
     root->setWidth(W);
     root->setHeight(H);
     struct Case {
@@ -438,11 +438,11 @@ TEST_F(ZoomHelpersTest, TheRootIsClampedSoTheZoomedSceneCoversTheViewport)
         EXPECT_FLOAT_EQ(root->getY(), c.wantY) << c.y;
     }
     // A viewport in the right half: the left edge may not show past its start.
-    engineViewport->setViewport(0.5f, 0.0f, 0.5f, 1.0f);
+    engineViewport()->setViewport(0.5f, 0.0f, 0.5f, 1.0f);
     setZoomedSceneRootPosition(2.0f, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(root->getX(), -0.5f * W);
     // A running move is stopped so it does not undo the position.
-    engineViewport->setViewport(0.0f, 0.0f, 1.0f, 1.0f);
+    engineViewport()->setViewport(0.0f, 0.0f, 1.0f, 1.0f);
     root->move(-W, 0.0f, 1.0f);
     setZoomedSceneRootPosition(2.0f, -3.0f, 0.0f);
     frames(2);

@@ -99,7 +99,7 @@ protected:
         move(100, 50);
         takeTrace();
     }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
     void answer(const std::string& values) { run("cursorAnswer = {" + values + "}"); }
     void move(float x, float y)
     {
@@ -262,7 +262,7 @@ TEST_F(CursorTest, ANamedSystemCursorIsSelectedAndShownAndHiddenAgainWhenNoLonge
 
 TEST_F(CursorTest, OutsideThePcIdiomTheSystemNameOnlyShowsThePlatformCursor)
 {
-    start([] { cfgMap["target"] = "tablet"; });
+    start([] { cfgMap()["target"] = "tablet"; });
     run(kCursorHooks);
     move(100, 50);
     answer("'hand', 'arrow'");
@@ -327,7 +327,7 @@ TEST_F(CursorTest, AModeWithoutCreateCursorAndAnUnknownSystemCursorAreShownAsErr
 
 TEST_F(CursorTest, TheOverlaysDebugCursorTakesThePlaceOfTheGamesMode)
 {
-    start([] { cfgMap["debug_mode"] = "1"; });
+    start([] { cfgMap()["debug_mode"] = "1"; });
     run(kCursorHooks);
     move(100, 50);
     answer("'hand'");

@@ -192,7 +192,7 @@ TEST_F(ErrorScreenTest, QuitEndsTheProgramThroughTheScriptFunction)
 
 TEST_F(ErrorScreenTest, QuitStillEndsTheProgramWhenAScriptReplacedEndProgram)
 {
-    LuaInterface::execute(luaState, "vorn.endProgram = nil", "", "");
+    LuaInterface::execute(luaState(), "vorn.endProgram = nil", "", "");
     ui->showError("fatal");
     ui->onErrorQuitClicked(nullptr);
     EXPECT_FALSE(tarvo::window->isRunning());

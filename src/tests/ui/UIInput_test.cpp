@@ -48,7 +48,7 @@ protected:
     {
         SceneTest::SetUp();
         switchTo("ch1.room1");
-        LuaInterface::execute(luaState, kRecordingHooks, "", "");
+        LuaInterface::execute(luaState(), kRecordingHooks, "", "");
         clearTrace();
         ui->setSelectedItem("");
         mousePressed = false;
@@ -77,7 +77,7 @@ protected:
     }
     void answer(const std::string& hook, const std::string& values)
     {
-        LuaInterface::execute(luaState, "answers." + hook + " = {" + values + "}", "", "");
+        LuaInterface::execute(luaState(), "answers." + hook + " = {" + values + "}", "", "");
     }
     std::vector<std::string> hookCalls()
     {
@@ -208,7 +208,7 @@ TEST_F(InputTest, InputModesNameTheirModeAndSetTheTarget)
     }
     EXPECT_EQ(log.count("ERROR: Trying to set non-supported input mode!"), 1);
 
-    LuaInterface::execute(luaState, "ui.OnInputModeChanged = nil", "", "");
+    LuaInterface::execute(luaState(), "ui.OnInputModeChanged = nil", "", "");
     EXPECT_FALSE(ui->onInputModeChanged(1));
     EXPECT_EQ(log.count("Input mode changed to 'touch'. Warning: Lua handler function not defined!"), 1);
 }
@@ -254,7 +254,7 @@ TEST_F(InputTest, EveryNotificationRunsItsHookWithTheTextsAsLiterals)
 
 TEST_F(InputTest, NotificationsWithoutTheirHooks)
 {
-    LuaInterface::execute(luaState,
+    LuaInterface::execute(luaState(),
                           "ui.OnAchievementUnlocked = nil; ui.endDialog = nil; ui.displayDialogReplies = nil; "
                           "ui.displayDialog = nil; ui.OnItemAdded = nil",
                           "", "");
@@ -281,12 +281,12 @@ TEST_F(InputTest, TheCursorIsInRootSpaceAndOutsideThePcIdiomFollowsOnlyAHeldPoin
     EXPECT_EQ(ui->getCursorPosition(), vtypes::Vector2(320, 240));
     root->setScale(scale.x, scale.y);
 
-    LuaInterface::execute(luaState, "function ui.updateCursorPosition(x, y) table.insert(trace, x .. ',' .. y) end", "",
+    LuaInterface::execute(luaState(), "function ui.updateCursorPosition(x, y) table.insert(trace, x .. ',' .. y) end", "",
                           "");
     mouse(tarvo::MouseEvent::Move, 10, 20);
     EXPECT_EQ(hookCalls(), std::vector<std::string>{"10,20"});
 
-    cfgMap["target"] = "tablet";
+    cfgMap()["target"] = "tablet";
     frames(2);
     hookCalls();
     mouse(tarvo::MouseEvent::Move, 30, 40);

@@ -135,13 +135,13 @@ TEST_F(LoadingTest, AnInGameLoadEndsAfterThreeSecondsWhateverRemains)
         ++frame;
     }
     EXPECT_NEAR(frame * dt, 3.0f, 0.15f);
-    EXPECT_EQ(activeScene->getFullName(), "ch1.slow");
-    EXPECT_TRUE(activeScene->getRootObject()->isVisible());
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.slow");
+    EXPECT_TRUE(activeScene()->getRootObject()->isVisible());
 }
 
 TEST_F(LoadingTest, OnBeginLoadingWithoutOnFinishLoadingGetsNeitherCall)
 {
-    LuaInterface::execute(luaState, "ui.OnBeginLoading = function() table.insert(trace, 'begin') end", "", "");
+    LuaInterface::execute(luaState(), "ui.OnBeginLoading = function() table.insert(trace, 'begin') end", "", "");
     recordUiHooks({"OnBeginInGameLoading", "OnFinishInGameLoading"});
     switchTo("ch1.room1");
     switchTo("ch1.room2");

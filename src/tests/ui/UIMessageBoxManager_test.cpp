@@ -26,7 +26,7 @@ using vorn::testing::scriptOutcome;
 
 int registryReferences()
 {
-    return vorn::testing::registryReferences(luaState);
+    return vorn::testing::registryReferences(luaState());
 }
 
 // test.addButton(root, kind, payload): a clickable image box in the box, its Click a code callback
@@ -55,7 +55,7 @@ protected:
         start();
         LuaInterface::registerFunction(&addButton, "test.addButton");
         // The configured first scene loads before boxes can show.
-        for (int i = 0; i < 600 && (ui->isLoading() || session.pendingTransition); ++i)
+        for (int i = 0; i < 600 && (ui->isLoading() || session().pendingTransition); ++i)
             frames(1);
         ASSERT_FALSE(ui->isLoading());
         run("ui.update = nil; trace = {}");
@@ -68,10 +68,9 @@ protected:
             frames(70);
             EXPECT_EQ(registryReferences(), references) << "a registry reference was left behind";
         }
-        session = Session();
         EngineTest::TearDown();
     }
-    void run(const std::string& code) { LuaInterface::execute(luaState, code, "", ""); }
+    void run(const std::string& code) { LuaInterface::execute(luaState(), code, "", ""); }
     std::string lua(const std::string& expression)
     {
         yarray<ystr> values;
@@ -120,7 +119,7 @@ TEST_F(MessageBoxTest, HigherPriorityFirstAndEqualOnesInArrivalOrder)
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_EQ(trace(), (std::vector<std::string>{"OnGamePaused()", "OnGameUnpaused()"}));
-    EXPECT_FALSE(session.paused);
+    EXPECT_FALSE(session().paused);
 }
 
 TEST_F(MessageBoxTest, AHigherBoxDisplacesTheShowingOneWhichIsBuiltAgainLater)
@@ -152,7 +151,7 @@ TEST_F(MessageBoxTest, ARunStartedWhilePausedLeavesThePause)
     run("ui.cancelActiveMessageBox()");
     frames(1);
     run("ui.cancelActiveMessageBox()");
-    EXPECT_TRUE(session.paused);
+    EXPECT_TRUE(session().paused);
     setSessionPaused(false);
 }
 

@@ -44,7 +44,7 @@ std::string lua(const std::string& expression)
 
 void run(const std::string& code)
 {
-    LuaInterface::execute(luaState, code, "", "");
+    LuaInterface::execute(luaState(), code, "", "");
 }
 
 // The engine's UI with its state in reach of the tests, and the calls that other parts of the UI
@@ -153,8 +153,8 @@ protected:
     void TearDown() override
     {
         if (started) {
-            currentProfile = placeholder ? placeholder : currentProfile;
-            activeScene = nullptr;
+            currentProfile() = placeholder ? placeholder : currentProfile();
+            activeScene() = nullptr;
         }
         EngineTest::TearDown();
         setUIFactory(nullptr);
@@ -164,8 +164,8 @@ protected:
     // The counting profile becomes current; the placeholder comes back before teardown.
     SavingProfile& useSavingProfile()
     {
-        placeholder = currentProfile;
-        currentProfile = &profile;
+        placeholder = currentProfile();
+        currentProfile() = &profile;
         return profile;
     }
     int countLogged(const std::string& message)
@@ -212,29 +212,29 @@ TEST_F(UIRootTest, StartUpCallsTheHooksInOrderAndBuildsTheRootWithItsViewport)
     EXPECT_EQ(root->getRect(), vtypes::Rectangle(0, 0, 1024, 768));
     EXPECT_EQ(tarvoui::getViewport(), vtypes::Rectangle(0, 0, 1024, 768));
 
-    ASSERT_NE(engineViewport, nullptr);
-    EXPECT_EQ(engineViewport->getFullName(), "ui.vorn");
-    EXPECT_EQ(engineViewport->getParent(), root);
-    EXPECT_EQ(engineViewport->getRect(), vtypes::Rectangle(0, 0, 1024, 768));
-    EXPECT_EQ(engineViewport->getCenter(), vtypes::Vector2(0, 0));
+    ASSERT_NE(engineViewport(), nullptr);
+    EXPECT_EQ(engineViewport()->getFullName(), "ui.vorn");
+    EXPECT_EQ(engineViewport()->getParent(), root);
+    EXPECT_EQ(engineViewport()->getRect(), vtypes::Rectangle(0, 0, 1024, 768));
+    EXPECT_EQ(engineViewport()->getCenter(), vtypes::Vector2(0, 0));
 
     EXPECT_EQ(lua("ui.root_object.__name"), "ui.root");
     EXPECT_EQ(lua("vorn.viewport.__name"), "ui.vorn");
     EXPECT_EQ(lua("object.exists(vorn.viewport)"), "true");
 
     // The game's variables are fixed once the interface is up.
-    EXPECT_TRUE(globalVariables.locked);
+    EXPECT_TRUE(globalVariables().locked);
     EXPECT_THROW(VariableDictionary::createVariable("late", "", true), yktypes::exception);
 
     stop();
-    EXPECT_EQ(engineViewport, nullptr);
+    EXPECT_EQ(engineViewport(), nullptr);
     EXPECT_EQ(tarvoui::datasets.count("ui"), 0u);
 }
 
 TEST_F(UIRootTest, InitWaitsForTheTexturesOfTheTreeAndSetsTheHoverDisplayByIdiom)
 {
     TestUI::onCreate = [](TestUI&) {
-        lua_register(luaState, "attachToRoot", attachToRoot);
+        lua_register(luaState(), "attachToRoot", attachToRoot);
         run("local init = ui.init; ui.init = function() init(); attachToRoot('panel') end");
     };
     start();
@@ -247,7 +247,7 @@ TEST_F(UIRootTest, InitWaitsForTheTexturesOfTheTreeAndSetsTheHoverDisplayByIdiom
 
 TEST_F(UIRootTest, HoverDisplayIsOffForOtherIdiomsAndForTouchInput)
 {
-    start([] { cfgMap["target"] = "tablet"; });
+    start([] { cfgMap()["target"] = "tablet"; });
     EXPECT_FALSE(tarvoui::getShowHoverStates());
 }
 
@@ -255,10 +255,10 @@ TEST_F(UIRootTest, ConfiguredSceneIsRequestedWithTheImmediateTransition)
 {
     static RecordingTransition* recording = nullptr;
     TestUI::onCreate = [](TestUI&) {
-        delete transitions[""];
-        transitions[""] = recording = new RecordingTransition();
+        delete transitions()[""];
+        transitions()[""] = recording = new RecordingTransition();
     };
-    start([] { cfgMap["scene"] = "ch1.room1"; });
+    start([] { cfgMap()["scene"] = "ch1.room1"; });
     EXPECT_EQ(recording->starts, (std::vector<std::string>{"ch1.room1 0.000000 ''"}));
 }
 
@@ -322,7 +322,7 @@ TEST_F(UIRootTest, IdiomFollowsTheTargetAndTheOverride)
         {"mobile", "return 'pc', 'tablet'", UIIdiomPc},
     };
     for (const Case& c : cases) {
-        cfgMap["target"] = c.target;
+        cfgMap()["target"] = c.target;
         run(c.override ? std::string("ui.getUIIdiomOverride = function() ") + c.override + " end"
                        : "ui.getUIIdiomOverride = nil");
         ui->draw();
@@ -331,10 +331,10 @@ TEST_F(UIRootTest, IdiomFollowsTheTargetAndTheOverride)
 
     // One answer per drawn frame.
     run("ui.getUIIdiomOverride = nil");
-    cfgMap["target"] = "pc";
+    cfgMap()["target"] = "pc";
     ui->draw();
     EXPECT_EQ(ui->getUIIdiom(), UIIdiomPc);
-    cfgMap["target"] = "tablet";
+    cfgMap()["target"] = "tablet";
     EXPECT_EQ(ui->getUIIdiom(), UIIdiomPc);
     ui->draw();
     EXPECT_EQ(ui->getUIIdiom(), UIIdiomTablet);
@@ -353,10 +353,10 @@ TEST_F(UIRootTest, FailingOverrideIsShownOnceRemovedAndLeavesTheFramesIdiom)
         {"error('no idiom here')", "no idiom here"},
     };
     for (const auto& c : cases) {
-        cfgMap["target"] = "pc";
+        cfgMap()["target"] = "pc";
         ui->draw();
         ASSERT_EQ(ui->getUIIdiom(), UIIdiomPc);
-        cfgMap["target"] = "tablet";
+        cfgMap()["target"] = "tablet";
         run(std::string("ui.getUIIdiomOverride = function() ") + c.body + " end");
         ui->draw();
         const size_t before = log.lines().size();
@@ -387,15 +387,15 @@ TEST_F(UIRootTest, OverrideFailingAtTheVeryFirstEvaluationGivesTheConfiguredIdio
 
 TEST_F(UIRootTest, DebugModeSwitchesDebugLogLinesOn)
 {
-    start([] { cfgMap["debug_mode"] = "1"; });
+    start([] { cfgMap()["debug_mode"] = "1"; });
     EXPECT_TRUE(ui->isDebugMode());
     EXPECT_TRUE(yktypes::Log::isDebugEnabled());
     useSavingProfile();
-    cfgMap["debug_mode"] = "0";
+    cfgMap()["debug_mode"] = "0";
     EXPECT_FALSE(ui->isDebugMode());
     EXPECT_FALSE(yktypes::Log::isDebugEnabled());
     EXPECT_FALSE(ui->isDeveloperMode());
-    cfgMap["developer_mode"] = "1";
+    cfgMap()["developer_mode"] = "1";
     EXPECT_TRUE(ui->isDeveloperMode());
 }
 
@@ -408,13 +408,13 @@ TEST_F(UIRootTest, UpdateNeedsTheDatasetAndDeselectsTheItemWhileTheSceneIsLocked
     EXPECT_EQ(ui->getSelectedItem(), "key");
     frames(1);
     EXPECT_EQ(ui->getSelectedItem(), "key");
-    session.sceneLocked = true;
+    session().sceneLocked = true;
     for (int frame = 0; frame < 2; ++frame) {
         ui->setSelectedItem("key");
         frames(1);
         EXPECT_EQ(ui->getSelectedItem(), "") << frame;
     }
-    session.sceneLocked = false;
+    session().sceneLocked = false;
 
     UI* running = ui;
     {
@@ -429,7 +429,7 @@ TEST_F(UIRootTest, UpdateNeedsTheDatasetAndDeselectsTheItemWhileTheSceneIsLocked
     }
     // The bare root took both the UI's and the script host's place while it lived.
     ui = running;
-    scriptHost = running;
+    scriptHost() = running;
 }
 
 TEST_F(UIRootTest, QueuedEventsWaitWhileLoadingAndTheScriptErrorOfTheFrameHookIsShown)
@@ -525,7 +525,7 @@ TEST_F(UIRootTest, FocusLossEndsInputUnderWaySavesAndTellsTheSceneHook)
     root.touchCount = 1;
     Chapter* chapter = dynamic_cast<Chapter*>(tarvoui::getDataset("ui"));
     RootedScene scene(chapter, nullptr);
-    activeScene = &scene;
+    activeScene() = &scene;
     ui->onFocusChanged(false);
     EXPECT_EQ(root.calls, (std::vector<std::string>{"touches 0", "save"}));
     EXPECT_EQ(trace().back(), "OnFocusChanged(false)");
@@ -536,7 +536,7 @@ TEST_F(UIRootTest, FocusLossEndsInputUnderWaySavesAndTellsTheSceneHook)
     ui->onFocusChanged(true);
     EXPECT_EQ(root.calls, (std::vector<std::string>{"save"}));
     EXPECT_EQ(trace().back(), "OnFocusChanged(true)");
-    activeScene = nullptr;
+    activeScene() = nullptr;
 }
 
 TEST_F(UIRootTest, FocusResumesOnlyTheAudioItSuspended)
@@ -566,7 +566,7 @@ TEST_F(UIRootTest, LowMemoryWhileLoadingKeepsTheSceneTexturesFromIdling)
     dataset->registerObjects(sceneRoot);
     sceneRoot->setImage(dataset->getImage("panel/frame"));
     RootedScene scene(dynamic_cast<Chapter*>(dataset), sceneRoot);
-    activeScene = &scene;
+    activeScene() = &scene;
 
     texture->load();
     texture->update(5.0f);
@@ -577,7 +577,7 @@ TEST_F(UIRootTest, LowMemoryWhileLoadingKeepsTheSceneTexturesFromIdling)
     EXPECT_EQ(countLogged("Low memory warning received"), 1);
     EXPECT_EQ(countLogged("cleanMemory() called, destroying unused resources..."), 1);
     testUI().loading = false;
-    activeScene = nullptr;
+    activeScene() = nullptr;
 }
 
 // ---- start-up that cannot go on ----

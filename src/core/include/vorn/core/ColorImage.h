@@ -35,6 +35,6 @@ private:
 constexpr float colorImageIdleLimit = 5.0f;
 
 // Every live colour image, in creation order.
-extern yarray<ColorImage*> colorImageList;
+yarray<ColorImage*>& colorImageList();
 
 }  // namespace vorn

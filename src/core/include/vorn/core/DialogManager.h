@@ -69,16 +69,21 @@ struct Reply {
     ystr code;  // Lua text run in `_dlg` when the reply is chosen
 };
 
-// A conversation is running.
-extern bool active;
-// skipSequence is running: spoken lines are not shown.
-extern bool skipping;
-// Seconds left before the next step runs; at or below 0 it runs at the next update.
-extern float timer;
-// The replies offered, 0-based.
-extern yarray<Reply> replies;
-// The steps still to run (the manager's sequence list).
-extern yarray<DialogItem*> steps;
+// What the manager keeps of the conversation.
+struct State {
+    // A conversation is running.
+    bool active = false;
+    // skipSequence is running: spoken lines are not shown.
+    bool skipping = false;
+    // Seconds left before the next step runs; at or below 0 it runs at the next update.
+    float timer = 0.0f;
+    // The replies offered, 0-based.
+    yarray<Reply> replies;
+    // The steps still to run (the manager's sequence list).
+    yarray<DialogItem*> steps;
+};
+// The live engine's conversation.
+State& state();
 
 // Starts the conversation of data/chapters/<active chapter>/dialogs/<name>.dlg; nothing while one is
 // active. Script errors go to the error screen; the exception of runMain propagates.

@@ -19,7 +19,7 @@ class ParticleBase;
 class TransitionManager;
 
 // Transitions by name, filled by start-up; the entries are deleted at teardown.
-extern ymap<ystr, TransitionManager*> transitions;
+ymap<ystr, TransitionManager*>& transitions();
 
 // "3.5.0".
 ystr getEngineVersion();

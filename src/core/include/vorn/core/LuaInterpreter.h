@@ -15,7 +15,7 @@
 #include <vorn/core/LuaError.h>
 
 // The interpreter state; null before initLua and after destroyLua.
-extern lua_State* luaState;
+lua_State*& luaState();
 
 // Closes the interpreter when it exists.
 void destroyLua();

@@ -79,7 +79,7 @@ public:
 };
 
 // The current profile; never null between start-up and teardown.
-extern Profile* currentProfile;
+Profile*& currentProfile();
 
 // ---- the profile folders ----
 // Changing, removing and resetting a profile throw while the current profile saves or syncs (from the

@@ -114,12 +114,12 @@ protected:
 
 using SceneFactory = Scene* (*)(Chapter* chapter, const ystr& name, const ystr& fileName);
 // The scene being played, or null.
-extern Scene* activeScene;
+Scene*& activeScene();
 // The scene being left while a switch runs; cleared when the switch unloads its chapter.
-extern Scene* previousScene;
+Scene*& previousScene();
 
 // Scene classes of types other than "scene", by type name.
-extern ymap<ystr, SceneFactory> sceneFactories;
+ymap<ystr, SceneFactory>& sceneFactories();
 
 // A new scene of the type ("scene": a plain Scene); a type without factory throws.
 Scene* createScene(const ystr& type, Chapter* chapter, const ystr& name, const ystr& fileName);

@@ -105,4 +105,4 @@ protected:
 };
 
 // The UI root while it exists (it sets this itself); null before start-up builds it and after teardown.
-extern ScriptHost* scriptHost;
+ScriptHost*& scriptHost();

@@ -25,10 +25,11 @@ struct Session {
     int sceneChangesUnderway = 0;
 };
 
-extern Session session;
+// The live engine's session.
+Session& session();
 
 // The engine's viewport object; nothing of the session step runs before it exists.
-extern VornViewportObject* engineViewport;
+VornViewportObject*& engineViewport();
 
 // One step runs at most this many queued statements; the rest wait for the next frame.
 constexpr int maxQueuedStatementsPerStep = 1000;
@@ -48,14 +49,14 @@ void runQueuedLuaStatements();
 // would unload the scene (or its chapter) that the running one is still working on.
 class SceneChangeScope {
 public:
-    SceneChangeScope() { ++session.sceneChangesUnderway; }
-    ~SceneChangeScope() { --session.sceneChangesUnderway; }
+    SceneChangeScope() { ++session().sceneChangesUnderway; }
+    ~SceneChangeScope() { --session().sceneChangesUnderway; }
     SceneChangeScope(const SceneChangeScope&) = delete;
     SceneChangeScope& operator=(const SceneChangeScope&) = delete;
 };
 inline bool isSceneChangeUnderway()
 {
-    return session.sceneChangesUnderway > 0;
+    return session().sceneChangesUnderway > 0;
 }
 // Starts a switch to the scene (a bare name belongs to the active scene's chapter) through the named
 // transition; raises for names it cannot take. The data text is accepted and not used. Asked for while

@@ -89,7 +89,7 @@ public:
 };
 
 // The game's variables.
-extern VariableDictionary globalVariables;
+VariableDictionary& globalVariables();
 
 
 // Whether a diff file's text (carriage returns already removed) begins with the right CRC line; with

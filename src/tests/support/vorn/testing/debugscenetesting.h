@@ -35,7 +35,7 @@ protected:
             std::filesystem::create_directory_symlink(fixturePath("game") + "/" + name, game / name);
         folder.reset(new yktypes::testing::WorkingDir(game.path));
         ASSERT_TRUE(loadCfg(true));
-        cfgMap["debug_mode"] = "1";
+        cfgMap()["debug_mode"] = "1";
         for (const auto& [name, value] : {std::pair<const char*, const char*>{"pantry_door", "0"},
                                           {"lamp_oil", "9"},
                                           {"cellar_depth", "abc"},
@@ -44,7 +44,7 @@ protected:
         systemInit();
         started = true;
         log.install();
-        LuaInterface::execute(luaState, "ui.update = nil; trace = {}", "", "");
+        LuaInterface::execute(luaState(), "ui.update = nil; trace = {}", "", "");
         log.install();
     }
     void TearDown() override
@@ -90,7 +90,7 @@ protected:
         tarvoui::Object object;
         tarvoui::EventInfo info;
     };
-    std::string value(const char* name) { return globalVariables.getVariable(name).getValue(); }
+    std::string value(const char* name) { return globalVariables().getVariable(name).getValue(); }
     // The names in the scratch folder, sorted.
     std::vector<std::string> folderNames()
     {

@@ -55,7 +55,7 @@ protected:
     void startDebug(const std::function<void()>& configure = nullptr)
     {
         start([&] {
-            cfgMap["debug_mode"] = "1";
+            cfgMap()["debug_mode"] = "1";
             if (configure)
                 configure();
         });

@@ -11,6 +11,7 @@
 #include <merokttf/merokttf.h>
 #include <tarvo/systeminfo.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/Vars.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/UI.h>
@@ -24,13 +25,14 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
+        // Each test starts from an engine state of its own.
+        destroyCoreState();
         yktypes::Dir::create(game / "data/ui");
         std::ofstream(game / "data/ui/ui.dts") << "<Dataset/>\n";
         prepareGame();
         folder.reset(new yktypes::testing::WorkingDir(game.path));
         tarvo::systemInfo.displayDpi = 96.0f;
         initLua();
-        globalVariables = VariableDictionary();
         createSystemVariables();
         merok::init();
         merokttf::init();
@@ -44,7 +46,8 @@ protected:
         tarvoui::destroy();
         merokttf::destroy();
         merok::destroy();
-        destroyLua();
+        // The interpreter goes with the state.
+        destroyCoreState();
     }
     // Writes what the test's game needs besides the interface, before the engine starts.
     virtual void prepareGame() {}

@@ -20,6 +20,7 @@
 #include <tarvo/window.h>
 #include <tarvoui/testing/headlesswindow.h>
 #include <vorn/core/Config.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/Vars.h>
 #include <vorn/engine/Engine.h>
 #include <vorn/lua/LuaInterface.h>
@@ -44,10 +45,10 @@ inline const std::string& userDataHome()
 inline void nameUserFolder()
 {
     userDataHome();
-    cfgMap.clear();
-    cfgMap["title"] = "Test Game";
+    cfgMap().clear();
+    cfgMap()["title"] = "Test Game";
     getUserFolder();
-    cfgMap.clear();
+    cfgMap().clear();
 }
 
 // The machine every engine test runs on.
@@ -85,9 +86,9 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Each run starts from an engine state of its own.
+        destroyCoreState();
         nameUserFolder();
-        // Each run creates the game's variables afresh.
-        globalVariables = VariableDictionary();
         // Every run is the game's first on this machine.
         std::remove(userCfgPath().c_str());
         tarvo::systemInfo = testMachine();
@@ -107,7 +108,8 @@ protected:
         // A test that never started the engine still owns the window and the render system.
         tarvo::destroy();
         tarvo::setMessageBoxPresenter(previousPresenter);
-        cfgMap.clear();
+        // Teardown destroyed the state of a run; one that never started leaves none behind either.
+        destroyCoreState();
     }
 
     // The application's init hook on the game folder; `configure` may change the loaded configuration

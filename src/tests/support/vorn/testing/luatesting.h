@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <tarvo/messagebox.h>
 #include <vorn/core/Config.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/lua/LuaInterface.h>
 
 namespace vorn::testing {
@@ -134,19 +135,19 @@ class LuaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cfgMap.clear();
+        destroyCoreState();
         previousPresenter = tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
             ADD_FAILURE() << "unexpected message box: " << request.title << ": " << request.text;
             return int(tarvo::MessageBoxButton::OK);
         });
         initLua();
-        L = luaState;
+        L = luaState();
     }
     void TearDown() override
     {
-        destroyLua();
+        // Closes the interpreter with the rest of the state.
+        destroyCoreState();
         tarvo::setMessageBoxPresenter(previousPresenter);
-        cfgMap.clear();
     }
 
     std::vector<std::string> results(const std::string& code) { return scriptResults(code); }

@@ -67,8 +67,8 @@ protected:
         EngineTest::SetUp();
         start();
         useScriptedSoundDevice();
-        session = Session();
-        engineViewport = &viewport;
+        session() = Session();
+        engineViewport() = &viewport;
         chapter = getChapter("media");
         chapter->load();
         scene = new tarvoui::Object("scene", vtypes::Rectangle(0.0f, 0.0f, 100.0f, 100.0f));
@@ -78,8 +78,7 @@ protected:
     {
         delete chapter;
         chapter = nullptr;
-        engineViewport = nullptr;
-        session = Session();
+        engineViewport() = nullptr;
         EngineTest::TearDown();
     }
 

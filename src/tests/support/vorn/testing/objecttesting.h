@@ -29,14 +29,14 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        session = Session();
+        session() = Session();
         dataset = new tarvoui::Dataset("", datasetName);
         dataset->load();
         theUI.loading = false;
     }
     void TearDown() override
     {
-        session = Session();
+        session() = Session();
         UiTest::TearDown();
     }
 

@@ -96,8 +96,8 @@ protected:
         struct stat info;
         return ::lstat((user + name).c_str(), &info) == 0;
     }
-    std::string value(const char* name) { return globalVariables.getVariable(name).getValue(); }
-    void set(const char* name, const char* text) { globalVariables.getVariable(name).set(text, true); }
+    std::string value(const char* name) { return globalVariables().getVariable(name).getValue(); }
+    void set(const char* name, const char* text) { globalVariables().getVariable(name).set(text, true); }
     // The body of a profile's diff: its folder and hex-encoded name, then the extra lines.
     std::string profileBody(const std::string& folder, const std::string& name, const std::string& extra = "")
     {
@@ -143,7 +143,7 @@ protected:
         delete items;
         ProfileTest::TearDown();
     }
-    std::string itemsValue() { return globalVariables.getVariable("items").getValue(); }
+    std::string itemsValue() { return globalVariables().getVariable("items").getValue(); }
     // A bullet pane "bullets" of the chapter at the parent's top left: its two arrows and `bulletCount`
     // bullets 20 apart showing the images of items a and b; "/bullet0" is a plain object when `plainFirst`.
     tarvoui::Object* makeBulletPane(tarvoui::Object* parent, int bulletCount, bool plainFirst = false)

@@ -38,7 +38,7 @@ public:
     void notifyEvent(const ystr& type, tarvoui::EventInfo* args) override
     {
         if (type == "SceneChanging" || type == "SceneChanged")
-            LuaInterface::execute(luaState, "table.insert(trace, " + LuaInterface::stringLiteral(type) + ")", "", "");
+            LuaInterface::execute(luaState(), "table.insert(trace, " + LuaInterface::stringLiteral(type) + ")", "", "");
         tarvoui::Object::notifyEvent(type, args);
     }
 };
@@ -50,12 +50,7 @@ protected:
         EngineTest::SetUp();
         start(configure());
         // The frame hook would fill the trace.
-        LuaInterface::execute(luaState, "ui.update = nil; trace = {}", "", "");
-    }
-    void TearDown() override
-    {
-        session = Session();
-        EngineTest::TearDown();
+        LuaInterface::execute(luaState(), "ui.update = nil; trace = {}", "", "");
     }
     // What the test changes in the configuration before the engine starts.
     virtual std::function<void()> configure() { return nullptr; }
@@ -67,14 +62,14 @@ protected:
         for (const char* name : kSceneUiHooks)
             if (names.empty() || std::find(names.begin(), names.end(), name) != names.end())
                 list += "'" + std::string(name) + "',";
-        LuaInterface::execute(luaState,
+        LuaInterface::execute(luaState(),
                               "for _, name in ipairs({" + list +
                                   "}) do ui[name] = function(...) local a = {} for i = 1, select('#', ...) do "
                                   "a[#a + 1] = tostring((select(i, ...))) end table.insert(trace, name .. '(' .. "
                                   "table.concat(a, ',') .. ')') end end",
                               "", "");
     }
-    void clearTrace() { LuaInterface::execute(luaState, "trace = {}", "", ""); }
+    void clearTrace() { LuaInterface::execute(luaState(), "trace = {}", "", ""); }
     // Frames until no load is running (at most `limit`); false when the load did not end.
     bool finishLoading(int limit = 600)
     {
@@ -126,7 +121,7 @@ inline int takeRetained(lua_State* L)
 {
     tarvoui::Object* object = takeRetainedSceneObject(luaL_checkstring(L, 1));
     if (object)
-        activeScene->getRootObject()->attachChild(object);
+        activeScene()->getRootObject()->attachChild(object);
     lua_pushboolean(L, object != nullptr);
     return 1;
 }
@@ -143,19 +138,19 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        lua_register(luaState, "takeRetained", takeRetained);
+        lua_register(luaState(), "takeRetained", takeRetained);
         ch1 = getChapter("ch1");
         ch1->load();
     }
     // Every pointer hook of the active scene once.
     void everyPointerHook()
     {
-        activeScene->onPointerPressed();
-        activeScene->onAltPointerPressed(2);
-        activeScene->onAltPointerReleased(2);
-        activeScene->onPointerReleased();
-        activeScene->onPointerCanceled(1);
-        activeScene->onPointerMoved(1, 2);
+        activeScene()->onPointerPressed();
+        activeScene()->onAltPointerPressed(2);
+        activeScene()->onAltPointerReleased(2);
+        activeScene()->onPointerReleased();
+        activeScene()->onPointerCanceled(1);
+        activeScene()->onPointerMoved(1, 2);
     }
     ScriptedScene* addScene(const ystr& name, const ystr& script)
     {

@@ -1,0 +1,102 @@
+#include <vorn/core/CoreState.h>
+
+#include <vorn/core/Engine.h>
+#include <vorn/core/LuaInterpreter.h>
+#include <vorn/core/Profile.h>
+#include <vorn/core/ScriptHost.h>
+#include <vorn/core/Transitions.h>
+
+namespace {
+
+// The one pointer to the live state.
+CoreState* liveState = nullptr;
+
+} // namespace
+
+CoreState::~CoreState()
+{
+    // The accessors still reach this state while it takes itself apart.
+    destroyLua();
+    DialogManager::clearSequence();
+    for (auto& entry : transitions)
+        delete entry.second;
+    discardCurrentProfile();
+}
+
+CoreState& coreState()
+{
+    if (!liveState)
+        liveState = new CoreState();
+    return *liveState;
+}
+
+void destroyCoreState()
+{
+    delete liveState;
+    liveState = nullptr;
+}
+
+CfgMap& cfgMap()
+{
+    return coreState().cfgMap;
+}
+
+VariableDictionary& globalVariables()
+{
+    return coreState().globalVariables;
+}
+
+lua_State*& luaState()
+{
+    return coreState().luaState;
+}
+
+Session& session()
+{
+    return coreState().session;
+}
+
+VornViewportObject*& engineViewport()
+{
+    return coreState().engineViewport;
+}
+
+ymap<ystr, TransitionManager*>& transitions()
+{
+    return coreState().transitions;
+}
+
+DialogManager::State& DialogManager::state()
+{
+    return coreState().dialog;
+}
+
+yarray<vorn::ColorImage*>& vorn::colorImageList()
+{
+    return coreState().colorImageList;
+}
+
+Scene*& activeScene()
+{
+    return coreState().activeScene;
+}
+
+Scene*& previousScene()
+{
+    return coreState().previousScene;
+}
+
+ymap<ystr, SceneFactory>& sceneFactories()
+{
+    return coreState().sceneFactories;
+}
+
+ScriptHost*& scriptHost()
+{
+    return coreState().scriptHost;
+}
+
+Profile*& currentProfile()
+{
+    return coreState().currentProfile;
+}

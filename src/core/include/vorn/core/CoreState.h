@@ -1,0 +1,57 @@
+#pragma once
+// What the game model keeps while the engine lives: the configuration, the variables, the interpreter,
+// the session, the scenes, the transitions, the conversation, the colour images, the profile and the
+// achievements' delegate, and the script host above it. Each of these is reached through the accessor
+// its own header declares (cfgMap(), activeScene(), session() …); this is their one owner.
+//
+// The state is made on first use: a program prepares the engine (loadCfg, its scene types, its UI
+// factory) before systemInit brings it up. Teardown (systemDestroy) destroys it last, and the next use
+// makes a fresh one, so each run of the engine starts from nothing that an earlier one left.
+
+#include <cstdint>
+#include <memory>
+
+#include <vorn/core/Achievements.h>
+#include <vorn/core/ColorImage.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/DialogManager.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Vars.h>
+
+class Profile;
+class ScriptHost;
+class TransitionManager;
+struct lua_State;
+
+struct CoreState {
+    CoreState() = default;
+    // Closes an interpreter still open and deletes what the state owns: the steps of a conversation,
+    // the transitions and the current profile (unsaved, as at teardown).
+    ~CoreState();
+    CoreState(const CoreState&) = delete;
+    CoreState& operator=(const CoreState&) = delete;
+
+    CfgMap cfgMap;
+    VariableDictionary globalVariables;
+    lua_State* luaState = nullptr;
+    Session session;
+    VornViewportObject* engineViewport = nullptr;
+    ymap<ystr, TransitionManager*> transitions;
+    DialogManager::State dialog;
+    yarray<vorn::ColorImage*> colorImageList;
+    Scene* activeScene = nullptr;
+    Scene* previousScene = nullptr;
+    ymap<ystr, SceneFactory> sceneFactories;
+    ScriptHost* scriptHost = nullptr;
+    Profile* currentProfile = nullptr;
+    // The delegate of the achievements service set up last; the service does not own it.
+    std::unique_ptr<AchievementsDelegate> achievementsDelegate;
+    // The clock of the profiles' tick count (setTickClock); null for the system's.
+    std::uint32_t (*tickClock)() = nullptr;
+};
+
+// The live state, made when there is none.
+CoreState& coreState();
+// Destroys the live state, if any; the next coreState() makes a new one.
+void destroyCoreState();
