@@ -14,21 +14,6 @@ set(VORN_LAYERS core objects ui debug lua engine)
 # Upward includes not yet replaced by an interface of the lower layer, as "<file> <header>" (paths
 # relative to src/). The check also fails on an entry that no longer occurs, so the list only shrinks.
 set(VORN_LAYERS_PENDING
-  "core/Chapter.cpp vorn/objects/LoopSound.h"
-  "core/ObjectTree.cpp vorn/objects/EngineObjects.h"
-  "core/Scene.cpp vorn/objects/EngineObjects.h"
-  "core/Session.cpp vorn/objects/LoopSound.h"
-  "core/Session.cpp vorn/objects/ViewportObject.h"
-  "core/Transitions.cpp vorn/objects/EngineObjects.h"
-  "core/Transitions.cpp vorn/objects/LoopSound.h"
-  "objects/InventoryPane.cpp vorn/ui/SceneZoomControl.h"
-  "ui/SceneZoom.cpp vorn/lua/LuaInterface.h"
-  "ui/UI.cpp vorn/debug/DebugUI.h"
-  "ui/UICursor.cpp vorn/debug/DebugUI.h"
-  "ui/UIInput.cpp vorn/debug/DebugUI.h"
-  "ui/UIInput.cpp vorn/debug/MultiTouchDebugCursor.h"
-  "ui/UIMessageBoxManager.cpp vorn/lua/LuaCallbackEvent.h"
-  "ui/UIMessageBoxManager.cpp vorn/lua/LuaInterface.h"
 )
 
 if(NOT VORN_SOURCE_DIR)

@@ -13,14 +13,14 @@
 #include <recordingrendersystem.h>
 #include <tarvo/systeminfo.h>
 #include <tarvo/tarvo.h>
+#include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/testing/headlesswindow.h>
-#include <tarvoui/container.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
-#include <vorn/lua/LuaCallbackEvent.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/HiddenObject.h>
 #include <vorn/objects/VornObject.h>

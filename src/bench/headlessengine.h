@@ -15,6 +15,7 @@
 #include <vorn/core/Engine.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
+#include <vorn/debug/DebugUI.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/path.h>
@@ -27,7 +28,8 @@ inline void writeFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Starts everything below the UI root, in the working folder; returns the render system.
+// Starts everything below the UI root, in the working folder, and installs the developer overlay as
+// start-up does; returns the render system.
 inline recording::RecordingRenderSystem* start()
 {
     tarvo::systemInfo.cpuCores = 4;
@@ -40,6 +42,7 @@ inline recording::RecordingRenderSystem* start()
     initLua();
     createSystemVariables();
     tarvoui::init();
+    setDeveloperOverlayFactory(&DebugUI::create);
     return renderSystem;
 }
 

@@ -8,9 +8,9 @@
 #include <vorn/core/ActionMap.h>
 #include <vorn/core/ColorImage.h>
 #include <vorn/core/LuaInterpreter.h>
+#include <vorn/core/PlayingLoopSound.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/ScriptHost.h>
-#include <vorn/objects/LoopSound.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 

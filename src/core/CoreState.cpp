@@ -56,7 +56,7 @@ Session& session()
     return coreState().session;
 }
 
-VornViewportObject*& engineViewport()
+tarvoui::Object*& engineViewport()
 {
     return coreState().engineViewport;
 }

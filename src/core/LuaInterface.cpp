@@ -11,12 +11,15 @@
 #include <lualib.h>
 
 #include <tarvo/messagebox.h>
+#include <tarvoui/baseobject.h>
+#include <vorn/core/ErrorLine.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
 using LuaInterface::detail::copyText;
+using LuaInterface::detail::getFieldProtected;
 
 namespace {
 
@@ -388,6 +391,57 @@ ystr valueToString(lua_State* L, int index)
     return type == LUA_TTABLE ? tableText(L, index) : userdataText(L, index);
 }
 
+int pushString(lua_State* L, const ystr& text)
+{
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+int pushObject(lua_State* L, tarvoui::BaseObject* object)
+{
+    if (!object) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_newtable(L);
+    pushString(L, object->getFullName());
+    lua_setfield(L, -2, "__name");
+    lua_getglobal(L, "__object__metatable");
+    // Anything but a table leaves the reference without metatable.
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 1;
+    }
+    lua_setmetatable(L, -2);
+    return 1;
+}
+
+void registerValue(lua_State* L, const ystr& name)
+{
+    if (name.find('.') == ystr::npos) {
+        lua_setglobal(L, name.c_str());
+        return;
+    }
+    const ystr temporary = "___" + name.replace(".", "___");
+    lua_setglobal(L, temporary.c_str());
+
+    yarray<ystr> parts = name.split(".");
+    parts.pop_back();
+    ystr code, prefix;
+    for (const ystr& part : parts) {
+        prefix += prefix.empty() ? part : "." + part;
+        code += ystr::format("if %s == nil then %s = {} end\n", prefix.c_str(), prefix.c_str());
+    }
+    code += name + " = " + temporary + "\n" + temporary + " = nil";
+    execute(L, code, "", "");
+}
+
+void registerFunction(lua_CFunction fn, const ystr& name)
+{
+    lua_pushcfunction(luaState(), fn);
+    registerValue(luaState(), name);
+}
+
 namespace detail {
 
 // The absolute form of a stack index; pseudo-indices stay as they are.
@@ -442,5 +496,101 @@ bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
 }
 
 } // namespace detail
+
+namespace {
+
+// The source the look-ups' error texts name, with the positions they have always shown.
+const char* const kPathFile = "LuaBinding.cpp";
+
+// pushSymbol's walk. When a metamethod raises, nothing stays pushed, the text is in `failure` and the
+// answer is -1.
+int walkSymbol(lua_State* L, const ystr& path, ystr& failure)
+{
+    const yarray<ystr> parts = path.split(".");
+    const int count = static_cast<int>(parts.size());
+    if (!lua_checkstack(L, count + 4))
+        throw yktypes::exception("lua symbol not found: '" + path + "', the path is too long", kPathFile,
+                                 gameErrorLine(23));
+    const int base = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (const ystr& part : parts) {
+        if (!lua_istable(L, -1)) {
+            lua_settop(L, base);
+            throw yktypes::exception("lua symbol not found: '" + path + "', failed at '" + part + "'", kPathFile,
+                                     gameErrorLine(30));
+        }
+        lua_pushvalue(L, -1);
+        if (!getFieldProtected(L, part, failure)) {
+            lua_settop(L, base);
+            return -1;
+        }
+    }
+    lua_remove(L, base + 1);
+    return count;
+}
+
+// The path's value type on the global state, LUA_TNONE when a metamethod raised on the way (logged).
+int symbolType(lua_State* L, const ystr& path)
+{
+    ystr failure;
+    const int count = walkSymbol(L, path, failure);
+    if (count < 0) {
+        yktypes::Log::write("scripting warning", failure, 4);
+        return LUA_TNONE;
+    }
+    const int type = lua_type(L, -1);
+    lua_pop(L, count);
+    return type;
+}
+
+} // namespace
+
+// ---- dotted global paths ----
+
+int pushSymbol(lua_State* L, const ystr& path)
+{
+    ystr failure;
+    const int count = walkSymbol(L, path, failure);
+    if (count < 0)
+        throw yktypes::exception(failure, kPathFile, gameErrorLine(305));
+    return count;
+}
+
+bool symbolExists(const ystr& path)
+{
+    const int type = symbolType(luaState(), path);
+    return type != LUA_TNONE && type != LUA_TNIL;
+}
+
+bool isFunction(const ystr& path)
+{
+    return symbolType(luaState(), path) == LUA_TFUNCTION;
+}
+
+bool isTable(lua_State* L, const ystr& path)
+{
+    return symbolType(L, path) == LUA_TTABLE;
+}
+
+ystr getGlobalString(const ystr& path)
+{
+    lua_State* L = luaState();
+    const int count = pushSymbol(L, path);
+    const int type = lua_type(L, -1);
+    ystr text;
+    if (type == LUA_TSTRING || type == LUA_TNUMBER)
+        text = copyText(L, -1);
+    lua_pop(L, count);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        throw yktypes::exception(
+            "getGlobalString: unable to fetch global lua string object '" + path + "', object is not a string",
+            kPathFile, gameErrorLine(337));
+    return text;
+}
+
+ystr fetchGlobalString(const ystr& path)
+{
+    return getGlobalString(path);
+}
 
 } // namespace LuaInterface

@@ -4,12 +4,6 @@
 #include <tarvoui/object.h>
 #include <tarvoui/texture.h>
 #include <tarvouiparticle/particlebase.h>
-#include <vorn/objects/EngineObjects.h>
-
-void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list)
-{
-    tarvoui::collectObjectsOfType(object, list);
-}
 
 void collectParticleObjects(tarvoui::Object* object, yarray<tarvouiparticle::ParticleBase*>& list)
 {

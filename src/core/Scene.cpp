@@ -12,7 +12,6 @@
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
-#include <vorn/objects/EngineObjects.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -412,4 +411,27 @@ tarvoui::Object* takeRetainedSceneObject(const ystr& name)
     tarvoui::Object* object = it->second;
     activeScene()->retainedObjects.erase(it);
     return object;
+}
+
+float getMaxZoomScale()
+{
+    const ystr path = "chapter.scene.__maxZoomScale";
+    try {
+        // Without an active scene the path ends early, which is the same as no value.
+        if (!luaState() || !LuaInterface::symbolExists(path))
+            return 1.0f;
+    } catch (const yktypes::exception&) {
+        return 1.0f;
+    }
+    ystr text;
+    try {
+        text = LuaInterface::getGlobalString(path);
+    } catch (const yktypes::exception&) {
+        return 1.0f; // a value that is no text or number does not read as a number
+    }
+    float value = 0.0f;
+    // A limit that is no number or lies below 1 allows no zoom.
+    if (!text.parseFloat(value) || !(value >= 1.0f))
+        return 1.0f;
+    return value;
 }

@@ -3,20 +3,19 @@
 
 #include <qoz/audiomanager.h>
 #include <qoz/qoz.h>
+#include <tarvoui/exceptions.h>
+#include <tarvoui/imagebox.h>
+#include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/ColorImage.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/ErrorLine.h>
 #include <vorn/core/LuaInterpreter.h>
+#include <vorn/core/PlayingLoopSound.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Transitions.h>
-#include <vorn/objects/LoopSound.h>
-#include <tarvoui/imagebox.h>
-#include <tarvoui/tarvoui.h>
-#include <vorn/objects/ViewportObject.h>
-#include <tarvoui/exceptions.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 

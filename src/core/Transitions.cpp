@@ -15,15 +15,15 @@
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/texture.h>
 #include <tarvouiparticle/particlebase.h>
+#include <tarvovideo/videoobject.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/ErrorLine.h>
 #include <vorn/core/LuaInterpreter.h>
+#include <vorn/core/PlayingLoopSound.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
-#include <vorn/objects/EngineObjects.h>
-#include <vorn/objects/LoopSound.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
@@ -236,9 +236,9 @@ void TransitionManager::performSwitch()
         collectUsedTextures(scene->getRootObject(), textures);
         for (tarvoui::Texture* texture : textures)
             texture->loadAsync(true);
-        yarray<VornVideoObject*> videos;
-        collectVideoObjects(scene->getRootObject(), videos);
-        for (VornVideoObject* video : videos)
+        yarray<tarvovideo::VideoObject*> videos;
+        tarvoui::collectObjectsOfType(scene->getRootObject(), videos);
+        for (tarvovideo::VideoObject* video : videos)
             if (!video->getClip())
                 video->createClip();
     }

@@ -85,7 +85,7 @@ void DebugTab::activate()
 {
     if (button)
         button->setTextColor(kActiveText);
-    DebugUI* overlay = ui ? ui->getDebugUI() : nullptr;
+    DebugUI* overlay = getDebugUI();
     contentRoot = createContent(overlay ? overlay->panelRoot : nullptr);
 }
 

@@ -155,7 +155,7 @@ void DebugTab_Scene::onSceneLeaving()
 
 void DebugTab_Scene::onSceneEntered()
 {
-    DebugUI* overlay = ui ? ui->getDebugUI() : nullptr;
+    DebugUI* overlay = getDebugUI();
     if (instance == this && ui && ui->isDebugMode() && overlay && overlay->isPanelVisible() && isActive())
         refresh();
 }

@@ -103,6 +103,21 @@ DebugUI::DebugUI()
     tabs.push_back(new DebugTab_Video());
 }
 
+DeveloperOverlay* DebugUI::create()
+{
+    return new DebugUI();
+}
+
+DebugUI* getDebugUI()
+{
+    return ui ? dynamic_cast<DebugUI*>(ui->getOverlay()) : nullptr;
+}
+
+const tarvoui::BaseObject* DebugUI::getPanelRoot() const
+{
+    return panelRoot;
+}
+
 DebugUI::~DebugUI()
 {
     // No log line may reach the console once it is going.
@@ -484,6 +499,17 @@ void DebugUI::copyActionMapColor()
 }
 
 // ---- pointer ----
+
+bool DebugUI::takesPointerPress(int button)
+{
+    if (button == 2 && isPanelVisible())
+        return true;
+    if (MultiTouchDebugCursor* cursor = MultiTouchDebugCursor::instance) {
+        cursor->updateTouches(true);
+        return true;
+    }
+    return false;
+}
 
 bool DebugUI::onPointerReleased(int button)
 {

@@ -400,7 +400,7 @@ void DebugUI_Console::openConsole()
     box->attachChild(button);
 
     // One overlay frame without time takes the waiting lines into the log.
-    DebugUI* overlay = ui->getDebugUI();
+    DebugUI* overlay = getDebugUI();
     if (overlay && overlay->console == this) {
         float noTime = 0.0f;
         overlay->update(noTime);

@@ -11,15 +11,6 @@
 
 MultiTouchDebugCursor* MultiTouchDebugCursor::instance = nullptr;
 
-namespace {
-
-DebugUI* overlay()
-{
-    return ui ? ui->getDebugUI() : nullptr;
-}
-
-} // namespace
-
 MultiTouchDebugCursor::MultiTouchDebugCursor(const ystr& name, vtypes::Rectangle rect) : Object(name, rect)
 {
     if (ui && ui->getRootObject())
@@ -51,7 +42,7 @@ yarray<vtypes::Vector2> MultiTouchDebugCursor::computeTouches()
     yarray<vtypes::Vector2> touches;
     touches.push_back(p);
     touches.push_back(vtypes::Vector2(2.0f * mirrorCentre.x - p.x, 2.0f * mirrorCentre.y - p.y));
-    DebugUI* flags = overlay();
+    DebugUI* flags = getDebugUI();
     if (flags && flags->ctrlDown)
         touches.push_back(mirrorCentre);
     return touches;
@@ -71,7 +62,7 @@ void MultiTouchDebugCursor::drawContent()
     if (tarvo::window)
         tarvoui::setCursorPosition(tarvoui::transformWindowPoint(tarvo::window->getCursorPosition()));
     const vtypes::Vector2 p = parentPosition();
-    DebugUI* flags = overlay();
+    DebugUI* flags = getDebugUI();
     if (flags && flags->shiftDown) {
         mirrorCentre.x += p.x - lastParentPosition.x;
         mirrorCentre.y += p.y - lastParentPosition.y;

@@ -32,6 +32,7 @@
 #include <vorn/core/Session.h>
 #include <vorn/core/Transitions.h>
 #include <vorn/core/Vars.h>
+#include <vorn/debug/DebugUI.h>
 #include <vorn/engine/EventDelegate.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
@@ -202,6 +203,7 @@ void systemInit()
         currentProfile() = new DummyProfile();
         currentProfile()->loadFromFile();
 
+        setDeveloperOverlayFactory(&DebugUI::create);
         if (uiFactory)
             uiFactory();
         else

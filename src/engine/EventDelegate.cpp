@@ -9,7 +9,6 @@
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/FatalReport.h>
-#include <vorn/debug/DebugUI.h>
 #include <vorn/ui/SceneZoomControl.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
@@ -37,7 +36,7 @@ auto guarded(Body&& body) -> decltype(body())
 // The debug overlay holds Alt for its multi-touch emulation.
 bool debugAltKeyHeld()
 {
-    const DebugUI* overlay = ui ? ui->getDebugUI() : nullptr;
+    const DebugUI* overlay = getDebugUI();
     return overlay && overlay->altDown;
 }
 

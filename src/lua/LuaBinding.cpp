@@ -1,5 +1,4 @@
-// Registration of script functions and classes, argument checks, value conversion and look-ups of
-// dotted global paths.
+// Registration of script functions and classes, argument checks and value conversion.
 
 #include <vorn/lua/LuaInterface.h>
 
@@ -9,86 +8,10 @@
 
 using LuaInterface::detail::absoluteIndex;
 using LuaInterface::detail::copyText;
-using LuaInterface::detail::getFieldProtected;
-
-namespace {
-
-// pushSymbol's walk. When a metamethod raises, nothing stays pushed, the text is in `failure` and the
-// answer is -1.
-int walkSymbol(lua_State* L, const ystr& path, ystr& failure)
-{
-    const yarray<ystr> parts = path.split(".");
-    const int count = static_cast<int>(parts.size());
-    if (!lua_checkstack(L, count + 4))
-        throw yktypes::exception("lua symbol not found: '" + path + "', the path is too long", __FILE__, __LINE__);
-    const int base = lua_gettop(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    for (const ystr& part : parts) {
-        if (!lua_istable(L, -1)) {
-            lua_settop(L, base);
-            throw yktypes::exception("lua symbol not found: '" + path + "', failed at '" + part + "'", __FILE__,
-                                     __LINE__);
-        }
-        lua_pushvalue(L, -1);
-        if (!getFieldProtected(L, part, failure)) {
-            lua_settop(L, base);
-            return -1;
-        }
-    }
-    lua_remove(L, base + 1);
-    return count;
-}
-
-// The path's value type on the global state, LUA_TNONE when a metamethod raised on the way (logged).
-int symbolType(lua_State* L, const ystr& path)
-{
-    ystr failure;
-    const int count = walkSymbol(L, path, failure);
-    if (count < 0) {
-        yktypes::Log::write("scripting warning", failure, 4);
-        return LUA_TNONE;
-    }
-    const int type = lua_type(L, -1);
-    lua_pop(L, count);
-    return type;
-}
-
-} // namespace
 
 namespace LuaInterface {
 
 // ---- registration ----
-
-namespace {
-
-// Stores the value on top of the stack (popped) under a plain or dotted script name.
-void registerValue(lua_State* L, const ystr& name)
-{
-    if (name.find('.') == ystr::npos) {
-        lua_setglobal(L, name.c_str());
-        return;
-    }
-    const ystr temporary = "___" + name.replace(".", "___");
-    lua_setglobal(L, temporary.c_str());
-
-    yarray<ystr> parts = name.split(".");
-    parts.pop_back();
-    ystr code, prefix;
-    for (const ystr& part : parts) {
-        prefix += prefix.empty() ? part : "." + part;
-        code += ystr::format("if %s == nil then %s = {} end\n", prefix.c_str(), prefix.c_str());
-    }
-    code += name + " = " + temporary + "\n" + temporary + " = nil";
-    execute(L, code, "", "");
-}
-
-} // namespace
-
-void registerFunction(lua_CFunction fn, const ystr& name)
-{
-    lua_pushcfunction(luaState(), fn);
-    registerValue(luaState(), name);
-}
 
 void registerFunctions(const tarvolua::Function* entries, std::size_t count)
 {
@@ -137,12 +60,6 @@ int pushCString(lua_State* L, const char* text)
         lua_pushstring(L, text);
     else
         lua_pushnil(L);
-    return 1;
-}
-
-int pushString(lua_State* L, const ystr& text)
-{
-    lua_pushlstring(L, text.data(), text.size());
     return 1;
 }
 
@@ -293,54 +210,6 @@ float getTableFloatDefault(lua_State* L, const ystr& key, float defaultValue)
         value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
     lua_pop(L, 1);
     return value;
-}
-
-// ---- dotted global paths ----
-
-int pushSymbol(lua_State* L, const ystr& path)
-{
-    ystr failure;
-    const int count = walkSymbol(L, path, failure);
-    if (count < 0)
-        throw yktypes::exception(failure, __FILE__, __LINE__);
-    return count;
-}
-
-bool symbolExists(const ystr& path)
-{
-    const int type = symbolType(luaState(), path);
-    return type != LUA_TNONE && type != LUA_TNIL;
-}
-
-bool isFunction(const ystr& path)
-{
-    return symbolType(luaState(), path) == LUA_TFUNCTION;
-}
-
-bool isTable(lua_State* L, const ystr& path)
-{
-    return symbolType(L, path) == LUA_TTABLE;
-}
-
-ystr getGlobalString(const ystr& path)
-{
-    lua_State* L = luaState();
-    const int count = pushSymbol(L, path);
-    const int type = lua_type(L, -1);
-    ystr text;
-    if (type == LUA_TSTRING || type == LUA_TNUMBER)
-        text = copyText(L, -1);
-    lua_pop(L, count);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        throw yktypes::exception(
-            "getGlobalString: unable to fetch global lua string object '" + path + "', object is not a string",
-            __FILE__, __LINE__);
-    return text;
-}
-
-ystr fetchGlobalString(const ystr& path)
-{
-    return getGlobalString(path);
 }
 
 } // namespace LuaInterface

@@ -6,20 +6,20 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include <tarvo/valuetext.h>
+#include <tarvolua/registered.h>
 #include <tarvoui/animator.h>
 #include <tarvoui/baseobject.h>
-#include <tarvoui/dataset.h>
 #include <tarvoui/container.h>
+#include <tarvoui/dataset.h>
 #include <tarvoui/editbox.h>
-#include <tarvoui/imagebox.h>
-#include <tarvo/valuetext.h>
 #include <tarvoui/exceptions.h>
+#include <tarvoui/imagebox.h>
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
-#include <tarvolua/registered.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Scene.h>
-#include <vorn/lua/LuaCallbackEvent.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/log.h>
@@ -860,25 +860,6 @@ int getFocusedObject(lua_State* L)
 }
 
 }  // namespace
-
-int LuaInterface::pushObject(lua_State* L, tarvoui::BaseObject* object)
-{
-    if (!object) {
-        lua_pushnil(L);
-        return 1;
-    }
-    lua_newtable(L);
-    pushString(L, object->getFullName());
-    lua_setfield(L, -2, "__name");
-    lua_getglobal(L, "__object__metatable");
-    // Anything but a table leaves the reference without metatable.
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return 1;
-    }
-    lua_setmetatable(L, -2);
-    return 1;
-}
 
 tarvoui::BaseObject* LuaInterface::findObject(lua_State* L, const ystr& name)
 {

@@ -9,8 +9,8 @@
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Scene.h>
-#include <vorn/lua/LuaCallbackEvent.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/LoopSound.h>
 #include <vorn/objects/VornObject.h>

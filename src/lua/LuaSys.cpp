@@ -14,8 +14,8 @@
 #include <tarvo/window.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaCallbackEvent.h>
 #include <vorn/lua/LuaInterface.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>

@@ -6,8 +6,8 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Engine.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaCallbackEvent.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/ui/UI.h>

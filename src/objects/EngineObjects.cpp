@@ -21,6 +21,11 @@ float debugTimeFactor()
 
 } // namespace
 
+void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list)
+{
+    tarvoui::collectObjectsOfType(object, list);
+}
+
 tarvoui::Object* VornVideoObject::create(const ystr& name, vtypes::Rectangle rect)
 {
     return new VornVideoObject(name, rect);

@@ -18,7 +18,7 @@
 #include <vorn/core/Scene.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
-#include <vorn/ui/SceneZoomControl.h>
+#include <vorn/objects/ViewportObject.h>
 
 InventoryPane* InventoryPane::watchedPane = nullptr;
 int InventoryPane::slotCounter = 0;
@@ -925,7 +925,7 @@ void InventoryPane::update(float dt)
             currentIdiom != UIIdiomPc) {
             vtypes::Vector2 P = sceneRoot->getPosition();
             const vtypes::Vector2 size = engineViewport()->getSize();
-            const vtypes::Rectangle view = engineViewport()->getViewport();
+            const vtypes::Rectangle view = getEngineViewportFractions();
             const vtypes::Vector2 local = engineViewport()->transformToLocalSpace(cursor, nullptr);
             const float Ax = view.w * size.x;
             const float Ay = view.h * size.y;

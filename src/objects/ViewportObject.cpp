@@ -4,7 +4,9 @@
 #include <memory>
 
 #include <tarvoui/dataset.h>
+#include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
+#include <vorn/core/Scene.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 
@@ -264,4 +266,36 @@ void ViewportDebugObject::drawDebug()
     addRect(VX + VW - s, VY + s, s, VH - 2.0f * s, vertex);
 
     rs->renderColored(tarvo::RenderOperation::TriangleList, vertices.data(), int(vertices.size()));
+}
+
+// ---- the zoomed scene ----
+
+vtypes::Rectangle getEngineViewportFractions()
+{
+    const auto* viewport = dynamic_cast<const VornViewportObject*>(engineViewport());
+    return viewport ? viewport->getViewport() : vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f);
+}
+
+void setZoomedSceneRootPosition(float s, float x, float y)
+{
+    tarvoui::Object* root = activeScene() && engineViewport() ? activeScene()->getRootObject() : nullptr;
+    if (!root)
+        return;
+    const vtypes::Vector2 size = engineViewport()->getSize();
+    const vtypes::Rectangle view = getEngineViewportFractions();
+    const float w = root->getWidth();
+    const float h = root->getHeight();
+    x = std::min(x, -size.x * view.x * (s - 1.0f));
+    y = std::min(y, -size.y * view.y * (s - 1.0f));
+    const float right = (view.x + view.w) * size.x - w * s * (view.x + view.w);
+    const float bottom = (view.y + view.h) * size.y - h * s * (view.y + view.h);
+    if (x < right)
+        x = right;
+    if (y < bottom)
+        y = bottom;
+    if (root->isAnimated()) {
+        root->stopMove();
+        root->stopScale();
+    }
+    root->setPosition(x, y);
 }

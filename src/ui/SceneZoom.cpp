@@ -12,7 +12,6 @@
 #include <tarvoui/imagebox.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/ViewportObject.h>
 #include <vorn/ui/UI.h>
 
@@ -108,50 +107,6 @@ void applyZoom(tarvoui::Object* root, float s0, float s1, const vtypes::Vector2&
 }
 
 } // namespace
-
-float getMaxZoomScale()
-{
-    const ystr path = "chapter.scene.__maxZoomScale";
-    try {
-        // Without an active scene the path ends early, which is the same as no value.
-        if (!luaState() || !LuaInterface::symbolExists(path))
-            return 1.0f;
-    } catch (const yktypes::exception&) {
-        return 1.0f;
-    }
-    ystr text;
-    try {
-        text = LuaInterface::getGlobalString(path);
-    } catch (const yktypes::exception&) {
-        return 1.0f; // a value that is no text or number does not read as a number
-    }
-    float value = 0.0f;
-    // A limit that is no number or lies below 1 allows no zoom.
-    if (!text.parseFloat(value) || !(value >= 1.0f))
-        return 1.0f;
-    return value;
-}
-
-void setZoomedSceneRootPosition(float s, float x, float y)
-{
-    tarvoui::Object* root = sceneRoot();
-    if (!root)
-        return;
-    const vtypes::Vector2 size = engineViewport()->getSize();
-    const vtypes::Rectangle view = engineViewport()->getViewport();
-    const float w = root->getWidth();
-    const float h = root->getHeight();
-    x = std::min(x, -size.x * view.x * (s - 1.0f));
-    y = std::min(y, -size.y * view.y * (s - 1.0f));
-    const float right = (view.x + view.w) * size.x - w * s * (view.x + view.w);
-    const float bottom = (view.y + view.h) * size.y - h * s * (view.y + view.h);
-    if (x < right)
-        x = right;
-    if (y < bottom)
-        y = bottom;
-    stopAnimations(root);
-    root->setPosition(x, y);
-}
 
 void panZoomedSceneAtEdges(float dt)
 {

@@ -23,8 +23,8 @@
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
-#include <vorn/debug/DebugUI.h>
 #include <vorn/objects/EngineObjects.h>
+#include <vorn/ui/DeveloperOverlay.h>
 #include <vorn/ui/SceneZoomControl.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
@@ -54,9 +54,25 @@ vtypes::Rectangle windowRect()
 
 } // namespace
 
+namespace {
+
+DeveloperOverlayFactory overlayFactory = nullptr;
+
+} // namespace
+
+void setDeveloperOverlayFactory(DeveloperOverlayFactory factory)
+{
+    overlayFactory = factory;
+}
+
+DeveloperOverlayFactory getDeveloperOverlayFactory()
+{
+    return overlayFactory;
+}
+
 UI::UI()
 {
-    debugUI = new DebugUI();
+    overlay = overlayFactory ? overlayFactory() : nullptr;
     zoomControl = new SceneZoomControl();
     ui = this;
     scriptHost() = this;
@@ -67,8 +83,8 @@ UI::~UI()
     releaseMessageBoxes();
     releaseSystemCursors();
     // Before the chapter that holds the overlay's objects.
-    delete debugUI;
-    debugUI = nullptr;
+    delete overlay;
+    overlay = nullptr;
     if (dataset) {
         if (!dataset->isLoaded()) {
             // A dataset that never loaded does not own the objects made for it here.
@@ -97,7 +113,7 @@ bool UI::isDraggingScene() const
 
 float UI::getTimeFactor() const
 {
-    return debugUI ? debugUI->getTimeFactor() : 1.0f;
+    return overlay ? overlay->getTimeFactor() : 1.0f;
 }
 
 void UI::runLua(const ystr& code, bool fatal)
@@ -178,7 +194,8 @@ void UI::init()
     globalVariables().locked = true;
 
     callHook("ui.init");
-    debugUI->loadLocalVarsDiff();
+    if (overlay)
+        overlay->loadLocalVarsDiff();
     createSystemCursors();
 
     const bool touch = tarvo::window && tarvo::window->getInputMode() == tarvo::TOUCH;
@@ -228,7 +245,8 @@ void UI::draw()
     tarvo::renderSystem->clear(true, false);
     if (root)
         root->draw();
-    debugUI->draw();
+    if (overlay)
+        overlay->draw();
 }
 
 void UI::update(float dt)
@@ -238,7 +256,8 @@ void UI::update(float dt)
     if (!dataset->isLoaded())
         return;
     // First: the overlay's time warp changes dt for the whole frame.
-    debugUI->update(dt);
+    if (overlay)
+        overlay->update(dt);
     if (!loading) {
         panZoomedSceneAtEdges(dt);
         try {
@@ -311,8 +330,8 @@ const tarvoui::BaseObject* findEngineHeldObject(const tarvoui::BaseObject* objec
     if (ui) {
         held.push_back(ui->getRootObject());
         held.push_back(ui->getMessageBoxRoot());
-        if (ui->getDebugUI())
-            held.push_back(ui->getDebugUI()->panelRoot);
+        if (ui->getOverlay())
+            held.push_back(ui->getOverlay()->getPanelRoot());
     }
     held.push_back(engineViewport());
     if (activeScene())

@@ -12,7 +12,7 @@
 #include <vorn/core/Chapter.h>
 #include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
-#include <vorn/debug/DebugUI.h>
+#include <vorn/ui/DeveloperOverlay.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 
@@ -67,7 +67,7 @@ void UI::updateCursor()
 {
     dropDestroyedCursorObject();
     // The developer overlay's debug cursor, when it wants one, comes before the game's.
-    const ystr debugName = debugUI ? debugUI->getCursorName() : ystr();
+    const ystr debugName = overlay ? overlay->getCursorName() : ystr();
     ystr mode;
     ystr systemName;
     updateCursorPosition();
@@ -103,7 +103,7 @@ void UI::updateCursor()
                 cursorObject = container;
                 cursorObjectName = container->getName();
                 if (!debugName.empty())
-                    debugUI->createCursor(debugName, container);
+                    overlay->createCursor(debugName, container);
                 else
                     runLua(LuaInterface::hookStatement(
                         createHook,

@@ -13,9 +13,8 @@
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
-#include <vorn/debug/DebugUI.h>
-#include <vorn/debug/MultiTouchDebugCursor.h>
 #include <vorn/objects/EngineObjects.h>
+#include <vorn/ui/DeveloperOverlay.h>
 #include <vorn/ui/SceneZoomControl.h>
 #include <yktypes/log.h>
 
@@ -57,19 +56,6 @@ bool hasItemReceiver(const tarvoui::Object* object)
 bool zoomControlDragging(const SceneZoomControl* zoom)
 {
     return zoom && zoom->state == SceneZoomControl::Dragging;
-}
-
-// In debug mode a press goes to the multi-touch debug cursor while it exists; a press of button 2
-// over the visible debug panel goes nowhere.
-bool debugOverlayUsesPress(DebugUI* overlay, int button)
-{
-    if (button == 2 && overlay && overlay->isPanelVisible())
-        return true;
-    if (MultiTouchDebugCursor* cursor = MultiTouchDebugCursor::instance) {
-        cursor->updateTouches(true);
-        return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -129,7 +115,7 @@ bool UI::onPointerPressed(float, float, int button)
     if (inputBlocked(*this) || !root)
         return false;
     updateCursorPosition();
-    if (isDebugMode() && debugOverlayUsesPress(debugUI, button))
+    if (isDebugMode() && overlay && overlay->takesPointerPress(button))
         return false;
 
     if (!isErrorShown()) {
@@ -194,7 +180,7 @@ bool UI::onPointerReleased(float, float, int button)
     if (inputBlocked(*this) || !root)
         return false;
     updateCursorPosition();
-    if (isDebugMode() && debugUI && !debugUI->onPointerReleased(button))
+    if (isDebugMode() && overlay && !overlay->onPointerReleased(button))
         return false;
 
     if (!isErrorShown()) {
@@ -270,7 +256,7 @@ void UI::onPointerCanceled(int button)
 
 bool UI::onKeyDown(int key)
 {
-    if ((debugUI && !debugUI->onKeyDown(key)) || inputBlocked(*this))
+    if ((overlay && !overlay->onKeyDown(key)) || inputBlocked(*this))
         return false;
     if (root)
         root->onKeyDown(key);
@@ -281,7 +267,7 @@ bool UI::onKeyDown(int key)
 
 bool UI::onKeyUp(int key)
 {
-    if ((debugUI && !debugUI->onKeyUp(key)) || inputBlocked(*this))
+    if ((overlay && !overlay->onKeyUp(key)) || inputBlocked(*this))
         return false;
     if (root)
         root->onKeyUp(key);

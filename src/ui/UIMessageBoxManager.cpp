@@ -10,13 +10,14 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
+#include <tarvolua/boundary.h>
 #include <tarvoui/togglebutton.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/ErrorLine.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/LuaError.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaCallbackEvent.h>
-#include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/VornObject.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
@@ -426,7 +427,7 @@ void UIMessageBoxManager::dismissMessageBox()
 
 int UIMessageBoxManager::onDismissCallback(lua_State* L)
 {
-    return LuaInterface::guard(L, [] {
+    return tarvolua::guard(L, [] {
         if (ui)
             ui->dismissMessageBox();
         return 0;

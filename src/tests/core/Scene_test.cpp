@@ -1,5 +1,5 @@
 // Scenes on the booted test game: hooks, input, pause, deactivation, reset with retained objects,
-// the scene factory and texture release on small machines.
+// the scene factory, texture release on small machines and the zoom limit.
 
 #include <vorn/testing/scenetesting.h>
 #include <tarvo/texture.h>
@@ -12,6 +12,7 @@
 namespace {
 
 using vorn::testing::SceneBehaviourTest;
+using vorn::testing::SceneTest;
 using vorn::testing::ScriptedScene;
 using vorn::testing::addBox;
 using Trace = std::vector<std::string>;
@@ -217,6 +218,21 @@ TEST_F(SceneBehaviourTest, LeavingAtLessThan1024MbReleasesTheScenesTextures)
         switchTo("ch1.room2");
         EXPECT_EQ(texture->isLoaded(), ram >= 1024) << ram;
     }
+}
+
+// The zoom limit is the scene table's value.
+TEST_F(SceneTest, TheLimitIsTheScenesValueReadAgainOnEveryCall)
+{
+    EXPECT_EQ(getMaxZoomScale(), 1.0f);
+    switchTo("ch1.room1");
+    EXPECT_EQ(getMaxZoomScale(), 1.0f);
+    LuaInterface::execute(luaState(), "chapter.scene.__maxZoomScale = 2.5", "", "");
+    EXPECT_EQ(getMaxZoomScale(), 2.5f);
+    // A value that does not read as a number, or lies below 1, allows no zoom.
+    LuaInterface::execute(luaState(), "chapter.scene.__maxZoomScale = 'lots'", "", "");
+    EXPECT_EQ(getMaxZoomScale(), 1.0f);
+    LuaInterface::execute(luaState(), "chapter.scene.__maxZoomScale = 0.5", "", "");
+    EXPECT_EQ(getMaxZoomScale(), 1.0f);
 }
 
 } // namespace

@@ -248,7 +248,7 @@ TEST_F(SceneTabPanelTest, TheListsFollowResetsAndChangesWhileThePanelShowsTheTab
 TEST_F(SceneTabPanelTest, NarrowPanelsScrollTheContentSidewaysAndSlotRowsFitTheColumn)
 {
     // The test game's window is 640 wide: the panel is narrower than 800 units.
-    tarvoui::Object* panel = ui->getDebugUI()->panelRoot;
+    tarvoui::Object* panel = getDebugUI()->panelRoot;
     const float W = panel->getWidth();
     const float H = panel->getHeight() - 50.0f;
     ASSERT_LT(W, 800.0f);
@@ -286,7 +286,7 @@ TEST_F(SceneTabPanelTest, NarrowPanelsScrollTheContentSidewaysAndSlotRowsFitTheC
 TEST_F(SceneTabPanelTest, WidePanelsLayTheContentOutOnTheirOwnWidthWithAtMost25SlotRows)
 {
     // The content is rebuilt on a panel made wider (no frame runs, so the panel is not fitted back).
-    tarvoui::Object* panel = ui->getDebugUI()->panelRoot;
+    tarvoui::Object* panel = getDebugUI()->panelRoot;
     tab().deactivate();
     panel->setWidth(1200.0f);
     tab().activate();

@@ -25,7 +25,7 @@ using tarvoui::testing::Rgb;
 class DebugUIGl : public vorn::testing::EngineGlTest {
 protected:
     void prepareGame() override { cfgMap()["debug_mode"] = "1"; }
-    DebugUI& overlay() { return *ui->getDebugUI(); }
+    DebugUI& overlay() { return *getDebugUI(); }
 };
 
 TEST_F(DebugUIGl, TheOpenPanelDarkensTheInterfaceUnderItsLineAndTabButtons)

@@ -11,6 +11,9 @@ class CfgVarsTest : public LuaTest {
 protected:
     void SetUp() override
     {
+        // cfg.load names the per-user folder after the title it reads when nothing named it before;
+        // the test game's name keeps it where the engine tests of this binary look.
+        nameUserFolder();
         LuaTest::SetUp();
         cfgMap()["volume"] = "75.5";
         cfgMap()["name"] = "abc";

@@ -437,8 +437,8 @@ TEST_F(VideoObjectTest, SpeedIsReadAsANumberAndScaledOnlyForAVideoWithSound)
     EXPECT_EQ(object->getClassName(), "VideoObject");
     EXPECT_EQ(object->getProperty("speed"), "1.000000");
     // The overlay's time warp, slow.
-    ui->getDebugUI()->timeWarp = true;
-    ui->getDebugUI()->ctrlDown = true;
+    getDebugUI()->timeWarp = true;
+    getDebugUI()->ctrlDown = true;
 
     ASSERT_TRUE(object->setProperty("speed", "2.5"));
     EXPECT_EQ(object->getProperty("speed"), "2.500000");
@@ -528,13 +528,13 @@ protected:
     // The overlay's time warp (Space held), slow with Ctrl.
     static void timeWarp(bool slow)
     {
-        ui->getDebugUI()->timeWarp = true;
-        ui->getDebugUI()->ctrlDown = slow;
+        getDebugUI()->timeWarp = true;
+        getDebugUI()->ctrlDown = slow;
     }
     static void endTimeWarp()
     {
-        ui->getDebugUI()->timeWarp = false;
-        ui->getDebugUI()->ctrlDown = false;
+        getDebugUI()->timeWarp = false;
+        getDebugUI()->ctrlDown = false;
     }
 
     ClipVideo* video(tarvoui::Object* parent)

@@ -12,6 +12,7 @@
 #include <vorn/core/Transitions.h>
 #include <vorn/objects/ViewportObject.h>
 #include <vorn/testing/objecttesting.h>
+#include <vorn/testing/scenetesting.h>
 #include <vorn/ui/SceneZoomControl.h>
 
 namespace {
@@ -300,6 +301,41 @@ TEST_F(ViewportTest, AnInfinitelyTallObjectDrawsWithoutHanging)
 {
     const yarray<tarvo::ColoredVertex>& vertices = hatch(100, std::numeric_limits<float>::infinity(), "0,0,1,0.5");
     EXPECT_GT(vertices.size(), 0u);
+}
+
+// The zoomed scene's root on the booted test game.
+class ZoomedSceneTest : public vorn::testing::SceneTest {};
+
+TEST_F(ZoomedSceneTest, TheRootIsClampedSoTheZoomedSceneCoversTheViewport)
+{
+    switchTo("ch1.room1");
+    tarvoui::Object* root = activeScene()->getRootObject();
+    ASSERT_NE(root, nullptr);
+    const float W = engineViewport()->getWidth();
+    const float H = engineViewport()->getHeight();
+    root->setWidth(W);
+    root->setHeight(H);
+    struct Case {
+        float x, y, wantX, wantY;
+    };
+    // Scale 2 on the full viewport keeps x in [-W, 0] and y in [-H, 0].
+    for (const Case& c : {Case{10, 10, 0, 0}, Case{-5, -6, -5, -6}, Case{-5 * W, -5 * H, -W, -H}}) {
+        setZoomedSceneRootPosition(2.0f, c.x, c.y);
+        EXPECT_FLOAT_EQ(root->getX(), c.wantX) << c.x;
+        EXPECT_FLOAT_EQ(root->getY(), c.wantY) << c.y;
+    }
+    // A viewport in the right half: the left edge may not show past its start.
+    auto* viewport = dynamic_cast<VornViewportObject*>(engineViewport());
+    ASSERT_NE(viewport, nullptr);
+    viewport->setViewport(0.5f, 0.0f, 0.5f, 1.0f);
+    setZoomedSceneRootPosition(2.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(root->getX(), -0.5f * W);
+    // A running move is stopped so it does not undo the position.
+    viewport->setViewport(0.0f, 0.0f, 1.0f, 1.0f);
+    root->move(-W, 0.0f, 1.0f);
+    setZoomedSceneRootPosition(2.0f, -3.0f, 0.0f);
+    frames(2);
+    EXPECT_FLOAT_EQ(root->getX(), -3.0f);
 }
 
 } // namespace

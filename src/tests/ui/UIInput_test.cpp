@@ -8,8 +8,8 @@
 #include <tarvo/window.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/testing/uitesting.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/engine/EventDelegate.h>
-#include <vorn/lua/LuaCallbackEvent.h>
 #include <vorn/objects/HiddenObject.h>
 
 namespace {

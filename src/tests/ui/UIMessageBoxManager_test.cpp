@@ -14,8 +14,8 @@
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Session.h>
-#include <vorn/lua/LuaCallbackEvent.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>

@@ -36,7 +36,7 @@ struct CoreState {
     VariableDictionary globalVariables;
     lua_State* luaState = nullptr;
     Session session;
-    VornViewportObject* engineViewport = nullptr;
+    tarvoui::Object* engineViewport = nullptr;
     ymap<ystr, TransitionManager*> transitions;
     DialogManager::State dialog;
     yarray<vorn::ColorImage*> colorImageList;

@@ -53,9 +53,6 @@ ystr formatTimeAgo(float seconds);
 
 // ---- object trees ----
 
-class VornVideoObject;
-// Every engine video object of the tree (the object first, then its children in order).
-void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list);
 // Every particle object of the tree (the object first, then its children in order).
 void collectParticleObjects(tarvoui::Object* object, yarray<tarvouiparticle::ParticleBase*>& list);
 // Every texture the tree's images draw, with the textures linked to them, each once.

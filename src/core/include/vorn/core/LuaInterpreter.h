@@ -14,6 +14,10 @@
 
 #include <vorn/core/LuaError.h>
 
+namespace tarvoui {
+class BaseObject;
+}
+
 // The interpreter state; null before initLua and after destroyLua.
 lua_State*& luaState();
 
@@ -71,10 +75,38 @@ bool isGlobalFunction(const ystr& name);
 bool isHookFunction(const ystr& path);
 bool hookExists(const ystr& path);
 
+// ---- dotted global paths ----
+
+// Pushes the value reached after each part of the path and returns how many (the last is the path's
+// value); the caller pops them. Throws yktypes::exception when a part is reached through a value that
+// is not a table, or when a metamethod raises during the look-up (nothing is left pushed then).
+int pushSymbol(lua_State* L, const ystr& path);
+// On the global state: the path's value is not nil / is a function. A metamethod raising during the
+// look-up answers false and is logged as a scripting warning.
+bool symbolExists(const ystr& path);
+bool isFunction(const ystr& path);
+bool isTable(lua_State* L, const ystr& path);
+// On the global state: the path's string or number value as text; anything else throws.
+ystr getGlobalString(const ystr& path);
+ystr fetchGlobalString(const ystr& path);
+
+// ---- registration ----
+
+// Stores the value on top of the stack (popped) under a plain or dotted script name ("util.rand");
+// missing tables on the way are created, existing ones extended. Throws _LuaError when that fails.
+void registerValue(lua_State* L, const ystr& name);
+// Registers fn under a plain or dotted script name, as registerValue.
+void registerFunction(lua_CFunction fn, const ystr& name);
+
 // ---- values ----
 
 // A printable form of any value; the stack is left as found.
 ystr valueToString(lua_State* L, int index);
+// Pushes the text, every byte; returns 1.
+int pushString(lua_State* L, const ystr& text);
+// Pushes a new reference to the object (nil for null): a table {__name = full name} with the global
+// __object__metatable as its metatable when that is a table. Returns 1.
+int pushObject(lua_State* L, tarvoui::BaseObject* object);
 
 namespace detail {
 

@@ -133,6 +133,11 @@ tarvoui::Object* takeRetainedSceneObject(const ystr& name);
 // textures), for unloading them when the scene is left.
 void collectSceneTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& list);
 
+// The zoom limit of the active scene: its table's "__maxZoomScale" read as a number, read again on
+// every call. 1 (no zoom) without a value, and for a value that does not read as a number or lies
+// below 1.
+float getMaxZoomScale();
+
 // A Lua expression for the scene's table: _G['<chapter>']['<scene>'], every name an escaped literal.
 ystr sceneTablePath(const ystr& chapter, const ystr& scene);
 // A Lua condition, for text run in a scene's table, that holds when the scene (or the globals it falls

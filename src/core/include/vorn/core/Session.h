@@ -8,7 +8,9 @@
 #include <vtypes/vector2.h>
 
 class TransitionManager;
-class VornViewportObject;
+namespace tarvoui {
+class Object;
+}
 
 struct Session {
     bool paused = false;
@@ -28,8 +30,9 @@ struct Session {
 // The live engine's session.
 Session& session();
 
-// The engine's viewport object; nothing of the session step runs before it exists.
-VornViewportObject*& engineViewport();
+// The engine's viewport object (the objects layer's "VornViewport"), which the scenes' roots are
+// attached to; nothing of the session step runs before it exists.
+tarvoui::Object*& engineViewport();
 
 // One step runs at most this many queued statements; the rest wait for the next frame.
 constexpr int maxQueuedStatementsPerStep = 1000;

@@ -5,14 +5,16 @@
 // (Ctrl and a click), the debug cursors and the local variable overrides of "cfg/vars.local". With
 // debug mode off every operation returns at once and lets input pass.
 //
-// The UI root owns the one DebugUI: it creates it in its constructor, deletes it in its destructor
-// (before its chapter) and calls it every frame and for every key and pointer release. The panel's
-// objects belong to the UI chapter.
+// The UI root owns the one DebugUI as its developer overlay (vorn/ui/DeveloperOverlay.h): start-up
+// installs DebugUI::create as the overlay factory, so the UI root creates it in its constructor,
+// deletes it in its destructor (before its chapter) and calls it every frame and for every key and
+// pointer press and release. The panel's objects belong to the UI chapter.
 
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
 #include <vorn/ui/DebugFont.h>
+#include <vorn/ui/DeveloperOverlay.h>
 
 namespace tarvoui {
 class ImageBox;
@@ -53,32 +55,38 @@ enum Key : int {
 
 class DebugUI_Console;
 
-class DebugUI {
+class DebugUI : public DeveloperOverlay {
 public:
     // Creates the console and the five tabs.
     DebugUI();
     // Removes the console's log listener first, then deletes the tabs and the console.
-    ~DebugUI();
+    ~DebugUI() override;
+    // The UI root's overlay factory.
+    static DeveloperOverlay* create();
     DebugUI(const DebugUI&) = delete;
     DebugUI& operator=(const DebugUI&) = delete;
 
     // At the end of the UI's initialisation: installs the console's log listener and applies
     // "cfg/vars.local" when it exists.
-    void loadLocalVarsDiff();
+    void loadLocalVarsDiff() override;
     // First in every UI update; may change dt for the rest of the frame (the time warp).
-    void update(float& dt);
+    void update(float& dt) override;
     // After the UI's object tree: the frame-rate counter and the time-warp marker.
-    void draw();
+    void draw() override;
     // Before the game sees a key or a pointer release; false when the overlay used it up.
-    bool onKeyDown(int key);
-    bool onKeyUp(int key);
-    bool onPointerReleased(int button);
+    bool onKeyDown(int key) override;
+    bool onKeyUp(int key) override;
+    bool onPointerReleased(int button) override;
+    // In debug mode a press goes to the multi-touch debug cursor while it exists; a press of button 2
+    // over the visible debug panel goes nowhere.
+    bool takesPointerPress(int button) override;
     // The debug cursor the UI shows now ("vorn_debug_cursor", "vorn_debug_multitouch_cursor"), or ""
     // for the game's own.
-    ystr getCursorName();
+    ystr getCursorName() override;
     // Makes the named debug cursor in the cursor container the UI made for it; another name makes
     // nothing.
-    void createCursor(const ystr& cursorName, tarvoui::Object* parent);
+    void createCursor(const ystr& cursorName, tarvoui::Object* parent) override;
+    const tarvoui::BaseObject* getPanelRoot() const override;
 
     // The panel exists, is visible and not fully transparent.
     bool isPanelVisible();
@@ -87,7 +95,7 @@ public:
 
     // What the time warp does to a frame's time now: 5 while it runs fast, 0.2 slow, else 1. The
     // engine's video object scales its playback speed by the same factor.
-    float getTimeFactor() const;
+    float getTimeFactor() const override;
 
     DebugUI_Console* console = nullptr;
     // Dashboard, Scene, Texture, Audio, Video; the Scene tab is the default.
@@ -121,3 +129,6 @@ private:
     bool listenerInstalled = false;
     void installLogListener();
 };
+
+// The UI root's developer overlay, or null without a UI root or overlay.
+DebugUI* getDebugUI();

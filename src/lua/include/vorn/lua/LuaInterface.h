@@ -70,8 +70,7 @@ ystr qualifySoundName(const ystr& name);
 // ---- script object references ----
 // A reference is a table {__name = full name} with the global __object__metatable as its metatable;
 // it holds no pointer, so every use looks the object up again by name.
-// Pushes a new reference to the object (nil for null).
-int pushObject(lua_State* L, tarvoui::BaseObject* object);
+// Pushes a new reference with LuaInterface::pushObject (vorn/core/LuaInterpreter.h).
 // The object or animator of a full name, or of a bare name in the active scene's chapter; raises a
 // Lua error when there is none.
 tarvoui::BaseObject* findObject(lua_State* L, const ystr& name);
@@ -106,9 +105,6 @@ using tarvolua::guarded;
 
 // ---- registration ----
 
-// Registers fn under a plain or dotted script name ("util.rand"); missing tables on the way are
-// created, existing ones extended. Throws _LuaError when that fails.
-void registerFunction(lua_CFunction fn, const ystr& name);
 // Registers each entry under its dotted name, with its argument check and the guard.
 void registerFunctions(const tarvolua::Function* entries, std::size_t count);
 template <std::size_t N>
@@ -130,7 +126,6 @@ using tarvolua::formatCallSignature;
 int pushFloat(lua_State* L, float value);
 // Nil for a null pointer.
 int pushCString(lua_State* L, const char* text);
-int pushString(lua_State* L, const ystr& text);
 // Every text in order; raises a Lua error when the stack cannot grow that far.
 int pushStrings(lua_State* L, const yarray<ystr>& texts);
 bool toBoolean(lua_State* L, int index);
@@ -158,21 +153,6 @@ ystr getTableName(lua_State* L, int index, const ystr& key);
 ystr getTableStringDefault(lua_State* L, const ystr& key, const ystr& defaultValue);
 float getTableFloat(lua_State* L, const ystr& key);
 float getTableFloatDefault(lua_State* L, const ystr& key, float defaultValue);
-
-// ---- dotted global paths ----
-
-// Pushes the value reached after each part of the path and returns how many (the last is the path's
-// value); the caller pops them. Throws yktypes::exception when a part is reached through a value that
-// is not a table, or when a metamethod raises during the look-up (nothing is left pushed then).
-int pushSymbol(lua_State* L, const ystr& path);
-// On the global state: the path's value is not nil / is a function. A metamethod raising during the
-// look-up answers false and is logged as a scripting warning.
-bool symbolExists(const ystr& path);
-bool isFunction(const ystr& path);
-bool isTable(lua_State* L, const ystr& path);
-// On the global state: the path's string or number value as text; anything else throws.
-ystr getGlobalString(const ystr& path);
-ystr fetchGlobalString(const ystr& path);
 
 // The replacement of Lua's error: raises a text made from its first argument.
 int callErrorFunction(lua_State* L);

@@ -37,6 +37,9 @@ private:
     float scaledSpeed(float value);
 };
 
+// Every engine video object of the tree (the object first, then its children in order).
+void collectVideoObjects(tarvoui::Object* object, yarray<VornVideoObject*>& list);
+
 // The engine's eleven object types in the order start-up registers them.
 struct EngineObjectType {
     const char* name;

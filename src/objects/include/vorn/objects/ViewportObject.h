@@ -45,6 +45,13 @@ private:
     static bool inputBlocked();
 };
 
+// The part of the engine's viewport object (engineViewport) the scene is shown in, as fractions of its
+// size: its viewport, or the whole object when it is no viewport object.
+vtypes::Rectangle getEngineViewportFractions();
+// Moves the active scene's root, zoomed to scale s, to (x, y) as far as the zoomed scene still covers
+// the viewport object's viewport; stops the root's move and scale animations first.
+void setZoomedSceneRootPosition(float s, float x, float y);
+
 // Hatches the parts of its parent viewport object outside the viewport and marks the viewport's edges.
 class ViewportDebugObject : public tarvoui::Object {
 public:

@@ -57,7 +57,7 @@ protected:
     void openPanel()
     {
         tap(KeyF1);
-        ASSERT_TRUE(ui->getDebugUI()->isPanelVisible());
+        ASSERT_TRUE(getDebugUI()->isPanelVisible());
         ASSERT_TRUE(tab().contentRoot);
     }
     // The rows of a list box.

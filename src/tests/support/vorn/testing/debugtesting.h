@@ -38,7 +38,7 @@ inline void moveMouse(float x, float y)
 
 inline DebugUI& overlay()
 {
-    return *ui->getDebugUI();
+    return *getDebugUI();
 }
 inline Chapter& uiChapter()
 {

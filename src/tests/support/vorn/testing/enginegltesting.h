@@ -13,6 +13,7 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/CoreState.h>
 #include <vorn/core/Vars.h>
+#include <vorn/debug/DebugUI.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/path.h>
@@ -37,6 +38,8 @@ protected:
         merok::init();
         merokttf::init();
         tarvoui::init();
+        // The overlay start-up installs.
+        setDeveloperOverlayFactory(&DebugUI::create);
         new UI();
         ui->init();
     }

@@ -4,7 +4,9 @@
 // SceneZoomControl holding the gesture state: it hears pointer presses, moves and wheel turns in the
 // pc idiom and touch lists in every idiom, and zooms with the wheel about the pointer, pinches with two
 // fingers and drags the zoomed scene with the mouse or one finger. The free functions pan the zoomed
-// scene at the window's edges once a frame and zoom onto a point for the scripts.
+// scene at the window's edges once a frame and zoom onto a point for the scripts. The zoom limit is the
+// scene's (getMaxZoomScale), the clamped position of the zoomed root the viewport object's
+// (setZoomedSceneRootPosition).
 
 #include <vtypes/vector2.h>
 #include <yktypes/containers.h>
@@ -40,13 +42,6 @@ private:
     void startDrag();
 };
 
-// The zoom limit of the active scene: its table's "__maxZoomScale" read as a number, read again on
-// every call. 1 (no zoom) without a value, and for a value that does not read as a number or lies
-// below 1.
-float getMaxZoomScale();
-// Moves the active scene's root, zoomed to scale s, to (x, y) as far as the zoomed scene still covers
-// the viewport object's viewport; stops the root's move and scale animations first.
-void setZoomedSceneRootPosition(float s, float x, float y);
 // The per-frame edge scroll in the pc idiom: with the pointer in the window's outer 2%, the zoomed
 // scene moves towards that edge, one viewport size per second at the very edge.
 void panZoomedSceneAtEdges(float dt);

@@ -21,7 +21,7 @@ struct EventInfo;
 }
 
 class Chapter;
-class DebugUI;
+class DeveloperOverlay;
 class Profile;
 class SceneZoomControl;
 
@@ -124,8 +124,9 @@ public:
     bool isDraggingScene() const;
     // The overlay's time warp.
     float getTimeFactor() const;
-    // The developer overlay; it exists for the UI's whole life.
-    DebugUI* getDebugUI() const { return debugUI; }
+    // The developer overlay the factory made (vorn/ui/DeveloperOverlay.h); it exists for the UI's
+    // whole life, or is null without a factory.
+    DeveloperOverlay* getOverlay() const { return overlay; }
 
 protected:
     // A drag of the zoomed scene takes over the press of pointer button 1.
@@ -151,7 +152,7 @@ protected:
     bool itemUsePending = false;
     float loadingProgress = 0.0f;
     float loadingTimeLeft = 0.0f;
-    DebugUI* debugUI = nullptr;
+    DeveloperOverlay* overlay = nullptr;
     SceneZoomControl* zoomControl = nullptr;
     ymap<ystr, tarvo::Cursor*> systemCursors;
 

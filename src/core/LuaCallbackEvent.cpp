@@ -1,9 +1,12 @@
-#include <vorn/lua/LuaCallbackEvent.h>
+#include <vorn/core/LuaCallbackEvent.h>
+
+#include <lauxlib.h>
 
 #include <tarvoui/object.h>
+#include <vorn/core/ErrorLine.h>
+#include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
-#include <vorn/lua/LuaInterface.h>
-#include <vorn/ui/UI.h>
+#include <vorn/core/ScriptHost.h>
 #include <yktypes/log.h>
 
 namespace LuaInterface {
@@ -13,16 +16,16 @@ namespace {
 // A failure of the callback machinery itself: on the error screen when there is one, else logged.
 void report(const ystr& message)
 {
-    if (ui)
-        ui->showError(message);
+    if (scriptHost())
+        scriptHost()->showError(message);
     else
         yktypes::Log::write("vorn", "ERROR: " + message, 4);
 }
 
 void runGlobally(const ystr& code)
 {
-    if (ui) {
-        ui->runLua(code);
+    if (scriptHost()) {
+        scriptHost()->runLua(code);
         return;
     }
     try {
@@ -81,7 +84,8 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
                 for (int reference : argumentRefs)
                     lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
                 if (lua_pcall(L, count, 0, handler) != 0) {
-                    const _LuaError error(getErrorMessage(L), "LuaFunctionCallbackEvent", __FILE__, __LINE__);
+                    const _LuaError error(getErrorMessage(L), "LuaFunctionCallbackEvent", __FILE__,
+                                          gameErrorLine(84));
                     lua_settop(L, top);
                     report(error.getMessage());
                 }

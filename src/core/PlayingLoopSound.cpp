@@ -1,4 +1,4 @@
-#include <vorn/objects/LoopSound.h>
+#include <vorn/core/PlayingLoopSound.h>
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +80,7 @@ void PlayingLoopSound::setTarget(float gain, float speed)
 
 // ---- records ----
 
-PlayingLoopSound* PlayingLoopSound::acquire(const ystr& qualifiedName, LoopSound* newOwner)
+PlayingLoopSound* PlayingLoopSound::acquire(const ystr& qualifiedName, LoopSoundOwner* newOwner)
 {
     for (PlayingLoopSound* entry : loopSoundList)
         if (!entry->owner && entry->soundName == qualifiedName) {
@@ -186,7 +186,7 @@ bool PlayingLoopSound::update(float timeDelta)
 void PlayingLoopSound::destroy(PlayingLoopSound* entry)
 {
     if (entry->owner)
-        entry->owner->entry = nullptr;
+        entry->owner->forgetLoopSoundRecord();
     if (entry->player) {
         waitForStart(entry->player);
         if (qoz::manager)
@@ -223,7 +223,7 @@ void PlayingLoopSound::fadeOutAll(tarvoui::Dataset* chapter, float fadeTime)
         if (!entry->player->isPlaying() || lockedGain(entry->player) != entry->targetGain)
             continue;
         if (entry->owner)
-            entry->owner->entry = nullptr;
+            entry->owner->forgetLoopSoundRecord();
         entry->owner = nullptr;
         entry->stop(fadeTime);
     }

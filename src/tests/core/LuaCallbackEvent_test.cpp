@@ -6,8 +6,8 @@
 
 #include <tarvoui/imagebox.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Scene.h>
-#include <vorn/lua/LuaCallbackEvent.h>
 #include <vorn/ui/UI.h>
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include <vorn/core/PlayingLoopSound.h>
 #include <vorn/objects/LoopSound.h>
 
 namespace {
