@@ -137,14 +137,19 @@ void pushFunction(lua_State* L, const Function& entry)
     lua_pushcclosure(L, callEntry, 1);
 }
 
-lua_CFunction toFunction(lua_State* L, int index)
+const Function* toEntry(lua_State* L, int index)
 {
-    const lua_CFunction function = lua_tocfunction(L, index);
-    if (function != callEntry || !lua_getupvalue(L, index, 1))
-        return function;
+    if (lua_tocfunction(L, index) != callEntry || !lua_getupvalue(L, index, 1))
+        return nullptr;
     const auto* entry = static_cast<const Function*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    return entry ? entry->function : function;
+    return entry;
+}
+
+lua_CFunction toFunction(lua_State* L, int index)
+{
+    const Function* entry = toEntry(L, index);
+    return entry ? entry->function : lua_tocfunction(L, index);
 }
 
 void setFunctions(lua_State* L, int index, const Function* entries, std::size_t count)

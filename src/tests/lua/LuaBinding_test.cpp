@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <tarvolua/registered.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>
@@ -509,6 +510,31 @@ TEST_F(LuaTest, EngineExceptionsBecomeLuaErrorsWithTheirMessageAtTheCallingLine)
     } catch (const _LuaError& e) {
         EXPECT_THAT(std::string(e.getMessage()),
                     MatchesRegex("<scene.lua>:1: <Scene.cpp:7> engine failure 100%\nstack traceback:.*"));
+    }
+}
+
+// What stands behind a registered value: the entry (and its function) for one from a table, the C
+// function alone for a plain one, nothing for a Lua function or a value.
+TEST_F(LuaTest, RegisteredValuesNameTheirTableEntryAndFunction)
+{
+    LuaInterface::registerFunctions(throwers);
+    LuaInterface::registerFunction(LuaInterface::guarded<plainThrower>, "t.plain");
+    LuaInterface::execute(L, "t.script = function() end; t.number = 1", "", "");
+    StackBalance balance(L);
+    const auto lookUp = [this](const char* name, auto read) {
+        lua_getglobal(L, "t");
+        lua_getfield(L, -1, name);
+        const auto found = read(L, -1);
+        lua_pop(L, 2);
+        return found;
+    };
+    EXPECT_EQ(lookUp("thrower", tarvolua::toEntry), &throwers[0]);
+    EXPECT_EQ(lookUp("thrower", tarvolua::toFunction), &thrower);
+    EXPECT_EQ(lookUp("plain", tarvolua::toEntry), nullptr);
+    EXPECT_EQ(lookUp("plain", tarvolua::toFunction), &LuaInterface::guarded<plainThrower>);
+    for (const char* other : {"script", "number", "missing"}) {
+        EXPECT_EQ(lookUp(other, tarvolua::toEntry), nullptr) << other;
+        EXPECT_EQ(lookUp(other, tarvolua::toFunction), nullptr) << other;
     }
 }
 

@@ -1,0 +1,183 @@
+// vorn-script-reference: writes the reference of the script functions, read from the interpreter the
+// engine sets up for a game: every function registered from a table of entries (the engine's
+// namespaces and the cross-promotion library's `kudrel` table), with the arguments its check takes and
+// the entry's description, in Markdown.
+//
+// Usage: vorn-script-reference FILE
+//
+// The build writes it to <build>/docs/script-reference.md; the copy in the repository's docs/ is
+// compared with it by a test, and the target update_script_reference copies it there.
+#include <lua.hpp>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <kudrel/luainterface.h>
+#include <tarvolua/boundary.h>
+#include <tarvolua/registered.h>
+#include <vorn/core/CoreState.h>
+#include <vorn/core/LuaInterpreter.h>
+#include <vorn/lua/LuaInterface.h>
+
+namespace {
+
+// The call as its check sees it: the words of the argument letters, optional ones in brackets.
+std::string signature(const std::string& name, const tarvolua::Arguments& arguments)
+{
+    if (arguments.min < 0 && !arguments.types)
+        return name + "(...)";
+    if (!arguments.types) {
+        if (arguments.min == 0 && arguments.max == 0)
+            return name + "()";
+        const std::string count = arguments.exact || arguments.min == arguments.max
+                                      ? std::to_string(arguments.min)
+                                      : std::to_string(arguments.min) + " to " + std::to_string(arguments.max);
+        return name + "(" + count + (arguments.max == 1 ? " argument)" : " arguments)");
+    }
+    // Letters alone check the arguments given, however many there are.
+    const int required = arguments.min < 0 ? 0 : arguments.min;
+    return tarvolua::formatCallSignature(name.c_str(), arguments.types, required);
+}
+
+// A cell of a Markdown table: no line break and no unescaped bar.
+std::string cell(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '|')
+            out += "\\|";
+        else if (c == '\n')
+            out += ' ';
+        else
+            out += c;
+    }
+    return out;
+}
+
+struct Found {
+    std::string call;
+    const tarvolua::Function* entry;
+};
+
+// Every entry reachable from the globals, by the shortest dotted name (breadth first, names sorted),
+// grouped by the name of the global table that holds it.
+std::map<std::string, std::vector<Found>> collect(lua_State* L)
+{
+    std::map<std::string, std::vector<Found>> groups;
+    std::set<const void*> seen;
+    std::vector<std::pair<std::string, int>> level; // table paths with registry references
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    seen.insert(lua_topointer(L, -1));
+    level.emplace_back("", luaL_ref(L, LUA_REGISTRYINDEX));
+    while (!level.empty()) {
+        std::vector<std::pair<std::string, int>> next;
+        for (const auto& [path, ref] : level) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            std::map<std::string, int> fields; // name -> Lua type, sorted by name
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_type(L, -2) == LUA_TSTRING)
+                    fields[lua_tostring(L, -2)] = lua_type(L, -1);
+                lua_pop(L, 1);
+            }
+            for (const auto& [name, type] : fields) {
+                const std::string full = path.empty() ? name : path + "." + name;
+                lua_getfield(L, -1, name.c_str());
+                if (type == LUA_TFUNCTION) {
+                    if (const tarvolua::Function* entry = tarvolua::toEntry(L, -1)) {
+                        const size_t dot = full.find('.');
+                        groups[dot == std::string::npos ? "(global)" : full.substr(0, dot)].push_back({full, entry});
+                    }
+                    lua_pop(L, 1);
+                } else if (type == LUA_TTABLE && seen.insert(lua_topointer(L, -1)).second) {
+                    next.emplace_back(full, luaL_ref(L, LUA_REGISTRYINDEX));
+                } else {
+                    lua_pop(L, 1);
+                }
+            }
+            lua_pop(L, 1);
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        }
+        level = std::move(next);
+    }
+    return groups;
+}
+
+std::string reference(lua_State* L)
+{
+    std::string text =
+        "# Script functions\n"
+        "\n"
+        "Every function the engine registers for a game's scripts, by namespace: how it is called and what it\n"
+        "does. An argument in brackets is optional; `object` is an object's full name (`chapter.name`), or a\n"
+        "reference to the object; `?` is any value; `(...)` means the function reads its arguments itself. A\n"
+        "wrong call raises a script error that names the function and shows the call as written here. Names\n"
+        "that begin with `_` are the engine's own plumbing, which games do not call. The `kudrel` functions\n"
+        "exist in `vorn-player` only. The guide to writing a game is [making-a-game.md](making-a-game.md).\n"
+        "\n"
+        "This file is generated from the engine's registration tables by `vorn-script-reference`; the build\n"
+        "checks that it is current. Regenerate it with `cmake --build build --target update_script_reference`.\n";
+    for (const auto& [group, functions] : collect(L)) {
+        text += "\n## " + group + "\n\n| Call | What it does |\n|---|---|\n";
+        for (const Found& found : functions)
+            text += "| `" + cell(signature(found.call, found.entry->arguments)) + "` | " +
+                    cell(found.entry->description ? found.entry->description : "") + " |\n";
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: vorn-script-reference FILE\n");
+        return 2;
+    }
+    std::string file = argv[1];
+    if (file[0] != '/') {
+        char here[4096];
+        if (!getcwd(here, sizeof here)) {
+            std::perror("vorn-script-reference: cannot read the current folder");
+            return 1;
+        }
+        file = std::string(here) + "/" + file;
+    }
+    // The interpreter runs the game scripts of the current folder's data/lib: an empty folder has none.
+    char folder[] = "/tmp/vorn-script-reference-XXXXXX";
+    if (!mkdtemp(folder) || chdir(folder) != 0) {
+        std::perror("vorn-script-reference: cannot make an empty working folder");
+        return 1;
+    }
+    // The engine's log lines go to standard output: this program says only what fails, on standard error.
+    std::fflush(stdout);
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+        dup2(quiet, STDOUT_FILENO);
+        close(quiet);
+    }
+    initLua();
+    kudrel::registerLuaInterface(luaState());
+    const std::string text = reference(luaState());
+    destroyLua();
+    destroyCoreState();
+    rmdir(folder);
+
+    FILE* out = std::fopen(file.c_str(), "w");
+    const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out && std::fclose(out) != 0)
+        return 1;
+    if (!written) {
+        std::fprintf(stderr, "vorn-script-reference: cannot write '%s'\n", file.c_str());
+        return 1;
+    }
+    return 0;
+}
