@@ -1,0 +1,195 @@
+// The guide's example game in vorn-player: played from its input list (examples/hello.events) it
+// shows the garden, finds the lantern, goes through the door into the house and ends with status 0.
+// Broken on purpose in the ways the guide's section on errors describes, it stops or shows its error
+// screen with the very text the guide quotes, so the guide and the engine cannot drift apart.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <yktypes/testing/tempdir.h>
+
+#include "screenshottesting.h"
+
+namespace {
+
+using vorn_tools::testing::Picture;
+using vorn_tools::testing::Rgb;
+
+// One run of the example (or of a broken copy) in a folder of its own.
+struct Played {
+    yktypes::testing::TempDir folder;
+    int status = -1;
+    std::string output, log;
+
+    std::string game() const { return folder / "game"; }
+    std::string file(const std::string& name) const { return folder / name; }
+};
+
+void play(Played& run, const std::string& game, const std::vector<std::string>& options)
+{
+    mkdir((run.folder / "run").c_str(), 0700);
+    const std::vector<std::string> environment{
+        "SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "DISPLAY=", "WAYLAND_DISPLAY=",
+        "XDG_DATA_HOME=" + (run.folder / "data"), "XDG_RUNTIME_DIR=" + (run.folder / "run")};
+    const yktypes::testing::WorkingDir here(run.folder.path);
+    std::vector<std::string> args{"--game", game};
+    args.insert(args.end(), options.begin(), options.end());
+    run.status = vorn_tools::testing::runProgram(VORN_PLAYER, args, environment, run.folder / "output.txt");
+    run.output = yktypes::testing::slurp(run.folder / "output.txt");
+    run.log = yktypes::testing::slurp(run.folder / "data/Belmir Games/Hello Vorn/game.log");
+}
+
+// Whether the lines occur in the text in this order; the first one missing is named.
+std::string missingInOrder(const std::string& text, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = text.find(line, at);
+        if (at == std::string::npos)
+            return line;
+        at += line.size();
+    }
+    return "";
+}
+
+// A screenshot of the run, read back at the window's size.
+Picture screenshot(const Played& run, const std::string& name)
+{
+    Picture picture;
+    const bool read = vorn_tools::testing::readPng(run.file(name), picture);
+    EXPECT_TRUE(read && picture.width == 800 && picture.height == 600)
+        << name << ": " << picture.width << " x " << picture.height;
+    return picture;
+}
+
+// The lantern's lit glass: yellow to orange.
+int lanternPixels(const Picture& picture)
+{
+    return picture.count(560, 470, 64, 64, [](Rgb c) { return c.r > 230 && c.g > 140 && c.b < 130; });
+}
+
+// The wall of the house, violet, above the floor.
+int houseWallPixels(const Picture& picture)
+{
+    return picture.count(0, 80, 480, 320, [](Rgb c) {
+        return c.r > 80 && c.r < 130 && c.g > 55 && c.g < 100 && c.b > 100 && c.b < 150 && c.b > c.r;
+    });
+}
+
+TEST(HelloExample, FindsTheLanternAndGoesIntoTheHouse)
+{
+    Played run;
+    // The list waits while a scene loads; the frame bound only ends a run that went wrong.
+    play(run, VORN_EXAMPLES_DIR "/hello", {"--events", EXAMPLES_SOURCE "/hello.events", "--frames", "3000"});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    EXPECT_EQ(missingInOrder(run.log, {"[scripting] hello: scene hello.Garden", "$hello_lantern: '1' (was '0')",
+                                       "[scripting] hello: found the lantern", "activating scene House",
+                                       "[scripting] hello: inside", "[scripting] hello: scene hello.House"}),
+              "")
+        << run.log;
+    EXPECT_EQ(run.log.find("Scripting Error"), std::string::npos) << run.log;
+
+    const Picture garden = screenshot(run, "garden.png");
+    EXPECT_GT(lanternPixels(garden), 300);
+    EXPECT_EQ(houseWallPixels(garden), 0);
+    // Found, the lantern is gone from the grass once the scene was reset.
+    EXPECT_EQ(lanternPixels(screenshot(run, "found.png")), 0);
+    EXPECT_GT(houseWallPixels(screenshot(run, "house.png")), 100000);
+}
+
+void replaceInFile(const std::string& file, const std::string& from, const std::string& to)
+{
+    std::string text = yktypes::testing::slurp(file);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << file;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+using Edit = std::function<void(const std::string& game)>;
+
+// The first occurrence of a text in a file of the game, replaced.
+Edit replacing(const std::string& file, const std::string& from, const std::string& to)
+{
+    return [=](const std::string& game) { replaceInFile(game + "/" + file, from, to); };
+}
+
+Edit removing(const std::string& file)
+{
+    return [=](const std::string& game) { EXPECT_TRUE(std::filesystem::remove(game + "/" + file)) << file; };
+}
+
+struct Breakage {
+    const char* name;
+    Edit edit;
+    int status;            // 1: the player stopped with its fatal box; 0: the error screen showed
+    const char* expected;  // printed by the player, and quoted by the guide
+};
+
+const char* const cfg = "cfg/vorn.cfg";
+const char* const dataset = "data/chapters/hello/hello.datadef";
+
+const Breakage breakages[] = {
+    {"MissingUiDataset", removing("data/ui/ui.dts"), 1, "'data/ui/ui.dts' could not be opened! File not found!"},
+    {"NoStartScene", replacing(cfg, "scene: hello.Garden\n", ""), 1,
+     "No start scene: the key 'scene' is missing or empty in 'cfg/vorn.cfg'; give it the full name of the first "
+     "scene, as in 'scene: <chapter>.<scene>'"},
+    {"MisspeltScene", replacing(cfg, "scene: hello.Garden", "scene: hello.Gardn"), 1,
+     "Scene 'Gardn' not found in chapter 'hello'"},
+    {"MisspeltChapter", replacing(cfg, "scene: hello.Garden", "scene: helo.Garden"), 1, "Chapter 'helo' not found!"},
+    {"ConfigurationLineWithoutBlank", replacing(cfg, "width: 800", "width:800"), 1,
+     "invalid cfg line 'width:800', statements must be in format <key>: <value>. empty lines and #/-- comment "
+     "lines are ignored."},
+    {"MissingBackground", replacing(dataset, "name=\"Garden\"", "name=\"garden\""), 0,
+     "Image doesn't exist: 'Garden' in dataset 'hello'"},
+    {"WrongDatasetTag",
+     replacing(dataset,
+               "<Texture filename=\"textures/lantern.png\" prefix_images=\"0\"><Image name=\"lantern\" "
+               "rect=\"0,0,64,64\"/></Texture>",
+               "<Textur filename=\"textures/lantern.png\" prefix_images=\"0\"><Image name=\"lantern\" "
+               "rect=\"0,0,64,64\"/></Textur>"),
+     0, "Skipping unknown element <Textur>, in file data/chapters/hello/hello.datadef, line 5"},
+    {"LuaSyntaxErrorInLibrary", replacing("data/lib/hello.lua", "function ui.setup()", "function ui.setup("), 1,
+     "<data/lib/hello.lua>:8: ')' expected near '.'"},
+    {"LuaSyntaxErrorInScene",
+     replacing("data/chapters/hello/scenes/Garden.scene", "if vars.hello_lantern == 0 then", "if vars.hello_lantern == 0"),
+     0, "Scene scripting error: <data/chapters/hello/scenes/Garden.scene>:7: 'then' expected near 'local'"},
+    {"MissingFont", removing("data/ui/fonts/DejaVuSans.ttf"), 0,
+     "Unable to create font resource 'data/ui/fonts/DejaVuSans.ttf', file not found!"},
+};
+
+void PrintTo(const Breakage& breakage, std::ostream* out)
+{
+    *out << breakage.name;
+}
+
+class BrokenHello : public testing::TestWithParam<Breakage> {};
+
+TEST_P(BrokenHello, SaysWhatTheGuideQuotes)
+{
+    const Breakage& breakage = GetParam();
+    Played run;
+    std::filesystem::copy(VORN_EXAMPLES_DIR "/hello", run.game(), std::filesystem::copy_options::recursive);
+    breakage.edit(run.game());
+    // Frames for the scene to load on a busy machine (the fatal breakages end before); an error shown
+    // while it loads holds any input list, so this run has none.
+    play(run, run.game(), {"--frames", "600"});
+    EXPECT_EQ(run.status, breakage.status) << run.output;
+    EXPECT_NE(run.output.find(breakage.expected), std::string::npos) << run.output;
+
+    const std::string guide = yktypes::testing::slurp(GUIDE);
+    EXPECT_NE(guide.find(breakage.expected), std::string::npos) << "the guide does not quote: " << breakage.expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Breakages, BrokenHello, testing::ValuesIn(breakages),
+                         [](const testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
+
+} // namespace
