@@ -1,10 +1,12 @@
 // The demo game in vorn-player: its landing page, a play-through from the input list
-// playthrough.events (a new profile, the hall with an item picked up by a long press and dropped on
-// another, the study, the clip, the match-three board, the end, the store and Quit), and a second
-// start in debug mode (debug.events: Continue, the debug panel, the Lua console, Quit). The run ends
-// with status 0, the game's trace shows every milestone in order and no scripting error, the
-// screenshots hold the colours the asset script draws where they belong, and the profile keeps the
-// state the play-through reached.
+// playthrough.events (a new profile; the hall with the letter read from the inventory, the take
+// cursor over a hidden thing, three things found and an item carried by a long press across the
+// inventory's pages onto another; the study's locked door, dialog and desk, the clip; the
+// match-three board; the end, the store with Unlock confirmed, and Quit), and a second start in debug
+// mode (debug.events: Continue, the debug panel, the Lua console, Quit). The run ends with status 0,
+// the game's trace shows every milestone in order and no scripting error, each screenshot shows what
+// its scene must (checked on the colours the asset script draws, where the layout puts them), and the
+// profile keeps the state the play-through reached.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -85,15 +87,41 @@ std::string missingInOrder(const std::vector<std::string>& lines, const std::vec
     return next == expected.size() ? "" : expected[next];
 }
 
-bool near(Rgb colour, Rgb want)
+bool near(Rgb colour, Rgb want, int tolerance = 4)
 {
-    return std::abs(colour.r - want.r) <= 4 && std::abs(colour.g - want.g) <= 4 && std::abs(colour.b - want.b) <= 4;
+    return std::abs(colour.r - want.r) <= tolerance && std::abs(colour.g - want.g) <= tolerance &&
+           std::abs(colour.b - want.b) <= tolerance;
 }
 
 // The pixels of one colour in an area of a screenshot.
-int pixels(const Picture& picture, int x, int y, int w, int h, Rgb want)
+int pixels(const Picture& picture, int x, int y, int w, int h, Rgb want, int tolerance = 4)
 {
-    return picture.count(x, y, w, h, [&](Rgb colour) { return near(colour, want); });
+    return picture.count(x, y, w, h, [&](Rgb colour) { return near(colour, want, tolerance); });
+}
+
+// The colours the asset script (demo/make_assets.py) and the game's scripts draw with.
+const Rgb strike{200, 30, 30}, slotFrame{214, 170, 84}, takeCursor{96, 200, 120}, lookCursor{90, 160, 230},
+    useCursor{240, 140, 40}, noticeBack{34, 58, 44}, enemyBar{214, 48, 48}, timeBar{60, 180, 236},
+    selection{255, 226, 90}, bulletOn{255, 226, 120}, rope{176, 128, 70}, combineIcon{230, 160, 40},
+    speakerText{106, 42, 16}, enemyLabel{240, 160, 160}, timeLabel{160, 220, 248}, headingText{240, 224, 176};
+
+// Parchment, the paper of the dialog and message boxes: a light warm beige.
+bool parchment(Rgb c)
+{
+    return c.r >= 200 && c.g >= 180 && c.b >= 140 && c.r >= c.g && c.g >= c.b && c.r - c.b >= 20 && c.r - c.b <= 60;
+}
+
+// Text drawn white (or nearly).
+bool white(Rgb c)
+{
+    return c.r >= 235 && c.g >= 235 && c.b >= 235;
+}
+
+// A message box on screen: its sheet of parchment in the middle, and its title.
+void expectMessageBox(const Picture& picture, const std::string& name)
+{
+    EXPECT_GT(picture.count(232, 254, 560, 260, parchment), 80000) << name;
+    EXPECT_GT(pixels(picture, 262, 274, 500, 40, speakerText, 24), 150) << name;
 }
 
 Picture screenshot(const Played& run, const std::string& name)
@@ -105,12 +133,15 @@ Picture screenshot(const Played& run, const std::string& name)
     return picture;
 }
 
-// The landing screen: the demo's logo and the other games' thumbnails.
+// The landing screen: the demo's logo with its name written on it, and the other games' thumbnails
+// (teal and purple) with their titles.
 void expectLandingScreen(const Picture& landing)
 {
-    EXPECT_GT(pixels(landing, 384, 52, 256, 96, {200, 90, 40}), 5000);
-    EXPECT_GT(pixels(landing, 352, 220, 320, 420, {40, 150, 160}) + pixels(landing, 352, 220, 320, 420, {120, 60, 170}),
-              10000);
+    EXPECT_GT(landing.count(384, 52, 256, 96, [](Rgb c) { return c.r > 150 && c.r - c.b > 90 && c.g < 150; }), 8000);
+    EXPECT_GT(landing.count(384, 52, 256, 96, white), 600);
+    EXPECT_GT(landing.count(352, 220, 320, 420, [](Rgb c) { return c.g > 90 && c.b > 90 && c.r + 40 < c.g; }), 5000);
+    EXPECT_GT(landing.count(352, 220, 320, 420, [](Rgb c) { return c.b > 100 && c.r > 60 && c.g + 40 < c.r; }), 5000);
+    EXPECT_GT(landing.count(352, 220, 320, 420, white), 800);
 }
 
 TEST(DemoPlaythrough, StartsOnTheLandingPageWithTheMakersOtherGames)
@@ -132,11 +163,12 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     // The milestones in order; the board is dealt before the sweep wins it.
     const std::vector<std::string> lines = trace(run.log);
     EXPECT_EQ(missingInOrder(lines, {"scene menu.KudrelStart", "scene menu.MainMenu", "demo: profile Ada",
-                                     "scene house.Hall", "demo: found key", "demo: found rope", "demo: found hook",
-                                     "demo: holding rope", "demo: grapple", "scene house.Study", "demo: portrait",
+                                     "scene house.Hall", "demo: letter read", "demo: achievement demo_explorer",
+                                     "demo: found key", "demo: found hook", "demo: found rope", "demo: holding rope",
+                                     "demo: grapple", "scene house.Study", "demo: door locked", "demo: portrait",
                                      "demo: dialog asked", "demo: dialog done", "demo: desk", "demo: clip",
                                      "demo: clip done", "scene arena.Fight", "demo: board ", "demo: board ", "demo: board ",
-                                     "demo: board ", "demo: board ", "demo: board ", "demo: match3 won",
+                                     "demo: board ", "demo: board ", "demo: board ", "demo: achievement demo_champion", "demo: match3 won",
                                      "demo: scene menu.End", "scene menu.End", "scene menu.MainMenu",
                                      "scene menu.StoreMenu", "demo: unlocked", "scene menu.MainMenu", "demo: quit"}),
               "")
@@ -146,28 +178,74 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
 
     // The landing page the run started on, before its Play button led to the menu.
     expectLandingScreen(screenshot(run, "landing.png"));
-    // The hall with every name on its list crossed out.
+
+    // The letter read from the inventory: the message box over the hall.
+    expectMessageBox(screenshot(run, "letter.png"), "letter.png");
+
+    // The pointer over the key, half under its cushion, shows the take cursor; below, the inventory's
+    // three slots on their shelf, the first holding the letter.
+    const Picture cursor = screenshot(run, "cursor.png");
+    EXPECT_GT(pixels(cursor, 448, 590, 48, 48, takeCursor, 10), 250);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_GT(pixels(cursor, 388 + slot * 80, 668, 88, 88, slotFrame, 10), 400) << slot;
+    EXPECT_GT(cursor.count(392, 672, 80, 80, parchment), 600);
+
+    // The hall with every name on its list crossed out, the notice of the first achievement at the
+    // top, and the inventory's second page (two bullets, the second lit).
     const Picture hall = screenshot(run, "hall.png");
     for (int row = 0; row < 3; ++row)
-        EXPECT_GT(pixels(hall, 830, 138 + row * 60, 124, 5, {200, 30, 30}), 400) << row;
-    // The dialog box with its replies.
+        EXPECT_GT(pixels(hall, 830, 138 + row * 60, 124, 5, strike), 400) << row;
+    EXPECT_GT(pixels(hall, 302, 16, 420, 84, noticeBack, 10), 15000);
+    EXPECT_GT(hall.count(380, 24, 330, 70, white), 400);
+    EXPECT_GT(pixels(hall, 512, 752, 20, 16, bulletOn, 12), 30);
+    EXPECT_LT(pixels(hall, 492, 752, 20, 16, bulletOn, 12), 10);
+
+    // The rope in hand, carried over the first page: the cursor is the rope's picture, the slot under
+    // it offers to combine, and the first bullet is lit.
+    const Picture pages = screenshot(run, "pages.png");
+    EXPECT_GT(pixels(pages, 388, 680, 64, 64, rope, 16), 150);
+    EXPECT_GT(pixels(pages, 432, 672, 40, 40, combineIcon, 12), 80);
+    EXPECT_GT(pixels(pages, 492, 752, 20, 16, bulletOn, 12), 30);
+
+    // The locked door answers in a message box; the pointer over it shows the use cursor.
+    const Picture door = screenshot(run, "door.png");
+    expectMessageBox(door, "door.png");
+    EXPECT_GT(pixels(door, 180, 300, 48, 48, useCursor, 12), 150);
+
+    // The dialog box names the speaker above the replies; the pointer on the portrait shows the look
+    // cursor.
     const Picture dialog = screenshot(run, "dialog.png");
-    EXPECT_GT(pixels(dialog, 112, 440, 800, 228, {240, 230, 200}), 40000);
-    EXPECT_GT(pixels(dialog, 112, 440, 800, 228, {58, 108, 170}), 40000);
-    // The board of the quick fight: its three gem colours.
+    EXPECT_GT(dialog.count(112, 432, 800, 228, parchment), 30000);
+    EXPECT_GT(pixels(dialog, 140, 446, 400, 36, speakerText, 24), 200);
+    EXPECT_GT(dialog.count(140, 488, 744, 110, [](Rgb c) { return c.b > 120 && c.b > c.r + 50; }), 20000);
+    EXPECT_GT(pixels(dialog, 860, 240, 48, 48, lookCursor, 12), 100);
+
+    // The board of the quick fight: its three gem colours, the frame round the selected gem, and the
+    // two bars with their names.
     const Picture board = screenshot(run, "board.png");
     for (const Rgb gem : {Rgb{220, 40, 40}, Rgb{40, 180, 70}, Rgb{50, 90, 220}})
-        EXPECT_GT(pixels(board, 272, 144, 480, 480, gem), 2000) << gem.r << "," << gem.g << "," << gem.b;
-    // The upsell screen: the moving slider and the stepping one show the slides.
-    const Picture upsell = screenshot(run, "upsell.png");
-    int slides = 0;
-    for (const Rgb slide : {Rgb{255, 80, 80}, Rgb{80, 200, 110}, Rgb{80, 120, 255}, Rgb{250, 210, 60}})
-        slides += pixels(upsell, 112, 30, 800, 300, slide) + pixels(upsell, 412, 350, 200, 150, slide);
-    EXPECT_GT(slides, 40000);
-    // The end scene.
+        EXPECT_GT(pixels(board, 272, 144, 480, 480, gem), 1500) << gem.r << "," << gem.g << "," << gem.b;
+    EXPECT_GT(pixels(board, 272, 144, 80, 80, selection, 10), 400);
+    EXPECT_LT(pixels(board, 352, 144, 400, 480, selection, 10), 50);
+    EXPECT_GT(pixels(board, 186, 52, 300, 24, enemyBar), 3000);
+    EXPECT_GT(pixels(board, 596, 52, 300, 24, timeBar), 3000);
+    EXPECT_GT(pixels(board, 186, 12, 120, 34, enemyLabel, 30), 100);
+    EXPECT_GT(pixels(board, 596, 12, 120, 34, timeLabel, 30), 100);
+
+    // The end scene: its title over the emblem.
     const Picture end = screenshot(run, "end.png");
-    EXPECT_GT(pixels(end, 0, 0, 1024, 96, {28, 70, 48}), 90000);
-    EXPECT_GT(pixels(end, 392, 300, 240, 240, {232, 190, 40}), 10000);
+    EXPECT_GT(end.count(312, 110, 400, 100, white), 1500);
+    EXPECT_GT(end.count(362, 270, 300, 300, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }), 20000);
+
+    // The upsell screen: the heading, the slideshow within its place with its four dots below, and
+    // Unlock confirmed in a message box.
+    const Picture upsell = screenshot(run, "upsell.png");
+    EXPECT_GT(pixels(upsell, 0, 24, 1024, 64, headingText, 12), 3000);
+    EXPECT_GT(upsell.count(112, 110, 400, 250, [](Rgb c) { return c.r + c.g + c.b > 150; }), 30000);
+    EXPECT_LT(upsell.count(112, 362, 400, 4, [](Rgb c) { return c.r + c.g + c.b > 150; }), 40);
+    EXPECT_GT(pixels(upsell, 112, 366, 400, 20, bulletOn, 12), 30);
+    EXPECT_GT(pixels(upsell, 112, 366, 400, 20, {130, 130, 150}, 12), 40);
+    expectMessageBox(screenshot(run, "unlock.png"), "unlock.png");
 
     // The profile: its variables with a matching CRC, their backup, and both achievements.
     const std::string profile = run.user() + "/Ada";
@@ -206,7 +284,7 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     const Picture panel = screenshot(run, "panel.png");
     EXPECT_GT(pixels(panel, 0, 6, 620, 40, {44, 48, 46}), 5000);
     EXPECT_GT(pixels(panel, 0, 49, 1024, 4, {166, 144, 11}), 1000);
-    EXPECT_GT(pixels(panel, 6, 260, 334, 300, {9, 22, 15}), 50000);
+    EXPECT_GT(panel.count(6, 260, 334, 300, [](Rgb c) { return c.r < 24 && c.g < 24 && c.b < 24; }), 80000);
 }
 
 } // namespace

@@ -31,10 +31,13 @@ function demo.reach(sceneName)
   demo.milestone("scene " .. sceneName, "demo_last_scene")
 end
 
--- A button: the interface's button picture with a centred label; the handler runs on a click.
+-- A button: the interface's button picture, brighter while the pointer is over it, with a centred
+-- label; the handler runs on a click.
 function demo.button(parent, name, x, y, text, handler, width)
   local w = width or 240
-  local button = object.create("ImageBox", name, parent, {x = x, y = y, w = w, h = 56, image = "ui.button"})
+  local button = object.create("ImageButton", name, parent, {
+    x = x, y = y, w = w, h = 56, image = "ui.button", hover_image = "ui.button_hover",
+  })
   object.create("Label", name .. "_label", button, {
     x = 0, y = 0, w = w, h = 56, text = text, font = "sans", horz_formatting = "center",
     vert_formatting = "center", text_color = "0xFFFFFF", hit_test = "disabled",
@@ -47,9 +50,61 @@ function demo.button(parent, name, x, y, text, handler, width)
 end
 
 -- A line of text.
-function demo.label(parent, name, x, y, w, h, text, font, colour)
+function demo.label(parent, name, x, y, w, h, text, font, colour, formatting)
   return object.create("Label", name, parent, {
-    x = x, y = y, w = w, h = h, text = text, font = font or "sans", horz_formatting = "center",
+    x = x, y = y, w = w, h = h, text = text, font = font or "sans", horz_formatting = formatting or "center",
     vert_formatting = "center", text_color = colour or "0xFFFFFF", hit_test = "disabled",
   })
+end
+
+-- What reacts under the pointer, and the cursor it shows: "take" for what can be picked up, "look"
+-- for what can be looked at, "use" for what can be opened or gone through. Scenes mark their objects
+-- with demo.hotspot; the study's regions are the action map's colours in demo.regions.
+demo.hotspots = {}
+demo.regions = {}
+
+function demo.hotspot(target, cursor)
+  demo.hotspots[rawget(target, "__name")] = cursor
+  return target
+end
+
+local function shown(target)
+  return object.getProperty(target, "visible") == true
+end
+
+-- The cursor for a point of the interface: over a marked object of the scene, over a region of the
+-- scene's action map, over an item of the inventory; otherwise the arrow.
+function demo.cursorAt(x, y)
+  for name, cursor in pairs(demo.hotspots) do
+    if not object.exists(name) then
+      demo.hotspots[name] = nil
+    elseif shown(name) then
+      local r = object.getBoundingRect(name)
+      if x >= r.x and y >= r.y and x < r.x + r.w and y < r.y + r.h then
+        return cursor
+      end
+    end
+  end
+  if shown(demo.shelf) then
+    local r = object.getBoundingRect(demo.inventory)
+    if x >= r.x and y >= r.y and x < r.x + r.w and y < r.y + r.h then
+      local under = object.getChildUnderPoint(demo.inventory, x - r.x, y - r.y)
+      if under and string.find(rawget(under, "__name"), "/item", 1, true) then
+        return "take"
+      end
+    end
+  end
+  local ok, colour = pcall(scene.getActionMapColorAt, x, y)
+  return ok and demo.regions[colour] or "arrow"
+end
+
+-- A conversation with someone: the dialog box names them above what they say.
+function demo.talk(speaker, name)
+  demo.speaker = speaker
+  dialog.start(name)
+end
+
+-- A short message in a box with an OK button (built by ui.createMessageBox).
+function demo.message(title, text)
+  ui.messageBox({type = "message", title = title, text = text})
 end

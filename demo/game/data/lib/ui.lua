@@ -1,9 +1,12 @@
--- The demo's interface hooks: fonts and variables at set-up, the inventory pane, the dialog box,
--- the scene trace and the combination of items.
+-- The demo's interface hooks: fonts and variables at set-up, the inventory pane with its pager, the
+-- dialog box, message boxes, the achievement notice, the cursors, the scene trace and the items' uses
+-- and combination.
 
 function ui.setup()
   font.create("DejaVuSans.ttf", "sans", 24, 1)
-  font.create("DejaVuSans-Bold.ttf", "title", 56, 1)
+  font.create("DejaVuSans.ttf", "small", 18, 1)
+  font.create("DejaVuSans-Bold.ttf", "bold", 24, 1)
+  font.create("DejaVuSerif-Bold.ttf", "title", 56, 1)
   for _, name in ipairs(demo.variables) do
     vars.create(name, name == "demo_last_scene" and "" or "0")
   end
@@ -11,35 +14,64 @@ function ui.setup()
   vars.create("inn_dravel_count", "0")
 end
 
-function ui.init()
-  demo.inventory = object.create("InventoryPane", "inventory", "ui.root", {
-    x = 112, y = 668, w = 800, h = 100, visible = false,
-  })
+-- The inventory: a wooden shelf along the bottom with three slots a page, the arrows and bullets of
+-- its pages, and the name of the item under the pointer.
+local PANE_X, PANE_Y, SLOT = 392, 672, 80
 
-  -- The dialog box: the portrait's line and up to three replies.
+local function createInventory()
+  demo.shelf = object.create("ImageBox", "inventory_shelf", "ui.root", {
+    x = 0, y = 668, w = 1024, h = 100, image = "pane", visible = false,
+  })
+  for i = 0, 2 do
+    object.create("ImageBox", "inventory_well" .. i, demo.shelf, {
+      x = PANE_X - 4 + i * SLOT, y = PANE_Y - 672, w = SLOT + 8, h = SLOT + 8, image = "slot", hit_test = "disabled",
+    })
+  end
+  demo.inventory = object.create("InventoryPane", "inventory", demo.shelf, {
+    x = PANE_X, y = PANE_Y - 668, w = 3 * SLOT, h = SLOT, font = "small",
+  })
+  object.create("ImageButton", "pager/left", demo.shelf, {x = PANE_X - 60, y = 20, w = 48, h = 48, image = "page_left"})
+  object.create("ImageButton", "pager/right", demo.shelf, {x = PANE_X + 3 * SLOT + 12, y = 20, w = 48, h = 48, image = "page_right"})
+  local pager = object.create("Container", "pager", demo.shelf, {x = PANE_X, y = 86, w = 200, h = 14})
+  for i = 0, 9 do
+    object.create("ImageButton", "pager/bullet" .. i, pager, {
+      x = i * 20, y = 0, w = 14, h = 14, image = "bullet_on", pushed_image = "bullet_off",
+    })
+  end
+  demo.rollover = demo.label(demo.shelf, "inventory_name", 212, -40, 600, 36, "", "bold", "0xF8E8C0")
+  object.setProperty(demo.inventory, "bullet_pane", "pager")
+  object.setProperty(demo.inventory, "bulletPaneOffset", tostring(PANE_X))
+  object.setProperty(demo.inventory, "rollover_label", "inventory_name")
+end
+
+-- The dialog box: a sheet of parchment with the speaker's name, what is said, and up to three replies.
+local function createDialogBox()
   demo.dialogBox = object.create("ImageBox", "dialog_box", "ui.root", {
-    x = 112, y = 440, w = 800, h = 228, image = "0xF0E6C8", visible = false,
+    x = 112, y = 432, w = 800, h = 228, image = "dialog", visible = false,
   })
-  demo.dialogLine = object.create("Label", "dialog_line", demo.dialogBox, {
-    x = 20, y = 10, w = 760, h = 40, text = "", font = "sans", horz_formatting = "left",
-    vert_formatting = "center", text_color = "0x402810", hit_test = "disabled",
-  })
+  demo.dialogSpeaker = demo.label(demo.dialogBox, "dialog_speaker", 28, 14, 744, 36, "", "bold", "0x6A2A10", "left")
+  demo.dialogLine = demo.label(demo.dialogBox, "dialog_line", 28, 56, 744, 150, "", "sans", "0x402810", "left_wrapped")
   demo.replies = {}
   for i = 1, 3 do
-    demo.replies[i] = demo.button(demo.dialogBox, "dialog_reply" .. i, 20, 56 + (i - 1) * 56, "",
-      function() dialog.chooseReply(i - 1) end, 760)
+    demo.replies[i] = demo.button(demo.dialogBox, "dialog_reply" .. i, 28, 56 + (i - 1) * 54, "",
+      function() dialog.chooseReply(i - 1) end, 744)
   end
+end
 
+function ui.init()
+  createInventory()
+  createDialogBox()
   profile.load()
 end
 
 function ui.OnSceneChanged(name, previous)
   vorn.log("scene " .. name)
-  object.setProperty(demo.inventory, "visible", scene.getChapterName() == "house")
+  object.setProperty(demo.shelf, "visible", scene.getChapterName() == "house")
 end
 
 function ui.startDialog()
   object.setProperty(demo.dialogBox, "visible", true)
+  object.setProperty(demo.dialogSpeaker, "text", demo.speaker or "")
   object.setProperty(demo.dialogLine, "text", "")
 end
 
@@ -48,19 +80,86 @@ function ui.endDialog()
 end
 
 function ui.displayDialogReplies(replies)
+  object.setProperty(demo.dialogLine, "text", "")
   for i, button in ipairs(demo.replies) do
     object.setProperty(button, "visible", replies[i] ~= nil)
     object.setProperty("ui.dialog_reply" .. i .. "_label", "text", replies[i] or "")
   end
 end
 
--- A spoken line stays two seconds; the replies come back when the conversation offers them again.
+-- A spoken line stays two seconds under the speaker's name; the replies come back when the
+-- conversation offers them again.
 function ui.displayDialog(speaker, text)
-  object.setProperty(demo.dialogLine, "text", speaker .. ": " .. text)
+  object.setProperty(demo.dialogSpeaker, "text", speaker)
+  object.setProperty(demo.dialogLine, "text", text)
   for _, button in ipairs(demo.replies) do
     object.setProperty(button, "visible", false)
   end
   return 2.0
+end
+
+-- A message box: parchment with a title, the text and OK. The engine makes OK close the box.
+local boxes = 0
+
+function ui.createMessageBox(root, kind, params)
+  boxes = boxes + 1
+  local box = object.create("ImageBox", "", root, {x = 232, y = 254, w = 560, h = 260, image = "ui.message"})
+  demo.label(box, "", 30, 20, 500, 40, params.title or "", "bold", "0x6A2A10")
+  demo.label(box, "", 40, 66, 480, 110, params.text or "", "sans", "0x402810", "center_wrapped")
+  demo.button(box, "message_ok" .. boxes, 200, 184, "OK", function() end, 160)
+end
+
+-- A short notice at the top when an achievement is unlocked; it fades away after three seconds.
+local achievementNames = {
+  demo_explorer = "Explorer: the key was found",
+  demo_champion = "Champion of the arena",
+}
+
+function ui.OnAchievementUnlocked(id)
+  vorn.log("demo: achievement " .. id)
+  if demo.notice and object.exists(demo.notice) then
+    object.destroy(demo.notice)
+  end
+  local notice = object.create("ImageBox", "achievement_notice", "ui.root", {
+    x = 302, y = 16, w = 420, h = 84, image = "ui.notice", hit_test = "disabled_recursive",
+  })
+  demo.label(notice, "", 84, 10, 320, 28, "Achievement unlocked", "small", "0xE8D090", "left")
+  demo.label(notice, "", 84, 38, 330, 36, achievementNames[id] or id, "bold", "0xFFFFFF", "left")
+  demo.notice = notice
+  object.fade(notice, 0, 1, 3)
+  vorn.delayedCall(function()
+    if object.exists(notice) then
+      object.destroy(notice)
+    end
+  end, 4.5)
+end
+
+-- The cursor: an item in hand follows the pointer as its own picture; otherwise the arrow, or look,
+-- take or use over what reacts.
+-- What is under a pointer that stays put is looked for again only every quarter second.
+local cursorAt = {x = -1, y = -1, frames = 0, mode = "arrow"}
+
+function ui.getCursorMode()
+  local held = ui.getSelectedItem()
+  if held ~= "" then
+    return "item:" .. held
+  end
+  local x, y = ui.getCursorPos()
+  cursorAt.frames = cursorAt.frames - 1
+  if x ~= cursorAt.x or y ~= cursorAt.y or cursorAt.frames <= 0 then
+    cursorAt.x, cursorAt.y, cursorAt.frames = x, y, 15
+    cursorAt.mode = demo.cursorAt(x, y)
+  end
+  return cursorAt.mode
+end
+
+function ui.createCursor(mode, cursor)
+  local item = string.match(mode, "^item:(.+)$")
+  if item then
+    object.create("ImageBox", "", cursor, {x = -32, y = -32, w = 64, h = 64, image = "ui.items/" .. item})
+  else
+    object.create("ImageBox", "", cursor, {x = 0, y = 0, w = 48, h = 48, image = "ui.cursor_" .. mode})
+  end
 end
 
 -- The item in hand goes into the trace when it is picked up.
@@ -76,6 +175,17 @@ end
 
 function ui.OnUseItemFail(item)
   vorn.log("demo: " .. item .. " does not fit there")
+end
+
+-- What the items say when used.
+function inv_use_item_letter()
+  demo.milestone("letter read")
+  demo.message("The keeper's letter", "Three things lie hidden in the hall: a key, a rope and a hook. " ..
+    "Tie the rope to the hook, and the way to the study is yours.")
+end
+
+function inv_use_item_key()
+  demo.message("Brass key", "A small key with a worn bow. The lady in the study will know its door.")
 end
 
 -- Rope and hook make a grapple.
