@@ -232,10 +232,14 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     EXPECT_GT(pixels(board, 186, 12, 120, 34, enemyLabel, 30), 100);
     EXPECT_GT(pixels(board, 596, 12, 120, 34, timeLabel, 30), 100);
 
-    // The end scene: its title over the emblem.
+    // The end scene: its title over the emblem, and the Menu button under the pointer showing its hover
+    // picture, lighter than Quit beside it (below the gloss, without the white of the labels).
     const Picture end = screenshot(run, "end.png");
     EXPECT_GT(end.count(312, 110, 400, 100, white), 1500);
     EXPECT_GT(end.count(362, 270, 300, 300, [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 110; }), 20000);
+    const auto lightBlue = [](Rgb c) { return c.b > 175 && c.r < 150; };
+    EXPECT_GT(end.count(240, 664, 224, 26, lightBlue), 3000);
+    EXPECT_LT(end.count(560, 664, 224, 26, lightBlue), 300);
 
     // The upsell screen: the heading, the slideshow within its place with its four dots below, and
     // Unlock confirmed in a message box.
