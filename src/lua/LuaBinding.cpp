@@ -21,19 +21,22 @@ void registerFunctions(const tarvolua::Function* entries, std::size_t count)
     }
 }
 
-void registerClass(const char* name, const luaL_Reg* methods, const luaL_Reg* metamethods, bool indexSelf,
+void registerClass(const char* name, const tarvolua::Function* methods, std::size_t methodCount,
+                   const tarvolua::Function* metamethods, std::size_t metamethodCount, bool indexSelf,
                    lua_CFunction callFunction)
 {
     lua_State* L = luaState();
-    luaL_register(L, name, methods);
+    // The class table: the global `name`, made (and listed in package.loaded) when there is none.
+    static const luaL_Reg none[] = {{nullptr, nullptr}};
+    luaL_register(L, name, none);
+    tarvolua::setFunctions(L, -1, methods, methodCount);
     luaL_newmetatable(L, name);
-    if (metamethods)
-        luaL_register(L, nullptr, metamethods);
+    tarvolua::setFunctions(L, -1, metamethods, metamethodCount);
     if (indexSelf) {
         lua_pushvalue(L, -2);
         lua_setfield(L, -2, "__index");
     }
-    if (metamethods) {
+    if (metamethodCount > 0) {
         lua_pushvalue(L, -2);
         lua_setfield(L, -2, "__metatable");
     }

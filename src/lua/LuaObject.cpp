@@ -533,17 +533,16 @@ int setProperty(lua_State* L)
         value = toString(L, 3);
     }
     bool known = false;
-    ystr failure;
-    bool failed = false;
-    try {
-        known = object->setProperty(name, value);
-    } catch (const yktypes::exception& e) {
-        failure = e.getMessage();
-        failed = true;
-    }
-    if (failed)
-        raiseError(L, "Error while setting object property '" + name + ": " + value + "' to object '" +
-                          object->getName() + "'.\n" + failure);
+    LuaInterface::guard(
+        L,
+        [&] {
+            return "Error while setting object property '" + name + ": " + value + "' to object '" +
+                   object->getName() + "'.\n";
+        },
+        [&] {
+            known = object->setProperty(name, value);
+            return 0;
+        });
     if (!known)
         raiseError(L, "setObjectProperty failed, property '" + name + "' doesn't exist in object " +
                           object->getFullName());

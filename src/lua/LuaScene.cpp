@@ -321,14 +321,10 @@ int queuedSwitchScene(lua_State* L)
     const ystr name = lua_gettop(L) >= 1 ? LuaInterface::toName(L, 1) : ystr();
     const float time = lua_isnumber(L, 2) ? float(lua_tonumber(L, 2)) : 0.0f;
     const ystr effect = lua_gettop(L) >= 3 && !lua_isnil(L, 3) ? ystr(LuaInterface::toString(L, 3)) : ystr();
-    ystr failure;
-    try {
+    return LuaInterface::guard(L, "Error while switching scene: ", [&] {
         switchScene(name, effect, time, "");
         return 0;
-    } catch (const yktypes::exception& e) {
-        failure = e.getMessage();
-    }
-    LuaInterface::raiseError(L, "Error while switching scene: " + failure);
+    });
 }
 
 using tarvolua::anyArguments;

@@ -133,6 +133,24 @@ int vsplineToString(lua_State* L)
     return 1;
 }
 
+using tarvolua::anyArguments;
+
+// The class's methods and its values' metamethods: name, function, the argument check run before it
+// (each reads its own arguments), what it does.
+const tarvolua::Function methods[] = {
+    {"new", vsplineNew, anyArguments(), "a spline through the points given"},
+    {"length", vsplineLength, anyArguments(), "the spline's length"},
+    {"numPoints", vsplineNumPoints, anyArguments(), "the number of points"},
+    {"addPoint", vsplineAddPoint, anyArguments(), "appends a point"},
+    {"calcPosition", vsplineCalcPosition, anyArguments(), "the point at a fraction of the length"},
+    {"calcNormal", vsplineCalcNormal, anyArguments(), "the normal at a fraction of the length"},
+    {"calcTangent", vsplineCalcTangent, anyArguments(), "the tangent at a fraction of the length"},
+};
+const tarvolua::Function metamethods[] = {
+    {"__gc", vsplineGc, anyArguments(), "frees the spline"},
+    {"__tostring", vsplineToString, anyArguments(), "the spline as text"},
+};
+
 } // namespace
 
 namespace LuaInterface {
@@ -161,21 +179,6 @@ void pushVspline(lua_State* L, const vtypes::Spline& spline)
 
 void registerVsplineClass()
 {
-    static const luaL_Reg methods[] = {
-        {"new", guarded<vsplineNew>},
-        {"length", vsplineLength},
-        {"numPoints", vsplineNumPoints},
-        {"addPoint", guarded<vsplineAddPoint>},
-        {"calcPosition", vsplineCalcPosition},
-        {"calcNormal", vsplineCalcNormal},
-        {"calcTangent", vsplineCalcTangent},
-        {nullptr, nullptr},
-    };
-    static const luaL_Reg metamethods[] = {
-        {"__gc", vsplineGc},
-        {"__tostring", vsplineToString},
-        {nullptr, nullptr},
-    };
     registerClass(kVspline, methods, metamethods, true, guarded<vsplineNew>);
 }
 

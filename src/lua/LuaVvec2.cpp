@@ -209,6 +209,36 @@ int vvec2ToString(lua_State* L)
     return 1;
 }
 
+using tarvolua::anyArguments;
+
+// The class's methods and its values' metamethods: name, function, the argument check run before it
+// (each reads its own arguments), what it does.
+const tarvolua::Function methods[] = {
+    {"new", vvec2New, anyArguments(), "a vector of two coordinates rounded to integers"},
+    {"length", vvec2Length, anyArguments(), "the vector's length"},
+    // The length too, not its square: scripts rely on it.
+    {"squaredLength", vvec2Length, anyArguments(), "the vector's length, not its square"},
+    {"set", vvec2Set, anyArguments(), "sets both coordinates"},
+    {"isInCircle", vvec2IsInCircle, anyArguments(), "whether the point lies in a circle"},
+    {"angle", vvec2Angle, anyArguments(), "the direction in degrees"},
+    {"rotate", vvec2Rotate, anyArguments(), "turns the vector in place"},
+    {"rotated", vvec2Rotated, anyArguments(), "a turned copy"},
+    {"normalize", vvec2Normalize, anyArguments(), "makes the vector one long"},
+    {"normalized", vvec2Normalized, anyArguments(), "a copy one long"},
+    {"dot", vvec2Dot, anyArguments(), "the dot product with a vector or two numbers"},
+};
+const tarvolua::Function metamethods[] = {
+    {"__index", vvec2Index, anyArguments(), "reads x, y or a method"},
+    {"__newindex", vvec2NewIndex, anyArguments(), "writes x or y"},
+    {"__gc", vvec2Gc, anyArguments(), "frees the value"},
+    {"__add", vvec2Add, anyArguments(), "the sum"},
+    {"__sub", vvec2Sub, anyArguments(), "the difference"},
+    {"__mul", vvec2Mul, anyArguments(), "times a number or a vector"},
+    {"__div", vvec2Div, anyArguments(), "divided by a number or a vector"},
+    {"__eq", vvec2Eq, anyArguments(), "whether both coordinates are equal"},
+    {"__tostring", vvec2ToString, anyArguments(), "the vector as text"},
+};
+
 } // namespace
 
 namespace LuaInterface {
@@ -230,27 +260,6 @@ void pushVvec2(lua_State* L, const vtypes::Vector2& value)
 
 void registerVvec2Class()
 {
-    static const luaL_Reg methods[] = {
-        {"new", vvec2New},
-        {"length", vvec2Length},
-        // The length too, not its square: scripts rely on it.
-        {"squaredLength", vvec2Length},
-        {"set", vvec2Set},
-        {"isInCircle", vvec2IsInCircle},
-        {"angle", vvec2Angle},
-        {"rotate", vvec2Rotate},
-        {"rotated", vvec2Rotated},
-        {"normalize", vvec2Normalize},
-        {"normalized", vvec2Normalized},
-        {"dot", vvec2Dot},
-        {nullptr, nullptr},
-    };
-    static const luaL_Reg metamethods[] = {
-        {"__index", vvec2Index}, {"__newindex", vvec2NewIndex}, {"__gc", vvec2Gc},
-        {"__add", vvec2Add},     {"__sub", vvec2Sub},           {"__mul", vvec2Mul},
-        {"__div", vvec2Div},     {"__eq", vvec2Eq},             {"__tostring", vvec2ToString},
-        {nullptr, nullptr},
-    };
     registerClass(kVvec2, methods, metamethods, false, vvec2Call);
 }
 

@@ -440,15 +440,16 @@ int counterText(lua_State* L)
 
 TEST_F(LuaTest, RegisterClassMakesConstructibleInstancesThatFindTheirMethods)
 {
-    static const luaL_Reg methods[] = {{"get", counterGet}, {nullptr, nullptr}};
-    static const luaL_Reg metamethods[] = {{"__tostring", counterText}, {nullptr, nullptr}};
+    static const tarvolua::Function methods[] = {{"get", counterGet, tarvolua::anyArguments(), "the count"}};
+    static const tarvolua::Function metamethods[] = {
+        {"__tostring", counterText, tarvolua::anyArguments(), "the count as text"}};
     LuaInterface::registerClass("Counter", methods, metamethods, true, counterNew);
     EXPECT_EQ(results("local c = Counter(3) return c:get(), tostring(c), getmetatable(c) == Counter, c"),
               (std::vector<std::string>{"3", "Counter(3)", "true", "Counter(3)"}));
     EXPECT_EQ(lua_gettop(L), 0);
 
-    static const luaL_Reg plain[] = {{"get", counterGet}, {nullptr, nullptr}};
-    LuaInterface::registerClass("Plain", plain, nullptr, false, nullptr);
+    static const tarvolua::Function plain[] = {{"get", counterGet, tarvolua::anyArguments(), "the count"}};
+    LuaInterface::registerClass("Plain", plain, 1, nullptr, 0, false, nullptr);
     EXPECT_EQ(results("return type(Plain.get), getmetatable(Plain), (pcall(Plain))"),
               (std::vector<std::string>{"function", "nil", "false"}));
     EXPECT_EQ(lua_gettop(L), 0);
@@ -536,6 +537,50 @@ TEST_F(LuaTest, RegisteredValuesNameTheirTableEntryAndFunction)
         EXPECT_EQ(lookUp(other, tarvolua::toEntry), nullptr) << other;
         EXPECT_EQ(lookUp(other, tarvolua::toFunction), nullptr) << other;
     }
+}
+
+// The guard's prefix form: the text comes before the exception's message, and a prefix function runs
+// only when the body fails.
+int prefixCalls = 0;
+
+int prefixed(lua_State* L)
+{
+    const ystr what = LuaInterface::checkString(L, 1);
+    auto prefix = [] {
+        ++prefixCalls;
+        return ystr("while counting: ");
+    };
+    return tarvolua::guard(L, prefix, [&] {
+        if (what == "engine")
+            throw yktypes::exception("engine failure", "Scene.cpp", 7);
+        if (what == "std")
+            throw std::runtime_error("standard failure");
+        return 0;
+    });
+}
+
+int textPrefixed(lua_State* L)
+{
+    return tarvolua::guard(L, "Error while switching scene: ", []() -> int {
+        throw yktypes::exception("no such scene", "Session.cpp", 8);
+    });
+}
+
+TEST_F(LuaTest, ThePrefixFormPutsItsTextBeforeTheMessageAndMakesItOnlyOnAFailure)
+{
+    LuaInterface::registerFunction(prefixed, "t.prefixed");
+    LuaInterface::registerFunction(textPrefixed, "t.textPrefixed");
+    StackBalance balance(L);
+    auto failure = [this](const std::string& call) {
+        return result("local ok, e = pcall(function()\n" + call + "\nend) return e");
+    };
+    prefixCalls = 0;
+    EXPECT_EQ(failure("t.prefixed('fine')"), "nil");
+    EXPECT_EQ(prefixCalls, 0);
+    EXPECT_EQ(failure("t.prefixed('engine')"), "[string \"\"]:2: while counting: [Scene.cpp:7] engine failure");
+    EXPECT_EQ(failure("t.prefixed('std')"), "[string \"\"]:2: while counting: standard failure");
+    EXPECT_EQ(prefixCalls, 2);
+    EXPECT_EQ(failure("t.textPrefixed()"), "[string \"\"]:2: Error while switching scene: [Session.cpp:8] no such scene");
 }
 
 } // namespace

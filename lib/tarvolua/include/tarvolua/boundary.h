@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include <lauxlib.h>
@@ -29,9 +30,10 @@ namespace tarvolua {
 [[noreturn]] void raiseError(lua_State* L, const ystr& message);
 
 // Runs `body` (returning the number of results) and turns a library exception it throws into a Lua
-// error with the exception's message. The exception is gone before the Lua error unwinds.
-template <class Body>
-int guard(lua_State* L, Body&& body)
+// error: `prefix`, then the exception's message. The prefix is a text, or a function that returns it,
+// called only on a failure. The exception is gone before the Lua error unwinds.
+template <class Prefix, class Body>
+int guard(lua_State* L, Prefix&& prefix, Body&& body)
 {
     ystr message;
     try {
@@ -41,7 +43,16 @@ int guard(lua_State* L, Body&& body)
     } catch (const std::exception& e) {
         message = e.what();
     }
-    raiseError(L, message);
+    if constexpr (std::is_invocable_v<Prefix&>)
+        raiseError(L, ystr(prefix()) + message);
+    else
+        raiseError(L, ystr(prefix) + message);
+}
+// The same with the exception's message alone.
+template <class Body>
+int guard(lua_State* L, Body&& body)
+{
+    return guard(L, "", std::forward<Body>(body));
 }
 
 // A registrable C function running `F` under the guard.
@@ -80,11 +91,6 @@ struct Arguments {
     constexpr Arguments reportedAs(const char* name) const { return {min, max, exact, types, name}; }
 };
 
-// Only the letters of the arguments given, whatever their count.
-constexpr Arguments argumentTypes(const char* types)
-{
-    return {-1, -1, false, types, nullptr};
-}
 // No check: the function reads what it is given itself.
 constexpr Arguments anyArguments()
 {

@@ -113,10 +113,18 @@ void registerFunctions(const tarvolua::Function (&entries)[N])
     registerFunctions(entries, N);
 }
 // Registers a script value class: the class table `name` with the methods, the registry metatable
-// `name` with the metamethods, instances finding the methods when indexSelf, and calling the class
-// table constructing an instance through callFunction. metamethods and callFunction may be null.
-void registerClass(const char* name, const luaL_Reg* methods, const luaL_Reg* metamethods, bool indexSelf,
+// `name` with the metamethods (each entry with its argument check and the guard, as registerFunctions
+// does), instances finding the methods when indexSelf, and calling the class table constructing an
+// instance through callFunction, which may be null.
+void registerClass(const char* name, const tarvolua::Function* methods, std::size_t methodCount,
+                   const tarvolua::Function* metamethods, std::size_t metamethodCount, bool indexSelf,
                    lua_CFunction callFunction);
+template <std::size_t M, std::size_t N>
+void registerClass(const char* name, const tarvolua::Function (&methods)[M], const tarvolua::Function (&metamethods)[N],
+                   bool indexSelf, lua_CFunction callFunction)
+{
+    registerClass(name, methods, M, metamethods, N, indexSelf, callFunction);
+}
 
 // "name(string, [number])" (see tarvolua's argument letters).
 using tarvolua::formatCallSignature;
