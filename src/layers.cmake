@@ -11,18 +11,11 @@
 #   engine   start-up and teardown, which bring every layer up, and the window's event delegate
 set(VORN_LAYERS core objects ui debug lua engine)
 
-# Upward includes not yet replaced by an interface of the lower layer, as "<file> <header>" (paths
-# relative to src/). The check also fails on an entry that no longer occurs, so the list only shrinks.
-set(VORN_LAYERS_PENDING
-)
-
 if(NOT VORN_SOURCE_DIR)
   message(FATAL_ERROR "layers.cmake: pass -DVORN_SOURCE_DIR=<the engine's src folder>")
 endif()
 
-set(found "")
 set(failures "")
-list(LENGTH VORN_LAYERS layerCount)
 foreach(folder ${VORN_LAYERS})
   list(FIND VORN_LAYERS ${folder} level)
   file(GLOB_RECURSE files RELATIVE ${VORN_SOURCE_DIR} ${VORN_SOURCE_DIR}/${folder}/*.cpp ${VORN_SOURCE_DIR}/${folder}/*.h)
@@ -35,22 +28,10 @@ foreach(folder ${VORN_LAYERS})
       list(GET parts 1 target)
       list(FIND VORN_LAYERS ${target} targetLevel)
       if(targetLevel GREATER level)
-        list(FIND VORN_LAYERS_PENDING "${file} ${header}" pending)
-        if(pending EQUAL -1)
-          list(APPEND failures "${file} includes <${header}> of the layer '${target}' above '${folder}'")
-        else()
-          list(APPEND found "${file} ${header}")
-        endif()
+        list(APPEND failures "${file} includes <${header}> of the layer '${target}' above '${folder}'")
       endif()
     endforeach()
   endforeach()
-endforeach()
-
-foreach(entry ${VORN_LAYERS_PENDING})
-  list(FIND found "${entry}" at)
-  if(at EQUAL -1)
-    list(APPEND failures "the pending upward include \"${entry}\" no longer occurs: remove it from layers.cmake")
-  endif()
 endforeach()
 
 if(failures)
@@ -58,5 +39,4 @@ if(failures)
   list(JOIN VORN_LAYERS " < " order)
   message(FATAL_ERROR "Upward includes between the engine's layers (${order}):\n  ${text}")
 endif()
-list(LENGTH found pendingCount)
-message(STATUS "engine layers: no new upward include (${pendingCount} pending)")
+message(STATUS "engine layers: no upward include")
