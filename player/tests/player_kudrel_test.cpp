@@ -44,7 +44,6 @@ protected:
             kudrel::destroy();
         EngineTest::TearDown();
         folder.reset();
-        setUIFactory(nullptr);
         pendingStartScene.clear();
     }
 

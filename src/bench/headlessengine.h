@@ -11,11 +11,11 @@
 #include <tarvo/tarvo.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/testing/headlesswindow.h>
-#include <vorn/core/CoreState.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
 #include <vorn/debug/DebugUI.h>
+#include <vorn/engine/EngineState.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/path.h>
@@ -38,7 +38,7 @@ inline recording::RecordingRenderSystem* start()
     tarvo::window = new tarvoui::testing::HeadlessWindow();
     auto* renderSystem = new recording::RecordingRenderSystem();
     tarvo::renderSystem = renderSystem;
-    destroyCoreState();
+    destroyEngineState();
     initLua();
     createSystemVariables();
     tarvoui::init();
@@ -52,7 +52,7 @@ inline void stop()
     delete ui;
     tarvoui::destroy();
     tarvo::destroy();
-    destroyCoreState();
+    destroyEngineState();
 }
 
 } // namespace benchengine

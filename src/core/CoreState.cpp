@@ -6,13 +6,6 @@
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Transitions.h>
 
-namespace {
-
-// The one pointer to the live state.
-CoreState* liveState = nullptr;
-
-} // namespace
-
 CoreState::~CoreState()
 {
     // The accessors still reach this state while it takes itself apart.
@@ -21,19 +14,6 @@ CoreState::~CoreState()
     for (auto& entry : transitions)
         delete entry.second;
     discardCurrentProfile();
-}
-
-CoreState& coreState()
-{
-    if (!liveState)
-        liveState = new CoreState();
-    return *liveState;
-}
-
-void destroyCoreState()
-{
-    delete liveState;
-    liveState = nullptr;
 }
 
 CfgMap& cfgMap()

@@ -11,8 +11,6 @@
 
 #include "DebugTabLayout.h"
 
-int DebugTab_Texture::ramBlinkCounter = 0;
-
 namespace {
 
 // Below this panel width the panes keep this width and scroll sideways.
@@ -76,5 +74,5 @@ void DebugTab_Texture::update(float)
     TextureScan scan = debugtextures::scan(ui->getRootObject());
     fillListBox(textures, debugtextures::sortedLines(scan.entries));
     fillListBox(queue, scan.queue);
-    statsLabel->setText(debugtextures::statsText(scan, ramBlinkCounter));
+    statsLabel->setText(debugtextures::statsText(scan, ramBlinkCounter()));
 }

@@ -39,9 +39,6 @@
 #include <yktypes/log.h>
 #include <yktypes/stream.h>
 
-ystr DebugUI::statusPrefix;
-float DebugUI::statusTimer = 0.0f;
-
 namespace {
 
 const char* const kLogTag = "DebugUI";
@@ -193,9 +190,9 @@ void DebugUI::update(float& dt)
         if (tab != shown)
             tab->updateInBackground(dt);
 
-    statusTimer -= dt;
-    if (statusTimer < 0.0f) {
-        statusTimer = 0.2f;
+    statusTimer() -= dt;
+    if (statusTimer() < 0.0f) {
+        statusTimer() = 0.2f;
         refreshStatusLine();
     }
 }
@@ -204,8 +201,8 @@ void DebugUI::refreshStatusLine()
 {
     if (!tarvo::window)
         return;
-    if (statusPrefix.empty())
-        statusPrefix = tarvo::window->getTitle() + ": ";
+    if (statusPrefix().empty())
+        statusPrefix() = tarvo::window->getTitle() + ": ";
     ystr text = activeScene() ? activeScene()->getFullName() : ystr();
     const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
     if (ActionMapObject* map = actionMapUnderCursor(cursor)) {
@@ -219,7 +216,7 @@ void DebugUI::refreshStatusLine()
         text += " - SCENE LOCKED";
     if (session().paused)
         text += " - PAUSED";
-    tarvo::window->setTitle(statusPrefix + text);
+    tarvo::window->setTitle(statusPrefix() + text);
 }
 
 void DebugUI::draw()
@@ -449,7 +446,7 @@ bool DebugUI::onKeyUp(int key)
     } else if (key == KeyF2) {
         tarvoui::debugDrawEnabled = !tarvoui::debugDrawEnabled;
     } else if (key == KeyF5) {
-        actionMapDebugEnabled = !actionMapDebugEnabled;
+        actionMapDebugEnabled() = !actionMapDebugEnabled();
     } else if (key == KeyF6) {
         printActiveScene();
     } else if (key == KeyF8) {
@@ -517,7 +514,7 @@ bool DebugUI::onPointerReleased(int button)
         return true;
     if (button == 2 && isPanelVisible())
         return false;
-    if (button == 1 && ctrlDown && actionMapDebugEnabled && !isPanelVisible()) {
+    if (button == 1 && ctrlDown && actionMapDebugEnabled() && !isPanelVisible()) {
         const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
         ActionMapObject* object = actionMapUnderCursor(cursor);
         const uint32_t color = object ? object->getColorAt(cursor.x, cursor.y) : 0;

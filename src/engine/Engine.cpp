@@ -24,7 +24,6 @@
 #include <uiplugins/uiplugins.h>
 #include <videoplayer/TheoraVideoManager.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/CoreState.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/FatalReport.h>
 #include <vorn/core/Profile.h>
@@ -33,6 +32,7 @@
 #include <vorn/core/Transitions.h>
 #include <vorn/core/Vars.h>
 #include <vorn/debug/DebugUI.h>
+#include <vorn/engine/EngineState.h>
 #include <vorn/engine/EventDelegate.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
@@ -44,7 +44,6 @@
 namespace {
 
 const char* const kLogTag = "vorn";
-UIFactory uiFactory = nullptr;
 
 // The five text caches of the renderer.
 void setTextCacheCapacity(int capacity)
@@ -118,11 +117,11 @@ void openWindow()
     tarvo::renderSystem->attachWindow(&window);
     window.setCursorVisible(false);
 
-    window.updateDelegate = &eventDelegate;
-    window.keyboardDelegate = &eventDelegate;
-    window.mouseDelegate = &eventDelegate;
-    window.touchDelegate = &eventDelegate;
-    window.systemDelegate = &eventDelegate;
+    window.updateDelegate = &eventDelegate();
+    window.keyboardDelegate = &eventDelegate();
+    window.mouseDelegate = &eventDelegate();
+    window.touchDelegate = &eventDelegate();
+    window.systemDelegate = &eventDelegate();
 }
 
 void startLibraries()
@@ -172,12 +171,14 @@ void startAudio()
 
 void setUIFactory(UIFactory factory)
 {
-    uiFactory = factory;
+    engineState().uiFactory = factory;
 }
 
 void systemInit()
 {
     try {
+        // Each layer's state, bottom first.
+        engineState();
         std::srand(unsigned(std::chrono::steady_clock::now().time_since_epoch() / std::chrono::milliseconds(1)));
         tarvoui::registerObjectFactory("VornViewport", &VornViewportObject::create);
         getUserFolder();
@@ -204,8 +205,8 @@ void systemInit()
         currentProfile()->loadFromFile();
 
         setDeveloperOverlayFactory(&DebugUI::create);
-        if (uiFactory)
-            uiFactory();
+        if (const UIFactory factory = engineState().uiFactory)
+            factory();
         else
             new UI();
         ui->init();
@@ -270,7 +271,7 @@ void systemDestroy()
     // The profile was saved when the window closed; what it synced since is not written at exit.
     discardCurrentProfile();
     // Whatever the engine kept goes with it; a later start begins afresh.
-    destroyCoreState();
+    destroyEngineState();
 
     yktypes::Log::write(kLogTag, "VORN destroyed", 4);
     yktypes::Log::finalize();

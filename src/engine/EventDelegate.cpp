@@ -14,9 +14,6 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
-VornTarvoEventDelegate eventDelegate;
-bool mousePressed = false;
-
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -68,7 +65,7 @@ void VornTarvoEventDelegate::onMouseDown(int button)
             return;
         ui->onPointerPressed(0.0f, 0.0f, button);
         if (!debugAltKeyHeld()) {
-            mousePressed = true;
+            mousePressed() = true;
             sendMouseAsTouch(true);
         }
     });
@@ -81,7 +78,7 @@ void VornTarvoEventDelegate::onMouseUp(int button)
             return;
         ui->onPointerReleased(0.0f, 0.0f, button);
         if (!debugAltKeyHeld()) {
-            mousePressed = false;
+            mousePressed() = false;
             sendMouseAsTouch(false);
         }
     });
@@ -101,7 +98,7 @@ void VornTarvoEventDelegate::onMouseMove()
         if (!ui)
             return;
         ui->onPointerMoved(0.0f, 0.0f);
-        if (mousePressed && !zoomControlPinching())
+        if (mousePressed() && !zoomControlPinching())
             sendMouseAsTouch(true);
     });
 }

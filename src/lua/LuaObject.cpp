@@ -20,6 +20,7 @@
 #include <vorn/core/Chapter.h>
 #include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Scene.h>
+#include <vorn/lua/BindingsState.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/log.h>
@@ -160,14 +161,11 @@ void setNumberField(lua_State* L, const char* key, float value)
 
 // ---- custom animator functions ----
 
-// Set while object.create runs an animator's first update: its failures then throw for the caller.
-bool creatingAnimator = false;
-
 // A failure of a custom animator function: thrown while object.create runs it, otherwise shown on the
 // error screen (the animator's value is then 0 for the frame).
 float customFunctionFailed(const ystr& message, int line)
 {
-    if (creatingAnimator)
+    if (bindingsState().creatingAnimator)
         throw yktypes::exception(message, "LuaObject", line);
     if (ui)
         ui->showError(message);
@@ -337,8 +335,8 @@ int create(lua_State* L)
 
     if (animator) {
         // Restored, not cleared: the custom function may itself create an animator.
-        const bool outer = creatingAnimator;
-        creatingAnimator = true;
+        const bool outer = bindingsState().creatingAnimator;
+        bindingsState().creatingAnimator = true;
         bool destroyed = false;
         {
             // In a pass, a custom function that destroys the animator (or its parent) only marks it:
@@ -353,7 +351,7 @@ int create(lua_State* L)
             }
             destroyed = animator->isDestroyed();
         }
-        creatingAnimator = outer;
+        bindingsState().creatingAnimator = outer;
         if (destroyed)
             raiseError(L, "object.create(): animator '" + name + "' was destroyed during its first update.");
         if (!failure.empty())
@@ -913,7 +911,7 @@ float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float ti
     try {
         executeWithResults(code, "", results, "");
     } catch (const yktypes::exception& e) {
-        if (creatingAnimator)
+        if (bindingsState().creatingAnimator)
             throw;
         return customFunctionFailed(e.getMessage(), 113);
     }

@@ -10,6 +10,7 @@
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
+#include <vorn/lua/BindingsState.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/objects/ViewportObject.h>
@@ -279,8 +280,7 @@ int sceneDelayedCall(lua_State* L)
 
 int addDelayedCall(lua_State* L)
 {
-    static int calls = 0;
-    if (++calls < 100)
+    if (++bindingsState().addDelayedCallWarnings < 100)
         yktypes::Log::write("vorn",
                             "scene.addDelayedCall is deprecated as of VORN 3.4.0 and will be removed soon, use "
                             "scene.delayedCall or vorn.delayedCall!",

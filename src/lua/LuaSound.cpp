@@ -16,8 +16,6 @@
 #include <vorn/objects/VornObject.h>
 #include <vorn/ui/UI.h>
 
-yarray<ystr> pendingSoundPlays;
-
 namespace LuaInterface {
 
 ystr qualifySoundName(const ystr& name)
@@ -97,9 +95,9 @@ int play(lua_State* L)
     const bool now = lua_gettop(L) >= 3 && lua_toboolean(L, 3);
     const ystr qualified = qualifySoundName(name);
     if (now && !(ui && ui->isLoading())) {
-        const int pending = pendingSoundPlays.indexOf(qualified);
+        const int pending = pendingSoundPlays().indexOf(qualified);
         if (pending >= 0)
-            pendingSoundPlays.removeAt(pending);
+            pendingSoundPlays().removeAt(pending);
         ystr failure;
         try {
             audio().play(qualified, fadeTime, 1.0f);
@@ -112,7 +110,7 @@ int play(lua_State* L)
     }
     schedulePlay(name, fadeTime);
     if (qoz::getSystemName() != "Disabled")
-        pendingSoundPlays.push_back(qualified);
+        pendingSoundPlays().push_back(qualified);
     return 0;
 }
 
@@ -128,7 +126,7 @@ int stop(lua_State* L)
 int isPlaying(lua_State* L)
 {
     const ystr name = nameArg(L);
-    bool playing = pendingSoundPlays.contains(name);
+    bool playing = pendingSoundPlays().contains(name);
     if (!playing) {
         yktypes::Mutex::ScopeLock lock(audio().getMutex());
         playing = audio()._isAnyPlaying(name);
@@ -140,7 +138,7 @@ int isPlaying(lua_State* L)
 int exists(lua_State* L)
 {
     const ystr name = nameArg(L);
-    lua_pushboolean(L, pendingSoundPlays.contains(name) || audio().hasSound(name));
+    lua_pushboolean(L, pendingSoundPlays().contains(name) || audio().hasSound(name));
     return 1;
 }
 

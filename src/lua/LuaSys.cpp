@@ -16,6 +16,7 @@
 #include <vorn/core/Engine.h>
 #include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Session.h>
+#include <vorn/lua/BindingsState.h>
 #include <vorn/lua/LuaInterface.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
@@ -86,12 +87,9 @@ int setFullscreen(lua_State* L)
 
 // ---- the native message box ----
 
-// The answer of the box being shown, set by its result callback.
-int messageBoxAnswer = 0;
-
 void onMessageBoxResult(int button)
 {
-    messageBoxAnswer = button;
+    bindingsState().messageBoxAnswer = button;
 }
 
 int buttonOf(const ystr& key)
@@ -175,9 +173,9 @@ int messageBox(lua_State* L)
     const bool pausedBefore = session().paused;
     if (!pausedBefore)
         setSessionPaused(true);
-    messageBoxAnswer = 0;
+    bindingsState().messageBoxAnswer = 0;
     tarvo::showPlatformMessageBox(buttons, 0, onMessageBoxResult, titles, title, text);
-    const int answer = messageBoxAnswer;
+    const int answer = bindingsState().messageBoxAnswer;
     for (const char* key : {"ok", "cancel", "yes", "no"}) {
         if (buttonOf(key) != answer || !events.count(key))
             continue;

@@ -8,15 +8,13 @@
 #include <vorn/core/Engine.h>
 #include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/core/Session.h>
+#include <vorn/lua/BindingsState.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 
 namespace {
-
-// The name the last vorn.showLoadingScreen gave; vorn.updateLoadingScreen finishes that screen.
-ystr loadingScreenName;
 
 // Every argument's printable form, one log line each.
 int log(lua_State* L)
@@ -87,7 +85,7 @@ int showLoadingScreen(lua_State* L)
         ui->onUpdateLoading(1.0f, true);
         ui->onFinishLoading(name);
     }
-    loadingScreenName = name;
+    bindingsState().loadingScreenName = name;
     return 0;
 }
 
@@ -97,7 +95,7 @@ int updateLoadingScreen(lua_State* L)
     if (ui) {
         ui->onUpdateLoading(progress, true);
         if (progress == 1.0f)
-            ui->onFinishLoading(loadingScreenName);
+            ui->onFinishLoading(bindingsState().loadingScreenName);
     }
     return 0;
 }

@@ -16,12 +16,10 @@
 #include <vorn/core/Scene.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
+#include <vorn/objects/ObjectsState.h>
 #include <vorn/objects/ViewportObject.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
-
-bool actionMapDebugEnabled = false;
-uint32_t pressedColor = 0;
 
 namespace {
 
@@ -268,7 +266,7 @@ uint32_t ActionMapObject::getRawColorAt(float x, float y)
 uint32_t ActionMapObject::getColorAt(float x, float y)
 {
     const uint32_t raw = getRawColorAt(x, y);
-    if (pressedColor != 0 && !itemSelected() && raw != pressedColor)
+    if (pressedColor() != 0 && !itemSelected() && raw != pressedColor())
         return 0;
     return raw;
 }
@@ -286,14 +284,14 @@ bool ActionMapObject::handleMouseDown(int keyCode)
     const uint32_t raw = getRawColorAt(cursor.x, cursor.y);
     if (raw == 0)
         return false;
-    pressedColor = raw;
+    pressedColor() = raw;
     return true;
 }
 
 void ActionMapObject::handleMouseCancel(int keyCode)
 {
     ButtonBase::handleMouseCancel(keyCode);
-    pressedColor = 0;
+    pressedColor() = 0;
 }
 
 bool ActionMapObject::handleMouseUp(int keyCode)
@@ -307,7 +305,7 @@ bool ActionMapObject::handleMouseUp(int keyCode)
     const uint32_t d = getRawColorAt(cursor.x, cursor.y);
     if (d == 0)
         return false;
-    if (pressedColor != 0 && d != pressedColor && !itemSelected())
+    if (pressedColor() != 0 && d != pressedColor() && !itemSelected())
         return true;
     const int rgb = int(d >> 8);
     const ystr handler = ystr::format("_%06X", rgb);
@@ -369,8 +367,8 @@ void ActionMapObject::onAction(tarvoui::EventInfo* info)
 
 void ActionMapObject::update(float dt)
 {
-    if (pressedColor != 0 && scriptHost() && !scriptHost()->isLeftPointerPressed())
-        pressedColor = 0;
+    if (pressedColor() != 0 && scriptHost() && !scriptHost()->isLeftPointerPressed())
+        pressedColor() = 0;
     VornObject::update(dt);
     refreshHover();
     if (doubleClickTimer > 0.0f) {
@@ -428,7 +426,7 @@ void ActionMapObject::drawMarker(float x, float y, float size, const vtypes::Rec
 
 void ActionMapObject::drawContent()
 {
-    if (!actionMapDebugEnabled || !tarvo::renderSystem)
+    if (!actionMapDebugEnabled() || !tarvo::renderSystem)
         return;
     const vtypes::Rectangle rect = getDrawRect();
     float size = 0.0f;
@@ -479,7 +477,7 @@ void ActionMapObject::drawDebugTexture(const vtypes::Rectangle& rect)
         const int maxSize = tarvo::renderSystem->getCaps().maxTextureSize;
         if (maxSize > 0 && (w > maxSize || h > maxSize)) {
             // A valid map can be 32767 pixels square; its overlay would take gigabytes.
-            static bool warned = false;
+            bool& warned = objectsState().warnedDebugTextureTooLarge;
             if (!warned)
                 yktypes::Log::warn(kLogTag, actionMap->getName() + ".amp: too large for a debug texture");
             warned = true;

@@ -63,8 +63,6 @@ void VornImageBox::handleMouseCancel(int keyCode)
 
 // ---- hidden objects ----
 
-float hitScale = 1.0f;
-
 HiddenObject::HiddenObject(const ystr& name, vtypes::Rectangle rect) : VornImageBox(name, rect)
 {
     registerEvent(kItemUseFail, new tarvoui::MemberCallbackEvent<HiddenObject>(this, &HiddenObject::onItemUseFail));
@@ -75,9 +73,9 @@ tarvoui::Object* HiddenObject::create(const ystr& name, vtypes::Rectangle rect)
     if (scriptHost()) {
         const int idiom = scriptHost()->getUIIdiom();
         if (idiom == UIIdiomTablet)
-            hitScale = 1.5f;
+            hitScale() = 1.5f;
         else if (idiom != UIIdiomPc)
-            hitScale = 2.0f;
+            hitScale() = 2.0f;
     }
     return new HiddenObject(name, rect);
 }
@@ -131,10 +129,10 @@ void HiddenObject::setItem(const ystr& name)
 
 bool HiddenObject::isPointInside(float x, float y)
 {
-    if (hitScale == 1.0f)
+    if (hitScale() == 1.0f)
         return Object::isPointInside(x, y);
     const vtypes::Vector2 drawn = scaleFactors;
-    scaleFactors = drawn * hitScale;
+    scaleFactors = drawn * hitScale();
     const bool inside = Object::isPointInside(x, y);
     scaleFactors = drawn;
     return inside;
@@ -153,8 +151,8 @@ void HiddenObject::drawContent()
 
     const vtypes::Rectangle drawRect = getDrawRect();
     if (tarvoui::getDrawDebugOutlines() && tarvo::renderSystem) {
-        const vtypes::Rectangle hitRect(-center.x * hitScale, -center.y * hitScale, drawRect.w * hitScale,
-                                        drawRect.h * hitScale);
+        const vtypes::Rectangle hitRect(-center.x * hitScale(), -center.y * hitScale(), drawRect.w * hitScale(),
+                                        drawRect.h * hitScale());
         tarvo::renderSystem->drawFilledRect(hitRect, tarvo::Color(0, 164, 128, 96));
         tarvo::renderSystem->drawRect(hitRect, tarvo::Color(255, 255, 255, 96));
     }

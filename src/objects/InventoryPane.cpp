@@ -20,9 +20,6 @@
 #include <vorn/core/Session.h>
 #include <vorn/objects/ViewportObject.h>
 
-InventoryPane* InventoryPane::watchedPane = nullptr;
-int InventoryPane::slotCounter = 0;
-
 namespace {
 
 using tarvoui::EventInfo;
@@ -147,9 +144,9 @@ tarvoui::Object* InventoryPane::create(const ystr& name, vtypes::Rectangle rect)
 InventoryPane::InventoryPane(const ystr& name, vtypes::Rectangle rect)
     : ItemReceiver(name, rect)
 {
-    if (!watchedPane) {
+    if (!watchedPane()) {
         Variable& items = globalVariables().getVariable("items");
-        watchedPane = this;
+        watchedPane() = this;
         // One listener serves every pane that is watched in turn.
         if (!items.listeners.contains(&InventoryPane::onItemsChanged))
             items.addListener(&InventoryPane::onItemsChanged);
@@ -160,8 +157,8 @@ InventoryPane::InventoryPane(const ystr& name, vtypes::Rectangle rect)
 
 InventoryPane::~InventoryPane()
 {
-    if (watchedPane == this)
-        watchedPane = nullptr;
+    if (watchedPane() == this)
+        watchedPane() = nullptr;
     if (tarvoui::Dataset* dataset = getDataset()) {
         dataset->removeQueuedCallbacks(getEvent("UseItem"));
         dataset->removeQueuedCallbacks(getEvent("CombineItems"));
@@ -273,7 +270,7 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
     const float S = slotSize;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
         const ystr& item = distinct[i];
-        const ystr slotName = name + "/item" + ystr::format("%d", slotCounter++);
+        const ystr slotName = name + "/item" + ystr::format("%d", slotCounter()++);
         auto* slot = new tarvoui::ImageButton(slotName, {float(i) * S, 0, S, S});
         if (dataset)
             dataset->registerObjects(slot);
@@ -339,12 +336,12 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
 
 bool InventoryPane::onItemsChanged(Variable&, const ystr& newValue, const ystr& oldValue)
 {
-    if (!watchedPane)
+    if (!watchedPane())
         return true;
     auto list = [](const ystr& value) { return value.toBool() ? splitAll(value, ',') : yarray<ystr>(); };
     const yarray<ystr> now = list(newValue);
     const yarray<ystr> before = list(oldValue);
-    watchedPane->rebuildItems(now);
+    watchedPane()->rebuildItems(now);
     yarray<ystr> added;
     for (const ystr& item : now)
         if (!before.contains(item))
@@ -403,11 +400,11 @@ void InventoryPane::scrollToPage(int page)
 
 void InventoryPane::scrollToItem(const ystr& item)
 {
-    if (!watchedPane)
+    if (!watchedPane())
         return;
-    const int page = watchedPane->getItemPage(item);
-    if (page != -1 && page != watchedPane->getCurrentPage())
-        watchedPane->scrollToPage(page);
+    const int page = watchedPane()->getItemPage(item);
+    if (page != -1 && page != watchedPane()->getCurrentPage())
+        watchedPane()->scrollToPage(page);
 }
 
 void InventoryPane::bindBulletPane(const ystr& objectName)

@@ -376,9 +376,8 @@ void UI::onWindowSizeChanged(float width, float height)
     }
     if (callHook("ui.OnWindowSizeChanged", width, height))
         return;
-    static bool warned = false;
-    if (!warned) {
-        warned = true;
+    if (!windowSizeHookMissingLogged) {
+        windowSizeHookMissingLogged = true;
         yktypes::Log::write(kLogTag, "Ignoring ui.onWindowSizeChanged call, function not defined", 4);
     }
     // The root keeps its size and is scaled to fill the window.

@@ -102,7 +102,6 @@ protected:
         DialogManager::stop();
         EXPECT_EQ(registryReferences(), references) << "a registry reference was left behind";
         EngineTest::TearDown();
-        setUIFactory(nullptr);
     }
     void clearTrace() { run("trace = {}"); }
     std::string lua(const std::string& expression)

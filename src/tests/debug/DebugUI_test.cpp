@@ -41,7 +41,6 @@ protected:
     }
     void TearDown() override
     {
-        actionMapDebugEnabled = false;
         tarvoui::debugDrawEnabled = false;
         SceneTest::TearDown();
     }
@@ -175,7 +174,7 @@ TEST_F(OverlayTest, TheTitleShowsSceneColourCursorLockAndPause)
 {
     switchTo("ch1.room1");
     tarvo::window->setTitle("Game");
-    DebugUI::statusPrefix = "";
+    DebugUI::statusPrefix() = "";
     struct Case {
         const char* what;
         const char* mapOptions;  // "" for no action map under the cursor
@@ -193,13 +192,13 @@ TEST_F(OverlayTest, TheTitleShowsSceneColourCursorLockAndPause)
         session().sceneLocked = true;
         session().paused = true;
         moveMouse(512, 384);
-        DebugUI::statusTimer = 0.0f;
+        DebugUI::statusTimer() = 0.0f;
         frames(1);
         EXPECT_EQ(tarvo::window->getTitle(), c.title) << c.what;
         session().sceneLocked = false;
         session().paused = false;
     }
-    DebugUI::statusTimer = 0.0f;
+    DebugUI::statusTimer() = 0.0f;
     frames(1);
     EXPECT_EQ(tarvo::window->getTitle(), "Game: ch1.room1 [ 512 x 384 ]");
 }
@@ -335,11 +334,11 @@ TEST_F(OverlayTest, F2AndF5SwitchTheDebugDrawings)
     tap(KeyF2);
     EXPECT_TRUE(tarvoui::debugDrawEnabled);
     tap(KeyF5);
-    EXPECT_TRUE(actionMapDebugEnabled);
+    EXPECT_TRUE(actionMapDebugEnabled());
     tap(KeyF2);
     tap(KeyF5);
     EXPECT_FALSE(tarvoui::debugDrawEnabled);
-    EXPECT_FALSE(actionMapDebugEnabled);
+    EXPECT_FALSE(actionMapDebugEnabled());
 }
 
 TEST_F(OverlayTest, F6AndF8WithoutASceneLogAndGoOn)
@@ -523,7 +522,7 @@ TEST_F(CtrlClickTest, ACtrlClickMovesTheRegionCentreToTheClickInMapPixels)
 {
     // Without Ctrl or without the action-map drawing the release goes on.
     EXPECT_TRUE(releaseAt(100, 50));
-    actionMapDebugEnabled = true;
+    actionMapDebugEnabled() = true;
     EXPECT_TRUE(releaseAt(100, 50));
     overlay().ctrlDown = true;
     EXPECT_FALSE(releaseAt(100, 50));
@@ -537,7 +536,7 @@ TEST_F(CtrlClickTest, ACtrlClickMovesTheRegionCentreToTheClickInMapPixels)
 
 TEST_F(CtrlClickTest, AFailingSaveIsLoggedAndTheReleaseIsUsedUp)
 {
-    actionMapDebugEnabled = true;
+    actionMapDebugEnabled() = true;
     overlay().ctrlDown = true;
     map->load();
     // A folder of the map's name, not empty, takes its place: the file cannot be written back.

@@ -60,9 +60,9 @@ TEST_F(BootTest, StartsRunsFramesAndTearsDownInOrder)
     EXPECT_EQ(trace(), (std::vector<std::string>{"setup()", "init()", "update(0.016667)", "update(0.016667)",
                                                  "update(0.016667)"}));
     EXPECT_FALSE(window->isCursorVisible());
-    EXPECT_EQ(window->updateDelegate, &eventDelegate);
-    EXPECT_EQ(window->mouseDelegate, &eventDelegate);
-    EXPECT_EQ(window->systemDelegate, &eventDelegate);
+    EXPECT_EQ(window->updateDelegate, &eventDelegate());
+    EXPECT_EQ(window->mouseDelegate, &eventDelegate());
+    EXPECT_EQ(window->systemDelegate, &eventDelegate());
     EXPECT_EQ(window->getTitle(), "Vorn Test Game");
     stop();
     EXPECT_EQ(ui, nullptr);

@@ -99,14 +99,9 @@ protected:
         setUIFactory(&makeRecordingUI);
         start();
         recording = static_cast<RecordingUI*>(ui);
-        eventDelegate.inputModeRetryTimer = 1.0f;
-        eventDelegate.deferredInputMode.clear();
-        mousePressed = false;
-    }
-    void TearDown() override
-    {
-        setUIFactory(nullptr);
-        EngineTest::TearDown();
+        eventDelegate().inputModeRetryTimer = 1.0f;
+        eventDelegate().deferredInputMode.clear();
+        mousePressed() = false;
     }
     // Calls, then forgets, what reached the UI.
     std::vector<std::string> takeCalls()
@@ -147,13 +142,13 @@ TEST_F(DelegateTest, EveryEventReachesItsUIOperation)
         {[&] { mouse(tarvo::MouseEvent::Cancel, 5, 6, 1); }, "canceled 1"},
         {[&] { mouse(tarvo::MouseEvent::Move, 7, 8); }, "moved"},
         {[&] { mouse(tarvo::MouseEvent::Scroll, 0, -2); }, "scroll 0 -2"},
-        {[&] { eventDelegate.onKeyDown(0x41); }, "keydown 65"},
-        {[&] { eventDelegate.onKeyUp(0x1B); }, "keyup 27"},
-        {[&] { eventDelegate.onChar(0x1F600); }, "char 128512"},
-        {[&] { eventDelegate.onWindowFocusChanged(false); }, "focus 0"},
-        {[&] { eventDelegate.onLowMemoryWarning(); }, "lowmemory"},
-        {[&] { EXPECT_FALSE(eventDelegate.onQuit(true)); }, "close 1"},
-        {[&] { eventDelegate.onInputModeChanged(tarvo::TOUCH); }, "mode 1"},
+        {[&] { eventDelegate().onKeyDown(0x41); }, "keydown 65"},
+        {[&] { eventDelegate().onKeyUp(0x1B); }, "keyup 27"},
+        {[&] { eventDelegate().onChar(0x1F600); }, "char 128512"},
+        {[&] { eventDelegate().onWindowFocusChanged(false); }, "focus 0"},
+        {[&] { eventDelegate().onLowMemoryWarning(); }, "lowmemory"},
+        {[&] { EXPECT_FALSE(eventDelegate().onQuit(true)); }, "close 1"},
+        {[&] { eventDelegate().onInputModeChanged(tarvo::TOUCH); }, "mode 1"},
     };
     for (const auto& c : cases) {
         c.event();
@@ -164,24 +159,24 @@ TEST_F(DelegateTest, EveryEventReachesItsUIOperation)
 TEST_F(DelegateTest, WithoutAUINothingIsForwardedAndFramesAndQuitsAnswerTrue)
 {
     ui = nullptr;
-    eventDelegate.onMouseDown(1);
-    eventDelegate.onMouseMove();
-    eventDelegate.onMouseUp(1);
-    eventDelegate.onMouseCancel(1);
-    eventDelegate.onMouseScroll(0, 1);
-    eventDelegate.onKeyDown(65);
-    eventDelegate.onKeyUp(65);
-    eventDelegate.onChar(65);
-    eventDelegate.onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(1, 2)});
-    eventDelegate.onWindowFocusChanged(true);
-    eventDelegate.onLowMemoryWarning();
-    EXPECT_TRUE(eventDelegate.onUpdate(0.5f));
-    EXPECT_TRUE(eventDelegate.onQuit(true));
-    EXPECT_FALSE(mousePressed);
+    eventDelegate().onMouseDown(1);
+    eventDelegate().onMouseMove();
+    eventDelegate().onMouseUp(1);
+    eventDelegate().onMouseCancel(1);
+    eventDelegate().onMouseScroll(0, 1);
+    eventDelegate().onKeyDown(65);
+    eventDelegate().onKeyUp(65);
+    eventDelegate().onChar(65);
+    eventDelegate().onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(1, 2)});
+    eventDelegate().onWindowFocusChanged(true);
+    eventDelegate().onLowMemoryWarning();
+    EXPECT_TRUE(eventDelegate().onUpdate(0.5f));
+    EXPECT_TRUE(eventDelegate().onQuit(true));
+    EXPECT_FALSE(mousePressed());
 
     // A resize only sets the viewports and says so.
     log.clear();
-    eventDelegate.onWindowSizeChanged(640, 480, false);
+    eventDelegate().onWindowSizeChanged(640, 480, false);
     ui = recording;
     const vtypes::Rectangle expected(0.0f, 0.0f, 640.0f, 480.0f);
     EXPECT_EQ(tarvoui::getViewport(), expected);
@@ -193,7 +188,7 @@ TEST_F(DelegateTest, WithoutAUINothingIsForwardedAndFramesAndQuitsAnswerTrue)
 
 TEST_F(DelegateTest, AResizeSetsTheViewportsThenTellsTheUI)
 {
-    eventDelegate.onWindowSizeChanged(1280, 720, true);
+    eventDelegate().onWindowSizeChanged(1280, 720, true);
     const vtypes::Rectangle expected(0.0f, 0.0f, 1280.0f, 720.0f);
     EXPECT_EQ(tarvoui::getViewport(), expected);
     EXPECT_EQ(renderSystem->getViewport(), expected);
@@ -220,10 +215,10 @@ TEST_F(DelegateTest, MouseBecomesTouchOnlyOutsideThePcIdiom)
         recording->idiom = c.idiom;
         mouse(tarvo::MouseEvent::Move, 400, 300);  // not held: no touch
         mouse(tarvo::MouseEvent::Down, 400, 300, 1);
-        EXPECT_TRUE(mousePressed);
+        EXPECT_TRUE(mousePressed());
         mouse(tarvo::MouseEvent::Move, 400, 300);
         mouse(tarvo::MouseEvent::Up, 400, 300, 1);
-        EXPECT_FALSE(mousePressed);
+        EXPECT_FALSE(mousePressed());
         mouse(tarvo::MouseEvent::Move, 400, 300);
         EXPECT_EQ(takeCalls(), c.calls) << "idiom " << c.idiom;
     }
@@ -234,29 +229,29 @@ TEST_F(DelegateTest, TouchesLandInRootSpaceWhateverTheWindowSize)
     for (int scale : {1, 2}) {
         window->width = 800 * scale;
         window->height = 600 * scale;
-        eventDelegate.onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(400.0f * scale, 300.0f * scale),
+        eventDelegate().onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(400.0f * scale, 300.0f * scale),
                                                       vtypes::Vector2(0, 0),
                                                       vtypes::Vector2(800.0f * scale, 600.0f * scale)});
         // The centre, the top-left and the bottom-right corner of the root, in the order given.
         EXPECT_EQ(takeCalls(), std::vector<std::string>{"touch 522,404 10,20 1034,788"}) << "scale " << scale;
     }
-    eventDelegate.onTouch(yarray<vtypes::Vector2>());
+    eventDelegate().onTouch(yarray<vtypes::Vector2>());
     EXPECT_EQ(takeCalls(), std::vector<std::string>{"touch"});
 }
 
 TEST_F(DelegateTest, AModeChangeBeforeTheUIArrivesAboutASecondAfterIt)
 {
     ui = nullptr;
-    eventDelegate.onInputModeChanged(tarvo::TOUCH);
+    eventDelegate().onInputModeChanged(tarvo::TOUCH);
     EXPECT_FALSE(tarvoui::getShowHoverStates());
-    EXPECT_TRUE(eventDelegate.onUpdate(0.1f));  // frames without a UI do not count
+    EXPECT_TRUE(eventDelegate().onUpdate(0.1f));  // frames without a UI do not count
     ui = recording;
     EXPECT_EQ(log.count("input mode changed: touch. UI not initialised at this state, queing callback"), 1);
-    EXPECT_EQ(eventDelegate.deferredInputMode, "touch");
+    EXPECT_EQ(eventDelegate().deferredInputMode, "touch");
 
     int frames = 0;
-    while (eventDelegate.deferredInputMode == "touch" && frames < 100) {
-        EXPECT_TRUE(eventDelegate.onUpdate(0.1f));
+    while (eventDelegate().deferredInputMode == "touch" && frames < 100) {
+        EXPECT_TRUE(eventDelegate().onUpdate(0.1f));
         ++frames;
     }
     EXPECT_GE(frames, 10);
@@ -267,26 +262,26 @@ TEST_F(DelegateTest, AModeChangeBeforeTheUIArrivesAboutASecondAfterIt)
     ASSERT_GE(calls.size(), 2u);
     // The mode reaches the UI before that frame's update.
     EXPECT_EQ(calls[calls.size() - 3], "mode 1");
-    EXPECT_EQ(eventDelegate.deferredInputMode, "");
+    EXPECT_EQ(eventDelegate().deferredInputMode, "");
 }
 
 TEST_F(DelegateTest, ARefusedUnknownModeIsRetriedAsMouse)
 {
     recording->acceptsModes = false;
-    eventDelegate.onInputModeChanged(tarvo::CONTROLLER);
+    eventDelegate().onInputModeChanged(tarvo::CONTROLLER);
     EXPECT_TRUE(tarvoui::getShowHoverStates());
     EXPECT_EQ(log.count("input mode changed: unknown. Warning: UI didn't process the change at this time, defering call"),
               1);
-    EXPECT_EQ(eventDelegate.deferredInputMode, "unknown");
+    EXPECT_EQ(eventDelegate().deferredInputMode, "unknown");
 
     // Refused again at the first retry: kept, as mouse, for the next one.
     for (int i = 0; i < 11; ++i)
-        eventDelegate.onUpdate(0.1f);
-    EXPECT_EQ(eventDelegate.deferredInputMode, "mouse");
+        eventDelegate().onUpdate(0.1f);
+    EXPECT_EQ(eventDelegate().deferredInputMode, "mouse");
     recording->acceptsModes = true;
     for (int i = 0; i < 11; ++i)
-        eventDelegate.onUpdate(0.1f);
-    EXPECT_EQ(eventDelegate.deferredInputMode, "");
+        eventDelegate().onUpdate(0.1f);
+    EXPECT_EQ(eventDelegate().deferredInputMode, "");
     std::vector<std::string> modes;
     for (const std::string& call : takeCalls())
         if (call.compare(0, 5, "mode ") == 0)
@@ -302,22 +297,22 @@ TEST_F(DelegateTest, AnEngineErrorOutOfAnyCallbackEndsInTheFatalReport)
         const char* call;
         std::function<void()> event;
     } cases[] = {
-        {"pressed", [] { eventDelegate.onMouseDown(1); }},
-        {"released", [] { eventDelegate.onMouseUp(1); }},
-        {"canceled", [] { eventDelegate.onMouseCancel(1); }},
-        {"moved", [] { eventDelegate.onMouseMove(); }},
-        {"scroll", [] { eventDelegate.onMouseScroll(0, 1); }},
-        {"keydown", [] { eventDelegate.onKeyDown(65); }},
-        {"keyup", [] { eventDelegate.onKeyUp(65); }},
-        {"char", [] { eventDelegate.onChar(65); }},
-        {"touch", [] { eventDelegate.onTouch(yarray<vtypes::Vector2>()); }},
-        {"update", [] { eventDelegate.onUpdate(0.01f); }},
-        {"draw", [] { eventDelegate.onUpdate(0.01f); }},
-        {"close", [] { eventDelegate.onQuit(true); }},
-        {"size", [] { eventDelegate.onWindowSizeChanged(300, 200, false); }},
-        {"focus", [] { eventDelegate.onWindowFocusChanged(true); }},
-        {"mode", [] { eventDelegate.onInputModeChanged(tarvo::MOUSE); }},
-        {"lowmemory", [] { eventDelegate.onLowMemoryWarning(); }},
+        {"pressed", [] { eventDelegate().onMouseDown(1); }},
+        {"released", [] { eventDelegate().onMouseUp(1); }},
+        {"canceled", [] { eventDelegate().onMouseCancel(1); }},
+        {"moved", [] { eventDelegate().onMouseMove(); }},
+        {"scroll", [] { eventDelegate().onMouseScroll(0, 1); }},
+        {"keydown", [] { eventDelegate().onKeyDown(65); }},
+        {"keyup", [] { eventDelegate().onKeyUp(65); }},
+        {"char", [] { eventDelegate().onChar(65); }},
+        {"touch", [] { eventDelegate().onTouch(yarray<vtypes::Vector2>()); }},
+        {"update", [] { eventDelegate().onUpdate(0.01f); }},
+        {"draw", [] { eventDelegate().onUpdate(0.01f); }},
+        {"close", [] { eventDelegate().onQuit(true); }},
+        {"size", [] { eventDelegate().onWindowSizeChanged(300, 200, false); }},
+        {"focus", [] { eventDelegate().onWindowFocusChanged(true); }},
+        {"mode", [] { eventDelegate().onInputModeChanged(tarvo::MOUSE); }},
+        {"lowmemory", [] { eventDelegate().onLowMemoryWarning(); }},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(

@@ -24,11 +24,6 @@ protected:
         SceneTest::SetUp();
         vorn::testing::useScriptedSoundDevice();
     }
-    void TearDown() override
-    {
-        pendingSoundPlays.clear();
-        SceneTest::TearDown();
-    }
     void enterHall() { switchTo("media.hall"); }
     static bool anyPlaying(const ystr& name)
     {
@@ -43,10 +38,10 @@ TEST_F(SoundScriptTest, APlayIsPendingUntilItStartsOnALaterFrame)
     EXPECT_EQ(scriptResults("sound.play('chime') return sound.isPlaying('chime'), sound.exists('chime')"),
               (Results{"true", "true"}));
     EXPECT_FALSE(anyPlaying("media.chime"));
-    ASSERT_EQ(pendingSoundPlays.size(), 1u);
-    EXPECT_EQ(pendingSoundPlays[0], "media.chime");
+    ASSERT_EQ(pendingSoundPlays().size(), 1u);
+    EXPECT_EQ(pendingSoundPlays()[0], "media.chime");
     frames(3);
-    EXPECT_TRUE(pendingSoundPlays.empty());
+    EXPECT_TRUE(pendingSoundPlays().empty());
     EXPECT_TRUE(anyPlaying("media.chime"));
     EXPECT_EQ(scriptResult("return sound.isPlaying('media.chime')"), "true");
 }
@@ -71,7 +66,7 @@ TEST_F(SoundScriptTest, ANameWithQuotesAndPercentSignsPlays)
     scriptResult("sound.play([[it's \"%s\" \\ chime]], 0.5)");
     frames(3);
     EXPECT_TRUE(anyPlaying("media.it's \"%s\" \\ chime"));
-    EXPECT_TRUE(pendingSoundPlays.empty());
+    EXPECT_TRUE(pendingSoundPlays().empty());
     EXPECT_FALSE(ui->isErrorShown());
 }
 
@@ -85,7 +80,7 @@ TEST_F(SoundScriptTest, DuringTheLoadingScreenAPlayWaitsForItsEnd)
     ui->onFinishInGameLoading();
     frames(3);
     EXPECT_TRUE(anyPlaying("media.chime"));
-    EXPECT_TRUE(pendingSoundPlays.empty());
+    EXPECT_TRUE(pendingSoundPlays().empty());
 }
 
 TEST_F(SoundScriptTest, AnImmediatePlayOfAnUnknownSoundOnlyWarns)
@@ -102,7 +97,7 @@ TEST_F(SoundScriptTest, WithAudioDisabledNothingIsPending)
     qoz::manager->createCategory("fx", qoz::UnloadWhenIdle, qoz::Disk);
     EXPECT_EQ(scriptResult("return sound.isEnabled()"), "false");
     EXPECT_EQ(scriptResult("sound.play('chime') return sound.isPlaying('chime')"), "false");
-    EXPECT_TRUE(pendingSoundPlays.empty());
+    EXPECT_TRUE(pendingSoundPlays().empty());
     vorn::testing::useScriptedSoundDevice();
     EXPECT_EQ(scriptResult("return sound.isEnabled()"), "true");
 }

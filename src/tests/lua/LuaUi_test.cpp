@@ -71,7 +71,6 @@ protected:
     void TearDown() override
     {
         EngineTest::TearDown();
-        setUIFactory(nullptr);
         IdiomUI::idiom = 0;
     }
     std::string lua(const std::string& code) { return scriptResult(code); }

@@ -37,7 +37,6 @@ protected:
     }
     void TearDown() override
     {
-        actionMapDebugEnabled = false;
         delete chapter;
         EngineGlTest::TearDown();
     }
@@ -82,7 +81,7 @@ TEST_F(ActionMapDebugGl, TheOverlayShowsRegionsSelectModeAndShapesInTheirColours
     expectNear(off.at(10, 10), {0, 0, 0}, "overlay off");
     expectNear(off.at(96, 72), {0, 0, 0}, "overlay off");
 
-    actionMapDebugEnabled = true;
+    actionMapDebugEnabled() = true;
     // A map is read at its first lookup (the pointer over it, a click); until then it draws nothing.
     expectNear(draw().at(5, 10), {0, 0, 0}, "map not read yet");
     EXPECT_EQ(all->getProperty("colors"), "FF0000,00FF00");

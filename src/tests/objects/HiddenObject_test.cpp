@@ -32,11 +32,10 @@ protected:
         SceneTest::SetUp();
         switchTo("ch1.room1");
         clearTrace();
-        mousePressed = false;
+        mousePressed() = false;
     }
     void TearDown() override
     {
-        hitScale = 1.0f;
         tarvoui::setDrawDebugOutlines(false);
         tarvoui::ButtonBase::allowedKeys = yarray<int>{1};
         SceneTest::TearDown();
@@ -209,11 +208,11 @@ TEST_F(HiddenObjectTest, TouchIdiomsWidenTheHitAreaAboutTheCentre)
         cfgMap()["target"] = idiom.target;
         frames(1);
         delete tarvoui::createObject("HiddenObject", "probe", vtypes::Rectangle(0, 0, 1, 1));
-        EXPECT_EQ(hitScale, idiom.scale) << idiom.target;
+        EXPECT_EQ(hitScale(), idiom.scale) << idiom.target;
     }
 
     // A 100 x 60 object at (200, 200) with its centre at (250, 230), on a tablet: hit in 150 x 90.
-    hitScale = 1.5f;
+    hitScale() = 1.5f;
     HiddenObject* key = hidden("key", "found_key", 200, 200);
     key->setCenter(50, 30);
     for (const auto& [x, y, inside] : std::vector<std::tuple<float, float, bool>>{

@@ -65,7 +65,7 @@ TEST_F(InventoryPaneTest, ChildrenFollowTheItemsWithCountsAndCountFunctions)
 {
     setItems("key,key,map");
     InventoryPane* pane = makePane(500, 100);
-    EXPECT_EQ(InventoryPane::watchedPane, pane);
+    EXPECT_EQ(InventoryPane::watchedPane(), pane);
     EXPECT_EQ(pane->getClassName(), "InventoryPane");
     for (const char* child : {"pane/container", "pane/scrollarea", "pane/selector", "pane/selected_selector",
                               "pane/scrollbar", "pane/click_overlay"})
@@ -94,7 +94,7 @@ TEST_F(InventoryPaneTest, SlotIdsKeepGrowingOverRebuilds)
 {
     setItems("a,b");
     InventoryPane* pane = makePane(500, 100);
-    const int first = InventoryPane::slotCounter - 2;
+    const int first = InventoryPane::slotCounter() - 2;
     pane->rebuildItems({"a", "b"});
     pane->rebuildItems({"a", "b"});
     EXPECT_EQ(pane->getItemSlot("a")->getName(), ystr::format("pane/item%d", first + 4));

@@ -42,7 +42,7 @@ protected:
     }
     // Wheel notches at the pointer; negative turns zoom in.
     void wheel(float notches) { mouse(tarvo::MouseEvent::Scroll, 0.0f, notches, 0); }
-    void touch(const Points& points) { eventDelegate.onTouch(points); }
+    void touch(const Points& points) { eventDelegate().onTouch(points); }
     void zoomTo(float s, float x, float y)
     {
         root->setScale(s, s);

@@ -89,7 +89,6 @@ protected:
     void TearDown() override
     {
         EngineTest::TearDown();
-        setUIFactory(nullptr);
     }
     // Starts the game with the cursor hooks, the pointer inside the window.
     void startWithHooks()

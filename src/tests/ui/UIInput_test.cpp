@@ -51,7 +51,7 @@ protected:
         LuaInterface::execute(luaState(), kRecordingHooks, "", "");
         clearTrace();
         ui->setSelectedItem("");
-        mousePressed = false;
+        mousePressed() = false;
     }
     // A press and a release at a point, with a frame before each so the tree hit-tests afresh.
     void click(float x, float y, int button = 1)
@@ -178,10 +178,10 @@ TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)
     // The points reach ui.OnTouch in root space, whatever the hook answers.
     for (const char* answered : {"false", "0", "", "true"}) {
         answer("OnTouch", answered);
-        eventDelegate.onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(320, 240), vtypes::Vector2(0, 0)});
+        eventDelegate().onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(320, 240), vtypes::Vector2(0, 0)});
         EXPECT_EQ(hookCalls(), std::vector<std::string>{"OnTouch([{320,240};{0,0}])"}) << answered;
     }
-    eventDelegate.onTouch(yarray<vtypes::Vector2>());
+    eventDelegate().onTouch(yarray<vtypes::Vector2>());
     EXPECT_EQ(hookCalls(), std::vector<std::string>{"OnTouch([])"});
 }
 

@@ -157,7 +157,6 @@ protected:
             activeScene() = nullptr;
         }
         EngineTest::TearDown();
-        setUIFactory(nullptr);
         TestUI::onCreate = nullptr;
         TestUI::onInterfaceLoaded = nullptr;
     }

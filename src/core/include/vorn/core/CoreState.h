@@ -15,6 +15,7 @@
 #include <vorn/core/ColorImage.h>
 #include <vorn/core/Config.h>
 #include <vorn/core/DialogManager.h>
+#include <vorn/core/LiveState.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
@@ -52,6 +53,12 @@ struct CoreState {
 };
 
 // The live state, made when there is none.
-CoreState& coreState();
+inline CoreState& coreState()
+{
+    return LiveState<CoreState>::get();
+}
 // Destroys the live state, if any; the next coreState() makes a new one.
-void destroyCoreState();
+inline void destroyCoreState()
+{
+    LiveState<CoreState>::destroy();
+}

@@ -13,6 +13,6 @@ public:
     tarvoui::Object* createContent(tarvoui::Object* parent) override;
     void update(float dt) override;
 
-    // Counts the updates over the RAM budget, for the blinking colour; shared by the whole process.
-    static int ramBlinkCounter;
+    // Counts the updates over the RAM budget, for the blinking colour; shared by every tab of the run.
+    static int& ramBlinkCounter();
 };

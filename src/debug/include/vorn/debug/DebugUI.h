@@ -108,9 +108,9 @@ public:
     tarvoui::ImageBox* panelRoot = nullptr;
 
     // The window title taken at the first status refresh, followed by ": ".
-    static ystr statusPrefix;
+    static ystr& statusPrefix();
     // Seconds to the next status refresh.
-    static float statusTimer;
+    static float& statusTimer();
 
 private:
     void buildPanel();

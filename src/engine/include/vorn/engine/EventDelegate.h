@@ -50,8 +50,8 @@ private:
     void sendMouseAsTouch(bool pressed);
 };
 
-// The one delegate, made the window's delegate by start-up.
-extern VornTarvoEventDelegate eventDelegate;
+// The live engine's delegate, made the window's delegate by start-up.
+VornTarvoEventDelegate& eventDelegate();
 
 // A mouse button is down, as the mouse-as-touch conversion sees it.
-extern bool mousePressed;
+bool& mousePressed();

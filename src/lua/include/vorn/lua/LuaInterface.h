@@ -193,4 +193,4 @@ void registerParticleSystemFunctions();
 
 // The qualified names of the sounds whose play a script scheduled and that have not started yet, one
 // entry per scheduled play (main thread only).
-extern yarray<ystr> pendingSoundPlays;
+yarray<ystr>& pendingSoundPlays();

@@ -19,9 +19,9 @@ class Texture;
 }
 
 // The debug overlay of action maps is drawn while this is on (the debug panel switches it).
-extern bool actionMapDebugEnabled;
+bool& actionMapDebugEnabled();
 // The raw colour (0xRRGGBBAA) under the pointer when an action-map object was last pressed; 0 when none.
-extern uint32_t pressedColor;
+uint32_t& pressedColor();
 
 class ActionMapObject : public VornObject, public tarvoui::ButtonBase {
 public:

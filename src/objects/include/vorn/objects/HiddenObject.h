@@ -36,7 +36,7 @@ public:
 
 // How much larger than drawn every hidden object is hit: 1.5 on tablets, 2 on other touch idioms, set
 // when a hidden object is created (a pc idiom leaves it as it is).
-extern float hitScale;
+float& hitScale();
 
 class HiddenObject : public VornImageBox {
 public:

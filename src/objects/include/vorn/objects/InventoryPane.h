@@ -31,7 +31,7 @@ public:
     void update(float dt) override;
 
     // The pane that follows the variable "items"; null while none does.
-    static InventoryPane* watchedPane;
+    static InventoryPane*& watchedPane();
     static bool onItemsChanged(Variable& variable, const ystr& newValue, const ystr& oldValue);
 
     // Pages of the row, the container's width each.
@@ -94,8 +94,8 @@ public:
     tarvoui::Container* itemContainer = nullptr;
     vtypes::Rectangle countLabelRect;
 
-    // Gives every slot a name unique for the run; never reset.
-    static int slotCounter;
+    // Gives every slot a name unique for the engine's run.
+    static int& slotCounter();
 
 private:
     void createChildren();

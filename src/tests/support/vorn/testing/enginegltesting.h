@@ -11,9 +11,9 @@
 #include <merokttf/merokttf.h>
 #include <tarvo/systeminfo.h>
 #include <tarvoui/tarvoui.h>
-#include <vorn/core/CoreState.h>
 #include <vorn/core/Vars.h>
 #include <vorn/debug/DebugUI.h>
+#include <vorn/engine/EngineState.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/path.h>
@@ -27,7 +27,7 @@ protected:
     {
         GlTest::SetUp();
         // Each test starts from an engine state of its own.
-        destroyCoreState();
+        destroyEngineState();
         yktypes::Dir::create(game / "data/ui");
         std::ofstream(game / "data/ui/ui.dts") << "<Dataset/>\n";
         prepareGame();
@@ -50,7 +50,7 @@ protected:
         merokttf::destroy();
         merok::destroy();
         // The interpreter goes with the state.
-        destroyCoreState();
+        destroyEngineState();
     }
     // Writes what the test's game needs besides the interface, before the engine starts.
     virtual void prepareGame() {}

@@ -20,9 +20,9 @@
 #include <tarvo/window.h>
 #include <tarvoui/testing/headlesswindow.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/CoreState.h>
 #include <vorn/core/Vars.h>
 #include <vorn/engine/Engine.h>
+#include <vorn/engine/EngineState.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>
@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         // Each run starts from an engine state of its own.
-        destroyCoreState();
+        destroyEngineState();
         nameUserFolder();
         // Every run is the game's first on this machine.
         std::remove(userCfgPath().c_str());
@@ -109,7 +109,7 @@ protected:
         tarvo::destroy();
         tarvo::setMessageBoxPresenter(previousPresenter);
         // Teardown destroyed the state of a run; one that never started leaves none behind either.
-        destroyCoreState();
+        destroyEngineState();
     }
 
     // The application's init hook on the game folder; `configure` may change the loaded configuration

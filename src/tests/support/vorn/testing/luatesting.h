@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <tarvo/messagebox.h>
 #include <vorn/core/Config.h>
-#include <vorn/core/CoreState.h>
+#include <vorn/engine/EngineState.h>
 #include <vorn/lua/LuaInterface.h>
 
 namespace vorn::testing {
@@ -135,7 +135,7 @@ class LuaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        destroyCoreState();
+        destroyEngineState();
         previousPresenter = tarvo::setMessageBoxPresenter([](const tarvo::MessageBoxRequest& request) {
             ADD_FAILURE() << "unexpected message box: " << request.title << ": " << request.text;
             return int(tarvo::MessageBoxButton::OK);
@@ -146,7 +146,7 @@ protected:
     void TearDown() override
     {
         // Closes the interpreter with the rest of the state.
-        destroyCoreState();
+        destroyEngineState();
         tarvo::setMessageBoxPresenter(previousPresenter);
     }
 

@@ -66,12 +66,6 @@ protected:
         emptyUserFolder();
         setUIFactory(&RecordingUI::create);
     }
-    void TearDown() override
-    {
-        EngineTest::TearDown();
-        setUIFactory(nullptr);
-        setTickClock(nullptr);
-    }
     void emptyUserFolder()
     {
         std::error_code ignored;

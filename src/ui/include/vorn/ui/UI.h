@@ -176,6 +176,8 @@ private:
     int cachedIdiom = 0;
     // The audio was suspended by a focus loss here (not by someone else), so focus resumes it.
     bool audioSuspendedByUI = false;
+    // A window size change without the game's hook was logged once.
+    bool windowSizeHookMissingLogged = false;
 };
 
 // The process-wide UI root; null before start-up builds it and after teardown.

@@ -1,0 +1,30 @@
+#pragma once
+// What the developer overlay keeps while the engine lives, beyond one overlay object: the window
+// title the status line is written after and the time to its next refresh, and the Texture tab's
+// blink count. Each is reached through the accessor its class declares (DebugUI::statusPrefix() …);
+// this is their one owner.
+//
+// Made on first use and destroyed by teardown (systemDestroy), as the game model's state is.
+
+#include <vorn/core/LiveState.h>
+#include <yktypes/ystr.h>
+
+struct DebugState {
+    // The window title taken at the first status refresh, followed by ": ".
+    ystr statusPrefix;
+    // Seconds to the next status refresh.
+    float statusTimer = 0.0f;
+    // The Texture tab's updates over the RAM budget, for the blinking colour.
+    int ramBlinkCounter = 0;
+};
+
+// The live state, made when there is none.
+inline DebugState& debugState()
+{
+    return LiveState<DebugState>::get();
+}
+// Destroys the live state, if any; the next debugState() makes a new one.
+inline void destroyDebugState()
+{
+    LiveState<DebugState>::destroy();
+}

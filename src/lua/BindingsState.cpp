@@ -1,0 +1,8 @@
+#include <vorn/lua/BindingsState.h>
+
+#include <vorn/lua/LuaInterface.h>
+
+yarray<ystr>& pendingSoundPlays()
+{
+    return bindingsState().pendingSoundPlays;
+}
