@@ -58,8 +58,8 @@ void StoreMenu::onActivate()
         yktypes::Log::error(TAG, error.getMessage());
     }
     if (!screen) {
-        if (ui)
-            ui->showError("Unable to show StoreMenu, failed creating UpsellScreen object.");
+        if (ui())
+            ui()->showError("Unable to show StoreMenu, failed creating UpsellScreen object.");
         return;
     }
     const struct {
@@ -94,8 +94,8 @@ void StoreMenu::onUnlockClicked(tarvoui::EventInfo*)
 {
     if (LuaInterface::isFunction("chapter.onBuy")) {
         // A failing script shows the error screen; the game goes on.
-        if (ui)
-            ui->runLua("chapter.onBuy()");
+        if (ui())
+            ui()->runLua("chapter.onBuy()");
     } else {
         yktypes::Log::write(TAG, "chapter.onBuy() not defined, ignoring buy button click event.", 4);
     }

@@ -85,7 +85,7 @@ void KudrelStart::onActivate()
     runScript("if " + sceneHookDefined("OnActivate") + " then OnActivate() end", true);
     kudrel::MoreGamesScreen* screen = nullptr;
     try {
-        screen = kudrel::createMoreGamesScreen(ui ? ui->getRootObject() : nullptr);
+        screen = kudrel::createMoreGamesScreen(ui() ? ui()->getRootObject() : nullptr);
     } catch (const yktypes::exception& error) {
         // Broken More-Games data: the page stays empty and moves on to the start scene.
         yktypes::Log::error("vornplayer", "Unable to create the More-Games screen: " + error.getMessage());
@@ -101,7 +101,7 @@ void KudrelStart::onUpdate(float)
 {
     // The engine updates the scene while its switch still loads; the activation, and with it the
     // screen, comes at the end of the loading.
-    if (pendingStartScene.empty() || (ui && ui->isLoading()))
+    if (pendingStartScene.empty() || (ui() && ui()->isLoading()))
         return;
     if (kudrel::moreGamesScreen && kudrel::moreGamesContainer && kudrel::moreGamesContainer->isVisible() &&
         kudrel::moreGamesContainer->getColor().a > 0)

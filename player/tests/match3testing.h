@@ -195,7 +195,7 @@ protected:
         switchScene("arena.Fight", "", 0.0f, "");
         for (int i = 0; i < 10 && !scene; ++i) {
             frame();
-            if (activeScene() && activeScene()->getFullName() == "arena.Fight" && !ui->isLoading())
+            if (activeScene() && activeScene()->getFullName() == "arena.Fight" && !ui()->isLoading())
                 scene = dynamic_cast<Match3Scene*>(activeScene());
         }
         ASSERT_NE(scene, nullptr);

@@ -80,7 +80,7 @@ protected:
     bool runUntilActive(const std::string& name, int limit = 120)
     {
         for (int i = 0; i < limit; ++i) {
-            if (activeName() == name && !ui->isLoading() && i > 1)
+            if (activeName() == name && !ui()->isLoading() && i > 1)
                 return true;
             if (!tarvo::window->updateDelegate->onUpdate(1.0f / 60.0f))
                 return false;
@@ -153,7 +153,7 @@ TEST_F(PlayerTest, TheLandingPageShowsAtOnceAndFadesToTheStartSceneTheFrameAfter
     // Shown at once, in place, on top.
     ASSERT_TRUE(screenShowing());
     EXPECT_EQ(kudrel::moreGamesScreen->getY(), 0.0f);
-    EXPECT_EQ(kudrel::moreGamesScreen->getParent(), ui->getRootObject());
+    EXPECT_EQ(kudrel::moreGamesScreen->getParent(), ui()->getRootObject());
     EXPECT_EQ(kudrel::moreGamesScreen->getZOrder(), 0);
     frames(5);
     ASSERT_EQ(activeName(), "menu.KudrelStart") << "nothing happens while the screen shows";
@@ -238,13 +238,13 @@ TEST_F(PlayerTest, TheStoreSceneShowsTheUpsellScreenAndWiresItsButtons)
     ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
     ASSERT_NE(kudrel::upsellScreen, nullptr);
     EXPECT_EQ(kudrel::upsellScreen->getParent(), activeScene()->getRootObject());
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 
     // Unlock without, then with, the chapter's onBuy.
     log.clear();
     click(kudrel::getUpsellUnlockButton());
     EXPECT_TRUE(log.contains("chapter.onBuy() not defined, ignoring buy button click event."));
-    ui->runLua("bought = 0; chapter.onBuy = function() bought = bought + 1 end");
+    ui()->runLua("bought = 0; chapter.onBuy = function() bought = bought + 1 end");
     log.clear();
     click(kudrel::getUpsellUnlockButton());
     EXPECT_EQ(LuaInterface::getGlobalString("bought"), "1");
@@ -255,16 +255,16 @@ TEST_F(PlayerTest, TheStoreSceneShowsTheUpsellScreenAndWiresItsButtons)
     click(kudrel::getUpsellRestoreButton());
     frames(2);
     EXPECT_EQ(activeName(), "menu.StoreMenu");
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 
     // A failing onBuy ends on the error screen and the game goes on.
-    ui->runLua("chapter.onBuy = function() error('card declined') end");
+    ui()->runLua("chapter.onBuy = function() error('card declined') end");
     click(kudrel::getUpsellUnlockButton());
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     EXPECT_TRUE(log.contains("card declined"));
     frames(2);
     EXPECT_EQ(activeName(), "menu.StoreMenu");
-    ui->onErrorContinueClicked(nullptr);
+    ui()->onErrorContinueClicked(nullptr);
 
     // Later goes to the active chapter's main menu, and leaving destroys the screen.
     click(kudrel::getUpsellLaterButton());
@@ -281,9 +281,9 @@ TEST_F(PlayerTest, AStoreSceneWithoutUpsellDataShowsItsErrorAndLeavesQuietly)
     });
     ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
     EXPECT_EQ(kudrel::upsellScreen, nullptr);
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     EXPECT_TRUE(log.contains("Unable to show StoreMenu, failed creating UpsellScreen object."));
-    ui->onErrorContinueClicked(nullptr);
+    ui()->onErrorContinueClicked(nullptr);
     log.clear();
     switchScene("menu.MainMenu", "", 0.0f, "");
     ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();

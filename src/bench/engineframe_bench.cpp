@@ -45,7 +45,7 @@ public:
         folder.reset(new yktypes::testing::WorkingDir(dir.path));
         renderSystem = benchengine::start();
         new UI();
-        ui->init();
+        ui()->init();
     }
     ~FrameGame()
     {
@@ -60,7 +60,7 @@ public:
     {
         tarvoui::Object* parent = engine ? new PausableObject("pausable", vtypes::Rectangle(0, 0, 1024, 768))
                                          : new tarvoui::Object("pausable", vtypes::Rectangle(0, 0, 1024, 768));
-        ui->getRootObject()->attachAndRegisterChild(parent);
+        ui()->getRootObject()->attachAndRegisterChild(parent);
         for (int i = 0; i < count; ++i) {
             const vtypes::Rectangle rect(float(i % 100) * 10, float(i / 100) * 10, 8, 8);
             const ystr name = ystr::format("o%d", i);
@@ -104,8 +104,8 @@ void EngineFrame_ours(benchmark::State& state)
     FrameGame game;
     game.fill(Count, true);
     for (auto _ : state) {
-        ui->update(kFrame);
-        ui->draw();
+        ui()->update(kFrame);
+        ui()->draw();
         game.renderSystem->calls.clear();
     }
     state.counters["limit"] = 1.5;
@@ -118,7 +118,7 @@ void EngineFrame_ref(benchmark::State& state)
     game.fill(Count, false);
     for (auto _ : state) {
         tarvoui::update(kFrame);
-        ui->getRootObject()->draw();
+        ui()->getRootObject()->draw();
         game.renderSystem->calls.clear();
     }
 }

@@ -49,7 +49,7 @@ inline recording::RecordingRenderSystem* start()
 // Deletes the UI root, stops what start started and ends with the engine's state.
 inline void stop()
 {
-    delete ui;
+    delete ui();
     tarvoui::destroy();
     tarvo::destroy();
     destroyEngineState();

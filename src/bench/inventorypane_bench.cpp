@@ -51,9 +51,9 @@ public:
         cfgMap()["target"] = "pc";
         renderSystem = benchengine::start();
         new UI();
-        ui->init();
+        ui()->init();
 
-        tarvoui::Container* root = ui->getRootObject();
+        tarvoui::Container* root = ui()->getRootObject();
         for (int i = 0; i < kObjects; ++i) {
             const vtypes::Rectangle rect(float(i % 100) * 8, float(i / 100) * 20, 6, 6);
             const ystr name = ystr::format("o%d", i);
@@ -73,10 +73,10 @@ public:
             // Registered before attaching: the pane makes its children in the dataset when attached.
             for (tarvoui::Object* object : {static_cast<tarvoui::Object*>(new tarvoui::Label("rollover", vtypes::Rectangle(0, 440, 300, 30))),
                                             InventoryPane::create("pane", vtypes::Rectangle(0, 500, 800, 100))}) {
-                ui->getDataset()->registerObjects(object);
+                ui()->getDataset()->registerObjects(object);
                 root->attachChild(object);
             }
-            tarvoui::Object* pane = ui->getDataset()->getObject("pane");
+            tarvoui::Object* pane = ui()->getDataset()->getObject("pane");
             pane->setProperty("rollover_label", "rollover");
         }
         tarvo::window->enqueueMouseEvent(tarvo::MouseEvent::Move, 150.0f, 550.0f, 0);
@@ -93,8 +93,8 @@ public:
 
     void frame()
     {
-        ui->update(kFrame);
-        ui->draw();
+        ui()->update(kFrame);
+        ui()->draw();
         renderSystem->calls.clear();
     }
 

@@ -94,7 +94,7 @@ void LoopSoundUpdate_ours(benchmark::State& state)
 {
     SoundBench bench;
     startRecords(bench);
-    for (PlayingLoopSound* entry : loopSoundList)
+    for (PlayingLoopSound* entry : loopSoundList())
         if (entry->player->getGain() != entry->targetGain)
             state.SkipWithError("a record is not at its target");
     for (auto _ : state)
@@ -107,7 +107,7 @@ void LoopSoundUpdate_ref(benchmark::State& state)
     SoundBench bench;
     startRecords(bench);
     std::vector<qoz::Player*> players;
-    for (PlayingLoopSound* entry : loopSoundList)
+    for (PlayingLoopSound* entry : loopSoundList())
         players.push_back(entry->player);
     for (auto _ : state) {
         float sum = 0.0f;
@@ -129,7 +129,7 @@ void LoopSoundStopWait(benchmark::State& state)
         bench.owners.pop_back();
         delete owner;  // queued, released at once
         const auto begin = std::chrono::steady_clock::now();
-        while (!loopSoundList.empty())
+        while (!loopSoundList().empty())
             PlayingLoopSound::updateAll(0.016f);
         const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
         longest = std::max(longest, waited);

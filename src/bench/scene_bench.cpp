@@ -95,7 +95,7 @@ public:
         transitions()[""] = new Transitions::Immediate();
         sceneFactories()["bench.scene"] = &BenchScene::create;
         new UI();
-        ui->init();
+        ui()->init();
     }
     ~BenchGame()
     {
@@ -117,9 +117,9 @@ public:
     {
         switchScene(name, "", 0.0f, "");
         // The frames of the main loop: the loader's upload step, then the UI.
-        while (ui->isLoading()) {
+        while (ui()->isLoading()) {
             tarvo::AsyncTextureLoader::update();
-            ui->update(kFrame);
+            ui()->update(kFrame);
         }
     }
 
@@ -168,8 +168,8 @@ void IdleSceneFrame_ours(benchmark::State& state)
     game.switchTo("benchB.room");
     LuaInterface::execute(luaState(), "function ui.update(dt) end", "", "");
     for (auto _ : state) {
-        ui->update(kFrame);
-        ui->draw();
+        ui()->update(kFrame);
+        ui()->draw();
         game.renderSystem->calls.clear();
     }
     state.counters["limit"] = 2;
@@ -181,7 +181,7 @@ void IdleSceneFrame_ref(benchmark::State& state)
     game.switchTo("benchB.room");
     for (auto _ : state) {
         tarvoui::update(kFrame);
-        ui->getRootObject()->draw();
+        ui()->getRootObject()->draw();
         game.renderSystem->calls.clear();
     }
 }

@@ -9,6 +9,7 @@
 CoreState::~CoreState()
 {
     // The accessors still reach this state while it takes itself apart.
+    PlayingLoopSound::stopStarter();
     destroyLua();
     DialogManager::clearSequence();
     for (auto& entry : transitions)
@@ -79,4 +80,24 @@ ScriptHost*& scriptHost()
 Profile*& currentProfile()
 {
     return coreState().currentProfile;
+}
+
+yarray<PlayingLoopSound*>& loopSoundList()
+{
+    return coreState().loopSounds.list;
+}
+
+yarray<qoz::Player*>& loopSoundStartQueue()
+{
+    return coreState().loopSounds.startQueue;
+}
+
+yktypes::Mutex& loopSoundStartMutex()
+{
+    return coreState().loopSounds.startMutex;
+}
+
+yktypes::Thread& loopSoundStarterThread()
+{
+    return coreState().loopSounds.starterThread;
 }

@@ -25,9 +25,9 @@ void runStarter(yktypes::Thread* thread)
     while (thread->isRunning()) {
         qoz::Player* player = nullptr;
         {
-            yktypes::Mutex::ScopeLock lock(loopSoundStartMutex);
-            if (!loopSoundStartQueue.empty())
-                player = loopSoundStartQueue.front();
+            yktypes::Mutex::ScopeLock lock(loopSoundStartMutex());
+            if (!loopSoundStartQueue().empty())
+                player = loopSoundStartQueue().front();
         }
         if (!player)
             return;
@@ -56,10 +56,7 @@ float lockedGain(qoz::Player* player)
 
 } // namespace
 
-yarray<PlayingLoopSound*> loopSoundList;
-yarray<qoz::Player*> loopSoundStartQueue;
-yktypes::Mutex loopSoundStartMutex;
-yktypes::Thread loopSoundStarterThread(&runStarter);
+LoopSoundState::LoopSoundState() : starterThread(&runStarter) {}
 
 float loopFadeSpeed(float fadeTime)
 {
@@ -82,7 +79,7 @@ void PlayingLoopSound::setTarget(float gain, float speed)
 
 PlayingLoopSound* PlayingLoopSound::acquire(const ystr& qualifiedName, LoopSoundOwner* newOwner)
 {
-    for (PlayingLoopSound* entry : loopSoundList)
+    for (PlayingLoopSound* entry : loopSoundList())
         if (!entry->owner && entry->soundName == qualifiedName) {
             entry->owner = newOwner;
             return entry;
@@ -99,7 +96,7 @@ PlayingLoopSound* PlayingLoopSound::acquire(const ystr& qualifiedName, LoopSound
     entry->player = player;
     entry->soundName = qualifiedName;
     entry->owner = newOwner;
-    loopSoundList.push_back(entry);
+    loopSoundList().push_back(entry);
     return entry;
 }
 
@@ -109,7 +106,7 @@ void PlayingLoopSound::release(PlayingLoopSound* entry, float fadeOutTime)
         yktypes::Log::error(kLogTag, "Error relieving ownership of a LoopSound object, entry argument is NULL!");
         return;
     }
-    if (!loopSoundList.contains(entry)) {
+    if (!loopSoundList().contains(entry)) {
         yktypes::Log::error(kLogTag, "Error relieving ownership of a LoopSound object, '" + entry->soundName +
                                          "' not found in list of playing LoopSounds!");
         return;
@@ -197,13 +194,13 @@ void PlayingLoopSound::destroy(PlayingLoopSound* entry)
 
 void PlayingLoopSound::unlist(PlayingLoopSound* entry)
 {
-    loopSoundList.remove(entry);
+    loopSoundList().remove(entry);
 }
 
 void PlayingLoopSound::updateAll(float timeDelta)
 {
     yarray<PlayingLoopSound*> finished;
-    for (PlayingLoopSound* entry : loopSoundList)
+    for (PlayingLoopSound* entry : loopSoundList())
         if (entry->update(timeDelta))
             finished.push_back(entry);
     for (PlayingLoopSound* entry : finished) {
@@ -219,7 +216,7 @@ void PlayingLoopSound::fadeOutAll(tarvoui::Dataset* chapter, float fadeTime)
             destroyChapterSounds(chapter);
         return;
     }
-    for (PlayingLoopSound* entry : yarray<PlayingLoopSound*>(loopSoundList)) {
+    for (PlayingLoopSound* entry : yarray<PlayingLoopSound*>(loopSoundList())) {
         if (!entry->player->isPlaying() || lockedGain(entry->player) != entry->targetGain)
             continue;
         if (entry->owner)
@@ -238,7 +235,7 @@ void PlayingLoopSound::destroyChapterSounds(const ystr& chapterName)
 {
     const ystr prefix = chapterName + ".";
     yarray<PlayingLoopSound*> doomed;
-    for (PlayingLoopSound* entry : loopSoundList)
+    for (PlayingLoopSound* entry : loopSoundList())
         if (entry->soundName.startsWith(prefix.c_str()))
             doomed.push_back(entry);
     for (PlayingLoopSound* entry : doomed) {
@@ -249,8 +246,8 @@ void PlayingLoopSound::destroyChapterSounds(const ystr& chapterName)
 
 void PlayingLoopSound::destroyAll()
 {
-    const yarray<PlayingLoopSound*> all = loopSoundList;
-    loopSoundList.clear();
+    const yarray<PlayingLoopSound*> all = loopSoundList();
+    loopSoundList().clear();
     for (PlayingLoopSound* entry : all)
         destroy(entry);
 }
@@ -260,25 +257,25 @@ void PlayingLoopSound::destroyAll()
 void PlayingLoopSound::queueStart(qoz::Player* player)
 {
     {
-        yktypes::Mutex::ScopeLock lock(loopSoundStartMutex);
-        loopSoundStartQueue.push_back(player);
+        yktypes::Mutex::ScopeLock lock(loopSoundStartMutex());
+        loopSoundStartQueue().push_back(player);
     }
     // Started after every append: a starter that has just found the queue empty and is ending runs once
     // more, so no player is left waiting with nobody to start it.
-    if (loopSoundStarterThread.start())
+    if (loopSoundStarterThread().start())
         return;
     // No thread to be had: the player starts here.
     {
-        yktypes::Mutex::ScopeLock lock(loopSoundStartMutex);
-        loopSoundStartQueue.removeAll(player);
+        yktypes::Mutex::ScopeLock lock(loopSoundStartMutex());
+        loopSoundStartQueue().removeAll(player);
     }
     startNow(player);
 }
 
 bool PlayingLoopSound::isStartQueued(qoz::Player* player)
 {
-    yktypes::Mutex::ScopeLock lock(loopSoundStartMutex);
-    return loopSoundStartQueue.contains(player);
+    yktypes::Mutex::ScopeLock lock(loopSoundStartMutex());
+    return loopSoundStartQueue().contains(player);
 }
 
 void PlayingLoopSound::waitForStart(qoz::Player* player)
@@ -289,14 +286,14 @@ void PlayingLoopSound::waitForStart(qoz::Player* player)
 
 void PlayingLoopSound::popStartQueue()
 {
-    yktypes::Mutex::ScopeLock lock(loopSoundStartMutex);
-    if (!loopSoundStartQueue.empty())
-        loopSoundStartQueue.erase(loopSoundStartQueue.begin());
+    yktypes::Mutex::ScopeLock lock(loopSoundStartMutex());
+    if (!loopSoundStartQueue().empty())
+        loopSoundStartQueue().erase(loopSoundStartQueue().begin());
 }
 
 void PlayingLoopSound::stopStarter()
 {
-    loopSoundStarterThread.join();
-    yktypes::Mutex::ScopeLock lock(loopSoundStartMutex);
-    loopSoundStartQueue.clear();
+    loopSoundStarterThread().join();
+    yktypes::Mutex::ScopeLock lock(loopSoundStartMutex());
+    loopSoundStartQueue().clear();
 }

@@ -1,7 +1,9 @@
 #include <vorn/debug/DebugState.h>
 
+#include <vorn/debug/DebugTabScene.h>
 #include <vorn/debug/DebugTabTexture.h>
 #include <vorn/debug/DebugUI.h>
+#include <vorn/debug/MultiTouchDebugCursor.h>
 
 ystr& DebugUI::statusPrefix()
 {
@@ -16,4 +18,14 @@ float& DebugUI::statusTimer()
 int& DebugTab_Texture::ramBlinkCounter()
 {
     return debugState().ramBlinkCounter;
+}
+
+DebugTab_Scene*& DebugTab_Scene::instance()
+{
+    return debugState().sceneTab;
+}
+
+MultiTouchDebugCursor*& MultiTouchDebugCursor::instance()
+{
+    return debugState().multiTouchCursor;
 }

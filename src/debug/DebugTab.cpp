@@ -111,8 +111,8 @@ vtypes::Vector2 DebugTab::getPanelScale()
     // root without height still has a scale.
     const float dpi = tarvo::getSystemInfo().displayDpi;
     vtypes::Vector2 derived(1.0f, 1.0f);
-    if (ui && ui->getRootObject())
-        derived = ui->getRootObject()->getDerivedScale(nullptr);
+    if (ui() && ui()->getRootObject())
+        derived = ui()->getRootObject()->getDerivedScale(nullptr);
     return vtypes::Vector2(9.0f * dpi / (768.0f * derived.x), 9.0f * dpi / (768.0f * derived.y));
 }
 

@@ -16,7 +16,7 @@ tarvoui::Object* DebugTab_Audio::createContent(tarvoui::Object* parent)
     const float H = parent->getHeight();
     tarvoui::Container* root = debuglayout::root(parent, "debugui_audio_root");
     tarvoui::Object* G = root;
-    if (ui && ui->getUIIdiom() == UIIdiomMobile)
+    if (ui() && ui()->getUIIdiom() == UIIdiomMobile)
         G = scrollArea(root, "debugui_audio_scrollarea", vtypes::Rectangle(0.0f, 0.0f, 2.0f * W, H - 50.0f));
     const float Gw = G->getWidth();
     const float Gh = G->getHeight();

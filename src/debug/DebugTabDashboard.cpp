@@ -78,7 +78,7 @@ void DebugTab_Dashboard::updateInBackground(float dt)
 
 void DebugTab_Dashboard::collectMemoryUsage()
 {
-    history.add(debugmemory::measure(ui ? ui->getRootObject() : nullptr));
+    history.add(debugmemory::measure(ui() ? ui()->getRootObject() : nullptr));
     ++sampleCount;
 }
 

@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <ctime>
 
-DebugTab_Scene* DebugTab_Scene::instance = nullptr;
 
 namespace {
 
@@ -77,7 +76,7 @@ int countObjects(tarvoui::Object* object)
 
 tarvoui::Dataset* uiDataset()
 {
-    return ui ? ui->getDataset() : nullptr;
+    return ui() ? ui()->getDataset() : nullptr;
 }
 
 // The object registered in the UI chapter and attached to the parent.
@@ -125,15 +124,15 @@ float textHeight(const ystr& font, const ystr& text, float width)
 DebugTab_Scene::DebugTab_Scene()
 {
     name = "Scene";
-    instance = this;
+    instance() = this;
     addSceneListener(this);
 }
 
 DebugTab_Scene::~DebugTab_Scene()
 {
     removeSceneListener(this);
-    if (instance == this)
-        instance = nullptr;
+    if (instance() == this)
+        instance() = nullptr;
 }
 
 void DebugTab_Scene::registerItem(const ystr& name)
@@ -143,20 +142,20 @@ void DebugTab_Scene::registerItem(const ystr& name)
 
 void DebugTab_Scene::onItemNamed(const ystr& name)
 {
-    if (instance == this)
+    if (instance() == this)
         registerItem(name);
 }
 
 void DebugTab_Scene::onSceneLeaving()
 {
-    if (instance == this && ui && ui->isDebugMode())
+    if (instance() == this && ui() && ui()->isDebugMode())
         forgetRegistered();
 }
 
 void DebugTab_Scene::onSceneEntered()
 {
     DebugUI* overlay = getDebugUI();
-    if (instance == this && ui && ui->isDebugMode() && overlay && overlay->isPanelVisible() && isActive())
+    if (instance() == this && ui() && ui()->isDebugMode() && overlay && overlay->isPanelVisible() && isActive())
         refresh();
 }
 
@@ -302,11 +301,11 @@ void DebugTab_Scene::loadSlot(tarvoui::EventInfo* info)
 
 void DebugTab_Scene::updateSlotLabels()
 {
-    if (!ui || !ui->getDataset())
+    if (!ui() || !ui()->getDataset())
         return;
     const ystr folder = getSlotFolder();
     for (const SlotFile& file : listSlotFiles()) {
-        auto* label = dynamic_cast<tarvoui::Label*>(ui->getDataset()->tryGetObject("debugui_slot_" + file.number));
+        auto* label = dynamic_cast<tarvoui::Label*>(ui()->getDataset()->tryGetObject("debugui_slot_" + file.number));
         if (!label)
             continue;
         ystr chapterName;

@@ -64,14 +64,14 @@ tarvoui::Object* DebugTab_Texture::createContent(tarvoui::Object* parent)
 
 void DebugTab_Texture::update(float)
 {
-    tarvoui::Dataset* dataset = ui->getDataset();
+    tarvoui::Dataset* dataset = ui()->getDataset();
     auto* statsLabel = dataset->getObject<tarvoui::Label>("debugui_textures_stats");
     auto* textures = dataset->getObject<uiplugins::ListBox>("debugui_textures_listbox");
     auto* queue = dataset->getObject<uiplugins::ListBox>("debugui_textures_queue_listbox");
     // Only looked up: nothing fills the neighbouring scenes yet.
     dataset->getObject<uiplugins::ListBox>("debugui_textures_neighbours_listbox");
 
-    TextureScan scan = debugtextures::scan(ui->getRootObject());
+    TextureScan scan = debugtextures::scan(ui()->getRootObject());
     fillListBox(textures, debugtextures::sortedLines(scan.entries));
     fillListBox(queue, scan.queue);
     statsLabel->setText(debugtextures::statsText(scan, ramBlinkCounter()));

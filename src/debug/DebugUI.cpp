@@ -64,18 +64,18 @@ bool isAlt(int key)
 
 bool debugModeOn()
 {
-    return ui && ui->isDebugMode();
+    return ui() && ui()->isDebugMode();
 }
 
 Chapter* uiChapter()
 {
-    return ui ? ui->getDataset() : nullptr;
+    return ui() ? ui()->getDataset() : nullptr;
 }
 
 // The topmost object of the UI root at the cursor, when it is an action-map object.
 ActionMapObject* actionMapUnderCursor(vtypes::Vector2 cursor)
 {
-    tarvoui::Object* root = ui ? ui->getRootObject() : nullptr;
+    tarvoui::Object* root = ui() ? ui()->getRootObject() : nullptr;
     if (!root)
         return nullptr;
     return dynamic_cast<ActionMapObject*>(root->getChildUnderPoint(cursor));
@@ -84,7 +84,7 @@ ActionMapObject* actionMapUnderCursor(vtypes::Vector2 cursor)
 // Shows a line through the game's ui.debugPrint when it has one; otherwise logs the plain form.
 void debugPrint(DebugUI& overlay, const ystr& marked, const ystr& plain)
 {
-    if (!ui || !ui->callHook("ui.debugPrint", marked))
+    if (!ui() || !ui()->callHook("ui.debugPrint", marked))
         overlay.log(plain);
 }
 
@@ -107,7 +107,7 @@ DeveloperOverlay* DebugUI::create()
 
 DebugUI* getDebugUI()
 {
-    return ui ? dynamic_cast<DebugUI*>(ui->getOverlay()) : nullptr;
+    return ui() ? dynamic_cast<DebugUI*>(ui()->getOverlay()) : nullptr;
 }
 
 const tarvoui::BaseObject* DebugUI::getPanelRoot() const
@@ -228,7 +228,7 @@ void DebugUI::draw()
         return;
     createDebugFont();
     merok::Font* font = merok::renderer->getFont("debug");
-    tarvoui::Object* root = ui->getRootObject();
+    tarvoui::Object* root = ui()->getRootObject();
     if (!font || !root)
         return;
     // A quarter of an inch high on the display.
@@ -271,7 +271,7 @@ bool DebugUI::isPanelVisible()
 void DebugUI::buildPanel()
 {
     Chapter* chapter = uiChapter();
-    if (!chapter || !ui->getRootObject() || chapter->tryGetObject(kPanelName))
+    if (!chapter || !ui()->getRootObject() || chapter->tryGetObject(kPanelName))
         return;
     createDebugFont();
 
@@ -281,7 +281,7 @@ void DebugUI::buildPanel()
     root->setZOrder(10000);
     root->setCenter(0.0f, 0.0f);
     root->anchorLeft = root->anchorRight = root->anchorTop = root->anchorBottom = true;
-    ui->getRootObject()->attachChild(root);
+    ui()->getRootObject()->attachChild(root);
     panelRoot = root;
     fitPanel();
 
@@ -305,9 +305,9 @@ void DebugUI::buildPanel()
 
 void DebugUI::fitPanel()
 {
-    if (!panelRoot || !ui->getRootObject() || (tarvo::window && !tarvo::window->isFocused()))
+    if (!panelRoot || !ui()->getRootObject() || (tarvo::window && !tarvo::window->isFocused()))
         return;
-    const vtypes::Rectangle area = ui->getRootObject()->getRect();
+    const vtypes::Rectangle area = ui()->getRootObject()->getRect();
     const vtypes::Vector2 scale = DebugTab::getPanelScale();
     const vtypes::Vector2 size(area.w / scale.x, area.h / scale.y);
     const vtypes::Vector2 current = panelRoot->getScale();
@@ -441,7 +441,7 @@ bool DebugUI::onKeyUp(int key)
     } else if (key == KeyQ) {
         Chapter* chapter = uiChapter();
         const bool typing = chapter && dynamic_cast<tarvoui::EditBox*>(chapter->getFocusedObject());
-        if (ui->isDeveloperMode() && !typing && tarvo::window)
+        if (ui()->isDeveloperMode() && !typing && tarvo::window)
             tarvo::window->stopMainLoop();
     } else if (key == KeyF2) {
         tarvoui::debugDrawEnabled = !tarvoui::debugDrawEnabled;
@@ -477,7 +477,7 @@ void DebugUI::resetActiveScene()
     try {
         activeScene()->reset();
     } catch (const yktypes::exception& e) {
-        ui->showError(e.getMessage());
+        ui()->showError(e.getMessage());
     }
 }
 
@@ -501,7 +501,7 @@ bool DebugUI::takesPointerPress(int button)
 {
     if (button == 2 && isPanelVisible())
         return true;
-    if (MultiTouchDebugCursor* cursor = MultiTouchDebugCursor::instance) {
+    if (MultiTouchDebugCursor* cursor = MultiTouchDebugCursor::instance()) {
         cursor->updateTouches(true);
         return true;
     }
@@ -536,7 +536,7 @@ bool DebugUI::onPointerReleased(int button)
             return false;
         }
     }
-    if (MultiTouchDebugCursor* cursor = MultiTouchDebugCursor::instance) {
+    if (MultiTouchDebugCursor* cursor = MultiTouchDebugCursor::instance()) {
         cursor->updateTouches(false);
         return false;
     }
@@ -551,9 +551,9 @@ ystr DebugUI::getCursorName()
         return "";
     if (altDown)
         return kTouchCursor;
-    if (ui->getUIIdiom() != UIIdiomPc)
+    if (ui()->getUIIdiom() != UIIdiomPc)
         return "";
-    if (ui->isErrorShown() || isPanelVisible())
+    if (ui()->isErrorShown() || isPanelVisible())
         return kArrowCursor;
     return "";
 }
@@ -565,14 +565,14 @@ void DebugUI::createCursor(const ystr& cursorName, tarvoui::Object* parent)
         return;
     tarvoui::Object* made = nullptr;
     if (cursorName == kArrowCursor) {
-        ui->updateCursorPosition();
+        ui()->updateCursorPosition();
         made = tarvoui::createObject("LineObject", tarvo::generateName("debug"), vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f));
         if (!made)
             return;
         made->setProperty("points", "0.0,0.0;1.0,0.5;0.5,1.0;0.0,0.0");
         made->setProperty("render_op", "line_strip");
         made->setCenter(0.0f, 0.0f);
-        const float side = ui->getRootObject() ? 0.04f * ui->getRootObject()->getWidth() : 1.0f;
+        const float side = ui()->getRootObject() ? 0.04f * ui()->getRootObject()->getWidth() : 1.0f;
         made->setScale(side, side);
     } else if (cursorName == kTouchCursor) {
         made = new MultiTouchDebugCursor(tarvo::generateName("debug"), vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f));

@@ -164,7 +164,7 @@ void DebugUI_Console::rebuildLogLabel()
     // Each log line is a label of its own under the log label, named after the line's number since the
     // start of the run: a line is laid out (measured, and drawn from the text cache after its first
     // drawing) once, so a batch of lines costs what the batch holds, not what the log holds.
-    Chapter* dataset = ui->getDataset();
+    Chapter* dataset = ui()->getDataset();
     const ystr prefix = ystr(kRootName) + "/log_line";
     const long long firstNumber = linesAdded - (long long)logLines.size();
     auto numberOf = [&](const tarvoui::Object* line) {
@@ -300,9 +300,9 @@ void DebugUI_Console::executePendingCommand()
 
 tarvoui::Object* DebugUI_Console::findObject(const char* suffix) const
 {
-    if (!ui || !ui->getDataset())
+    if (!ui() || !ui()->getDataset())
         return nullptr;
-    return ui->getDataset()->tryGetObject(ystr(kRootName) + suffix);
+    return ui()->getDataset()->tryGetObject(ystr(kRootName) + suffix);
 }
 
 tarvoui::EditBox* DebugUI_Console::getInput() const
@@ -317,7 +317,7 @@ bool DebugUI_Console::isConsoleOpen() const
 
 void DebugUI_Console::openConsole()
 {
-    if (!ui || !ui->getDataset() || !ui->getRootObject() || isConsoleOpen())
+    if (!ui() || !ui()->getDataset() || !ui()->getRootObject() || isConsoleOpen())
         return;
     if (!historyLoaded) {
         loadHistory();
@@ -325,8 +325,8 @@ void DebugUI_Console::openConsole()
     }
     createDebugFont();
 
-    Chapter* dataset = ui->getDataset();
-    tarvoui::Object* uiRoot = ui->getRootObject();
+    Chapter* dataset = ui()->getDataset();
+    tarvoui::Object* uiRoot = ui()->getRootObject();
     const float width = uiRoot->getWidth();
     const float height = uiRoot->getHeight();
     const float scale = DebugTab::getPanelScale().y;
@@ -425,7 +425,7 @@ void DebugUI_Console::closeConsole()
     box->fadeAlpha(0.0f, kAnimationSpeed);
     box->resizeY(0.0f, kAnimationSpeed);
     auto* destructor = new ObjectDestructor(ystr(kRootName) + "/destructor", vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f));
-    ui->getDataset()->registerObjects(destructor);
+    ui()->getDataset()->registerObjects(destructor);
     destructor->setProperty("delay", "0.4");
     box->attachChild(destructor);
 }

@@ -9,21 +9,20 @@
 #include <vorn/ui/SceneZoomControl.h>
 #include <vorn/ui/UI.h>
 
-MultiTouchDebugCursor* MultiTouchDebugCursor::instance = nullptr;
 
 MultiTouchDebugCursor::MultiTouchDebugCursor(const ystr& name, vtypes::Rectangle rect) : Object(name, rect)
 {
-    if (ui && ui->getRootObject())
-        mirrorCentre = ui->getRootObject()->getSize() * 0.5f;
-    instance = this;
+    if (ui() && ui()->getRootObject())
+        mirrorCentre = ui()->getRootObject()->getSize() * 0.5f;
+    instance() = this;
 }
 
 MultiTouchDebugCursor::~MultiTouchDebugCursor()
 {
-    if (instance == this)
-        instance = nullptr;
-    if (touchActive && ui)
-        ui->onTouch(yarray<vtypes::Vector2>());
+    if (instance() == this)
+        instance() = nullptr;
+    if (touchActive && ui())
+        ui()->onTouch(yarray<vtypes::Vector2>());
 }
 
 ystr MultiTouchDebugCursor::getClassName() const
@@ -52,8 +51,8 @@ void MultiTouchDebugCursor::updateTouches(bool active)
 {
     touchActive = active;
     const yarray<vtypes::Vector2> touches = active ? computeTouches() : yarray<vtypes::Vector2>();
-    if (ui)
-        ui->onTouch(touches);
+    if (ui())
+        ui()->onTouch(touches);
     sentTouches = touches;
 }
 
@@ -67,12 +66,12 @@ void MultiTouchDebugCursor::drawContent()
         mirrorCentre.x += p.x - lastParentPosition.x;
         mirrorCentre.y += p.y - lastParentPosition.y;
     }
-    const float side = ui && ui->getRootObject() ? ui->getRootObject()->getWidth() / 50.0f : 0.0f;
+    const float side = ui() && ui()->getRootObject() ? ui()->getRootObject()->getWidth() / 50.0f : 0.0f;
 
     const yarray<vtypes::Vector2> touches = computeTouches();
     // Every frame of a drag reports the points where they are now.
-    if (touchActive && ui && pointListsDiffer(touches, sentTouches))
-        ui->onTouch(touches);
+    if (touchActive && ui() && pointListsDiffer(touches, sentTouches))
+        ui()->onTouch(touches);
 
     if (tarvo::renderSystem) {
         for (std::size_t k = 0; k < touches.size(); ++k) {

@@ -209,7 +209,7 @@ void systemInit()
             factory();
         else
             new UI();
-        ui->init();
+        ui()->init();
     } catch (const yktypes::exception& e) {
         reportFatalException(e);
     }
@@ -251,8 +251,8 @@ void systemDestroy()
     PlayingLoopSound::stopStarter();
     PlayingLoopSound::destroyAll();
 
-    delete ui;
-    ui = nullptr;
+    delete ui();
+    ui() = nullptr;
     delete tarvovideo::videoManager;
     tarvovideo::videoManager = nullptr;
 

@@ -4,6 +4,7 @@
 #include <vorn/debug/DebugState.h>
 #include <vorn/lua/BindingsState.h>
 #include <vorn/objects/ObjectsState.h>
+#include <vorn/ui/UiState.h>
 
 namespace {
 
@@ -12,6 +13,7 @@ void destroyLayerStates()
 {
     destroyBindingsState();
     destroyDebugState();
+    destroyUiState();
     destroyObjectsState();
     destroyCoreState();
 }
@@ -22,6 +24,7 @@ EngineState::EngineState()
 {
     coreState();
     objectsState();
+    uiState();
     debugState();
     bindingsState();
 }

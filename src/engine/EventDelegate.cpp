@@ -40,7 +40,7 @@ bool debugAltKeyHeld()
 // The scene zoom control is in its two-finger state.
 bool zoomControlPinching()
 {
-    const SceneZoomControl* zoom = ui ? ui->getZoomControl() : nullptr;
+    const SceneZoomControl* zoom = ui() ? ui()->getZoomControl() : nullptr;
     return zoom && zoom->state == SceneZoomControl::Pinching;
 }
 
@@ -50,7 +50,7 @@ bool zoomControlPinching()
 
 void VornTarvoEventDelegate::sendMouseAsTouch(bool pressed)
 {
-    if (!ui || ui->getUIIdiom() == UIIdiomPc)
+    if (!ui() || ui()->getUIIdiom() == UIIdiomPc)
         return;
     yarray<vtypes::Vector2> touches;
     if (pressed && tarvo::window)
@@ -61,9 +61,9 @@ void VornTarvoEventDelegate::sendMouseAsTouch(bool pressed)
 void VornTarvoEventDelegate::onMouseDown(int button)
 {
     guarded([&] {
-        if (!ui)
+        if (!ui())
             return;
-        ui->onPointerPressed(0.0f, 0.0f, button);
+        ui()->onPointerPressed(0.0f, 0.0f, button);
         if (!debugAltKeyHeld()) {
             mousePressed() = true;
             sendMouseAsTouch(true);
@@ -74,9 +74,9 @@ void VornTarvoEventDelegate::onMouseDown(int button)
 void VornTarvoEventDelegate::onMouseUp(int button)
 {
     guarded([&] {
-        if (!ui)
+        if (!ui())
             return;
-        ui->onPointerReleased(0.0f, 0.0f, button);
+        ui()->onPointerReleased(0.0f, 0.0f, button);
         if (!debugAltKeyHeld()) {
             mousePressed() = false;
             sendMouseAsTouch(false);
@@ -87,17 +87,17 @@ void VornTarvoEventDelegate::onMouseUp(int button)
 void VornTarvoEventDelegate::onMouseCancel(int button)
 {
     guarded([&] {
-        if (ui)
-            ui->onPointerCanceled(button);
+        if (ui())
+            ui()->onPointerCanceled(button);
     });
 }
 
 void VornTarvoEventDelegate::onMouseMove()
 {
     guarded([&] {
-        if (!ui)
+        if (!ui())
             return;
-        ui->onPointerMoved(0.0f, 0.0f);
+        ui()->onPointerMoved(0.0f, 0.0f);
         if (mousePressed() && !zoomControlPinching())
             sendMouseAsTouch(true);
     });
@@ -106,8 +106,8 @@ void VornTarvoEventDelegate::onMouseMove()
 void VornTarvoEventDelegate::onMouseScroll(float x, float y)
 {
     guarded([&] {
-        if (ui)
-            ui->onScroll(x, y);
+        if (ui())
+            ui()->onScroll(x, y);
     });
 }
 
@@ -116,24 +116,24 @@ void VornTarvoEventDelegate::onMouseScroll(float x, float y)
 void VornTarvoEventDelegate::onKeyDown(int keyCode)
 {
     guarded([&] {
-        if (ui)
-            ui->onKeyDown(keyCode);
+        if (ui())
+            ui()->onKeyDown(keyCode);
     });
 }
 
 void VornTarvoEventDelegate::onKeyUp(int keyCode)
 {
     guarded([&] {
-        if (ui)
-            ui->onKeyUp(keyCode);
+        if (ui())
+            ui()->onKeyUp(keyCode);
     });
 }
 
 void VornTarvoEventDelegate::onChar(unsigned int charCode)
 {
     guarded([&] {
-        if (ui)
-            ui->onChar(charCode);
+        if (ui())
+            ui()->onChar(charCode);
     });
 }
 
@@ -142,10 +142,10 @@ void VornTarvoEventDelegate::onChar(unsigned int charCode)
 void VornTarvoEventDelegate::onTouch(const yarray<vtypes::Vector2>& touches)
 {
     guarded([&] {
-        if (!ui)
+        if (!ui())
             return;
         yarray<vtypes::Vector2> converted = touches;
-        const tarvoui::Container* root = ui->getRootObject();
+        const tarvoui::Container* root = ui()->getRootObject();
         const vtypes::Vector2 windowSize = tarvo::window ? tarvo::window->getSize() : vtypes::Vector2(0.0f, 0.0f);
         // Without a root or a window area the positions stay as the window gave them.
         if (root && windowSize.x > 0.0f && windowSize.y > 0.0f) {
@@ -154,7 +154,7 @@ void VornTarvoEventDelegate::onTouch(const yarray<vtypes::Vector2>& touches)
                 point = vtypes::Vector2(point.x * rect.w / windowSize.x + rect.x,
                                         point.y * rect.h / windowSize.y + rect.y);
         }
-        ui->onTouch(converted);
+        ui()->onTouch(converted);
     });
 }
 
@@ -163,7 +163,7 @@ void VornTarvoEventDelegate::onTouch(const yarray<vtypes::Vector2>& touches)
 bool VornTarvoEventDelegate::onUpdate(float timeDelta)
 {
     return guarded([&] {
-        if (!ui)
+        if (!ui())
             return true;
         if (!std::isfinite(timeDelta) || timeDelta < 0.0f)
             timeDelta = 0.0f;
@@ -181,8 +181,8 @@ bool VornTarvoEventDelegate::onUpdate(float timeDelta)
             }
         }
 
-        ui->update(timeDelta);
-        ui->draw();
+        ui()->update(timeDelta);
+        ui()->draw();
         return true;
     });
 }
@@ -191,7 +191,7 @@ bool VornTarvoEventDelegate::onUpdate(float timeDelta)
 
 bool VornTarvoEventDelegate::onQuit(bool canCancel)
 {
-    return guarded([&] { return ui ? ui->onWindowClose(canCancel) : true; });
+    return guarded([&] { return ui() ? ui()->onWindowClose(canCancel) : true; });
 }
 
 void VornTarvoEventDelegate::onWindowSizeChanged(int width, int height, bool)
@@ -203,8 +203,8 @@ void VornTarvoEventDelegate::onWindowSizeChanged(int width, int height, bool)
             tarvo::renderSystem->setViewport(rect);
             tarvo::renderSystem->setOrthoProjection(rect);
         }
-        if (ui)
-            ui->onWindowSizeChanged(float(width), float(height));
+        if (ui())
+            ui()->onWindowSizeChanged(float(width), float(height));
         else
             yktypes::Log::write(kLogTag, "Ignoring onWindowSizeChanged call, ui is NULL", 4);
     });
@@ -213,8 +213,8 @@ void VornTarvoEventDelegate::onWindowSizeChanged(int width, int height, bool)
 void VornTarvoEventDelegate::onWindowFocusChanged(bool focused)
 {
     guarded([&] {
-        if (ui)
-            ui->onFocusChanged(focused);
+        if (ui())
+            ui()->onFocusChanged(focused);
     });
 }
 
@@ -223,11 +223,11 @@ void VornTarvoEventDelegate::onInputModeChanged(tarvo::InputMode mode)
     guarded([&] {
         tarvoui::setShowHoverStates(mode != tarvo::TOUCH);
         const ystr name = mode == tarvo::TOUCH ? "touch" : mode == tarvo::MOUSE ? "mouse" : "unknown";
-        if (!ui) {
+        if (!ui()) {
             yktypes::Log::write(kLogTag,
                                 "input mode changed: " + name + ". UI not initialised at this state, queing callback", 4);
             deferredInputMode = name;
-        } else if (ui->onInputModeChanged(mode)) {
+        } else if (ui()->onInputModeChanged(mode)) {
             yktypes::Log::write(kLogTag, "input mode changed: " + name, 4);
         } else {
             yktypes::Log::write(kLogTag,
@@ -242,7 +242,7 @@ void VornTarvoEventDelegate::onInputModeChanged(tarvo::InputMode mode)
 void VornTarvoEventDelegate::onLowMemoryWarning()
 {
     guarded([&] {
-        if (ui)
-            ui->onLowMemoryWarning();
+        if (ui())
+            ui()->onLowMemoryWarning();
     });
 }

@@ -9,14 +9,14 @@ namespace {
 // Without the tab the argument is not even read.
 int registerItem(lua_State* L)
 {
-    if (DebugTab_Scene* tab = DebugTab_Scene::instance)
+    if (DebugTab_Scene* tab = DebugTab_Scene::instance())
         tab->registerItem(LuaInterface::toString(L, 1));
     return 0;
 }
 
 int registerVar(lua_State* L)
 {
-    if (DebugTab_Scene* tab = DebugTab_Scene::instance)
+    if (DebugTab_Scene* tab = DebugTab_Scene::instance())
         tab->registerVar(LuaInterface::toString(L, 1));
     return 0;
 }

@@ -17,7 +17,7 @@ const char* const kLogTag = "vorn";
 // In debug mode script warnings are raised as errors; without a UI root they are only logged.
 bool scriptWarningsRaise()
 {
-    return ui && ui->isDebugMode();
+    return ui() && ui()->isDebugMode();
 }
 
 } // namespace

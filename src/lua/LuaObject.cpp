@@ -167,8 +167,8 @@ float customFunctionFailed(const ystr& message, int line)
 {
     if (bindingsState().creatingAnimator)
         throw yktypes::exception(message, "LuaObject", line);
-    if (ui)
-        ui->showError(message);
+    if (ui())
+        ui()->showError(message);
     return 0.0f;
 }
 
@@ -401,8 +401,8 @@ int destroyChildren(lua_State* L)
 float derivedValue(lua_State* L, tarvoui::Object* object, const ystr& name)
 {
     const tarvoui::Object* reference = nullptr;
-    if (ui && ui->getDataset() && object->getDataset() == ui->getDataset())
-        reference = ui->getRootObject();
+    if (ui() && ui()->getDataset() && object->getDataset() == ui()->getDataset())
+        reference = ui()->getRootObject();
     else if (activeScene())
         reference = activeScene()->getRootObject();
     if (!reference)
@@ -849,7 +849,7 @@ int getFocusedObject(lua_State* L)
     Chapter* sceneChapter = activeScene() ? activeScene()->getChapter() : nullptr;
     if (sceneChapter && sceneChapter->getFocusedObject())
         return pushObject(L, sceneChapter->getFocusedObject());
-    Chapter* interface = ui ? ui->getDataset() : nullptr;
+    Chapter* interface = ui() ? ui()->getDataset() : nullptr;
     if (interface && interface->getFocusedObject())
         return pushObject(L, interface->getFocusedObject());
     lua_pushnil(L);

@@ -101,7 +101,7 @@ int zoomOut(lua_State* L)
     root->stopScale();
     root->move(0.0f, 0.0f, speed);
     root->scale(1.0f, 1.0f, speed);
-    if (SceneZoomControl* zoom = ui ? ui->getZoomControl() : nullptr) {
+    if (SceneZoomControl* zoom = ui() ? ui()->getZoomControl() : nullptr) {
         zoom->state = SceneZoomControl::Idle;
         zoom->pressed = false;
     }

@@ -73,19 +73,19 @@ ystr scheduledPlay(const ystr& name, float fadeTime)
 // Plays on a later frame of the interface tree, never while the loading screen is up.
 void schedulePlay(const ystr& name, float fadeTime)
 {
-    if (!ui || !ui->getDataset() || !ui->getRootObject())
+    if (!ui() || !ui()->getDataset() || !ui()->getRootObject())
         throw yktypes::exception("Unable to schedule the play of sound '" + name + "', the UI is not initialized",
                                  __FILE__, __LINE__);
     auto* call = new DelayedCall(tarvo::generateName("DelayedCall"), vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f));
     call->setDelay(0.0001f);
     call->registerEvent("callback", new LuaInterface::LuaCallbackEvent(scheduledPlay(name, fadeTime), nullptr));
     try {
-        ui->getDataset()->registerObjects(call);
+        ui()->getDataset()->registerObjects(call);
     } catch (...) {
         delete call;
         throw;
     }
-    ui->getRootObject()->attachChild(call);
+    ui()->getRootObject()->attachChild(call);
 }
 
 int play(lua_State* L)
@@ -94,7 +94,7 @@ int play(lua_State* L)
     const float fadeTime = numberArg(L, 2);
     const bool now = lua_gettop(L) >= 3 && lua_toboolean(L, 3);
     const ystr qualified = qualifySoundName(name);
-    if (now && !(ui && ui->isLoading())) {
+    if (now && !(ui() && ui()->isLoading())) {
         const int pending = pendingSoundPlays().indexOf(qualified);
         if (pending >= 0)
             pendingSoundPlays().removeAt(pending);

@@ -7,9 +7,9 @@
 
 UI* LuaInterface::getUI(lua_State* L)
 {
-    if (!ui)
+    if (!ui())
         raiseError(L, "Lua function needs to access the UI instance, but UI hasn't been initialised yet.");
-    return ui;
+    return ui();
 }
 
 namespace {

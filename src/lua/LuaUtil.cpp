@@ -91,8 +91,8 @@ int include(lua_State* L)
     } catch (const yktypes::exception& e) {
         const ystr message = e.getMessage();
         yktypes::Log::write("vorn", "Scripting error: " + message, 4);
-        if (ui)
-            ui->showError(message);
+        if (ui())
+            ui()->showError(message);
     }
     return 0;
 }

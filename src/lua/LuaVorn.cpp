@@ -74,16 +74,16 @@ int unpause(lua_State*)
 
 int delayedCallFunction(lua_State* L)
 {
-    return LuaInterface::delayedCall(L, ui ? ui->getRootObject() : nullptr, nullptr);
+    return LuaInterface::delayedCall(L, ui() ? ui()->getRootObject() : nullptr, nullptr);
 }
 
 int showLoadingScreen(lua_State* L)
 {
     const ystr name = lua_gettop(L) >= 1 ? ystr(LuaInterface::toString(L, 1)) : ystr();
-    if (ui) {
-        ui->onBeginLoading(name);
-        ui->onUpdateLoading(1.0f, true);
-        ui->onFinishLoading(name);
+    if (ui()) {
+        ui()->onBeginLoading(name);
+        ui()->onUpdateLoading(1.0f, true);
+        ui()->onFinishLoading(name);
     }
     bindingsState().loadingScreenName = name;
     return 0;
@@ -92,23 +92,23 @@ int showLoadingScreen(lua_State* L)
 int updateLoadingScreen(lua_State* L)
 {
     const float progress = float(lua_tonumber(L, 1));
-    if (ui) {
-        ui->onUpdateLoading(progress, true);
+    if (ui()) {
+        ui()->onUpdateLoading(progress, true);
         if (progress == 1.0f)
-            ui->onFinishLoading(bindingsState().loadingScreenName);
+            ui()->onFinishLoading(bindingsState().loadingScreenName);
     }
     return 0;
 }
 
 int isDebugModeEnabled(lua_State* L)
 {
-    lua_pushboolean(L, ui && ui->isDebugMode());
+    lua_pushboolean(L, ui() && ui()->isDebugMode());
     return 1;
 }
 
 int isDeveloperModeEnabled(lua_State* L)
 {
-    lua_pushboolean(L, ui && ui->isDeveloperMode());
+    lua_pushboolean(L, ui() && ui()->isDeveloperMode());
     return 1;
 }
 

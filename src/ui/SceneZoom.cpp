@@ -53,7 +53,7 @@ bool isWithin(const tarvoui::Object* object, const tarvoui::Object* ancestor)
 vtypes::Vector2 pointerInRootSpace()
 {
     const vtypes::Vector2 cursor = tarvo::window ? tarvo::window->getCursorPosition() : vtypes::Vector2(0, 0);
-    const tarvoui::Container* root = ui ? ui->getRootObject() : nullptr;
+    const tarvoui::Container* root = ui() ? ui()->getRootObject() : nullptr;
     const vtypes::Vector2 windowSize = tarvo::window ? tarvo::window->getSize() : vtypes::Vector2(0, 0);
     if (!root || windowSize.x <= 0.0f || windowSize.y <= 0.0f)
         return cursor;
@@ -65,7 +65,7 @@ vtypes::Vector2 pointerInRootSpace()
 // object or something in it, and for the mouse also the bare UI root.
 bool sceneHit(const vtypes::Vector2& point, bool mouse)
 {
-    tarvoui::Container* root = ui ? ui->getRootObject() : nullptr;
+    tarvoui::Container* root = ui() ? ui()->getRootObject() : nullptr;
     if (!root)
         return false;
     const tarvoui::Object* under = root->getChildUnderPoint(point * root->getScale());
@@ -111,10 +111,10 @@ void applyZoom(tarvoui::Object* root, float s0, float s1, const vtypes::Vector2&
 void panZoomedSceneAtEdges(float dt)
 {
     tarvoui::Object* root = sceneRoot();
-    if (!root || !ui || !tarvo::window)
+    if (!root || !ui() || !tarvo::window)
         return;
     const float s = root->getScale().x;
-    if (!(s > 1.0f) || !(getMaxZoomScale() > 1.0f) || ui->getUIIdiom() != UIIdiomPc)
+    if (!(s > 1.0f) || !(getMaxZoomScale() > 1.0f) || ui()->getUIIdiom() != UIIdiomPc)
         return;
     const vtypes::Vector2 windowSize = tarvo::window->getSize();
     if (windowSize.x <= 0.0f || windowSize.y <= 0.0f)
@@ -180,10 +180,10 @@ bool pointListsDiffer(const yarray<vtypes::Vector2>& a, const yarray<vtypes::Vec
 void SceneZoomControl::startDrag()
 {
     state = Dragging;
-    if (!ui)
+    if (!ui())
         return;
-    ui->leftPointerPressed = false;
-    if (tarvoui::Container* root = ui->getRootObject())
+    ui()->leftPointerPressed = false;
+    if (tarvoui::Container* root = ui()->getRootObject())
         root->onMouseCancel(1);
 }
 

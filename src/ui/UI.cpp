@@ -26,10 +26,9 @@
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/ui/DeveloperOverlay.h>
 #include <vorn/ui/SceneZoomControl.h>
+#include <vorn/ui/UiState.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
-
-UI* ui = nullptr;
 
 namespace {
 
@@ -54,27 +53,22 @@ vtypes::Rectangle windowRect()
 
 } // namespace
 
-namespace {
-
-DeveloperOverlayFactory overlayFactory = nullptr;
-
-} // namespace
-
 void setDeveloperOverlayFactory(DeveloperOverlayFactory factory)
 {
-    overlayFactory = factory;
+    uiState().overlayFactory = factory;
 }
 
 DeveloperOverlayFactory getDeveloperOverlayFactory()
 {
-    return overlayFactory;
+    return uiState().overlayFactory;
 }
 
 UI::UI()
 {
+    const DeveloperOverlayFactory overlayFactory = uiState().overlayFactory;
     overlay = overlayFactory ? overlayFactory() : nullptr;
     zoomControl = new SceneZoomControl();
-    ui = this;
+    ui() = this;
     scriptHost() = this;
 }
 
@@ -100,8 +94,8 @@ UI::~UI()
     }
     delete zoomControl;
     zoomControl = nullptr;
-    if (ui == this)
-        ui = nullptr;
+    if (ui() == this)
+        ui() = nullptr;
     if (scriptHost() == this)
         scriptHost() = nullptr;
 }
@@ -327,11 +321,11 @@ int UI::getUIIdiom()
 const tarvoui::BaseObject* findEngineHeldObject(const tarvoui::BaseObject* object, bool descendantsOnly)
 {
     yarray<const tarvoui::BaseObject*> held;
-    if (ui) {
-        held.push_back(ui->getRootObject());
-        held.push_back(ui->getMessageBoxRoot());
-        if (ui->getOverlay())
-            held.push_back(ui->getOverlay()->getPanelRoot());
+    if (ui()) {
+        held.push_back(ui()->getRootObject());
+        held.push_back(ui()->getMessageBoxRoot());
+        if (ui()->getOverlay())
+            held.push_back(ui()->getOverlay()->getPanelRoot());
     }
     held.push_back(engineViewport());
     if (activeScene())
@@ -442,4 +436,9 @@ void UI::onGamePaused()
 void UI::onGameUnpaused()
 {
     callHook("ui.OnGameUnpaused");
+}
+
+UI*& ui()
+{
+    return uiState().ui;
 }

@@ -31,9 +31,9 @@ const char* const kCreateHook = "createMessageBox";
 // The box's objects all live in the interface chapter.
 tarvoui::Dataset& interfaceDataset()
 {
-    if (!ui || !ui->getDataset() || !ui->getRootObject())
+    if (!ui() || !ui()->getDataset() || !ui()->getRootObject())
         throw yktypes::exception("Message boxes need the UI root and its dataset", __FILE__, __LINE__);
-    return *ui->getDataset();
+    return *ui()->getDataset();
 }
 
 
@@ -61,7 +61,7 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
 // The box's root: the veil over the whole interface, registered in the interface chapter.
 tarvoui::ImageBox* newBoxRoot(const ystr& name)
 {
-    const tarvoui::Object* uiRoot = ui->getRootObject();
+    const tarvoui::Object* uiRoot = ui()->getRootObject();
     auto* box = new tarvoui::ImageBox(name, vtypes::Rectangle(0.0f, 0.0f, uiRoot->getWidth(), uiRoot->getHeight()));
     anchorAllSides(box);
     box->setZOrder(1000);
@@ -255,7 +255,7 @@ void UIMessageBoxManager::updateMessageBoxes()
 
 void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
 {
-    UI& root = *ui;
+    UI& root = *ui();
     tarvoui::Object* uiRoot = root.getRootObject();
     if (request->root) {
         if (request->root->getParent())
@@ -323,7 +323,7 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
                                   ", params = " + request->describeParams(),
                               __FILE__, gameErrorLine(138));
         lua_settop(L, top);
-        ui->showError(error.getMessage());
+        ui()->showError(error.getMessage());
     }
     lua_settop(L, top);
 
@@ -343,7 +343,7 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
 
 void UIMessageBoxManager::createDefaultMessageBox(MessageBoxRequest* request)
 {
-    const tarvoui::Object* uiRoot = ui->getRootObject();
+    const tarvoui::Object* uiRoot = ui()->getRootObject();
     const vtypes::Rectangle R = uiRoot->getRect();
     const float W = uiRoot->getWidth();
     const float H = uiRoot->getHeight();
@@ -428,8 +428,8 @@ void UIMessageBoxManager::dismissMessageBox()
 int UIMessageBoxManager::onDismissCallback(lua_State* L)
 {
     return tarvolua::guard(L, [] {
-        if (ui)
-            ui->dismissMessageBox();
+        if (ui())
+            ui()->dismissMessageBox();
         return 0;
     });
 }

@@ -86,9 +86,9 @@ protected:
         start();
         run("ui.update = nil; trace = {}");
         switchScene("ch1.room1", "", 0.0f, "");
-        for (int i = 0; i < 600 && ui->isLoading(); ++i)
+        for (int i = 0; i < 600 && ui()->isLoading(); ++i)
             frames(1);
-        ASSERT_FALSE(ui->isLoading());
+        ASSERT_FALSE(ui()->isLoading());
         run("lineTime = 1.5\n"
             "function ui.startDialog() table.insert(trace, 'start') end\n"
             "function ui.endDialog() table.insert(trace, 'end') end\n"
@@ -232,7 +232,7 @@ TEST_F(DialogTest, TableStepsCallTheFunctionWithTheArgumentsUpToTheFirstNil)
 TEST_F(DialogTest, AFailingFunctionStepShowsTheErrorWithItsContextAndKeepsTheViewOpen)
 {
     run("steps = {function() error('step broke') end, 'A:after'} dialog.start('lines')");
-    ASSERT_TRUE(ui->isErrorShown());
+    ASSERT_TRUE(ui()->isErrorShown());
     bool found = false;
     for (const auto& line : log.lines())
         found = found || (line.tag == "scripting" && line.message.find("step broke") != std::string::npos &&
@@ -342,7 +342,7 @@ TEST_F(DialogTest, ABrokenFileClosesTheViewShowsTheErrorAndStaysActiveUntilStopp
 {
     run("dialog.start('broken')");
     EXPECT_EQ(trace(), (Trace{"start", "end"}));
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     EXPECT_TRUE(DialogManager::state().active);
     run("dialog.stop()");
     EXPECT_FALSE(DialogManager::state().active);

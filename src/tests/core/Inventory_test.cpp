@@ -61,16 +61,16 @@ TEST_F(InventoryTest, AddCountRemoveSelectAndClearFollowTheList)
 
     // Selecting needs an image but not the item.
     Inventory::selectItem("map");
-    EXPECT_EQ(ui->getSelectedItem(), "map");
+    EXPECT_EQ(ui()->getSelectedItem(), "map");
     Inventory::selectItem("");
-    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(ui()->getSelectedItem(), "");
 
     // Clear logs and sets the variable even when empty; no removal hooks.
     Inventory::selectItem("b");
     log.clear();
     Inventory::clear();
     EXPECT_EQ(itemsValue(), "");
-    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(ui()->getSelectedItem(), "");
     Inventory::clear();
     EXPECT_EQ(log.count("Inventory: cleared all items"), 2);
     EXPECT_EQ(events(), (std::vector<std::string>{}));
@@ -102,7 +102,7 @@ TEST_F(InventoryTest, AnItemWithoutImageIsRefusedWithItsLineAndNeverCounted)
     }
     EXPECT_EQ(itemsValue(), "sword,key");
     EXPECT_TRUE(events().empty());
-    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(ui()->getSelectedItem(), "");
 }
 
 TEST_F(InventoryTest, UseAndCombineHooksAreFoundByNameInEitherOrder)
@@ -143,12 +143,12 @@ TEST_F(InventoryTest, UseAndCombineHooksAreFoundByNameInEitherOrder)
 TEST_F(InventoryTest, UiSelectItemSetsTheSelectionAndChecksItsArgument)
 {
     EXPECT_EQ(lua("ui.selectItem('map') return ui.getSelectedItem()"), "map");
-    EXPECT_EQ(ui->getSelectedItem(), "map");
+    EXPECT_EQ(ui()->getSelectedItem(), "map");
     // Any name: the UI root is not the inventory.
     EXPECT_EQ(lua("ui.selectItem('sword') return ui.getSelectedItem()"), "sword");
     const std::string error = lua("local ok, e = pcall(ui.selectItem, 'a', 'b') return e");
     EXPECT_NE(error.find("selectItem(string)"), std::string::npos) << error;
-    EXPECT_EQ(ui->getSelectedItem(), "sword");
+    EXPECT_EQ(ui()->getSelectedItem(), "sword");
     EXPECT_EQ(lua("ui.selectItem('') return ui.getSelectedItem()"), "");
 }
 

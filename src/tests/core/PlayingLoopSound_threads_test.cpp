@@ -90,7 +90,7 @@ TEST_F(StarterThreadTest, RecordsComeAndGoWhileTheAudioThreadRuns)
             delete owners[i];
         ASSERT_TRUE(vorn::testing::eventually([] {
             PlayingLoopSound::updateAll(0.02f);
-            return loopSoundList.empty();
+            return loopSoundList().empty();
         }));
     }
     yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
@@ -112,7 +112,7 @@ TEST_F(StarterThreadTest, StoppingTheStarterDropsWhatItHasNotStarted)
         owners.push_back(owner);
     }
     PlayingLoopSound::stopStarter();
-    EXPECT_TRUE(loopSoundStartQueue.empty());
+    EXPECT_TRUE(loopSoundStartQueue().empty());
     PlayingLoopSound::destroyAll();
     for (LoopSound* owner : owners) {
         EXPECT_EQ(owner->entry, nullptr);

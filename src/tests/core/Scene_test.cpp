@@ -29,7 +29,7 @@ TEST_F(SceneBehaviourTest, ASceneWithoutHooksActivatesUpdatesAndTakesInput)
     switchTo("ch1.quiet");
     frames(3);
     everyPointerHook();
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
     EXPECT_EQ(activeScene()->getFullName(), "ch1.quiet");
 }
 
@@ -46,14 +46,14 @@ TEST_F(SceneBehaviourTest, AGameWhoseGlobalsRaiseOnUnknownNamesRunsItsHooksWitho
     switchTo("ch1.quiet");
     frames(3);
     everyPointerHook();
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
     EXPECT_EQ(trace(), (Trace{"global.OnAltPointerPressed(2)"}));
 
     switchTo("ch1.room1");
     clearTrace();
     frames(2);
     activeScene()->onPointerCanceled(2);
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
     EXPECT_EQ(trace(), (Trace{"room1.OnPointerCanceled(2)"}));
     EXPECT_EQ(lua("sceneUpdates.room1 >= 2"), "true");
 }
@@ -154,7 +154,7 @@ TEST_F(SceneBehaviourTest, AResetOutlivesScriptsThatDestroyItsRootOrAKeptObject)
     EXPECT_EQ(ch1->tryGetObject("kept__retain"), nullptr);
     EXPECT_TRUE(scene->retainedObjects.empty());
     frames(2);
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(SceneBehaviourTest, RetainingTakesExactlyTheNamesEndingInTheMark)
@@ -201,10 +201,10 @@ TEST_F(SceneBehaviourTest, AMissingSceneFileShowsTheErrorAndRunsAnEmptyScript)
     auto* scene = new Scene(ch1, "ghost", "ghost.scene");
     ch1->registerScene(scene);
     EXPECT_EQ(scene->getScript(), "");
-    EXPECT_TRUE(ui->isErrorShown());
-    ui->onErrorContinueClicked(nullptr);
+    EXPECT_TRUE(ui()->isErrorShown());
+    ui()->onErrorContinueClicked(nullptr);
     EXPECT_EQ(scene->getScript(), "");
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
 }
 
 TEST_F(SceneBehaviourTest, LeavingAtLessThan1024MbReleasesTheScenesTextures)

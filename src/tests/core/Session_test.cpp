@@ -157,10 +157,10 @@ TEST_F(SessionTest, PausingTwiceCallsTheHookOnceAndWarnsOnlyInDebugMode)
 
 TEST_F(SessionTest, LockingDeselectsTheItemAndRepeatsOnlyLog)
 {
-    ui->setSelectedItem("key");
+    ui()->setSelectedItem("key");
     lockScene();
     EXPECT_TRUE(session().sceneLocked);
-    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(ui()->getSelectedItem(), "");
     lockScene();
     unlockScene();
     unlockScene();

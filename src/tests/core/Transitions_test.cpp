@@ -41,7 +41,7 @@ protected:
     {
         SceneTest::SetUp();
         recorder = new NotificationRecorder();
-        ui->getDataset()->registerObjects(recorder);
+        ui()->getDataset()->registerObjects(recorder);
     }
     NotificationRecorder* recorder = nullptr;
 };
@@ -101,7 +101,7 @@ TEST_F(SceneSwitchTest, NamesWithQuotesAndBlanksGoIntoTheScriptsAsLiterals)
     EXPECT_EQ(trace(), (Trace{"SceneChanging", "it's a room.OnActivate()", "OnSceneActivated(ch2.it's a room)",
                               "SceneChanged"}));
     EXPECT_EQ(lua("ch2[\"it's a room\"].root_object.__name"), "ch2.it's a room_sceneRootObject");
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(SceneSwitchTest, SwitchingToTheActiveSceneKeepsItsChapterAndTextures)
@@ -175,7 +175,7 @@ TEST_F(SceneSwitchTest, AFadeOfOneSecondFollowsItsTimeline)
     EXPECT_NEAR(fadeOut * dt, 0.5f, 2.5f * dt);
     EXPECT_EQ(trace(), (Trace{"OnSceneTransitionBegan(ch1.room2,fade,1)", "SceneChanging", "room1.OnDeactivate()",
                               "room2.OnActivate()", "SceneChanged", "OnSceneTransitionEnded()"}));
-    EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+    EXPECT_EQ(ui()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
 }
 
 TEST_F(SceneSwitchTest, AFadeOfNoTimeChangesTheOverlayAtOnceWithItsHooksInOrder)
@@ -201,14 +201,14 @@ TEST_F(SceneSwitchTest, AFailedFadeClearsItsOverlayAgain)
     switchTo("ch1.room1");
     switchScene("ch1.nosuch", "fade", 0.0f, "");
     frames(2);
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     EXPECT_EQ(activeScene(), nullptr);
-    ui->onErrorContinueClicked(nullptr);
+    ui()->onErrorContinueClicked(nullptr);
     frames(2);
     ASSERT_TRUE(finishLoading());
     frames(2);
-    EXPECT_FALSE(ui->isErrorShown());
-    EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+    EXPECT_FALSE(ui()->isErrorShown());
+    EXPECT_EQ(ui()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
     EXPECT_EQ(session().pendingTransition, nullptr);
     // Continue went back to the scene the switch left.
     ASSERT_NE(activeScene(), nullptr);
@@ -223,23 +223,23 @@ TEST_F(SceneSwitchTest, ContinueAfterASwitchThatLeftNoSceneGoesBackToTheSceneItL
     switchTo("ch1.room1");
     queueLuaStatement("scene._queued_switchScene('broken.anything', 0, '')");
     frames(2);
-    ASSERT_TRUE(ui->isErrorShown());
+    ASSERT_TRUE(ui()->isErrorShown());
     EXPECT_EQ(activeScene(), nullptr);
     EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
-    ui->getDataset()->getObject("vorn_ui_error_bg/continue")->triggerEvent("Click", nullptr);
+    ui()->getDataset()->getObject("vorn_ui_error_bg/continue")->triggerEvent("Click", nullptr);
     frames(2);
     ASSERT_TRUE(finishLoading());
     frames(2);
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
     ASSERT_NE(activeScene(), nullptr);
     EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
-    EXPECT_FALSE(ui->isLoading());
-    EXPECT_EQ(ui->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+    EXPECT_FALSE(ui()->isLoading());
+    EXPECT_EQ(ui()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
     // Failing again from there goes back there again.
     queueLuaStatement("scene._queued_switchScene('ch1.nosuch', 0, '')");
     frames(2);
-    ASSERT_TRUE(ui->isErrorShown());
-    ui->onErrorContinueClicked(nullptr);
+    ASSERT_TRUE(ui()->isErrorShown());
+    ui()->onErrorContinueClicked(nullptr);
     ASSERT_TRUE((frames(2), finishLoading()));
     ASSERT_NE(activeScene(), nullptr);
     EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
@@ -250,19 +250,19 @@ TEST_F(SceneSwitchTest, ContinueAfterAFailedFirstSwitchKeepsTheErrorScreen)
     ASSERT_EQ(activeScene(), nullptr);
     queueLuaStatement("scene._queued_switchScene('ch1.nosuch', 0, '')");
     frames(2);
-    ASSERT_TRUE(ui->isErrorShown());
+    ASSERT_TRUE(ui()->isErrorShown());
     log.clear();
-    ui->onErrorContinueClicked(nullptr);
+    ui()->onErrorContinueClicked(nullptr);
     frames(2);
-    EXPECT_TRUE(ui->isErrorShown());
-    EXPECT_NE(ui->getDataset()->tryGetObject("vorn_ui_error_bg/quit"), nullptr);
+    EXPECT_TRUE(ui()->isErrorShown());
+    EXPECT_NE(ui()->getDataset()->tryGetObject("vorn_ui_error_bg/quit"), nullptr);
     EXPECT_EQ(log.count("No scene to continue in after the failed scene switch; the error screen stays"), 1);
     // A scene shown later ends the stranded state: the screen goes as usual.
-    ui->getDataset()->destroyObjects(ui->getDataset()->getObject("vorn_ui_error_bg"));
+    ui()->getDataset()->destroyObjects(ui()->getDataset()->getObject("vorn_ui_error_bg"));
     switchTo("ch1.room1");
-    ui->showError("later");
-    ui->onErrorContinueClicked(nullptr);
-    EXPECT_FALSE(ui->isErrorShown());
+    ui()->showError("later");
+    ui()->onErrorContinueClicked(nullptr);
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 // Debug mode is decided when the engine starts (the developer overlay asks at once).
@@ -278,8 +278,8 @@ TEST_F(DebugSceneSwitchTest, InDebugModeAnInterfaceObjectUsingTheLeftChaptersIma
 {
     switchTo("ch1.room1");
     auto* user = new tarvoui::ImageBox("user", vtypes::Rectangle(0, 0, 4, 4));
-    ui->getDataset()->registerObjects(user);
-    ui->getRootObject()->attachChild(user);
+    ui()->getDataset()->registerObjects(user);
+    ui()->getRootObject()->attachChild(user);
     user->setImage(tarvoui::getDataset("ch1")->getImage("room2"));
     EXPECT_THROW(
         {
@@ -386,7 +386,7 @@ TEST_F(SceneSwitchTest, ASceneWithoutBackgroundShowsTheErrorAndTheGameGoesOn)
 {
     recordUiHooks({"OnSceneActivated", "OnSceneChanged"});
     switchTo("ch1.bare");
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     EXPECT_EQ(activeScene()->getFullName(), "ch1.bare");
     EXPECT_TRUE(activeScene()->getRootObject()->isVisible());
     EXPECT_EQ(trace(), (Trace{"SceneChanging", "OnSceneActivated(ch1.bare)", "OnSceneChanged(ch1.bare,)", "SceneChanged"}));
@@ -397,14 +397,14 @@ TEST_F(SceneSwitchTest, ABrokenSceneScriptShowsTheErrorAndSkipsTheBackground)
     switchScene("ch1.broken", "", 0.0f, "");
     // The error screen holds the game, the load included, until Continue.
     frames(2);
-    EXPECT_TRUE(ui->isErrorShown());
-    EXPECT_TRUE(ui->isLoading());
-    ui->onErrorContinueClicked(nullptr);
+    EXPECT_TRUE(ui()->isErrorShown());
+    EXPECT_TRUE(ui()->isLoading());
+    ui()->onErrorContinueClicked(nullptr);
     ASSERT_TRUE(finishLoading());
     EXPECT_TRUE(activeScene()->skipDefaultBackground);
     EXPECT_EQ(log.countContaining("Scene scripting error: "), 1);
     EXPECT_EQ(activeScene()->getRootObject()->getImageName(), "");
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(SceneSwitchTest, ParticleTexturesThatNoTreeUsesAnyMoreAreUnloaded)
@@ -420,7 +420,7 @@ TEST_F(SceneSwitchTest, ParticleTexturesThatNoTreeUsesAnyMoreAreUnloaded)
         tarvouiparticle::Particle* kept = nullptr;
         if (interfaceUsesThem) {
             kept = new tarvouiparticle::Particle("keptSparks", vtypes::Rectangle(0, 0, 10, 10));
-            ui->getRootObject()->attachAndRegisterChild(kept);
+            ui()->getRootObject()->attachAndRegisterChild(kept);
             kept->setProperty("filepath", "../chapters/ch1/particles/sparks.xml");
         }
         textures[0]->load();
@@ -430,7 +430,7 @@ TEST_F(SceneSwitchTest, ParticleTexturesThatNoTreeUsesAnyMoreAreUnloaded)
         EXPECT_EQ(log.count("Unloading 1 unused tarvoparticle textures"), interfaceUsesThem ? 0 : 1);
         EXPECT_EQ(textures[0]->isLoaded(), interfaceUsesThem);
         if (kept)
-            ui->getDataset()->destroyObjects(kept);
+            ui()->getDataset()->destroyObjects(kept);
     }
 }
 

@@ -41,7 +41,7 @@ TEST_F(AudioTabTest, TheAudioTabIsBuiltAnewAtEveryActivationInBothIdioms)
     for (const char* idiom : {"pc", "mobile"}) {
         setIdiom(idiom);
         const bool mobile = ystr(idiom) == "mobile";
-        ASSERT_EQ(ui->getUIIdiom(), mobile ? UIIdiomMobile : UIIdiomPc);
+        ASSERT_EQ(ui()->getUIIdiom(), mobile ? UIIdiomMobile : UIIdiomPc);
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(ystr(idiom) + " round " + ystr(round));
             audio()->activate();

@@ -174,7 +174,7 @@ TEST_F(SceneTabPanelTest, ASelectionClearsTheOtherListAndFillsTheInformationPane
     EXPECT_EQ(paneText(), "Item: [c:00FF00]gem[/c]\nName: [c:FFFF00]UNKNOWN[/c]\nCount: [c:FFFF00]0[/c]");
     auto* image = object<tarvoui::ImageBox>("debugui_scene_info_img");
     EXPECT_TRUE(image->isVisible());
-    EXPECT_EQ(image->getImage(), ui->getDataset()->getImage("items/gem"));
+    EXPECT_EQ(image->getImage(), ui()->getDataset()->getImage("items/gem"));
 
     log.clear();
     selectVar("lamp_oil");
@@ -569,7 +569,7 @@ TEST_F(SlotTest, AFailedWriteKeepsTheSlotsFileAndNoSceneSavesNothing)
 TEST_F(SlotTest, SlotLabelsShowTheSceneAndTheAgeOfEachSlotFile)
 {
     switchTo("debugtab.pantry");
-    tarvoui::Dataset* dataset = ui->getDataset();
+    tarvoui::Dataset* dataset = ui()->getDataset();
     tarvoui::Label* labels[4];
     for (int i = 0; i < 4; ++i) {
         labels[i] = new tarvoui::Label(ystr::format("debugui_slot_%02d", i + 1), vtypes::Rectangle(0, 0, 10, 10));

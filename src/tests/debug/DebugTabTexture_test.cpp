@@ -34,7 +34,7 @@ protected:
     tarvoui::Object* makePanel(float w, float h)
     {
         panel = new tarvoui::Object("debugtabs_panel", vtypes::Rectangle(0, 0, w, h));
-        ui->getRootObject()->attachAndRegisterChild(panel);
+        ui()->getRootObject()->attachAndRegisterChild(panel);
         return panel;
     }
     DebugTab* tab() { return overlay().tabs[2]; }

@@ -40,7 +40,7 @@ protected:
     {
         list = new uiplugins::ListBox("debugui_test_list", vtypes::Rectangle(0, 0, 200, 200));
         list->font = "debug";
-        ui->getRootObject()->attachAndRegisterChild(list);
+        ui()->getRootObject()->attachAndRegisterChild(list);
         for (const std::string& row : rows)
             list->insertItem(row, list->getItemCount());
         return list;
@@ -67,12 +67,12 @@ TEST_F(DebugTabTest, TheSceneButtonIsNamedAndPlacedAndStyledAsATabButton)
 {
     DebugTab& scene = *overlay().tabs[1];
     ASSERT_EQ(scene.name, "Scene");
-    tarvoui::TextImageButton* button = scene.createButton(115, 5, 35, ui->getRootObject());
+    tarvoui::TextImageButton* button = scene.createButton(115, 5, 35, ui()->getRootObject());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(scene.button, button);
     EXPECT_EQ(button->getName(), "debugui_btn_Scene");
     EXPECT_EQ(button->getRect(), vtypes::Rectangle(115, 5, 105, 35));
-    EXPECT_EQ(button->getParent(), ui->getRootObject());
+    EXPECT_EQ(button->getParent(), ui()->getRootObject());
     EXPECT_EQ(uiObject("debugui_btn_Scene"), button);
     EXPECT_EQ(button->getText(), "Scene");
     EXPECT_EQ(button->font, "debug");
@@ -193,12 +193,12 @@ TEST_F(DebugTabTest, ThePanelScaleFollowsTheDpiAndTheRootsDerivedScale)
         float expected;
     };
     for (const Case& c : {Case{1.0f, 1.125f}, Case{0.5f, 2.25f}, Case{2.0f, 0.5625f}}) {
-        ui->getRootObject()->setScale(c.rootScale, c.rootScale);
+        ui()->getRootObject()->setScale(c.rootScale, c.rootScale);
         const vtypes::Vector2 scale = DebugTab::getPanelScale();
         EXPECT_FLOAT_EQ(scale.x, c.expected) << c.rootScale;
         EXPECT_FLOAT_EQ(scale.y, c.expected) << c.rootScale;
     }
-    ui->getRootObject()->setScale(1.0f, 1.0f);
+    ui()->getRootObject()->setScale(1.0f, 1.0f);
 }
 
 } // namespace

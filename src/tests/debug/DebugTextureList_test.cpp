@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         for (tarvoui::Texture* texture : registered) {
-            ui->getDataset()->unregisterTexture(texture);
+            ui()->getDataset()->unregisterTexture(texture);
             delete texture;
         }
         staged.clear();
@@ -63,7 +63,7 @@ protected:
     tarvoui::Texture* addToInterface(StagedTexture* platform, bool managed)
     {
         auto* texture = new tarvoui::Texture(platform->getFilename(), platform, managed);
-        ui->getDataset()->registerTexture(texture);
+        ui()->getDataset()->registerTexture(texture);
         registered.push_back(texture);
         return texture;
     }
@@ -86,7 +86,7 @@ TEST_F(TextureListTest, ADatasetTextureIsNamedAfterItsFileWithItsIdleTime)
     // Unmanaged textures never unload, so their idle time is not shown.
     tarvoui::Texture* kept = addToInterface((new StagedTexture("data/ui/menu/kept.png"))->uploaded(8, 8), false);
     kept->update(12.5f);
-    TextureScan scan = debugtextures::scan(ui->getRootObject());
+    TextureScan scan = debugtextures::scan(ui()->getRootObject());
     tarvoui::setTextureIdleLimit(idleLimit);
 
     const yarray<ystr> lines = debugtextures::sortedLines(scan.entries);
@@ -145,7 +145,7 @@ TEST_F(TextureListTest, ParticleTexturesAreListedOnceAndObjectsWithoutASystemAre
     auto* twin = new tarvouiparticle::Particle("debugtabs_twin", vtypes::Rectangle(0, 0, 10, 10));
     auto* empty = new tarvouiparticle::Particle("debugtabs_empty", vtypes::Rectangle(0, 0, 10, 10));
     for (tarvouiparticle::Particle* object : {sparks, twin, empty})
-        ui->getRootObject()->attachAndRegisterChild(object);
+        ui()->getRootObject()->attachAndRegisterChild(object);
     sparks->setProperty("filepath", "../chapters/ch1/particles/sparks.xml");
     twin->setProperty("filepath", "../chapters/ch1/particles/sparks.xml");
     ASSERT_NE(sparks->getSystem(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(TextureListTest, ParticleTexturesAreListedOnceAndObjectsWithoutASystemAre
     for (const auto& item : sparks->getSystem()->getTextures())
         item.second->texture->load();
 
-    TextureScan scan = debugtextures::scan(ui->getRootObject());
+    TextureScan scan = debugtextures::scan(ui()->getRootObject());
     int particleLines = 0;
     for (const TextureListEntry& entry : scan.entries)
         if (entry.line.compare(0, 24, "[c:FF7FFF]tarvoparticle/") == 0) {
@@ -163,7 +163,7 @@ TEST_F(TextureListTest, ParticleTexturesAreListedOnceAndObjectsWithoutASystemAre
     // Both objects share the cached texture: one line.
     EXPECT_EQ(particleLines, 1);
     for (tarvouiparticle::Particle* object : {sparks, twin, empty})
-        ui->getDataset()->destroyObjects(object);
+        ui()->getDataset()->destroyObjects(object);
 }
 
 TEST_F(TextureListTest, EmptyTexturesAreListedAtZero)

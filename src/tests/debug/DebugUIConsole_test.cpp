@@ -115,7 +115,7 @@ TEST_F(ConsoleTest, ACommandFailingInBothFormsShowsOneErrorWithoutMarkup)
         // The message's own brackets are shown, not read as markup.
         EXPECT_EQ(lines[1].find('[', 13), lines[1].size() - 8) << lines[1];
     }
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(ConsoleTest, BlankInputClearsTheBoxAndChangesNothingElse)
@@ -366,7 +366,7 @@ class ConsoleLogTest : public vorn::testing::ConsoleTest {
 protected:
     tarvoui::Label* logLabel()
     {
-        return dynamic_cast<tarvoui::Label*>(ui->getDataset()->tryGetObject("vorn_debug_console/log"));
+        return dynamic_cast<tarvoui::Label*>(ui()->getDataset()->tryGetObject("vorn_debug_console/log"));
     }
     std::vector<std::string> shownLines()
     {
@@ -471,7 +471,7 @@ TEST_F(ConsoleLogTest, LinesLoggedWhileClosedAppearWhenItOpensNewestHundred)
 
     // The log label shows them, a label a line, and it is at least as high as its container.
     EXPECT_EQ(shownLines(), std::vector<std::string>(lines.begin(), lines.end()));
-    EXPECT_GE(logLabel()->getHeight(), ui->getDataset()->getObject("vorn_debug_console/log_container")->getHeight());
+    EXPECT_GE(logLabel()->getHeight(), ui()->getDataset()->getObject("vorn_debug_console/log_container")->getHeight());
 }
 
 // Lines arriving lay out only themselves: the lines already shown keep their labels, text and height
@@ -524,8 +524,8 @@ TEST_F(ConsoleLogTest, ArrivingLinesLayOutOnlyThemselves)
 TEST_F(ConsoleTest, ALogAtItsEndStaysAtItsEndAsLinesArrive)
 {
     openConsole();
-    tarvoui::Object* container = ui->getDataset()->tryGetObject("vorn_debug_console/log_container");
-    tarvoui::Object* area = ui->getDataset()->tryGetObject("vorn_debug_console/log_scrollarea");
+    tarvoui::Object* container = ui()->getDataset()->tryGetObject("vorn_debug_console/log_container");
+    tarvoui::Object* area = ui()->getDataset()->tryGetObject("vorn_debug_console/log_scrollarea");
     ASSERT_NE(area, nullptr);
     yktypes::Log::setCallback(&DebugUI_Console::onLog);
     for (int round = 0; round < 5; ++round) {
@@ -558,7 +558,7 @@ class ConsolePanelTest : public ConsoleTest {
 protected:
     tarvoui::Object* object(const std::string& suffix)
     {
-        return ui->getDataset()->tryGetObject("vorn_debug_console" + suffix);
+        return ui()->getDataset()->tryGetObject("vorn_debug_console" + suffix);
     }
 };
 
@@ -572,7 +572,7 @@ struct Placement {
 TEST_F(ConsolePanelTest, TheOpenPanelCoversTheTopHalfWithTheLogAboveTheInputRow)
 {
     openConsole();
-    tarvoui::Object* root = ui->getRootObject();
+    tarvoui::Object* root = ui()->getRootObject();
     const float W = root->getWidth();
     const float H = root->getHeight();
     const float s = DebugTab::getPanelScale().y;
@@ -643,7 +643,7 @@ TEST_F(ConsolePanelTest, RequestsWhileThePanelMovesChangeNothing)
     console->openConsole();
     EXPECT_EQ(object(""), box);
     consoleFrames(40);
-    EXPECT_FLOAT_EQ(box->getHeight(), 0.5f * ui->getRootObject()->getHeight());
+    EXPECT_FLOAT_EQ(box->getHeight(), 0.5f * ui()->getRootObject()->getHeight());
 
     console->closeConsole();
     ASSERT_NE(object("/destructor"), nullptr);

@@ -31,16 +31,16 @@ protected:
 TEST_F(DebugUIGl, TheOpenPanelDarkensTheInterfaceUnderItsLineAndTabButtons)
 {
     auto* white = new tarvoui::ImageBox("white", vtypes::Rectangle(0, 0, W, H));
-    ui->getRootObject()->attachAndRegisterChild(white);
+    ui()->getRootObject()->attachAndRegisterChild(white);
     white->setImageByName("0xFFFFFF");
-    EXPECT_FALSE(ui->onKeyUp(112));  // F1
+    EXPECT_FALSE(ui()->onKeyUp(112));  // F1
     ASSERT_TRUE(overlay().isPanelVisible());
     // The first tab's button is the one inside this small window: make it the active tab.
     DebugTab& dashboard = *overlay().tabs[0];
     tarvoui::EventInfo click(static_cast<tarvoui::Object*>(dashboard.button));
     dashboard.button->getEvent(tarvoui::Event::Click)->execute(&click);
     ASSERT_TRUE(dashboard.isActive());
-    ui->draw();
+    ui()->draw();
     const Shot shot = shoot();
 
     // 0x60 of black over white leaves 0x9F, below the line and the buttons.
@@ -63,7 +63,7 @@ TEST_F(DebugUIGl, TheOpenPanelDarkensTheInterfaceUnderItsLineAndTabButtons)
             yellow += pixel[0] > 0xA0 && pixel[1] > 0x80 && pixel[2] < 0x60;
         }
     EXPECT_GT(yellow, 10);
-    ui->onKeyUp(112);
+    ui()->onKeyUp(112);
     EXPECT_FALSE(overlay().isPanelVisible());
 }
 
@@ -77,7 +77,7 @@ TEST_F(DebugUIGl, CtrlCCopiesTheActionMapColourUnderTheCursorAsAHandlerName)
     ActionMap map("orange.amp");
     auto* object = new ActionMapObject("orange", vtypes::Rectangle(0, 0, 40, 40));
     object->setActionMap(&map);
-    ui->getRootObject()->attachAndRegisterChild(object);
+    ui()->getRootObject()->attachAndRegisterChild(object);
 
     yktypes::testing::LogCapture log("DebugUI");
     struct Case {
@@ -87,13 +87,13 @@ TEST_F(DebugUIGl, CtrlCCopiesTheActionMapColourUnderTheCursorAsAHandlerName)
     for (const Case& c : {Case{{20, 20}, "Copied _FF8000 to system clipboard."},
                           Case{{100, 80}, "Copied _000000 to system clipboard."}}) {
         tarvoui::setCursorPosition(c.cursor);
-        ui->onKeyDown(17);
-        ui->onKeyUp(67);
-        ui->onKeyUp(17);
+        ui()->onKeyDown(17);
+        ui()->onKeyUp(67);
+        ui()->onKeyUp(17);
         ASSERT_FALSE(log.messages().empty());
         EXPECT_EQ(log.messages().back(), c.line);
     }
-    ui->getDataset()->destroyObjects(object);
+    ui()->getDataset()->destroyObjects(object);
 }
 
 } // namespace

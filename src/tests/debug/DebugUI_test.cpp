@@ -142,7 +142,7 @@ TEST_F(OverlayTest, SpaceRunsTheFrameFiveTimesFasterAndWithCtrlFiveTimesSlower)
         EXPECT_EQ(white.empty(), std::string(step.marker).empty()) << step.what;
         // In the middle of the screen.
         if (!white.empty()) {
-            EXPECT_GT(topLeft(white).x, 0.3f * ui->getRootObject()->getWidth()) << step.what;
+            EXPECT_GT(topLeft(white).x, 0.3f * ui()->getRootObject()->getWidth()) << step.what;
         }
     }
 }
@@ -210,7 +210,7 @@ TEST_F(OverlayTest, F1OpensTheSceneTabFirstAndThenTheTabLastShown)
     ASSERT_TRUE(overlay().isPanelVisible());
     tarvoui::Object* panel = uiObject("debugui_root");
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getParent(), ui->getRootObject());
+    EXPECT_EQ(panel->getParent(), ui()->getRootObject());
     EXPECT_EQ(panel->getZOrder(), 10000);
     EXPECT_NE(uiObject("debugui_line"), nullptr);
     std::vector<float> xs;
@@ -243,19 +243,19 @@ TEST_F(OverlayTest, ThePanelFitsTheRootAtThePanelScale)
     ASSERT_NE(panel, nullptr);
     const vtypes::Vector2 scale = DebugTab::getPanelScale();
     EXPECT_FLOAT_EQ(panel->getScale().x, scale.x);
-    EXPECT_FLOAT_EQ(panel->getWidth(), ui->getRootObject()->getWidth() / scale.x);
-    EXPECT_FLOAT_EQ(panel->getHeight(), ui->getRootObject()->getHeight() / scale.y);
+    EXPECT_FLOAT_EQ(panel->getWidth(), ui()->getRootObject()->getWidth() / scale.x);
+    EXPECT_FLOAT_EQ(panel->getHeight(), ui()->getRootObject()->getHeight() / scale.y);
     EXPECT_FLOAT_EQ(uiObject("debugui_line")->getWidth(), panel->getWidth());
 
     // A smaller root scale makes a larger panel scale; the active tab is rebuilt at the new size.
-    ui->getRootObject()->setScale(0.5f, 0.5f);
+    ui()->getRootObject()->setScale(0.5f, 0.5f);
     DebugTab& scene = *overlay().tabs[1];
     frames(1);
     EXPECT_FLOAT_EQ(panel->getScale().x, 2.25f);
-    EXPECT_FLOAT_EQ(panel->getWidth(), ui->getRootObject()->getWidth() / 2.25f);
+    EXPECT_FLOAT_EQ(panel->getWidth(), ui()->getRootObject()->getWidth() / 2.25f);
     EXPECT_TRUE(scene.isActive());
     EXPECT_NE(scene.contentRoot, nullptr);
-    ui->getRootObject()->setScale(1.0f, 1.0f);
+    ui()->getRootObject()->setScale(1.0f, 1.0f);
     tap(KeyF1);
 }
 
@@ -347,7 +347,7 @@ TEST_F(OverlayTest, F6AndF8WithoutASceneLogAndGoOn)
     tap(KeyF6);
     tap(KeyF8);
     EXPECT_EQ(overlayLines(), (Lines{"Active Scene: (none)", "No active scene to reset."}));
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(OverlayTest, F6PrintsTheSceneThroughDebugPrintWithItsNameAsALiteral)
@@ -363,7 +363,7 @@ TEST_F(OverlayTest, F6PrintsTheSceneThroughDebugPrintWithItsNameAsALiteral)
     tap(KeyF6);
     activeScene() = room;
     EXPECT_EQ(lua("printed[1]"), "Active Scene: [c:FFCC00]ch1.it's \"x\"\\[/c]");
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
     run("ui.debugPrint = nil");
 }
 
@@ -402,7 +402,7 @@ TEST_F(OverlayTest, QQuitsInDeveloperModeUnlessAnEditBoxHasTheFocus)
         {"developer", true, false},
     };
     auto* box = new tarvoui::EditBox("debugui_test_edit", vtypes::Rectangle(0, 0, 50, 20));
-    ui->getRootObject()->attachAndRegisterChild(box);
+    ui()->getRootObject()->attachAndRegisterChild(box);
     for (const Case& c : cases) {
         ASSERT_TRUE(window->isRunning()) << c.what;
         cfgMap()["developer_mode"] = c.developer ? "1" : "0";
@@ -442,12 +442,12 @@ TEST_F(OverlayTest, TheDebugCursorFollowsAltTheIdiomThePanelAndTheErrorScreen)
         if (c.panel)
             tap(KeyF1);
         if (c.error)
-            ui->showError("broken");
+            ui()->showError("broken");
         EXPECT_EQ(overlay().getCursorName(), c.cursor) << c.what;
         if (c.panel)
             tap(KeyF1);
         if (c.error)
-            ui->onErrorContinueClicked(nullptr);
+            ui()->onErrorContinueClicked(nullptr);
         overlay().altDown = false;
     }
     cfgMap()["target"] = "pc";
@@ -456,15 +456,15 @@ TEST_F(OverlayTest, TheDebugCursorFollowsAltTheIdiomThePanelAndTheErrorScreen)
 TEST_F(OverlayTest, TheArrowCursorIsALineStripScaledToTheRoot)
 {
     auto* holder = new tarvoui::Container("debugui_test_holder", vtypes::Rectangle(0, 0, 1, 1));
-    ui->getRootObject()->attachAndRegisterChild(holder);
+    ui()->getRootObject()->attachAndRegisterChild(holder);
     overlay().createCursor("vorn_debug_cursor", holder);
     overlay().createCursor("something else", holder);
     ASSERT_EQ(holder->childObjects.size(), 1u);
     tarvoui::Object* arrow = holder->childObjects[0];
     EXPECT_EQ(arrow->getClassName(), "LineObject");
     EXPECT_EQ(arrow->getName().substr(0, 5), "debug");
-    EXPECT_EQ(arrow->getDataset(), ui->getDataset());
-    const float side = 0.04f * ui->getRootObject()->getWidth();
+    EXPECT_EQ(arrow->getDataset(), ui()->getDataset());
+    const float side = 0.04f * ui()->getRootObject()->getWidth();
     EXPECT_FLOAT_EQ(arrow->getScale().x, side);
     EXPECT_FLOAT_EQ(arrow->getScale().y, side);
     uiChapter().destroyObjects(holder);
@@ -487,7 +487,7 @@ protected:
         map = new ActionMap(path);
         object = new ActionMapObject("debugui_test_map", vtypes::Rectangle(0, 0, 200, 200));
         object->setActionMap(map);
-        ui->getRootObject()->attachAndRegisterChild(object);
+        ui()->getRootObject()->attachAndRegisterChild(object);
     }
     void TearDown() override
     {
@@ -648,7 +648,7 @@ TEST_F(VarsLocalTest, JunkLinesAreSkippedWithoutStoppingTheGame)
     startWith("local_door: open\nno separator here\n\xff\xfe: \x80\nlocal_after: x\n", true);
     EXPECT_EQ(valueOf("local_door"), "open");
     EXPECT_EQ(valueOf("local_after"), "x");
-    EXPECT_TRUE(ui->isInitialized());
+    EXPECT_TRUE(ui()->isInitialized());
     frames(2);
 }
 
@@ -657,7 +657,7 @@ TEST_F(VarsLocalTest, ALineNoVariableCanTakeRefusesTheWholeFileWithoutStoppingTh
     static const char junk[] = "local_door: open\nlocal_bad: a\0b\nlocal_after: x\n";
     startWith(std::string(junk, sizeof(junk) - 1), true);
     EXPECT_EQ(valueOf("local_door"), "(none)");
-    EXPECT_TRUE(ui->isInitialized());
+    EXPECT_TRUE(ui()->isInitialized());
     frames(2);
 }
 

@@ -32,13 +32,13 @@ protected:
         moveMouse(100, 100);
         keyDown(KeyAlt);
         frames(1);
-        cursor = MultiTouchDebugCursor::instance;
+        cursor = MultiTouchDebugCursor::instance();
         ASSERT_NE(cursor, nullptr);
     }
     void TearDown() override
     {
         DebugTest::TearDown();
-        EXPECT_EQ(MultiTouchDebugCursor::instance, nullptr);
+        EXPECT_EQ(MultiTouchDebugCursor::instance(), nullptr);
     }
     // The touch lists the UI received since the last call, "-" for an empty one.
     Reports reports()
@@ -158,7 +158,7 @@ TEST_F(TouchCursorTest, ReleasingAltDuringATouchEndsIt)
     reports();
     keyUp(KeyAlt);
     frames(1);
-    EXPECT_EQ(MultiTouchDebugCursor::instance, nullptr);
+    EXPECT_EQ(MultiTouchDebugCursor::instance(), nullptr);
     EXPECT_EQ(reports(), (Reports{"-"}));
     // The release goes on to the game.
     EXPECT_TRUE(overlay().onPointerReleased(1));

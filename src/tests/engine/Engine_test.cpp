@@ -53,10 +53,10 @@ class BootTest : public EngineTest {};
 TEST_F(BootTest, StartsRunsFramesAndTearsDownInOrder)
 {
     start();
-    ASSERT_NE(ui, nullptr);
-    EXPECT_TRUE(ui->isInitialized());
+    ASSERT_NE(ui(), nullptr);
+    EXPECT_TRUE(ui()->isInitialized());
     frames(3);
-    EXPECT_EQ(ui->getFrameCount(), 3);
+    EXPECT_EQ(ui()->getFrameCount(), 3);
     EXPECT_EQ(trace(), (std::vector<std::string>{"setup()", "init()", "update(0.016667)", "update(0.016667)",
                                                  "update(0.016667)"}));
     EXPECT_FALSE(window->isCursorVisible());
@@ -65,7 +65,7 @@ TEST_F(BootTest, StartsRunsFramesAndTearsDownInOrder)
     EXPECT_EQ(window->systemDelegate, &eventDelegate());
     EXPECT_EQ(window->getTitle(), "Vorn Test Game");
     stop();
-    EXPECT_EQ(ui, nullptr);
+    EXPECT_EQ(ui(), nullptr);
     EXPECT_EQ(tarvo::window, nullptr);
 
     expectInOrder(log.messages(),
@@ -208,8 +208,8 @@ TEST_F(BootTest, LocalizationHookReceivesThePreviousCodeAsText)
 TEST_F(BootTest, ScriptErrorOfRunLuaIsLoggedAndTheGameGoesOn)
 {
     start();
-    ui->runLua("error('boom')");
-    ui->runLua("error('WARNING: careful')");
+    ui()->runLua("error('boom')");
+    ui()->runLua("error('WARNING: careful')");
     bool error = false;
     bool warning = false;
     for (const auto& line : log.lines()) {
@@ -236,25 +236,25 @@ public:
 TEST_F(BootTest, DebugModeFromTheConfigurationOrTheProfileName)
 {
     start([] { cfgMap()["debug_mode"] = "0"; });
-    EXPECT_FALSE(ui->isDebugMode());
+    EXPECT_FALSE(ui()->isDebugMode());
     Profile* placeholder = currentProfile();
     NamedProfile codeword("DUNVEL_SPOG");
     NamedProfile plain("Player");
     NamedProfile joined("DunvelSpog");
     currentProfile() = &codeword;
-    EXPECT_TRUE(ui->isDebugMode());
+    EXPECT_TRUE(ui()->isDebugMode());
     currentProfile() = &plain;
-    EXPECT_FALSE(ui->isDebugMode());
+    EXPECT_FALSE(ui()->isDebugMode());
     currentProfile() = &joined;
-    EXPECT_TRUE(ui->isDebugMode());
+    EXPECT_TRUE(ui()->isDebugMode());
     cfgMap()["debug_mode"] = "1";
-    EXPECT_TRUE(ui->isDebugMode());
+    EXPECT_TRUE(ui()->isDebugMode());
     currentProfile() = &plain;
-    EXPECT_TRUE(ui->isDebugMode());
+    EXPECT_TRUE(ui()->isDebugMode());
     cfgMap()["debug_mode"] = "0";
-    EXPECT_TRUE(ui->isDebugMode()) << "kept until another profile is current";
+    EXPECT_TRUE(ui()->isDebugMode()) << "kept until another profile is current";
     currentProfile() = placeholder;
-    EXPECT_FALSE(ui->isDebugMode());
+    EXPECT_FALSE(ui()->isDebugMode());
 }
 
 TEST_F(BootTest, WindowCloseAsksTheHookWhenItMayBeCancelled)
@@ -349,7 +349,7 @@ TEST_F(BootDeathTest, FatalRunLuaShowsScriptingErrorAndEndsWithFailure)
     EXPECT_EXIT(
         {
             answerBoxesOnStderr();
-            ui->runLua("error('the game cannot start')", true);
+            ui()->runLua("error('the game cannot start')", true);
             std::exit(0);
         },
         ::testing::ExitedWithCode(EXIT_FAILURE), "box title=<Scripting Error!> icon=0 text=<.*the game cannot start");

@@ -98,7 +98,7 @@ protected:
         EngineTest::SetUp();
         setUIFactory(&makeRecordingUI);
         start();
-        recording = static_cast<RecordingUI*>(ui);
+        recording = static_cast<RecordingUI*>(ui());
         eventDelegate().inputModeRetryTimer = 1.0f;
         eventDelegate().deferredInputMode.clear();
         mousePressed() = false;
@@ -158,7 +158,7 @@ TEST_F(DelegateTest, EveryEventReachesItsUIOperation)
 
 TEST_F(DelegateTest, WithoutAUINothingIsForwardedAndFramesAndQuitsAnswerTrue)
 {
-    ui = nullptr;
+    ui() = nullptr;
     eventDelegate().onMouseDown(1);
     eventDelegate().onMouseMove();
     eventDelegate().onMouseUp(1);
@@ -177,7 +177,7 @@ TEST_F(DelegateTest, WithoutAUINothingIsForwardedAndFramesAndQuitsAnswerTrue)
     // A resize only sets the viewports and says so.
     log.clear();
     eventDelegate().onWindowSizeChanged(640, 480, false);
-    ui = recording;
+    ui() = recording;
     const vtypes::Rectangle expected(0.0f, 0.0f, 640.0f, 480.0f);
     EXPECT_EQ(tarvoui::getViewport(), expected);
     EXPECT_EQ(renderSystem->getViewport(), expected);
@@ -241,11 +241,11 @@ TEST_F(DelegateTest, TouchesLandInRootSpaceWhateverTheWindowSize)
 
 TEST_F(DelegateTest, AModeChangeBeforeTheUIArrivesAboutASecondAfterIt)
 {
-    ui = nullptr;
+    ui() = nullptr;
     eventDelegate().onInputModeChanged(tarvo::TOUCH);
     EXPECT_FALSE(tarvoui::getShowHoverStates());
     EXPECT_TRUE(eventDelegate().onUpdate(0.1f));  // frames without a UI do not count
-    ui = recording;
+    ui() = recording;
     EXPECT_EQ(log.count("input mode changed: touch. UI not initialised at this state, queing callback"), 1);
     EXPECT_EQ(eventDelegate().deferredInputMode, "touch");
 

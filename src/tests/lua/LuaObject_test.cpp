@@ -197,9 +197,9 @@ TEST_F(ObjectApiTest, AFailingCustomAnimatorShowsTheErrorAndFramesGoOn)
     run("calls = 0 ch1.room1.later = function() calls = calls + 1 if calls > 2 then return 1, 2 end return 1 end "
         "p = object.create('ImageBox', 'p', nil, {}) m = object.create('MoverX', 'cm', p, {custom_func = 'later', "
         "periods = -1})");
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
     frames(5);
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     EXPECT_GT(std::stoi(eval("calls")), 3);
 }
 
@@ -262,7 +262,7 @@ TEST_F(ObjectApiTest, FocusMovesBetweenDatasetsWithFocusLost)
     EXPECT_EQ(eval("object.getFocusedObject().__name"), "ui.focus_ui");
     run("object.setFocus(s)");
     EXPECT_EQ(eval("object.getFocusedObject().__name"), "ch1.s");
-    EXPECT_EQ(ui->getDataset()->getFocusedObject(), nullptr);
+    EXPECT_EQ(ui()->getDataset()->getFocusedObject(), nullptr);
     frames(1);
     EXPECT_EQ(eval("table.concat(log, ',')"), "ui lost");
 }

@@ -62,8 +62,8 @@ protected:
     void click(float x, float y)
     {
         tarvoui::setCursorPosition(vtypes::Vector2(x, y));
-        ui->getRootObject()->onMouseDown(1);
-        ui->getRootObject()->onMouseUp(1);
+        ui()->getRootObject()->onMouseDown(1);
+        ui()->getRootObject()->onMouseUp(1);
         frames(1);
     }
     ActionMapObject* makeMap(const std::string& options)
@@ -154,15 +154,15 @@ TEST_F(SceneNamespaceTest, AnItemDroppedOnARegionAsksItsHandler)
 {
     makeMap("{w = 200, h = 200}");
     run("_FF0000 = {function() table.insert(trace, 'used') return true end, allow_items = 1}");
-    ui->setSelectedItem("it's key");
+    ui()->setSelectedItem("it's key");
     click(50, 50);
     EXPECT_EQ(trace(), (Trace{"used"}));
-    EXPECT_EQ(ui->getSelectedItem(), "it's key");
+    EXPECT_EQ(ui()->getSelectedItem(), "it's key");
     run("_FF0000 = {function() end} ui.OnUseItemFail = function(item) table.insert(trace, 'fail ' .. item) end");
     frames(40);
     click(50, 50);
     EXPECT_EQ(trace(), (Trace{"used", "fail it's key"}));
-    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(ui()->getSelectedItem(), "");
 }
 
 TEST_F(SceneNamespaceTest, ShapesWithoutAMapCoverTheirRectangleOrEllipse)

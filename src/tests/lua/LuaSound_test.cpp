@@ -67,17 +67,17 @@ TEST_F(SoundScriptTest, ANameWithQuotesAndPercentSignsPlays)
     frames(3);
     EXPECT_TRUE(anyPlaying("media.it's \"%s\" \\ chime"));
     EXPECT_TRUE(pendingSoundPlays().empty());
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(SoundScriptTest, DuringTheLoadingScreenAPlayWaitsForItsEnd)
 {
     enterHall();
-    ui->onBeginInGameLoading("media.hall", "media.hall", "fade");
+    ui()->onBeginInGameLoading("media.hall", "media.hall", "fade");
     scriptResult("sound.play('chime', 0, true)");
     EXPECT_FALSE(anyPlaying("media.chime"));
     EXPECT_EQ(scriptResult("return sound.isPlaying('chime')"), "true");
-    ui->onFinishInGameLoading();
+    ui()->onFinishInGameLoading();
     frames(3);
     EXPECT_TRUE(anyPlaying("media.chime"));
     EXPECT_TRUE(pendingSoundPlays().empty());
@@ -147,13 +147,13 @@ TEST_F(SoundScriptTest, BackgroundSoundsOfTheActiveScene)
     scriptResult("sound.addBackgroundSound('media.rain')");
     EXPECT_EQ(scriptResults("return sound.getBackgroundSounds()"), (Results{"media.forest", "media.rain"}));
     frames(1);
-    ASSERT_EQ(loopSoundList.size(), 2u);
-    EXPECT_EQ(loopSoundList[0]->soundName, "media.forest");
+    ASSERT_EQ(loopSoundList().size(), 2u);
+    EXPECT_EQ(loopSoundList()[0]->soundName, "media.forest");
 
     EXPECT_EQ(scriptResult("return sound.removeBackgroundSound('forest')"), "1");
     EXPECT_EQ(scriptResults("return sound.getBackgroundSounds()"), (Results{"media.rain"}));
-    EXPECT_EQ(loopSoundList[0]->owner, nullptr);
-    EXPECT_EQ(loopSoundList[0]->state, PlayingLoopSound::Stopping);
+    EXPECT_EQ(loopSoundList()[0]->owner, nullptr);
+    EXPECT_EQ(loopSoundList()[0]->state, PlayingLoopSound::Stopping);
 }
 
 TEST_F(SoundScriptTest, WithoutAnActiveSceneNamesStayBareAndThereAreNoBackgroundSounds)
@@ -169,8 +169,8 @@ TEST_F(SoundScriptTest, LeavingTheChapterThroughAFadeFadesItsLoopingSoundsOverHa
     enterHall();
     scriptResult("sound.addBackgroundSound('forest')");
     frames(10, 0.1f);
-    ASSERT_EQ(loopSoundList.size(), 1u);
-    PlayingLoopSound* record = loopSoundList[0];
+    ASSERT_EQ(loopSoundList().size(), 1u);
+    PlayingLoopSound* record = loopSoundList()[0];
     switchScene("ch2.hall", "fade", 1.0f, "");
     EXPECT_EQ(record->owner, nullptr);
     EXPECT_EQ(record->state, PlayingLoopSound::Stopping);
@@ -178,10 +178,10 @@ TEST_F(SoundScriptTest, LeavingTheChapterThroughAFadeFadesItsLoopingSoundsOverHa
     // While the transition runs the gain holds; the chapter's unloading ends the record.
     frames(2);
     EXPECT_FLOAT_EQ(record->player->getGain(), 1.0f);
-    for (int i = 0; i < 600 && (session().pendingTransition || ui->isLoading()); ++i)
+    for (int i = 0; i < 600 && (session().pendingTransition || ui()->isLoading()); ++i)
         frames(1, 0.1f);
     EXPECT_EQ(activeScene()->getFullName(), "ch2.hall");
-    EXPECT_TRUE(loopSoundList.empty());
+    EXPECT_TRUE(loopSoundList().empty());
 }
 
 // ---- argument checks, after the position prefix ----

@@ -66,10 +66,10 @@ TEST_P(TextScript, GivesTheValueOrTheError)
 {
     vorn::testing::StackBalance balance(luaState());
     // The cases run as without the debug UI's Scene tab (the UI's overlay makes one).
-    DebugTab_Scene* const tab = DebugTab_Scene::instance;
-    DebugTab_Scene::instance = nullptr;
+    DebugTab_Scene* const tab = DebugTab_Scene::instance();
+    DebugTab_Scene::instance() = nullptr;
     EXPECT_EQ(scriptOutcome(GetParam().code), GetParam().expected) << GetParam().code;
-    DebugTab_Scene::instance = tab;
+    DebugTab_Scene::instance() = tab;
 }
 
 INSTANTIATE_TEST_SUITE_P(

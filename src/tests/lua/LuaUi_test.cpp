@@ -77,7 +77,7 @@ protected:
     // The root object moved and scaled about its origin.
     void placeRoot(float x, float y, float scale)
     {
-        tarvoui::Container* root = ui->getRootObject();
+        tarvoui::Container* root = ui()->getRootObject();
         root->setPosition(x, y);
         root->setScale(scale, scale);
     }

@@ -89,11 +89,11 @@ TEST_F(VornNamespaceTest, DelayedFunctionsGetTheirArgumentsAndTextRunsGlobally)
     EXPECT_EQ(trace(), (std::vector<std::string>{"1,nil,3,3", "text"}));
     // Each call removed itself.
     int calls = 0;
-    for (tarvoui::BaseObject* child : ui->getRootObject()->getChildren())
+    for (tarvoui::BaseObject* child : ui()->getRootObject()->getChildren())
         calls += child->getClassName() == "DelayedCall";
     frames(2);
     calls = 0;
-    for (tarvoui::BaseObject* child : ui->getRootObject()->getChildren())
+    for (tarvoui::BaseObject* child : ui()->getRootObject()->getChildren())
         calls += child->getClassName() == "DelayedCall";
     EXPECT_EQ(calls, 0);
 }
@@ -102,7 +102,7 @@ TEST_F(VornNamespaceTest, ANumberAsTheCodeRunsAsTextAndFailsWhenItRuns)
 {
     run("vorn.delayedCall(42, 0)");
     frames(3);
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
 }
 
 } // namespace

@@ -44,13 +44,13 @@ protected:
     {
         auto* object = static_cast<ActionMapObject*>(ActionMapObject::create(name, rect));
         chapter->registerObjects(object);
-        ui->getRootObject()->attachChild(object);
+        ui()->getRootObject()->attachChild(object);
         return object;
     }
     Shot draw()
     {
         tarvo::renderSystem->clear(true, false);
-        ui->draw();
+        ui()->draw();
         return shoot();
     }
     static void expectNear(const Rgb& pixel, const Rgb& expected, const char* what)

@@ -110,12 +110,12 @@ TEST_F(ActionMapPointerTest, AnItemDroppedOnARegionAsksItsHandlerOrFails)
 {
     run("_FF0000 = {function() table.insert(trace, 'used') return true end, allow_items = 1} "
         "ui.OnUseItemFail = function(item) table.insert(trace, 'fail ' .. item) end");
-    ui->setSelectedItem("it's key");
+    ui()->setSelectedItem("it's key");
     click(20, 20);
-    EXPECT_EQ(ui->getSelectedItem(), "it's key");
+    EXPECT_EQ(ui()->getSelectedItem(), "it's key");
     frames(40);
     click(150, 20);  // green takes no items
-    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(ui()->getSelectedItem(), "");
     EXPECT_EQ(trace(), (Trace{"used", "fail it's key"}));
 }
 
@@ -124,13 +124,13 @@ TEST_F(ActionMapPointerTest, AColourWithoutAHandlerRunsNothingInAGameWhoseGlobal
     // The strict-globals idiom: reading a global nobody defined raises.
     run("_00FF00 = nil setmetatable(_G, {__index = function(t, k) error('undefined global ' .. tostring(k), 2) end})");
     click(150, 20);
-    ui->setSelectedItem("key");
+    ui()->setSelectedItem("key");
     frames(40);
     click(150, 20);  // without ui.OnUseItemFail
-    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(ui()->getSelectedItem(), "");
     frames(40);
     click(20, 20);
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
     EXPECT_EQ(trace(), Trace{"red"});
 }
 

@@ -167,9 +167,9 @@ TEST_F(HiddenObjectTest, WithAnItemHeldTheClickDropsItAndReportsAFailedUse)
 {
     LuaInterface::execute(luaState(), "function ui.OnUseItemFail(item) table.insert(trace, 'fail ' .. item) end", "", "");
     hidden("key", "found_key", 100, 100);
-    ui->setSelectedItem("don't \\ x");
+    ui()->setSelectedItem("don't \\ x");
     click(150, 130);
-    EXPECT_EQ(ui->getSelectedItem(), "");
+    EXPECT_EQ(ui()->getSelectedItem(), "");
     EXPECT_EQ(variable("found_key"), "0");
     frames(1);
     const std::vector<std::string> calls = trace();
@@ -194,7 +194,7 @@ TEST_F(HiddenObjectTest, AnUnknownVariableIsShownAndTheClickIsStillTaken)
     hoverAt(150, 130);
     EXPECT_TRUE(key->handleMouseDown(1));
     EXPECT_TRUE(key->handleMouseUp(1));
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     EXPECT_EQ(log.countContaining("State variable 'no_such_var' does not exist"), 1);
 }
 

@@ -254,7 +254,7 @@ protected:
     void SetUp() override
     {
         InventoryPaneTest::SetUp();
-        ui->getRootObject()->attachChild(holder);
+        ui()->getRootObject()->attachChild(holder);
         label = new tarvoui::Label("label", {0, 200, 300, 40});
         label->setAlpha(0);
         items->registerObjects(label);
@@ -270,7 +270,7 @@ protected:
     {
         tarvoui::setCursorPosition(vtypes::Vector2(x, y));
         items->clearChildUnderCursor();
-        ui->getDataset()->clearChildUnderCursor();
+        ui()->getDataset()->clearChildUnderCursor();
     }
 
     tarvoui::Label* label = nullptr;
@@ -422,7 +422,7 @@ protected:
         ItemsChapterTest::SetUp();
         holder = new tarvoui::Container("holder", {0, 500, 800, 100});
         items->registerObjects(holder);
-        ui->getRootObject()->attachChild(holder);
+        ui()->getRootObject()->attachChild(holder);
         label = new tarvoui::Label("label", {300, 0, 300, 40});
         label->setAlpha(0);
         items->registerObjects(label);
@@ -589,7 +589,7 @@ TEST_F(PaneInputTest, HooksAreFoundOnAGlobalsTableThatRaisesOnUnknownNames)
     EXPECT_FALSE(Inventory::hasUseItemHandler("b"));
     EXPECT_FALSE(Inventory::hasUseItemHandler("a'); os.exit() --"));
     LuaInterface::execute(luaState(), "setmetatable(_G, nil)", "", "");
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
     EXPECT_EQ(log.countContaining("undefined global inv_"), 0);
 }
 
@@ -665,9 +665,9 @@ TEST_F(PaneInputTest, BulletsAndNewItemsGlideToWholePagesOfThree)
 TEST_F(PaneInputTest, OnTouchIdiomsADraggedItemPansAZoomedSceneAfterVisitingTheInnerArea)
 {
     switchScene("zoom.zoomable", "", 0.0f, "");
-    for (int i = 0; i < 300 && ui->isLoading(); ++i)
+    for (int i = 0; i < 300 && ui()->isLoading(); ++i)
         frames(1);
-    ASSERT_FALSE(ui->isLoading());
+    ASSERT_FALSE(ui()->isLoading());
     tarvoui::Object* root = activeScene()->getRootObject();
     struct Case {
         const char* target;

@@ -45,7 +45,7 @@ TEST_F(LoopSoundTest, StartsOnlyOnceAttachedWithASoundName)
     frame();
     EXPECT_FALSE(sound->isActive());
     EXPECT_EQ(sound->entry, nullptr);
-    EXPECT_TRUE(loopSoundList.empty());
+    EXPECT_TRUE(loopSoundList().empty());
 
     scene->attachChild(sound);
     EXPECT_TRUE(sound->isActive());
@@ -68,7 +68,7 @@ TEST_F(LoopSoundTest, WithoutASoundNameAttachingDoesNotActivate)
     LoopSound* silent = loop("");
     frame();
     EXPECT_FALSE(silent->isActive());
-    EXPECT_TRUE(loopSoundList.empty());
+    EXPECT_TRUE(loopSoundList().empty());
 }
 
 TEST_F(LoopSoundTest, FadePropertiesReadAndWriteBothTimes)
@@ -123,7 +123,7 @@ TEST_F(LoopSoundTest, ASecondObjectTakesTheFadingRecordOverWithoutAGap)
     EXPECT_EQ(record->player, player);
     EXPECT_EQ(record->owner, second);
     EXPECT_EQ(record->state, PlayingLoopSound::Playing);
-    EXPECT_EQ(loopSoundList.size(), 1u);
+    EXPECT_EQ(loopSoundList().size(), 1u);
     frame(0.1f);
     EXPECT_GT(player->getGain(), dipped);
     frames(3, 0.1f);
@@ -137,7 +137,7 @@ TEST_F(LoopSoundTest, AReleasedRecordIsDestroyedOnceSilent)
     frames(3, 0.1f);
     destroy(sound);
     frames(3, 0.1f);
-    EXPECT_TRUE(loopSoundList.empty());
+    EXPECT_TRUE(loopSoundList().empty());
     yktypes::Mutex::ScopeLock lock(qoz::manager->getMutex());
     EXPECT_TRUE(qoz::manager->_players().empty());
 }
@@ -226,7 +226,7 @@ TEST_F(LoopSoundTest, ChangingTheSoundAfterTheStartDoesNotChangeWhatPlays)
     frames(2, 0.1f);
     EXPECT_EQ(sound->entry, record);
     EXPECT_EQ(record->soundName, "media.forest");
-    EXPECT_EQ(loopSoundList.size(), 1u);
+    EXPECT_EQ(loopSoundList().size(), 1u);
 }
 
 TEST_F(LoopSoundTest, ZeroFadeTimesChangeAtOnceEvenInFramesWithoutTime)
@@ -241,7 +241,7 @@ TEST_F(LoopSoundTest, ZeroFadeTimesChangeAtOnceEvenInFramesWithoutTime)
     destroy(sound);
     frame(0.0f);
     frame(0.0f);
-    EXPECT_TRUE(loopSoundList.empty());
+    EXPECT_TRUE(loopSoundList().empty());
 
     // A fading record in frames without time holds its gain, no NaN.
     LoopSound* slow = loop("rain");
@@ -263,17 +263,17 @@ TEST_F(LoopSoundTest, LeavingAChapterWithoutFadeDestroysOnlyItsSounds)
     LoopSound* here = loop("forest");
     LoopSound* elsewhere = loop("other.rain");
     frame(0.1f);
-    ASSERT_EQ(loopSoundList.size(), 2u);
+    ASSERT_EQ(loopSoundList().size(), 2u);
     PlayingLoopSound* kept = elsewhere->entry;
 
     PlayingLoopSound::fadeOutAll(chapter, 0.0f);
-    ASSERT_EQ(loopSoundList.size(), 1u);
-    EXPECT_EQ(loopSoundList[0], kept);
+    ASSERT_EQ(loopSoundList().size(), 1u);
+    EXPECT_EQ(loopSoundList()[0], kept);
     EXPECT_EQ(here->entry, nullptr);
     EXPECT_TRUE(kept->player->isPlaying());
     // The object lives on, silent; its destruction releases nothing.
     destroy(here);
-    EXPECT_EQ(loopSoundList.size(), 1u);
+    EXPECT_EQ(loopSoundList().size(), 1u);
 }
 
 TEST_F(LoopSoundTest, FadingOutAllLeavesRecordsThatAreStillFading)
@@ -297,9 +297,9 @@ TEST_F(LoopSoundTest, UnloadingTheChapterStopsItsSounds)
 {
     loop("forest");
     frame(0.1f);
-    ASSERT_EQ(loopSoundList.size(), 1u);
+    ASSERT_EQ(loopSoundList().size(), 1u);
     chapter->unload();
-    EXPECT_TRUE(loopSoundList.empty());
+    EXPECT_TRUE(loopSoundList().empty());
 }
 
 TEST_F(LoopSoundTest, AnUnknownSoundGoesToTheErrorScreenAndTheObjectStaysSilent)
@@ -307,7 +307,7 @@ TEST_F(LoopSoundTest, AnUnknownSoundGoesToTheErrorScreenAndTheObjectStaysSilent)
     LoopSound* sound = loop("nothing");
     frame(0.1f);
     EXPECT_EQ(sound->entry, nullptr);
-    EXPECT_TRUE(loopSoundList.empty());
+    EXPECT_TRUE(loopSoundList().empty());
     EXPECT_TRUE(log.contains("Audio Manager: Sound 'media.nothing' does not exist!"));
     frames(3, 0.1f);
     EXPECT_EQ(log.countContaining("does not exist"), 1);
@@ -321,12 +321,12 @@ TEST_F(LoopSoundTest, ReleasingWhatIsNotListedOnlyLogs)
     LoopSound* sound = loop("forest");
     frame(0.1f);
     PlayingLoopSound* record = sound->entry;
-    loopSoundList.remove(record);
+    loopSoundList().remove(record);
     PlayingLoopSound::release(record, 0.5f);
     EXPECT_TRUE(log.hasLine("ERROR: Error relieving ownership of a LoopSound object, 'media.forest' not found in list "
                             "of playing LoopSounds!"));
     EXPECT_EQ(record->owner, sound);
-    loopSoundList.push_back(record);
+    loopSoundList().push_back(record);
 }
 
 TEST_F(LoopSoundTest, ADecodedSoundStartsOnTheStarterThread)
@@ -349,17 +349,17 @@ TEST_F(LoopSoundTest, ADecodedSoundStartsOnTheStarterThread)
     frame(0.0f);
     destroy(again);
     frames(3, 0.0f);
-    EXPECT_TRUE(loopSoundList.empty());
-    EXPECT_TRUE(loopSoundStartQueue.empty());
+    EXPECT_TRUE(loopSoundList().empty());
+    EXPECT_TRUE(loopSoundStartQueue().empty());
 }
 
 TEST_F(LoopSoundTest, WhileLoadingTheStartWaits)
 {
-    ui->onBeginLoading("media");
+    ui()->onBeginLoading("media");
     LoopSound* sound = loop("forest");
     frame(0.1f);
     EXPECT_EQ(sound->entry, nullptr);
-    ui->onFinishLoading("media");
+    ui()->onFinishLoading("media");
     frame(0.1f);
     EXPECT_NE(sound->entry, nullptr);
 }
@@ -376,14 +376,14 @@ TEST_F(LoopSoundTest, TeardownWithPlayersStillQueuedEndsCleanly)
     for (int i = 0; i < 4; ++i)
         loop(i % 2 ? "chime" : "bell");
     frame(0.0f);
-    ASSERT_EQ(loopSoundList.size(), 4u);
-    EXPECT_TRUE(PlayingLoopSound::isStartQueued(loopSoundList.back()->player));
+    ASSERT_EQ(loopSoundList().size(), 4u);
+    EXPECT_TRUE(PlayingLoopSound::isStartQueued(loopSoundList().back()->player));
 
     stop();
     chapter = nullptr;  // gone with the framework
-    EXPECT_TRUE(loopSoundList.empty());
-    EXPECT_TRUE(loopSoundStartQueue.empty());
-    EXPECT_FALSE(loopSoundStarterThread.isRunning());
+    EXPECT_TRUE(loopSoundList().empty());
+    EXPECT_TRUE(loopSoundStartQueue().empty());
+    EXPECT_FALSE(loopSoundStarterThread().isRunning());
 }
 
 } // namespace

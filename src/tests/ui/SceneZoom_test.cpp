@@ -35,7 +35,7 @@ protected:
         root = activeScene()->getRootObject();
         ASSERT_NE(root, nullptr);
         ASSERT_EQ(root->getSize(), vtypes::Vector2(800, 600));
-        zoom = ui->getZoomControl();
+        zoom = ui()->getZoomControl();
         ASSERT_NE(zoom, nullptr);
         zoom->state = SceneZoomControl::Idle;
         zoom->lastTouches.clear();
@@ -155,7 +155,7 @@ TEST_F(ZoomTest, APressMovingLessThanAHundredthOfTheDiagonalStaysAClick)
     press(400, 300);
     moveTo(408, 310);
     EXPECT_EQ(zoom->state, SceneZoomControl::Dragging);
-    EXPECT_FALSE(ui->isLeftPointerPressed());
+    EXPECT_FALSE(ui()->isLeftPointerPressed());
     expectRoot(2, -392, -290);
     moveTo(380, 290);
     expectRoot(2, -420, -310);
@@ -169,8 +169,8 @@ TEST_F(ZoomTest, APressMovingLessThanAHundredthOfTheDiagonalStaysAClick)
 TEST_F(ZoomTest, ADragStartingOnTheInterfaceDoesNotPan)
 {
     auto* panel = new tarvoui::ImageBox("zoom_panel", vtypes::Rectangle(20, 20, 100, 100));
-    ui->getDataset()->registerObjects(panel);
-    ui->getRootObject()->attachChild(panel);
+    ui()->getDataset()->registerObjects(panel);
+    ui()->getRootObject()->attachChild(panel);
     zoomTo(2, -400, -300);
     press(50, 50);
     EXPECT_EQ(zoom->state, SceneZoomControl::Idle);

@@ -58,7 +58,7 @@ public:
 
 CursorUI& cursorUI()
 {
-    return *static_cast<CursorUI*>(ui);
+    return *static_cast<CursorUI*>(ui());
 }
 
 // The game's cursor hooks: getCursorMode answers `cursorAnswer`; createCursor and destroyCursor
@@ -124,8 +124,8 @@ protected:
     }
     void dismissError()
     {
-        if (ui->isErrorShown())
-            ui->onErrorContinueClicked(nullptr);
+        if (ui()->isErrorShown())
+            ui()->onErrorContinueClicked(nullptr);
     }
 };
 
@@ -167,8 +167,8 @@ TEST_F(CursorTest, AModeChangeReplacesTheCursorObjectAndTheSameModeChangesNothin
     tarvoui::Object* object = cursorUI().cursorObject;
     EXPECT_EQ(object->getZOrder(), 100000);
     EXPECT_EQ(object->hitTest, tarvoui::Object::HIT_TEST_DISABLED_RECURSIVE);
-    EXPECT_EQ(object->getParent(), ui->getRootObject());
-    EXPECT_EQ(ui->getDataset()->tryGetObject(first), object);
+    EXPECT_EQ(object->getParent(), ui()->getRootObject());
+    EXPECT_EQ(ui()->getDataset()->tryGetObject(first), object);
     EXPECT_EQ(object->getPosition(), vtypes::Vector2(100, 50));
     move(300, 200);
     frames(1);
@@ -180,7 +180,7 @@ TEST_F(CursorTest, AModeChangeReplacesTheCursorObjectAndTheSameModeChangesNothin
     const std::string second = cursorName();
     EXPECT_EQ(second, nextName(first));
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"destroy(ui." + first + ")", "create(grab,ui." + second + ")"}));
-    EXPECT_EQ(ui->getDataset()->tryGetObject(first), nullptr);
+    EXPECT_EQ(ui()->getDataset()->tryGetObject(first), nullptr);
     frames(2);
     EXPECT_TRUE(takeTrace().empty());
 
@@ -189,9 +189,9 @@ TEST_F(CursorTest, AModeChangeReplacesTheCursorObjectAndTheSameModeChangesNothin
     answer("");
     frames(1);
     EXPECT_EQ(cursorUI().cursorObject, nullptr);
-    EXPECT_EQ(ui->getDataset()->tryGetObject(second), nullptr);
+    EXPECT_EQ(ui()->getDataset()->tryGetObject(second), nullptr);
     EXPECT_TRUE(takeTrace().empty());
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(CursorTest, ACursorObjectTheGameDestroysItselfIsForgotten)
@@ -214,7 +214,7 @@ TEST_F(CursorTest, ACursorObjectTheGameDestroysItselfIsForgotten)
     answer("'hand'");
     frames(2);
     EXPECT_EQ(cursorUI().cursorObject, nullptr);
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(CursorTest, AModeHoldingQuotesReachesTheGameUnchanged)
@@ -223,7 +223,7 @@ TEST_F(CursorTest, AModeHoldingQuotesReachesTheGameUnchanged)
     answer("\"it's \\\\ 'odd'\"");
     frames(1);
     EXPECT_EQ(takeTrace(), std::vector<std::string>{"create(it's \\ 'odd'," + std::string("ui.") + cursorName() + ")"});
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(CursorTest, ANamedSystemCursorIsSelectedAndShownAndHiddenAgainWhenNoLongerNamed)
@@ -256,7 +256,7 @@ TEST_F(CursorTest, ANamedSystemCursorIsSelectedAndShownAndHiddenAgainWhenNoLonge
     frames(1);
     EXPECT_EQ(window->getCursor(), nullptr) << "the standard arrow";
     EXPECT_TRUE(window->isCursorVisible());
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(CursorTest, OutsideThePcIdiomTheSystemNameOnlyShowsThePlatformCursor)
@@ -306,7 +306,7 @@ TEST_F(CursorTest, AModeWithoutCreateCursorAndAnUnknownSystemCursorAreShownAsErr
     frames(1);
     EXPECT_EQ(errorsLogged("Unable to create hand cursor UI, function ui.createCursor() doesn't exist."), 1);
     EXPECT_EQ(cursorUI().cursorObject, nullptr);
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     dismissError();
     frames(1);
     EXPECT_EQ(errorsLogged("Unable to create hand cursor UI, function ui.createCursor() doesn't exist."), 1)
@@ -336,7 +336,7 @@ TEST_F(CursorTest, TheOverlaysDebugCursorTakesThePlaceOfTheGamesMode)
 
     // Over the error screen the overlay wants its arrow: built without the game's createCursor.
     run("ui.createCursor = nil");
-    ui->showError("broken");
+    ui()->showError("broken");
     frames(1);
     EXPECT_EQ(takeTrace(), std::vector<std::string>{"destroy(ui." + first + ")"});
     tarvoui::Object* object = cursorUI().cursorObject;
@@ -355,7 +355,7 @@ TEST_F(CursorTest, TheOverlaysDebugCursorTakesThePlaceOfTheGamesMode)
     EXPECT_EQ(cursorUI().cursorObject, object) << "the same debug cursor changes nothing";
 
     // Back to the game's own mode once the screen is gone.
-    ui->onErrorContinueClicked(nullptr);
+    ui()->onErrorContinueClicked(nullptr);
     run(kCursorHooks);
     answer("'hand'");
     frames(1);
@@ -368,13 +368,13 @@ TEST_F(CursorTest, TheCursorKeepsWorkingOverTheErrorScreenAndHookErrorsGoThere)
     startWithHooks();
     run("function ui.getCursorMode() error('mode failed') end");
     frames(1);
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     EXPECT_EQ(cursorUI().cursorObject, nullptr);
 
     run(kCursorHooks);
     answer("'hand'");
     frames(1);
-    ASSERT_TRUE(ui->isErrorShown());
+    ASSERT_TRUE(ui()->isErrorShown());
     ASSERT_NE(cursorUI().cursorObject, nullptr);
     move(70, 80);
     frames(1);

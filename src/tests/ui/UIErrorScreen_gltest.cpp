@@ -16,10 +16,10 @@ using ErrorScreenGl = vorn::testing::EngineGlTest;
 TEST_F(ErrorScreenGl, TheScreenDarkensTheInterfaceAndShowsAYellowTitle)
 {
     auto* white = new tarvoui::ImageBox("white", vtypes::Rectangle(0, 0, W, H));
-    ui->getRootObject()->attachAndRegisterChild(white);
+    ui()->getRootObject()->attachAndRegisterChild(white);
     white->setImageByName("0xFFFFFF");
-    ui->showError("Something failed");
-    ui->draw();
+    ui()->showError("Something failed");
+    ui()->draw();
     const Shot shot = shoot();
 
     // 0xAF of black over white leaves 0x50.
@@ -34,7 +34,7 @@ TEST_F(ErrorScreenGl, TheScreenDarkensTheInterfaceAndShowsAYellowTitle)
         }
     EXPECT_GT(yellow, 10);
     // The buttons' half-black background lies over the darkened interface.
-    tarvoui::Object* resume = ui->getDataset()->tryGetObject("vorn_ui_error_bg/continue");
+    tarvoui::Object* resume = ui()->getDataset()->tryGetObject("vorn_ui_error_bg/continue");
     ASSERT_NE(resume, nullptr);
     const Rgb button = shot.at(int(resume->getX() + resume->getWidth() - 2), int(resume->getY() + 2));
     EXPECT_LT(button[0], 0x50);

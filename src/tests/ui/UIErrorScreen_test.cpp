@@ -27,7 +27,7 @@ protected:
     template <class T = tarvoui::Object>
     T* part(const std::string& name)
     {
-        tarvoui::Object* object = ui->getDataset()->tryGetObject("vorn_ui_error_bg" + name);
+        tarvoui::Object* object = ui()->getDataset()->tryGetObject("vorn_ui_error_bg" + name);
         return dynamic_cast<T*>(object);
     }
     std::string shownText() { return part<tarvoui::Label>("/label")->getText(); }
@@ -44,11 +44,11 @@ void expectRect(tarvoui::Object* object, float x, float y, float w, float h)
 
 TEST_F(ErrorScreenTest, AShortErrorFillsTheLayoutOfTheRoot)
 {
-    ui->showError("Something failed");
-    ASSERT_TRUE(ui->isErrorShown());
+    ui()->showError("Something failed");
+    ASSERT_TRUE(ui()->isErrorShown());
     auto* background = part<tarvoui::ImageBox>("");
     expectRect(background, 0, 0, 1024, 768);
-    EXPECT_EQ(background->getParent(), static_cast<tarvoui::Object*>(ui->getRootObject()));
+    EXPECT_EQ(background->getParent(), static_cast<tarvoui::Object*>(ui()->getRootObject()));
     EXPECT_EQ(background->getZOrder(), 5000);
     EXPECT_EQ(background->getImageName(), "ui.0x000000AF");
 
@@ -101,15 +101,15 @@ TEST_F(ErrorScreenTest, TheTextSetsTheTraceAndContextApartAndShowsBracketsLitera
          "[x:1.3]boom[/x]\n\n[c:00FF00]STACK TRACE[/c]\n[c:00FF00]-----------------[/c]\n[c:FFFF00]Context:[/c] "},
     };
     for (const auto& c : cases) {
-        ui->showError(c.message);
+        ui()->showError(c.message);
         EXPECT_EQ(shownText(), c.shown) << c.message;
-        ui->onErrorContinueClicked(nullptr);
+        ui()->onErrorContinueClicked(nullptr);
     }
 }
 
 TEST_F(ErrorScreenTest, AWarningIsLoggedAsItIsAndTitledInCyan)
 {
-    ui->showError("WARNING: careful");
+    ui()->showError("WARNING: careful");
     EXPECT_EQ(log.count("WARNING: careful"), 1);
     EXPECT_EQ(log.countContaining("Scripting Error"), 0);
     auto* title = part<tarvoui::Label>("/title");
@@ -125,7 +125,7 @@ TEST_F(ErrorScreenTest, ATallTextScrollsInAContainerWithTheLabelAsTallAsTheText)
     std::string message;
     for (int i = 0; i < 200; ++i)
         message += "line " + std::to_string(i) + "\n";
-    ui->showError(message);
+    ui()->showError(message);
     auto* container = part<tarvoui::Container>("/container");
     auto* area = part<tarvoui::ScrollArea>("/scrollarea");
     auto* bar = part<tarvoui::ScrollBarV>("/scrollbar");
@@ -149,15 +149,15 @@ TEST_F(ErrorScreenTest, AHugeTextWithBracketsIsShownWithoutFailing)
     ystr message;
     while (message.size() < 100 * 1024)
         message += "[c:zz] [/c] [x] ]]] [[ [f:nofont] text ";
-    ui->showError(message);
-    EXPECT_TRUE(ui->isErrorShown());
+    ui()->showError(message);
+    EXPECT_TRUE(ui()->isErrorShown());
     frames(2);
 }
 
 TEST_F(ErrorScreenTest, ASecondErrorWhileOneIsShownIsOnlyLogged)
 {
-    ui->showError("first");
-    ui->showError("second");
+    ui()->showError("first");
+    ui()->showError("second");
     EXPECT_EQ(shownText(), "first");
     EXPECT_EQ(log.count("Scripting Error: second"), 1);
 }
@@ -165,7 +165,7 @@ TEST_F(ErrorScreenTest, ASecondErrorWhileOneIsShownIsOnlyLogged)
 TEST_F(ErrorScreenTest, ContinueRemovesTheScreenOnceAndTheGameGoesOn)
 {
     switchTo("ch1.room1");
-    ui->showError("stop");
+    ui()->showError("stop");
     const std::string before = lua("sceneUpdates.room1");
     frames(3);
     // The session is held while the screen is up.
@@ -175,15 +175,15 @@ TEST_F(ErrorScreenTest, ContinueRemovesTheScreenOnceAndTheGameGoesOn)
     resume->triggerEvent("Click", nullptr);
     resume->triggerEvent("Click", nullptr);
     frames(1);
-    EXPECT_FALSE(ui->isErrorShown());
-    ui->onErrorContinueClicked(nullptr);
+    EXPECT_FALSE(ui()->isErrorShown());
+    ui()->onErrorContinueClicked(nullptr);
     frames(2);
     EXPECT_NE(lua("sceneUpdates.room1"), before);
 }
 
 TEST_F(ErrorScreenTest, QuitEndsTheProgramThroughTheScriptFunction)
 {
-    ui->showError("fatal");
+    ui()->showError("fatal");
     EXPECT_TRUE(tarvo::window->isRunning());
     part<tarvoui::TextImageButton>("/quit")->triggerEvent("Click", nullptr);
     frames(1);
@@ -193,8 +193,8 @@ TEST_F(ErrorScreenTest, QuitEndsTheProgramThroughTheScriptFunction)
 TEST_F(ErrorScreenTest, QuitStillEndsTheProgramWhenAScriptReplacedEndProgram)
 {
     LuaInterface::execute(luaState(), "vorn.endProgram = nil", "", "");
-    ui->showError("fatal");
-    ui->onErrorQuitClicked(nullptr);
+    ui()->showError("fatal");
+    ui()->onErrorQuitClicked(nullptr);
     EXPECT_FALSE(tarvo::window->isRunning());
 }
 

@@ -50,7 +50,7 @@ protected:
         switchTo("ch1.room1");
         LuaInterface::execute(luaState(), kRecordingHooks, "", "");
         clearTrace();
-        ui->setSelectedItem("");
+        ui()->setSelectedItem("");
         mousePressed() = false;
     }
     // A press and a release at a point, with a frame before each so the tree hit-tests afresh.
@@ -65,8 +65,8 @@ protected:
     template <class T>
     T* addToInterface(T* object)
     {
-        ui->getDataset()->registerObjects(object);
-        ui->getRootObject()->attachChild(object);
+        ui()->getDataset()->registerObjects(object);
+        ui()->getRootObject()->attachChild(object);
         return object;
     }
     template <class T>
@@ -103,7 +103,7 @@ TEST_F(InputTest, PressesAndReleasesReachTheHooksTheSceneAndTheTree)
 
     // The right button: its hooks and the scene's, never the tree.
     mouse(tarvo::MouseEvent::Down, 120, 120, 2);
-    EXPECT_FALSE(ui->onPointerPressed(0, 0, 2));
+    EXPECT_FALSE(ui()->onPointerPressed(0, 0, 2));
     mouse(tarvo::MouseEvent::Up, 120, 120, 2);
     frames(1);
     EXPECT_EQ(hookCalls(),
@@ -120,8 +120,8 @@ TEST_F(InputTest, PressesAndReleasesReachTheHooksTheSceneAndTheTree)
 
     // Buttons without a flag of their own reach the hooks only, and never write past the flags.
     for (int odd : {-1, 16, 1000}) {
-        EXPECT_FALSE(ui->onPointerPressed(0, 0, odd));
-        EXPECT_TRUE(ui->onPointerReleased(0, 0, odd));
+        EXPECT_FALSE(ui()->onPointerPressed(0, 0, odd));
+        EXPECT_TRUE(ui()->onPointerReleased(0, 0, odd));
     }
     EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnAltPointerPressed(-1)", "OnAltPointerReleased(-1)",
                                                       "OnAltPointerPressed(16)", "OnAltPointerReleased(16)",
@@ -155,9 +155,9 @@ TEST_F(InputTest, AHeldItemIsKeptOverAReceiverDroppedOverTheInterfaceAndFailsOve
                                           "OnAltPointerReleased(2)"}},
     };
     for (const Case& c : cases) {
-        ui->setSelectedItem("key");
+        ui()->setSelectedItem("key");
         click(c.x, c.y, c.button);
-        EXPECT_EQ(ui->getSelectedItem(), c.selectedAfter) << c.where;
+        EXPECT_EQ(ui()->getSelectedItem(), c.selectedAfter) << c.where;
         EXPECT_EQ(hookCalls(), c.calls) << c.where;
     }
     (void)receiver;
@@ -168,12 +168,12 @@ TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)
     window->enqueueKeyEvent(tarvo::KeyEvent::Down, 0x41, 0);
     window->enqueueKeyEvent(tarvo::KeyEvent::Up, 0x41, 0);
     window->pumpEvents();
-    EXPECT_TRUE(ui->onKeyDown(0x1B));
+    EXPECT_TRUE(ui()->onKeyDown(0x1B));
     EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnKeyDown(65)", "OnKeyUp(65)", "OnKeyDown(27)"}));
 
     // A character outside every table reaches no one.
     for (unsigned int character : {0xD800u, 0x110000u, 0x41u})
-        ui->onChar(character);
+        ui()->onChar(character);
 
     // The points reach ui.OnTouch in root space, whatever the hook answers.
     for (const char* answered : {"false", "0", "", "true"}) {
@@ -201,7 +201,7 @@ TEST_F(InputTest, InputModesNameTheirModeAndSetTheTarget)
     };
     for (const Case& c : cases) {
         log.clear();
-        EXPECT_EQ(ui->onInputModeChanged(c.mode), c.handled) << c.mode;
+        EXPECT_EQ(ui()->onInputModeChanged(c.mode), c.handled) << c.mode;
         frames(1);  // the idiom is read once a frame
         EXPECT_EQ(getCfgValue("target"), c.target) << c.mode;
         EXPECT_EQ(hookCalls(), c.calls) << c.mode;
@@ -209,21 +209,21 @@ TEST_F(InputTest, InputModesNameTheirModeAndSetTheTarget)
     EXPECT_EQ(log.count("ERROR: Trying to set non-supported input mode!"), 1);
 
     LuaInterface::execute(luaState(), "ui.OnInputModeChanged = nil", "", "");
-    EXPECT_FALSE(ui->onInputModeChanged(1));
+    EXPECT_FALSE(ui()->onInputModeChanged(1));
     EXPECT_EQ(log.count("Input mode changed to 'touch'. Warning: Lua handler function not defined!"), 1);
 }
 
 TEST_F(InputTest, InputWaitsWhileLoadingUnlessTheErrorScreenIsUp)
 {
     switchScene("ch1.room2", "", 0.0f, "");  // the load runs over the next frames
-    ASSERT_TRUE(ui->isLoading());
+    ASSERT_TRUE(ui()->isLoading());
     clearTrace();
-    EXPECT_FALSE(ui->onPointerPressed(0, 0, 1));
-    EXPECT_FALSE(ui->onPointerReleased(0, 0, 1));
-    EXPECT_FALSE(ui->onKeyDown(65));
-    EXPECT_FALSE(ui->onKeyUp(65));
-    ui->onScroll(0, 1);
-    ui->onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(1, 1)});
+    EXPECT_FALSE(ui()->onPointerPressed(0, 0, 1));
+    EXPECT_FALSE(ui()->onPointerReleased(0, 0, 1));
+    EXPECT_FALSE(ui()->onKeyDown(65));
+    EXPECT_FALSE(ui()->onKeyUp(65));
+    ui()->onScroll(0, 1);
+    ui()->onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(1, 1)});
     EXPECT_TRUE(hookCalls().empty());
     ASSERT_TRUE(finishLoading());
 }
@@ -231,24 +231,24 @@ TEST_F(InputTest, InputWaitsWhileLoadingUnlessTheErrorScreenIsUp)
 TEST_F(InputTest, EveryNotificationRunsItsHookWithTheTextsAsLiterals)
 {
     const ystr odd = "don't \\ x";
-    ui->onItemAdded(odd);
-    ui->onItemRemoved(odd);
-    ui->onUseItemFail(odd);
-    ui->onAchievementUnlocked(odd);
-    ui->startDialog();
-    ui->endDialog();
-    ui->displayDialogReplies(yarray<ystr>{"yes", odd, ""});
+    ui()->onItemAdded(odd);
+    ui()->onItemRemoved(odd);
+    ui()->onUseItemFail(odd);
+    ui()->onAchievementUnlocked(odd);
+    ui()->startDialog();
+    ui()->endDialog();
+    ui()->displayDialogReplies(yarray<ystr>{"yes", odd, ""});
     answer("displayDialog", "'2.5'");
-    EXPECT_FLOAT_EQ(ui->displayDialog(odd, "\"quoted\"\n"), 2.5f);
+    EXPECT_FLOAT_EQ(ui()->displayDialog(odd, "\"quoted\"\n"), 2.5f);
     EXPECT_EQ(hookCalls(), (std::vector<std::string>{
                                "OnItemAdded(don't \\ x)", "OnItemRemoved(don't \\ x)", "OnUseItemFail(don't \\ x)",
                                "OnAchievementUnlocked(don't \\ x)", "startDialog()", "endDialog()",
                                "displayDialogReplies([yes;don't \\ x;])", "displayDialog(don't \\ x,\"quoted\"\n)"}));
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 
     // Two values are one too many.
     answer("displayDialog", "1, 2");
-    EXPECT_FLOAT_EQ(ui->displayDialog("a", "b"), 10000.0f);
+    EXPECT_FLOAT_EQ(ui()->displayDialog("a", "b"), 10000.0f);
     EXPECT_EQ(log.count("Scripting Error: ui.displayDialog() must return only 1 float value, got 2"), 1);
 }
 
@@ -258,11 +258,11 @@ TEST_F(InputTest, NotificationsWithoutTheirHooks)
                           "ui.OnAchievementUnlocked = nil; ui.endDialog = nil; ui.displayDialogReplies = nil; "
                           "ui.displayDialog = nil; ui.OnItemAdded = nil",
                           "", "");
-    ui->onItemAdded("key");
-    ui->onAchievementUnlocked("first");
-    ui->endDialog();
-    ui->displayDialogReplies(yarray<ystr>{"a"});
-    EXPECT_FLOAT_EQ(ui->displayDialog("a", "b"), 10000.0f);
+    ui()->onItemAdded("key");
+    ui()->onAchievementUnlocked("first");
+    ui()->endDialog();
+    ui()->displayDialogReplies(yarray<ystr>{"a"});
+    EXPECT_FLOAT_EQ(ui()->displayDialog("a", "b"), 10000.0f);
     EXPECT_TRUE(hookCalls().empty());
     EXPECT_EQ(log.count("WARNING: Unlocked an achievement but unable to notify UI since lua function "
                         "ui.OnAchievementUnlocked() is not defined"),
@@ -274,11 +274,11 @@ TEST_F(InputTest, NotificationsWithoutTheirHooks)
 
 TEST_F(InputTest, TheCursorIsInRootSpaceAndOutsideThePcIdiomFollowsOnlyAHeldPointer)
 {
-    tarvoui::Container* root = ui->getRootObject();
+    tarvoui::Container* root = ui()->getRootObject();
     const vtypes::Vector2 scale = root->getScale();
     root->setScale(2.0f, 2.0f);
     tarvoui::setCursorPosition(vtypes::Vector2(640, 480));
-    EXPECT_EQ(ui->getCursorPosition(), vtypes::Vector2(320, 240));
+    EXPECT_EQ(ui()->getCursorPosition(), vtypes::Vector2(320, 240));
     root->setScale(scale.x, scale.y);
 
     LuaInterface::execute(luaState(), "function ui.updateCursorPosition(x, y) table.insert(trace, x .. ',' .. y) end", "",

@@ -116,7 +116,7 @@ TEST_F(LoadingTest, ASceneWithoutTexturesFinishesOnTheFirstStepReportingOneOnce)
     clearTrace();
     switchScene("ch1.quiet", "", 0.0f, "");
     frames(1);
-    EXPECT_FALSE(ui->isLoading());
+    EXPECT_FALSE(ui()->isLoading());
     EXPECT_EQ(trace(), (Trace{"room1.OnDeactivate()", "OnBeginInGameLoading(ch1.room1,ch1.quiet,fade)",
                               "OnUpdateLoading(0)", "OnUpdateLoading(1)", "OnFinishInGameLoading()"}));
 }
@@ -130,7 +130,7 @@ TEST_F(LoadingTest, AnInGameLoadEndsAfterThreeSecondsWhateverRemains)
     switchScene("ch1.slow", "", 0.0f, "");
     const float dt = 0.1f;
     int frame = 0;
-    while (ui->isLoading() && frame < 100) {
+    while (ui()->isLoading() && frame < 100) {
         frames(1, dt);
         ++frame;
     }
@@ -277,7 +277,7 @@ TEST_F(LoadWeightTest, AVideoCountsOneUnitForEachBufferingThresholdItsQueuePasse
         clearTrace();  // the switch's own report of 0
         frames(1);
         EXPECT_EQ(trace(), c.updates) << c.ready << " ready, seeking " << c.seeking;
-        EXPECT_EQ(ui->isLoading(), c.loading) << c.ready << " ready, seeking " << c.seeking;
+        EXPECT_EQ(ui()->isLoading(), c.loading) << c.ready << " ready, seeking " << c.seeking;
         // A queue that never fills leaves the load to its time limit.
         ASSERT_TRUE(finishLoading());
     }

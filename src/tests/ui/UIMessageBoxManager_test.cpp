@@ -55,16 +55,16 @@ protected:
         start();
         LuaInterface::registerFunction(&addButton, "test.addButton");
         // The configured first scene loads before boxes can show.
-        for (int i = 0; i < 600 && (ui->isLoading() || session().pendingTransition); ++i)
+        for (int i = 0; i < 600 && (ui()->isLoading() || session().pendingTransition); ++i)
             frames(1);
-        ASSERT_FALSE(ui->isLoading());
+        ASSERT_FALSE(ui()->isLoading());
         run("ui.update = nil; trace = {}");
         references = registryReferences();
     }
     void TearDown() override
     {
-        if (ui) {
-            ui->clearMessageBoxes();
+        if (ui()) {
+            ui()->clearMessageBoxes();
             frames(70);
             EXPECT_EQ(registryReferences(), references) << "a registry reference was left behind";
         }
@@ -82,7 +82,7 @@ protected:
     std::vector<tarvoui::Object*> boxes()
     {
         std::vector<tarvoui::Object*> found;
-        for (tarvoui::Object* child : ui->getRootObject()->childObjects)
+        for (tarvoui::Object* child : ui()->getRootObject()->childObjects)
             if (child->getName().rfind("vorn_messagebox", 0) == 0)
                 found.push_back(child);
         return found;
@@ -180,7 +180,7 @@ TEST_F(MessageBoxTest, ThePlainBoxLaysItselfOutOnTheRoot)
     EXPECT_EQ(lua("ui.messageBox{}"), "true");
     frames(1);
     tarvoui::Object* box = boxes().back();
-    tarvoui::Dataset& dataset = *ui->getDataset();
+    tarvoui::Dataset& dataset = *ui()->getDataset();
     const std::string name = box->getName();
     struct Part {
         std::string name;
@@ -228,14 +228,14 @@ TEST_F(MessageBoxTest, ABuilderThatMakesNothingGivesThePlainBoxWithTheParameters
     EXPECT_EQ(labels[0]->getTextKey(),
               "{%s} {ERROR: Unable to create Message Box!\ncreateMessageBox() exists but it didn't create any "
               "objects.\n\nParams:\nf: <function>, ok_button: , text: hello}");
-    EXPECT_FALSE(ui->isErrorShown());
+    EXPECT_FALSE(ui()->isErrorShown());
 }
 
 TEST_F(MessageBoxTest, AFailingBuilderShowsTheErrorAndThePlainBox)
 {
     run("function ui.createMessageBox() error('builder broke') end ui.messageBox{text = 'hello'}");
     frames(1);
-    EXPECT_TRUE(ui->isErrorShown());
+    EXPECT_TRUE(ui()->isErrorShown());
     bool found = false;
     for (const auto& line : log.lines())
         found = found || (line.message.find("builder broke") != std::string::npos &&
@@ -270,15 +270,15 @@ TEST_F(MessageBoxTest, AClosingBoxFadesForASecondAndTakesNoClick)
     tarvoui::Object* box = boxes().back();
     const std::string name = box->getName();
     run("ui.cancelActiveMessageBox()");
-    tarvoui::Object* blocker = ui->getDataset()->tryGetObject(name + "/click_blocker");
+    tarvoui::Object* blocker = ui()->getDataset()->tryGetObject(name + "/click_blocker");
     ASSERT_NE(blocker, nullptr);
     EXPECT_EQ(blocker->getParent(), box);
     frames(1);
-    EXPECT_EQ(ui->getRootObject()->getChildUnderPoint(512.0f + 100.0f, 192.0f + 350.0f), blocker);
+    EXPECT_EQ(ui()->getRootObject()->getChildUnderPoint(512.0f + 100.0f, 192.0f + 350.0f), blocker);
     frames(50);
-    EXPECT_NE(ui->getDataset()->tryGetObject(name), nullptr);
+    EXPECT_NE(ui()->getDataset()->tryGetObject(name), nullptr);
     frames(15);
-    EXPECT_EQ(ui->getDataset()->tryGetObject(name), nullptr);
+    EXPECT_EQ(ui()->getDataset()->tryGetObject(name), nullptr);
 }
 
 TEST_F(MessageBoxTest, TheShowingBoxsRootIsNotDestroyedByScriptsUntilItCloses)

@@ -101,7 +101,7 @@ std::function<void(TestUI&)> TestUI::onInterfaceLoaded;
 
 TestUI& testUI()
 {
-    return *static_cast<TestUI*>(ui);
+    return *static_cast<TestUI*>(ui());
 }
 
 // A profile that counts its saves into the UI's call list.
@@ -110,7 +110,7 @@ public:
     SavingProfile() : Profile("saving") {}
     bool saveToFile() override
     {
-        if (ui)
+        if (ui())
             testUI().calls.push_back("save");
         ++saves;
         return true;
@@ -193,8 +193,8 @@ TEST_F(UIRootTest, StartUpCallsTheHooksInOrderAndBuildsTheRootWithItsViewport)
     start();
     EXPECT_EQ(trace(), (std::vector<std::string>{"setup()", "OnBeginLoading(ui)", "init()", "OnFinishLoading(ui)"}));
     // The loading screen was drawn once before the interface loaded.
-    EXPECT_EQ(ui->getFrameCount(), 1);
-    EXPECT_TRUE(ui->isInitialized());
+    EXPECT_EQ(ui()->getFrameCount(), 1);
+    EXPECT_TRUE(ui()->isInitialized());
     EXPECT_FALSE(testUI().loading);
 
     auto* chapter = dynamic_cast<Chapter*>(tarvoui::getDataset("ui"));
@@ -284,7 +284,7 @@ TEST_F(UIRootTest, ResizeDuringInitIsDeliveredOnceWithTheFinalSize)
     EXPECT_EQ(testUI().root->getScale(), vtypes::Vector2(1, 1));
 
     // Afterwards the script decides: the root is not touched.
-    ui->onWindowSizeChanged(640, 480);
+    ui()->onWindowSizeChanged(640, 480);
     EXPECT_EQ(trace().back(), "OnWindowSizeChanged(640,480)");
     EXPECT_EQ(testUI().root->getSize(), vtypes::Vector2(1024, 768));
 }
@@ -295,10 +295,10 @@ TEST_F(UIRootTest, WithoutTheSizeHookTheRootIsScaledToTheWindowAndTheWarningLogg
     window->height = 768;
     start();
     run("ui.OnWindowSizeChanged = nil");
-    ui->onWindowSizeChanged(2048, 1536);
+    ui()->onWindowSizeChanged(2048, 1536);
     EXPECT_EQ(testUI().root->getScale(), vtypes::Vector2(2, 2));
     EXPECT_EQ(testUI().root->getSize(), vtypes::Vector2(1024, 768));
-    ui->onWindowSizeChanged(512, 384);
+    ui()->onWindowSizeChanged(512, 384);
     EXPECT_EQ(testUI().root->getScale(), vtypes::Vector2(0.5f, 0.5f));
     EXPECT_EQ(countLogged("Ignoring ui.onWindowSizeChanged call, function not defined"), 1);
 }
@@ -324,19 +324,19 @@ TEST_F(UIRootTest, IdiomFollowsTheTargetAndTheOverride)
         cfgMap()["target"] = c.target;
         run(c.override ? std::string("ui.getUIIdiomOverride = function() ") + c.override + " end"
                        : "ui.getUIIdiomOverride = nil");
-        ui->draw();
-        EXPECT_EQ(ui->getUIIdiom(), c.idiom) << c.target << " " << (c.override ? c.override : "");
+        ui()->draw();
+        EXPECT_EQ(ui()->getUIIdiom(), c.idiom) << c.target << " " << (c.override ? c.override : "");
     }
 
     // One answer per drawn frame.
     run("ui.getUIIdiomOverride = nil");
     cfgMap()["target"] = "pc";
-    ui->draw();
-    EXPECT_EQ(ui->getUIIdiom(), UIIdiomPc);
+    ui()->draw();
+    EXPECT_EQ(ui()->getUIIdiom(), UIIdiomPc);
     cfgMap()["target"] = "tablet";
-    EXPECT_EQ(ui->getUIIdiom(), UIIdiomPc);
-    ui->draw();
-    EXPECT_EQ(ui->getUIIdiom(), UIIdiomTablet);
+    EXPECT_EQ(ui()->getUIIdiom(), UIIdiomPc);
+    ui()->draw();
+    EXPECT_EQ(ui()->getUIIdiom(), UIIdiomTablet);
 }
 
 TEST_F(UIRootTest, FailingOverrideIsShownOnceRemovedAndLeavesTheFramesIdiom)
@@ -353,22 +353,22 @@ TEST_F(UIRootTest, FailingOverrideIsShownOnceRemovedAndLeavesTheFramesIdiom)
     };
     for (const auto& c : cases) {
         cfgMap()["target"] = "pc";
-        ui->draw();
-        ASSERT_EQ(ui->getUIIdiom(), UIIdiomPc);
+        ui()->draw();
+        ASSERT_EQ(ui()->getUIIdiom(), UIIdiomPc);
         cfgMap()["target"] = "tablet";
         run(std::string("ui.getUIIdiomOverride = function() ") + c.body + " end");
-        ui->draw();
+        ui()->draw();
         const size_t before = log.lines().size();
-        EXPECT_EQ(ui->getUIIdiom(), UIIdiomPc) << c.body;
-        EXPECT_EQ(ui->getUIIdiom(), UIIdiomPc) << c.body;
+        EXPECT_EQ(ui()->getUIIdiom(), UIIdiomPc) << c.body;
+        EXPECT_EQ(ui()->getUIIdiom(), UIIdiomPc) << c.body;
         EXPECT_EQ(lua("ui.getUIIdiomOverride"), "nil") << c.body;
         int shown = 0;
         const auto lines = log.lines();
         for (size_t i = before; i < lines.size(); ++i)
             shown += lines[i].tag == "scripting" && lines[i].message.find(c.shown) != std::string::npos;
         EXPECT_EQ(shown, 1) << c.body;
-        ui->draw();
-        EXPECT_EQ(ui->getUIIdiom(), UIIdiomTablet) << c.body;
+        ui()->draw();
+        EXPECT_EQ(ui()->getUIIdiom(), UIIdiomTablet) << c.body;
     }
 }
 
@@ -378,7 +378,7 @@ TEST_F(UIRootTest, OverrideFailingAtTheVeryFirstEvaluationGivesTheConfiguredIdio
     start();
     // init asked first, for the hover display: the configuration's pc.
     EXPECT_TRUE(tarvoui::getShowHoverStates());
-    EXPECT_EQ(ui->getUIIdiom(), UIIdiomPc);
+    EXPECT_EQ(ui()->getUIIdiom(), UIIdiomPc);
     EXPECT_TRUE(scriptErrorLogged("returned invalid value 'phone'"));
 }
 
@@ -387,15 +387,15 @@ TEST_F(UIRootTest, OverrideFailingAtTheVeryFirstEvaluationGivesTheConfiguredIdio
 TEST_F(UIRootTest, DebugModeSwitchesDebugLogLinesOn)
 {
     start([] { cfgMap()["debug_mode"] = "1"; });
-    EXPECT_TRUE(ui->isDebugMode());
+    EXPECT_TRUE(ui()->isDebugMode());
     EXPECT_TRUE(yktypes::Log::isDebugEnabled());
     useSavingProfile();
     cfgMap()["debug_mode"] = "0";
-    EXPECT_FALSE(ui->isDebugMode());
+    EXPECT_FALSE(ui()->isDebugMode());
     EXPECT_FALSE(yktypes::Log::isDebugEnabled());
-    EXPECT_FALSE(ui->isDeveloperMode());
+    EXPECT_FALSE(ui()->isDeveloperMode());
     cfgMap()["developer_mode"] = "1";
-    EXPECT_TRUE(ui->isDeveloperMode());
+    EXPECT_TRUE(ui()->isDeveloperMode());
 }
 
 // ---- the frame ----
@@ -403,19 +403,19 @@ TEST_F(UIRootTest, DebugModeSwitchesDebugLogLinesOn)
 TEST_F(UIRootTest, UpdateNeedsTheDatasetAndDeselectsTheItemWhileTheSceneIsLocked)
 {
     start();
-    ui->setSelectedItem("key");
-    EXPECT_EQ(ui->getSelectedItem(), "key");
+    ui()->setSelectedItem("key");
+    EXPECT_EQ(ui()->getSelectedItem(), "key");
     frames(1);
-    EXPECT_EQ(ui->getSelectedItem(), "key");
+    EXPECT_EQ(ui()->getSelectedItem(), "key");
     session().sceneLocked = true;
     for (int frame = 0; frame < 2; ++frame) {
-        ui->setSelectedItem("key");
+        ui()->setSelectedItem("key");
         frames(1);
-        EXPECT_EQ(ui->getSelectedItem(), "") << frame;
+        EXPECT_EQ(ui()->getSelectedItem(), "") << frame;
     }
     session().sceneLocked = false;
 
-    UI* running = ui;
+    UI* running = ui();
     {
         UI bare;
         try {
@@ -427,7 +427,7 @@ TEST_F(UIRootTest, UpdateNeedsTheDatasetAndDeselectsTheItemWhileTheSceneIsLocked
         }
     }
     // The bare root took both the UI's and the script host's place while it lived.
-    ui = running;
+    ui() = running;
     scriptHost() = running;
 }
 
@@ -456,34 +456,34 @@ TEST_F(UIRootTest, QueuedEventsWaitWhileLoadingAndTheScriptErrorOfTheFrameHookIs
 TEST_F(UIRootTest, ChapterLoadingHooksNeedEachOtherAndProgressRedrawsOnlyWithItsHook)
 {
     start();
-    const int frame = ui->getFrameCount();
-    ui->onUpdateLoading(0.25f, true);
+    const int frame = ui()->getFrameCount();
+    ui()->onUpdateLoading(0.25f, true);
     EXPECT_EQ(trace().back(), "OnUpdateLoading(0.25)");
-    EXPECT_EQ(ui->getFrameCount(), frame + 1);
-    ui->onUpdateLoading(0.5f, false);
-    EXPECT_EQ(ui->getFrameCount(), frame + 1);
+    EXPECT_EQ(ui()->getFrameCount(), frame + 1);
+    ui()->onUpdateLoading(0.5f, false);
+    EXPECT_EQ(ui()->getFrameCount(), frame + 1);
 
-    ui->onBeginLoading("ch1");
+    ui()->onBeginLoading("ch1");
     EXPECT_EQ(trace().back(), "OnBeginLoading(ch1)");
-    EXPECT_EQ(ui->getFrameCount(), frame + 2);
+    EXPECT_EQ(ui()->getFrameCount(), frame + 2);
     EXPECT_TRUE(testUI().loading);
-    ui->onFinishLoading("ch1");
+    ui()->onFinishLoading("ch1");
     EXPECT_EQ(trace().back(), "OnFinishLoading(ch1)");
     EXPECT_FALSE(testUI().loading);
 
     run("ui.OnFinishLoading = nil; ui.OnUpdateLoading = nil");
     const size_t calls = trace().size();
-    ui->onBeginLoading("ch2");
+    ui()->onBeginLoading("ch2");
     EXPECT_TRUE(testUI().loading);
-    ui->onUpdateLoading(0.75f, true);
-    ui->onFinishLoading("ch2");
+    ui()->onUpdateLoading(0.75f, true);
+    ui()->onFinishLoading("ch2");
     EXPECT_FALSE(testUI().loading);
     EXPECT_EQ(trace().size(), calls);
-    EXPECT_EQ(ui->getFrameCount(), frame + 2);
+    EXPECT_EQ(ui()->getFrameCount(), frame + 2);
 
     // Outside the interface's own load a failing hook goes to the error screen.
     run("ui.OnFinishLoading = function() end; ui.OnBeginLoading = function() error('no loading screen') end");
-    ui->onBeginLoading("ch1");
+    ui()->onBeginLoading("ch1");
     EXPECT_TRUE(scriptErrorLogged("no loading screen"));
 }
 
@@ -493,17 +493,17 @@ TEST_F(UIRootTest, CloseAsksTheHookOnlyWhenItMayBeCancelledAndSavesWhenItCannot)
 {
     start();
     SavingProfile& saving = useSavingProfile();
-    EXPECT_FALSE(ui->onWindowClose(true));
+    EXPECT_FALSE(ui()->onWindowClose(true));
     EXPECT_EQ(trace().back(), "OnWindowClose()");
     EXPECT_EQ(saving.saves, 0);
 
     const size_t calls = trace().size();
-    EXPECT_TRUE(ui->onWindowClose(false));
+    EXPECT_TRUE(ui()->onWindowClose(false));
     EXPECT_EQ(saving.saves, 1);
     EXPECT_EQ(trace().size(), calls);
 
     run("ui.OnWindowClose = nil");
-    EXPECT_TRUE(ui->onWindowClose(true));
+    EXPECT_TRUE(ui()->onWindowClose(true));
     EXPECT_EQ(saving.saves, 1);
 }
 
@@ -514,7 +514,7 @@ TEST_F(UIRootTest, FocusLossEndsInputUnderWaySavesAndTellsTheSceneHook)
     TestUI& root = testUI();
     root.leftPointerPressed = true;
     root.touchCount = 2;
-    ui->onFocusChanged(false);
+    ui()->onFocusChanged(false);
     EXPECT_EQ(root.calls, (std::vector<std::string>{"released 0,0 1", "touches 0", "save"}));
     // Without an active scene the hook is not called.
     EXPECT_NE(trace().back(), "OnFocusChanged(false)");
@@ -525,14 +525,14 @@ TEST_F(UIRootTest, FocusLossEndsInputUnderWaySavesAndTellsTheSceneHook)
     Chapter* chapter = dynamic_cast<Chapter*>(tarvoui::getDataset("ui"));
     RootedScene scene(chapter, nullptr);
     activeScene() = &scene;
-    ui->onFocusChanged(false);
+    ui()->onFocusChanged(false);
     EXPECT_EQ(root.calls, (std::vector<std::string>{"touches 0", "save"}));
     EXPECT_EQ(trace().back(), "OnFocusChanged(false)");
 
     root.calls.clear();
-    ui->onFocusChanged(false);
+    ui()->onFocusChanged(false);
     EXPECT_EQ(root.calls, (std::vector<std::string>{"save"}));
-    ui->onFocusChanged(true);
+    ui()->onFocusChanged(true);
     EXPECT_EQ(root.calls, (std::vector<std::string>{"save"}));
     EXPECT_EQ(trace().back(), "OnFocusChanged(true)");
     activeScene() = nullptr;
@@ -543,14 +543,14 @@ TEST_F(UIRootTest, FocusResumesOnlyTheAudioItSuspended)
     start();
     qoz::AudioManager& audio = *qoz::manager;
     ASSERT_FALSE(audio.isSuspended());
-    ui->onFocusChanged(false);
+    ui()->onFocusChanged(false);
     EXPECT_TRUE(audio.isSuspended());
-    ui->onFocusChanged(true);
+    ui()->onFocusChanged(true);
     EXPECT_FALSE(audio.isSuspended());
 
     audio.suspendAudio();
-    ui->onFocusChanged(false);
-    ui->onFocusChanged(true);
+    ui()->onFocusChanged(false);
+    ui()->onFocusChanged(true);
     EXPECT_TRUE(audio.isSuspended());
     audio.resumeAudio();
 }
@@ -571,7 +571,7 @@ TEST_F(UIRootTest, LowMemoryWhileLoadingKeepsTheSceneTexturesFromIdling)
     texture->update(5.0f);
     ASSERT_FLOAT_EQ(texture->getUnusedTime(), 5.0f);
     testUI().loading = true;
-    ui->onLowMemoryWarning();
+    ui()->onLowMemoryWarning();
     EXPECT_FLOAT_EQ(texture->getUnusedTime(), 0.0f);
     EXPECT_EQ(countLogged("Low memory warning received"), 1);
     EXPECT_EQ(countLogged("cleanMemory() called, destroying unused resources..."), 1);

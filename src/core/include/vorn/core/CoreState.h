@@ -1,7 +1,7 @@
 #pragma once
 // What the game model keeps while the engine lives: the configuration, the variables, the interpreter,
-// the session, the scenes, the transitions, the conversation, the colour images, the profile and the
-// achievements' delegate, and the script host above it. Each of these is reached through the accessor
+// the session, the scenes, the transitions, the conversation, the colour images, the profile, the
+// achievements' delegate, the looping sounds' records and starter, and the script host above it. Each of these is reached through the accessor
 // its own header declares (cfgMap(), activeScene(), session() …); this is their one owner.
 //
 // The state is made on first use: a program prepares the engine (loadCfg, its scene types, its UI
@@ -16,6 +16,7 @@
 #include <vorn/core/Config.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/LiveState.h>
+#include <vorn/core/PlayingLoopSound.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
@@ -27,8 +28,9 @@ struct lua_State;
 
 struct CoreState {
     CoreState() = default;
-    // Closes an interpreter still open and deletes what the state owns: the steps of a conversation,
-    // the transitions and the current profile (unsaved, as at teardown).
+    // Waits for the looping sounds' starter, closes an interpreter still open and deletes what the
+    // state owns: the steps of a conversation, the transitions and the current profile (unsaved, as at
+    // teardown).
     ~CoreState();
     CoreState(const CoreState&) = delete;
     CoreState& operator=(const CoreState&) = delete;
@@ -50,6 +52,7 @@ struct CoreState {
     std::unique_ptr<AchievementsDelegate> achievementsDelegate;
     // The clock of the profiles' tick count (setTickClock); null for the system's.
     std::uint32_t (*tickClock)() = nullptr;
+    LoopSoundState loopSounds;
 };
 
 // The live state, made when there is none.

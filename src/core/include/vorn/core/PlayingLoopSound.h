@@ -95,9 +95,17 @@ private:
 // The speed of a fade over the time: 1 / time, or infinite (an immediate change) for 0 or less.
 float loopFadeSpeed(float fadeTime);
 
-// Engine-wide state of the looping sounds: the records in creation order (main thread only), the
-// players waiting for the starter (under loopSoundStartMutex) and the starter thread.
-extern yarray<PlayingLoopSound*> loopSoundList;
-extern yarray<qoz::Player*> loopSoundStartQueue;
-extern yktypes::Mutex loopSoundStartMutex;
-extern yktypes::Thread loopSoundStarterThread;
+// Engine-wide state of the looping sounds, a part of the game model's state (vorn/core/CoreState.h):
+// the records in creation order (main thread only), the players waiting for the starter (under the
+// start mutex) and the starter thread.
+struct LoopSoundState {
+    LoopSoundState();
+    yarray<PlayingLoopSound*> list;
+    yarray<qoz::Player*> startQueue;
+    yktypes::Mutex startMutex;
+    yktypes::Thread starterThread;
+};
+yarray<PlayingLoopSound*>& loopSoundList();
+yarray<qoz::Player*>& loopSoundStartQueue();
+yktypes::Mutex& loopSoundStartMutex();
+yktypes::Thread& loopSoundStarterThread();

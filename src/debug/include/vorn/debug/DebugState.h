@@ -1,13 +1,16 @@
 #pragma once
 // What the developer overlay keeps while the engine lives, beyond one overlay object: the window
-// title the status line is written after and the time to its next refresh, and the Texture tab's
-// blink count. Each is reached through the accessor its class declares (DebugUI::statusPrefix() …);
+// title the status line is written after and the time to its next refresh, the Texture tab's blink
+// count, and the Scene tab and multi-touch cursor that exist. Each is reached through the accessor its class declares (DebugUI::statusPrefix() …);
 // this is their one owner.
 //
 // Made on first use and destroyed by teardown (systemDestroy), as the game model's state is.
 
 #include <vorn/core/LiveState.h>
 #include <yktypes/ystr.h>
+
+class DebugTab_Scene;
+class MultiTouchDebugCursor;
 
 struct DebugState {
     // The window title taken at the first status refresh, followed by ": ".
@@ -16,6 +19,9 @@ struct DebugState {
     float statusTimer = 0.0f;
     // The Texture tab's updates over the RAM budget, for the blinking colour.
     int ramBlinkCounter = 0;
+    // The Scene tab of the running overlay, and the multi-touch cursor; null while there is none.
+    DebugTab_Scene* sceneTab = nullptr;
+    MultiTouchDebugCursor* multiTouchCursor = nullptr;
 };
 
 // The live state, made when there is none.

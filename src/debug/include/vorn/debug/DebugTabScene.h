@@ -32,7 +32,7 @@ public:
     ~DebugTab_Scene() override;
 
     // The tab of the running debug UI; null while there is none.
-    static DebugTab_Scene* instance;
+    static DebugTab_Scene*& instance();
 
     // The button "debugui_btn_Scene".
     // The lists, the edit buttons, the information pane, the statistics and the slot rows, laid out

@@ -25,7 +25,7 @@ public:
     yarray<vtypes::Vector2> computeTouches();
 
     // The one cursor that exists, or null.
-    static MultiTouchDebugCursor* instance;
+    static MultiTouchDebugCursor*& instance();
 
     vtypes::Vector2 mirrorCentre;
     vtypes::Vector2 lastParentPosition;

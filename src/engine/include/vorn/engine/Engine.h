@@ -8,7 +8,7 @@
 class UI;
 
 // The application's UI root, or null for the engine's own. The object it builds makes itself the
-// process-wide UI. Set before systemInit.
+// live engine's UI root. Set before systemInit.
 using UIFactory = UI* (*)();
 void setUIFactory(UIFactory factory);
 

@@ -1,7 +1,7 @@
 #pragma once
-// The live engine: the state of each layer below (the game model's, the objects', the overlay's, the
-// script namespaces') and what start-up keeps of its own (the window's event delegate, the mouse-as-touch
-// button, the UI factory).
+// The live engine: the state of each layer below (the game model's, the objects', the interface's,
+// the overlay's, the script namespaces') and what start-up keeps of its own (the window's event
+// delegate, the mouse-as-touch button, the UI factory).
 //
 // Made on first use (a program prepares the engine before systemInit, which makes it, and with it each
 // layer's state in order); teardown (systemDestroy) destroys it last, and its destructor destroys the

@@ -50,7 +50,7 @@ protected:
     }
     tarvoui::EditBox* input()
     {
-        return dynamic_cast<tarvoui::EditBox*>(ui->getDataset()->tryGetObject("vorn_debug_console/input"));
+        return dynamic_cast<tarvoui::EditBox*>(ui()->getDataset()->tryGetObject("vorn_debug_console/input"));
     }
     // Types the text into the input box and submits it; the echo comes with the next update, the
     // results with the one after.

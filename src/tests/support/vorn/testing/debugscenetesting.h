@@ -71,15 +71,15 @@ protected:
     template <class T = tarvoui::Object>
     T* object(const char* name)
     {
-        return dynamic_cast<T*>(ui->getDataset()->tryGetObject(name));
+        return dynamic_cast<T*>(ui()->getDataset()->tryGetObject(name));
     }
 
     // The engine's Scene tab; one of the test's own while the engine has none.
     DebugTab_Scene& tab()
     {
-        if (!DebugTab_Scene::instance)
+        if (!DebugTab_Scene::instance())
             ownTab.reset(new DebugTab_Scene());
-        return *DebugTab_Scene::instance;
+        return *DebugTab_Scene::instance();
     }
     // A click's record on an object of that name.
     struct Click {

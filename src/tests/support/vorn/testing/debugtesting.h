@@ -42,7 +42,7 @@ inline DebugUI& overlay()
 }
 inline Chapter& uiChapter()
 {
-    return *ui->getDataset();
+    return *ui()->getDataset();
 }
 inline tarvoui::Object* uiObject(const char* name)
 {

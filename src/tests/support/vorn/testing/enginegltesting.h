@@ -41,11 +41,11 @@ protected:
         // The overlay start-up installs.
         setDeveloperOverlayFactory(&DebugUI::create);
         new UI();
-        ui->init();
+        ui()->init();
     }
     void TearDown() override
     {
-        delete ui;
+        delete ui();
         tarvoui::destroy();
         merokttf::destroy();
         merok::destroy();

@@ -48,7 +48,7 @@ public:
 
 inline RecordingUI& recordingUI()
 {
-    return *static_cast<RecordingUI*>(ui);
+    return *static_cast<RecordingUI*>(ui());
 }
 
 // The diff file text of the lines, with its CRC line.
@@ -127,12 +127,12 @@ protected:
         startGame();
         items = getChapter("items");
         items->load();
-        previous = ui->getDataset();
+        previous = ui()->getDataset();
         recordingUI().useDataset(items);
     }
     void TearDown() override
     {
-        if (ui)
+        if (ui())
             recordingUI().useDataset(previous);
         delete items;
         ProfileTest::TearDown();

@@ -74,11 +74,11 @@ protected:
     bool finishLoading(int limit = 600)
     {
         for (int i = 0; i < limit; ++i) {
-            if (!ui->isLoading())
+            if (!ui()->isLoading())
                 return true;
             frames(1);
         }
-        return !ui->isLoading();
+        return !ui()->isLoading();
     }
     // The switch request, then frames until its load is over.
     void switchTo(const ystr& name, const ystr& effect = "", float time = 0.0f)

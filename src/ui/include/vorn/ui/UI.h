@@ -27,7 +27,7 @@ class SceneZoomControl;
 
 class UI : public UIMessageBoxManager, public ScriptHost {
 public:
-    // Makes the new object the process-wide UI.
+    // Makes the new object the live engine's UI root.
     UI();
     virtual ~UI();
     UI(const UI&) = delete;
@@ -180,8 +180,8 @@ private:
     bool windowSizeHookMissingLogged = false;
 };
 
-// The process-wide UI root; null before start-up builds it and after teardown.
-extern UI* ui;
+// The live engine's UI root; null before start-up builds it and after teardown.
+UI*& ui();
 
 // Of the objects the engine keeps pointers to (the interface root, the viewport object, the active
 // scene's root, the showing message box's root, the developer panel), the one that destroying `object`
