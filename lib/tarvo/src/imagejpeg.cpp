@@ -14,6 +14,7 @@
 #include "tarvo/image.h"
 #include "tarvolog.h"
 #include "yktypes/log.h"
+#include "yktypes/memorystream.h"
 
 namespace tarvo {
 
@@ -42,9 +43,9 @@ struct DecodedJpeg {
     int height = 0;
 };
 
-// Decompresses to RGB, one scanline at a time. Only plain data lives in this function, as
-// libjpeg leaves it with longjmp on errors.
-bool decodeJpeg(const std::uint8_t* input, std::size_t size, DecodedJpeg& out) {
+// Decompresses to RGB, or to RGBA with opaque alpha when `withAlpha` is set, one scanline at a time.
+// Only plain data lives in this function, as libjpeg leaves it with longjmp on errors.
+bool decodeJpeg(const std::uint8_t* input, std::size_t size, bool withAlpha, DecodedJpeg& out) {
     jpeg_decompress_struct cinfo;
     std::memset(&cinfo, 0, sizeof cinfo);
     JpegErrors errors;
@@ -66,12 +67,13 @@ bool decodeJpeg(const std::uint8_t* input, std::size_t size, DecodedJpeg& out) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    cinfo.out_color_space = JCS_RGB;
+    cinfo.out_color_space = withAlpha ? JCS_EXT_RGBA : JCS_RGB;
     jpeg_start_decompress(&cinfo);
 
-    const std::size_t stride = std::size_t(cinfo.output_width) * 3;
+    const int components = withAlpha ? 4 : 3;
+    const std::size_t stride = std::size_t(cinfo.output_width) * components;
     std::size_t bytes = 0;
-    if (cinfo.output_components != 3 || !pixels::byteSize(stride, cinfo.output_height, 1, bytes) ||
+    if (cinfo.output_components != components || !pixels::byteSize(stride, cinfo.output_height, 1, bytes) ||
         !(buffer = static_cast<std::uint8_t*>(std::malloc(bytes > 0 ? bytes : 1)))) {
         yktypes::Log::error(kLogTag, "Cannot decode the JPEG image to RGB");
         jpeg_destroy_decompress(&cinfo);
@@ -89,43 +91,46 @@ bool decodeJpeg(const std::uint8_t* input, std::size_t size, DecodedJpeg& out) {
     return true;
 }
 
-// Builds the RGBA image of a JPT file: the colour where the alpha image covers it takes the
-// alpha bytes, the rest is opaque. `alpha` has one byte per pixel.
-void interleave(const std::uint8_t* rgb, int width, int height, const std::uint8_t* alpha,
-                int alphaWidth, int alphaHeight, std::uint8_t* out) {
-    const pixels::RowConverter opaque = pixels::rowConverter(Image::RGB, Image::RGBA);
+// Sets the alpha of a JPT file's RGBA colour (opaque where it was decoded) from its alpha image
+// where that covers it. `alpha` has one byte per pixel.
+void applyAlpha(std::uint8_t* rgba, int width, int height, const std::uint8_t* alpha, int alphaWidth,
+                int alphaHeight) {
     const int coveredWidth = std::min(width, alphaWidth);
     const int coveredHeight = std::min(height, alphaHeight);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* s = rgb + std::size_t(y) * width * 3;
-        std::uint8_t* d = out + std::size_t(y) * width * 4;
-        int x = 0;
-        if (y < coveredHeight) {
-            const std::uint8_t* a = alpha + std::size_t(y) * alphaWidth;
-            for (; x < coveredWidth; ++x) {
-                d[4 * x + 0] = s[3 * x + 0];
-                d[4 * x + 1] = s[3 * x + 1];
-                d[4 * x + 2] = s[3 * x + 2];
-                d[4 * x + 3] = a[x];
-            }
+    for (int y = 0; y < coveredHeight; ++y) {
+        const std::uint8_t* a = alpha + std::size_t(y) * alphaWidth;
+        std::uint8_t* d = rgba + std::size_t(y) * width * 4 + 3;
+        for (int x = 0; x < coveredWidth; ++x) {
+            d[4 * x] = a[x];
         }
-        opaque(s + 3 * x, d + 4 * x, std::size_t(width - x));
     }
+}
+
+// Decodes the next `size` bytes of the stream as a JPEG. A memory stream's bytes are decoded where
+// they lie; any other stream's are read into a buffer first.
+bool decodeJpegPart(yktypes::StreamBase& stream, int size, bool withAlpha, DecodedJpeg& out) {
+    const int wanted = std::min(size, imagestream::remaining(stream));
+    if (auto* memory = dynamic_cast<yktypes::Stream*>(&stream)) {
+        const std::uint8_t* input = memory->getBuffer() + memory->getPosition();
+        const int got = std::max(wanted, 0);
+        stream.seek(got, yktypes::StreamBase::CURRENT);
+        return decodeJpeg(input, std::size_t(got), withAlpha, out);
+    }
+    std::uint8_t* input = static_cast<std::uint8_t*>(std::malloc(wanted > 0 ? std::size_t(wanted) : 1));
+    if (!input) {
+        return false;
+    }
+    const int got = imagestream::read(stream, input, wanted);
+    const bool decoded = decodeJpeg(input, std::size_t(got), withAlpha, out);
+    std::free(input);
+    return decoded;
 }
 
 }  // namespace
 
 Image* Image::loadJpg(yktypes::StreamBase& stream, int size) {
-    const int wanted = std::min(size, imagestream::remaining(stream));
-    std::uint8_t* input = static_cast<std::uint8_t*>(std::malloc(wanted > 0 ? std::size_t(wanted) : 1));
-    if (!input) {
-        return nullptr;
-    }
-    const int got = imagestream::read(stream, input, wanted);
     DecodedJpeg jpeg;
-    const bool decoded = decodeJpeg(input, std::size_t(got), jpeg);
-    std::free(input);
-    if (!decoded) {
+    if (!decodeJpegPart(stream, size, false, jpeg)) {
         return nullptr;
     }
     Image* image = create(jpeg.width, jpeg.height, nullptr, RGB);
@@ -144,14 +149,16 @@ Image* Image::loadJpt(yktypes::StreamBase& stream) {
         yktypes::Log::error(kLogTag, "Invalid length of the JPT colour part");
         return nullptr;
     }
-    Image* colour = loadJpg(stream, int(length));
-    if (!colour) {
+    // The colour is decoded straight into the RGBA result, opaque, and the alpha part is then written
+    // over the area it covers: no RGB copy and no second pass over the whole picture.
+    DecodedJpeg colour;
+    if (!decodeJpegPart(stream, int(length), true, colour)) {
         return nullptr;
     }
     if (!imagestream::readUint32(stream, length) || length == 0 ||
         length > std::uint32_t(imagestream::remaining(stream))) {
         yktypes::Log::error(kLogTag, "Invalid length of the JPT alpha part");
-        destroy(colour);
+        std::free(colour.pixels);
         return nullptr;
     }
     Image* alpha = loadPng(stream, int(length));
@@ -167,19 +174,13 @@ Image* Image::loadJpt(yktypes::StreamBase& stream) {
             alpha = nullptr;
         }
     }
-    Image* result = alpha ? create(colour->width, colour->height, nullptr, RGBA) : nullptr;
-    std::size_t bytes = 0;
-    if (result && pixels::byteSize(colour->width, colour->height, 4, bytes)) {
-        result->data = static_cast<std::uint8_t*>(std::malloc(bytes > 0 ? bytes : 1));
-        if (result->data) {
-            interleave(colour->data, colour->width, colour->height, alpha->data, alpha->width,
-                       alpha->height, result->data);
-        } else {
-            destroy(result);
-            result = nullptr;
-        }
+    Image* result = alpha ? create(colour.width, colour.height, nullptr, RGBA) : nullptr;
+    if (result) {
+        applyAlpha(colour.pixels, colour.width, colour.height, alpha->data, alpha->width, alpha->height);
+        result->data = colour.pixels;
+    } else {
+        std::free(colour.pixels);
     }
-    destroy(colour);
     destroy(alpha);
     return result;
 }

@@ -378,6 +378,41 @@ TEST(JptLoader, AlphaSmallerThanColourKeepsTheRestOpaque) {
     }
 }
 
+// The colour of a JPT is exactly what the plain JPEG decode gives, whether the file is decoded from
+// memory or read from disk, with the alpha part's bytes as its alpha.
+TEST(JptLoader, ColourIsThePlainJpegDecodeFromMemoryAndFromAFile) {
+    JpegSpec spec;
+    spec.width = 37;  // odd sizes: the subsampled decode's edge rows and columns
+    spec.height = 19;
+    spec.subsampled = true;
+    for (int i = 0; i < spec.width * spec.height * 3; ++i) {
+        spec.pixels.push_back(std::uint8_t((i * 37) ^ (i >> 3)));
+    }
+    Bytes alpha;
+    for (int i = 0; i < spec.width * spec.height; ++i) {
+        alpha.push_back(std::uint8_t(i * 7));
+    }
+    const Bytes jpeg = encodeJpeg(spec);
+    const Bytes jpt = makeJpt(jpeg, encodePng8(spec.width, spec.height, 1, alpha));
+    yktypes::testing::TempDir folder;
+    const std::string path = folder.write("picture.jpt", jpt);
+    Decoded plain(decodeJpg(jpeg));
+    ASSERT_TRUE(plain);
+    const Bytes rgb = plain.bytes();
+    for (bool fromFile : {false, true}) {
+        Decoded image(fromFile ? Image::createFromFile(path.c_str()) : decodeJpt(jpt));
+        ASSERT_TRUE(image) << fromFile;
+        ASSERT_EQ(image->format, Image::RGBA);
+        const Bytes rgba = image.bytes();
+        for (std::size_t i = 0; i < alpha.size(); ++i) {
+            ASSERT_EQ(rgba[4 * i + 3], alpha[i]) << i;
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(rgba[4 * i + c], rgb[3 * i + c]) << i;
+            }
+        }
+    }
+}
+
 TEST(JptLoader, LargerOrColouredAlphaIsClippedAndReadAsItsRedChannel) {
     JpegSpec small;
     small.width = 2;
