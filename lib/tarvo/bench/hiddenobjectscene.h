@@ -1,0 +1,249 @@
+#pragma once
+// A hidden-object frame as a game draws it, on the OpenGL bench device (1024 x 768): a full-screen
+// background, 2,000 image boxes of 64 x 64 from five pictures at fixed random places (200 of them
+// moving with the frame number), a label of 100 characters from an alpha-only glyph page, and 20
+// particle systems of 100 particles, each with its own picture. `drawOurs` draws it through the
+// render system the way the objects do (a texture bind, the modes and a strip per box, a triangle
+// list per label and per particle system); `LeanFrame` draws the same pixels by direct OpenGL the
+// way a lean engine does, one draw call per texture change.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "glbench.h"
+#include "rendersystems/opengl/gltexture.h"
+
+namespace hiddenobject {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kPictures = 5, kPictureSide = 64;
+constexpr int kBoxes = 2000, kMoving = 200;
+constexpr int kCharacters = 100, kGlyphPage = 256, kGlyphW = 10, kGlyphH = 16;
+constexpr int kParticleSystems = 20, kParticles = 100, kParticleSide = 16;
+
+struct Box {
+    float x, y;
+    int picture;
+};
+
+struct Scene {
+    tarvo::Texture* background = nullptr;
+    tarvo::Texture* pictures[kPictures] = {};
+    tarvo::Texture* glyphs = nullptr;
+    tarvo::Texture* particleTextures[kParticleSystems] = {};
+    std::vector<Box> boxes;
+
+    // Makes the textures on the current render system (the bench device's) and the fixed places.
+    void make() {
+        tarvo::RenderSystem* system = tarvo::renderSystem;
+        uint32_t seed = 12345u;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];
+                p[0] = uint8_t(x / 4), p[1] = uint8_t(y / 3), p[2] = uint8_t((x + y) / 8), p[3] = 255;
+            }
+        background = system->newTexture(false);
+        background->createFromData(kWidth, kHeight, pixels.data(), tarvo::Image::RGBA, tarvo::Texture::Managed);
+        for (int i = 0; i < kPictures; ++i) {
+            pixels.assign(size_t(kPictureSide) * kPictureSide * 4, 0);
+            for (int y = 0; y < kPictureSide; ++y)
+                for (int x = 0; x < kPictureSide; ++x) {
+                    uint8_t* p = &pixels[(size_t(y) * kPictureSide + x) * 4];
+                    const int dx = x - 32, dy = y - 32;
+                    p[0] = uint8_t(40 * i + x), p[1] = uint8_t(255 - 30 * i - y), p[2] = uint8_t(x * y);
+                    p[3] = dx * dx + dy * dy < 30 * 30 ? 255 : (dx * dx + dy * dy < 32 * 32 ? 128 : 0);
+                }
+            pictures[i] = system->newTexture(false);
+            pictures[i]->createFromData(kPictureSide, kPictureSide, pixels.data(), tarvo::Image::RGBA,
+                                        tarvo::Texture::Managed);
+        }
+        pixels.assign(size_t(kGlyphPage) * kGlyphPage, 0);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 37 + i / kGlyphPage * 11) % 7 < 3 ? 255 : 0);
+        glyphs = system->newTexture(false);
+        glyphs->createFromData(kGlyphPage, kGlyphPage, pixels.data(), tarvo::Image::Alpha, tarvo::Texture::Managed);
+        for (int i = 0; i < kParticleSystems; ++i) {
+            pixels.assign(size_t(kParticleSide) * kParticleSide * 4, 0);
+            for (int p = 0; p < kParticleSide * kParticleSide; ++p) {
+                const int dx = p % kParticleSide - 8, dy = p / kParticleSide - 8;
+                pixels[size_t(p) * 4 + 0] = 255;
+                pixels[size_t(p) * 4 + 1] = uint8_t(200 - i * 5);
+                pixels[size_t(p) * 4 + 2] = uint8_t(i * 10);
+                pixels[size_t(p) * 4 + 3] = uint8_t(std::max(0, 255 - (dx * dx + dy * dy) * 4));
+            }
+            particleTextures[i] = system->newTexture(false);
+            particleTextures[i]->createFromData(kParticleSide, kParticleSide, pixels.data(), tarvo::Image::RGBA,
+                                                tarvo::Texture::Managed);
+        }
+        boxes.clear();
+        for (int i = 0; i < kBoxes; ++i)
+            boxes.push_back({float(next() % (kWidth - kPictureSide)), float(next() % (kHeight - kPictureSide)),
+                             int(next() % kPictures)});
+    }
+
+    void destroy() {
+        delete background;
+        for (tarvo::Texture*& texture : pictures) delete texture;
+        delete glyphs;
+        for (tarvo::Texture*& texture : particleTextures) delete texture;
+        background = glyphs = nullptr;
+    }
+
+    // Where box i is in frame f: the first kMoving boxes move along a small circle.
+    vtypes::Rectangle boxRect(int i, int frame) const {
+        float x = boxes[size_t(i)].x, y = boxes[size_t(i)].y;
+        if (i < kMoving) {
+            x += std::floor(20.0f * std::cos(0.05f * float(frame + i)));
+            y += std::floor(20.0f * std::sin(0.05f * float(frame + i)));
+        }
+        return vtypes::Rectangle(x, y, kPictureSide, kPictureSide);
+    }
+    static vtypes::Rectangle glyphRect(int c) {
+        return vtypes::Rectangle(float(20 + (c % 50) * kGlyphW), float(700 + (c / 50) * kGlyphH), kGlyphW, kGlyphH);
+    }
+    static vtypes::Rectangle glyphUv(int c) {
+        const int cell = (c * 7) % 400;
+        return vtypes::Rectangle(float(cell % 25 * kGlyphW) / kGlyphPage, float(cell / 25 * kGlyphH) / kGlyphPage,
+                                 float(kGlyphW) / kGlyphPage, float(kGlyphH) / kGlyphPage);
+    }
+    static vtypes::Rectangle particleRect(int system, int p, int frame) {
+        const float cx = float(100 + (system % 5) * 200), cy = float(100 + (system / 5) * 150);
+        const float angle = 0.37f * float(p) + 0.02f * float(frame);
+        const float radius = float((p * 13) % 60);
+        return vtypes::Rectangle(std::floor(cx + radius * std::cos(angle)), std::floor(cy + radius * std::sin(angle)),
+                                 kParticleSide, kParticleSide);
+    }
+    static uint32_t particleColour(int p) {  // red, green, blue, alpha in bytes of memory order
+        return 0x80000000u | uint32_t(255 - p) << 16 | uint32_t(128 + p) << 8 | 255u;
+    }
+
+    // The frame through the render system, as the objects draw it.
+    void drawOurs(int frame) const {
+        tarvo::RenderSystem* system = tarvo::renderSystem;
+        system->clear(true, false);
+        auto strip = [system](tarvo::Texture* texture, const vtypes::Rectangle& r) {
+            const tarvo::TexturedVertex quad[4] = {{r.x, r.y, 0, 0, 0},
+                                                   {r.x + r.w, r.y, 0, 1, 0},
+                                                   {r.x, r.y + r.h, 0, 0, 1},
+                                                   {r.x + r.w, r.y + r.h, 0, 1, 1}};
+            system->bindTexture(texture);
+            system->setTextureBlendMode(tarvo::BlendMode::Default);
+            system->setTextureColorMode(tarvo::ColorMode::Default, 1.0f);
+            system->renderTextured(tarvo::RenderOperation::TriangleStrip, quad, 4);
+        };
+        strip(background, vtypes::Rectangle(0, 0, kWidth, kHeight));
+        for (int i = 0; i < kBoxes; ++i) strip(pictures[boxes[size_t(i)].picture], boxRect(i, frame));
+
+        std::vector<tarvo::TexturedVertex> text;
+        for (int c = 0; c < kCharacters; ++c) {
+            const vtypes::Rectangle r = glyphRect(c), uv = glyphUv(c);
+            const tarvo::TexturedVertex tl{r.x, r.y, 0, uv.x, uv.y}, tr{r.x + r.w, r.y, 0, uv.x + uv.w, uv.y},
+                bl{r.x, r.y + r.h, 0, uv.x, uv.y + uv.h}, br{r.x + r.w, r.y + r.h, 0, uv.x + uv.w, uv.y + uv.h};
+            text.insert(text.end(), {tl, tr, bl, tr, br, bl});
+        }
+        system->bindTexture(glyphs);
+        system->setTextureColorMode(tarvo::ColorMode::AlphaMap, 1.0f);
+        system->renderTexturedTinted(tarvo::RenderOperation::TriangleList, text.data(), int(text.size()),
+                                     tarvo::Color(255, 255, 230, 255));
+        system->setTextureColorMode(tarvo::ColorMode::Default, 1.0f);
+
+        std::vector<tarvo::ColoredTexturedVertex> particles;
+        for (int s = 0; s < kParticleSystems; ++s) {
+            particles.clear();
+            for (int p = 0; p < kParticles; ++p) {
+                const vtypes::Rectangle r = particleRect(s, p, frame);
+                const uint32_t colour = system->getNativeColorUInt(
+                    tarvo::Color(uint8_t(255), uint8_t(128 + p), uint8_t(255 - p), uint8_t(128)));
+                const tarvo::ColoredTexturedVertex tl{r.x, r.y, 0, colour, 0, 0},
+                    tr{r.x + r.w, r.y, 0, colour, 1, 0}, bl{r.x, r.y + r.h, 0, colour, 0, 1},
+                    br{r.x + r.w, r.y + r.h, 0, colour, 1, 1};
+                particles.insert(particles.end(), {tl, tr, bl, tr, br, bl});
+            }
+            system->bindTexture(particleTextures[s]);
+            system->setTextureBlendMode(tarvo::BlendMode::Default);
+            system->setTextureColorMode(tarvo::ColorMode::Default, 1.0f);
+            system->renderColoredTextured(tarvo::RenderOperation::TriangleList, particles.data(),
+                                          int(particles.size()));
+        }
+    }
+};
+
+// The same frame by direct OpenGL: every vertex of the frame written into one buffer, one draw call
+// per texture change (a modulating program, and one taking the glyphs' alpha for the label).
+struct LeanFrame {
+    using Vertex = glbench::LeanQuads::Vertex;
+    glbench::LeanQuads glyphQuads{float(kWidth), float(kHeight), true};
+    glbench::LeanQuads quads{float(kWidth), float(kHeight), false, 4 * (1 + kBoxes + kCharacters + kParticleSystems * kParticles)};
+    long long drawCalls = 0;
+    GLint savedTexture = 0;
+
+    // The render system's texture binding is put back when the frames are done.
+    LeanFrame() { tarvo::gl::GetIntegerv(GL_TEXTURE_BINDING_2D, &savedTexture); }
+    ~LeanFrame() { tarvo::gl::BindTexture(GL_TEXTURE_2D, GLuint(savedTexture)); }
+
+    static GLuint deviceTexture(tarvo::Texture* texture) {
+        texture->load();
+        return static_cast<tarvo::OpenGL_Texture*>(texture)->getDeviceTexture();
+    }
+
+    void draw(const Scene& scene, int frame) {
+        using namespace tarvo;
+        gl::Clear(GL_COLOR_BUFFER_BIT);
+        const uint32_t white = 0xFFFFFFFFu;
+        struct Run {
+            GLuint texture;
+            int first, quads;
+        };
+        std::vector<Run> runs;
+        gl::BindBuffer(GL_ARRAY_BUFFER, quads.buffer);
+        const int total = 1 + kBoxes + kParticleSystems * kParticles;
+        Vertex* out = static_cast<Vertex*>(gl::MapBufferRange(
+            GL_ARRAY_BUFFER, 0, GLsizeiptr(sizeof(Vertex)) * 4 * total,
+            GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+        int written = 0;
+        auto add = [&](tarvo::Texture* texture, const vtypes::Rectangle& r, const vtypes::Rectangle& uv, uint32_t colour) {
+            const GLuint name = deviceTexture(texture);
+            if (runs.empty() || runs.back().texture != name) runs.push_back({name, written, 0});
+            glbench::LeanQuads::quad(out + 4 * written, r, uv, colour);
+            ++written;
+            ++runs.back().quads;
+        };
+        const vtypes::Rectangle whole(0, 0, 1, 1);
+        add(scene.background, vtypes::Rectangle(0, 0, kWidth, kHeight), whole, white);
+        for (int i = 0; i < kBoxes; ++i) add(scene.pictures[scene.boxes[size_t(i)].picture], scene.boxRect(i, frame), whole, white);
+        const int textRun = int(runs.size());
+        for (int s = 0; s < kParticleSystems; ++s)
+            for (int p = 0; p < kParticles; ++p)
+                add(scene.particleTextures[s], Scene::particleRect(s, p, frame), whole, Scene::particleColour(p));
+        gl::UnmapBuffer(GL_ARRAY_BUFFER);
+
+        gl::BindBuffer(GL_ARRAY_BUFFER, glyphQuads.buffer);
+        Vertex* text = static_cast<Vertex*>(gl::MapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(sizeof(Vertex)) * 4 * kCharacters,
+                                                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+        for (int c = 0; c < kCharacters; ++c)
+            glbench::LeanQuads::quad(text + 4 * c, Scene::glyphRect(c), Scene::glyphUv(c), 0xFFE6FFFFu);
+        gl::UnmapBuffer(GL_ARRAY_BUFFER);
+
+        auto drawRun = [this](const Run& run) {
+            gl::BindTexture(GL_TEXTURE_2D, run.texture);
+            gl::DrawElementsBaseVertex(GL_TRIANGLES, run.quads * 6, GL_UNSIGNED_SHORT, nullptr, run.first * 4);
+            ++drawCalls;
+        };
+        gl::UseProgram(quads.program);
+        gl::BindVertexArray(quads.array);
+        for (int r = 0; r < textRun; ++r) drawRun(runs[size_t(r)]);
+        gl::UseProgram(glyphQuads.program);
+        gl::BindVertexArray(glyphQuads.array);
+        drawRun({deviceTexture(scene.glyphs), 0, kCharacters});
+        gl::UseProgram(quads.program);
+        gl::BindVertexArray(quads.array);
+        for (size_t r = size_t(textRun); r < runs.size(); ++r) drawRun(runs[r]);
+    }
+};
+
+}  // namespace hiddenobject
