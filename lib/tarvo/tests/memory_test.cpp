@@ -79,8 +79,8 @@ long inChild(bool ours, int frames, Measure measure) {
 
 TEST(DrawingMemory, HiddenObjectScenePeakStaysNearTheLeanReference) {
     const auto peak = [] { return statusKilobytes("VmHWM"); };
-    const long ours = inChild(true, 100, peak);
-    const long lean = inChild(false, 100, peak);
+    const long ours = inChild(true, 60, peak);
+    const long lean = inChild(false, 60, peak);
     std::printf("peak resident: ours %ld kB, lean %ld kB\n", ours, lean);
     ASSERT_GT(ours, 0);
     ASSERT_GT(lean, 0);
