@@ -47,18 +47,16 @@ ystr valueOf(VariableDictionary& dictionary, const char* name)
 
 // The current profile is saving or syncing, which runs the game's ui.canSaveGame: a profile
 // changed, removed or reset from there would pull the profile away under the save.
-int profileBusy = 0;
-
 struct ProfileBusy {
-    ProfileBusy() { ++profileBusy; }
-    ~ProfileBusy() { --profileBusy; }
+    ProfileBusy() { ++coreState().profileBusy; }
+    ~ProfileBusy() { --coreState().profileBusy; }
     ProfileBusy(const ProfileBusy&) = delete;
     ProfileBusy& operator=(const ProfileBusy&) = delete;
 };
 
 void refuseWhileBusy(const char* operation)
 {
-    if (profileBusy > 0)
+    if (coreState().profileBusy > 0)
         throw yktypes::exception(ystr("Unable to ") + operation + " profile while the current profile '" +
                                      (currentProfile() ? currentProfile()->getDirName() : ystr()) + "' is being saved",
                                  "Profile", __LINE__);

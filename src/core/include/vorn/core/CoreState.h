@@ -22,6 +22,7 @@
 #include <vorn/core/Vars.h>
 
 class Profile;
+class SceneListener;
 class ScriptHost;
 class TransitionManager;
 struct lua_State;
@@ -53,6 +54,11 @@ struct CoreState {
     // The clock of the profiles' tick count (setTickClock); null for the system's.
     std::uint32_t (*tickClock)() = nullptr;
     LoopSoundState loopSounds;
+    // Who hears of items named and scenes left or entered (addSceneListener).
+    yarray<SceneListener*> sceneListeners;
+    // Saves or syncs of the current profile under way: while one runs, the profile cannot be changed,
+    // removed or reset.
+    int profileBusy = 0;
 };
 
 // The live state, made when there is none.

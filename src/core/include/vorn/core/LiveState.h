@@ -13,6 +13,8 @@ public:
             live = new State();
         return *live;
     }
+    // The live instance, or null when there is none (nothing is made).
+    static State* find() { return live; }
     static void destroy()
     {
         State* state = live;
