@@ -182,9 +182,10 @@ void Space::updateStep(float timeDelta) {
     }
     for (Emitter* emitter : emitters)
         emitter->update(timeDelta);
-    retireDead();
+    // Counted before the dead leave: a particle spawned dead in this step was moved all the same.
     if (budget)
         budget->left -= static_cast<std::int64_t>(particles.size()) * static_cast<std::int64_t>(1 + affectors.size());
+    retireDead();
 }
 
 void Space::retireDead() {

@@ -104,6 +104,25 @@ TEST(Space, StepsAndPreUpdateAreCapped) {
     EXPECT_EQ(odd.update(0.1f).size(), 1u);  // the accumulator recovered
 }
 
+TEST(Space, ParticlesSpawnedDeadCountAgainstTheWork) {
+    // Born dead, they leave in the step that made them; before they were counted, an update of tiny
+    // steps and a pre-update spawned and moved them without end.
+    Space space("dead");
+    Affectors::CallbackAffector counter("counter");
+    std::int64_t moves = 0;
+    counter.setUpdateCallback([&moves](Affectors::CallbackAffector*, Particle*, float, vtypes::Vector3*) { ++moves; });
+    space.addAffector(&counter);
+    Emitter* emitter = new Emitter("e");
+    space.addEmitter(emitter);
+    for (const auto& [name, value] : {std::pair{"emission_rate", "10000000"}, {"limit", "10000"}, {"life", "0"}})
+        emitter->setProperty(name, value);
+    space.setProperty("fixed_time_step", "0.001");
+    space.setProperty("pre_update", "10");
+    space.update(0.016f);
+    EXPECT_GT(moves, 0);
+    EXPECT_LE(moves, Space::kWorkPerUpdate / 2 + 2 * 10000);
+}
+
 TEST(Space, AnUpdateStopsWhenItsWorkIsUsedUp) {
     // Pre-update, tiny fixed steps and a high limit multiply: 100 updates of 50 steps over 10,000
     // particles would move particles 50 million times in the first update alone.
