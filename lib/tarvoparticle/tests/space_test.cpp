@@ -104,20 +104,31 @@ TEST(Space, StepsAndPreUpdateAreCapped) {
     EXPECT_EQ(odd.update(0.1f).size(), 1u);  // the accumulator recovered
 }
 
+// A space whose one emitter spawns fast into tiny fixed steps under a pre-update, counting the moves
+// of its one affector.
+struct CountedBusySpace {
+    Space space;
+    Affectors::CallbackAffector counter{"counter"};
+    std::int64_t moves = 0;
+
+    CountedBusySpace(const char* name, const char* life) : space(name) {
+        counter.setUpdateCallback([this](Affectors::CallbackAffector*, Particle*, float, vtypes::Vector3*) { ++moves; });
+        space.addAffector(&counter);
+        Emitter* emitter = new Emitter("e");
+        space.addEmitter(emitter);
+        for (const auto& [key, value] : {std::pair{"emission_rate", "10000000"}, {"limit", "10000"}, {"life", life}})
+            emitter->setProperty(key, value);
+        space.setProperty("fixed_time_step", "0.001");
+        space.setProperty("pre_update", "10");
+    }
+};
+
 TEST(Space, ParticlesSpawnedDeadCountAgainstTheWork) {
     // Born dead, they leave in the step that made them; before they were counted, an update of tiny
     // steps and a pre-update spawned and moved them without end.
-    Space space("dead");
-    Affectors::CallbackAffector counter("counter");
-    std::int64_t moves = 0;
-    counter.setUpdateCallback([&moves](Affectors::CallbackAffector*, Particle*, float, vtypes::Vector3*) { ++moves; });
-    space.addAffector(&counter);
-    Emitter* emitter = new Emitter("e");
-    space.addEmitter(emitter);
-    for (const auto& [name, value] : {std::pair{"emission_rate", "10000000"}, {"limit", "10000"}, {"life", "0"}})
-        emitter->setProperty(name, value);
-    space.setProperty("fixed_time_step", "0.001");
-    space.setProperty("pre_update", "10");
+    CountedBusySpace busy("dead", "0");
+    Space& space = busy.space;
+    std::int64_t& moves = busy.moves;
     space.update(0.016f);
     EXPECT_GT(moves, 0);
     EXPECT_LE(moves, Space::kWorkPerUpdate / 2 + 2 * 10000);
@@ -127,17 +138,9 @@ TEST(Space, AnUpdateStopsWhenItsWorkIsUsedUp) {
     // Pre-update, tiny fixed steps and a high limit multiply: 100 updates of 50 steps over 10,000
     // particles would move particles 50 million times in the first update alone.
     LogCapture log;
-    Space space("busy");
-    Affectors::CallbackAffector counter("counter");
-    std::int64_t moves = 0;
-    counter.setUpdateCallback([&moves](Affectors::CallbackAffector*, Particle*, float, vtypes::Vector3*) { ++moves; });
-    space.addAffector(&counter);
-    Emitter* emitter = new Emitter("e");
-    space.addEmitter(emitter);
-    for (const auto& [name, value] : {std::pair{"emission_rate", "10000000"}, {"limit", "10000"}, {"life", "1000"}})
-        emitter->setProperty(name, value);
-    space.setProperty("fixed_time_step", "0.001");
-    space.setProperty("pre_update", "10");
+    CountedBusySpace busy("busy", "1000");
+    Space& space = busy.space;
+    std::int64_t& moves = busy.moves;
 
     const auto cuts = [&log] {
         int n = 0;
