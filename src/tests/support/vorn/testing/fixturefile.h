@@ -1,7 +1,8 @@
 #pragma once
 // Files tests put into the shared test game before they run. Test cases of several binaries run at the
-// same time and may write the same file: it is written under a temporary name and renamed, so no
-// reader ever sees half a file.
+// same time and may write the same file, while others copy the whole game folder: each file is written
+// under a temporary name in a folder outside the game and renamed into place, so no reader ever sees half
+// a file and a copy never lists a file that then vanishes.
 
 #include <unistd.h>
 
@@ -18,7 +19,10 @@ inline void writeFixtureFile(const std::string& path, const std::string& bytes)
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty())
         std::filesystem::create_directories(folder);
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    const std::filesystem::path incoming = std::filesystem::path(VORN_FIXTURES) / ".incoming";
+    std::filesystem::create_directories(incoming);
+    const std::string temporary =
+        (incoming / (std::filesystem::path(path).filename().string() + "." + std::to_string(getpid()))).string();
     std::ofstream(temporary, std::ios::binary) << bytes;
     std::rename(temporary.c_str(), path.c_str());
 }
