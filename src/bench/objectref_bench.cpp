@@ -1,6 +1,8 @@
 // Script object references against plain Lua tables: a loop asking object.exists of references into
 // a dataset of 2,000 objects, and the same loop reading a field of plain tables; reading the property x
-// through references a million times, and the same reads of plain tables' fields.
+// through references a million times, and the same reads of plain tables' fields; setting the property x
+// of 1,000 objects through their references, as an OnUpdate moving them does every frame, and the same
+// stores into a field of 1,000 plain tables.
 
 #include <memory>
 #include <string>
@@ -95,8 +97,44 @@ void ObjectRefField_ref(benchmark::State& state)
         run(state, "probe()");
 }
 
+void ScriptPropertySet_ours(benchmark::State& state)
+{
+    RefState refs;
+    run(state, (std::string(kMakeRefs) +
+                "function probe(n) for i = 1, 1000 do refs[i].x = n + i end end")
+                   .c_str());
+    double n = 0;
+    for (auto _ : state) {
+        lua_getglobal(luaState(), "probe");
+        lua_pushnumber(luaState(), n += 0.5);
+        if (lua_pcall(luaState(), 1, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(luaState(), -1));
+            break;
+        }
+    }
+    state.counters["limit"] = 8;
+}
+
+void ScriptPropertySet_ref(benchmark::State& state)
+{
+    RefState refs;
+    run(state, "plain = {} for i = 1, 1000 do plain[i] = {x = i} end "
+               "function probe(n) for i = 1, 1000 do plain[i].x = n + i end end");
+    double n = 0;
+    for (auto _ : state) {
+        lua_getglobal(luaState(), "probe");
+        lua_pushnumber(luaState(), n += 0.5);
+        if (lua_pcall(luaState(), 1, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(luaState(), -1));
+            break;
+        }
+    }
+}
+
 }  // namespace
 
+BENCHMARK(ScriptPropertySet_ours)->Name("ScriptPropertySet/1000/ours");
+BENCHMARK(ScriptPropertySet_ref)->Name("ScriptPropertySet/1000/ref");
 BENCHMARK(ObjectRefField_ours)->Name("ObjectRefField/2000/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ObjectRefField_ref)->Name("ObjectRefField/2000/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(ObjectRefLookup_ours)->Name("ObjectRefLookup/2000/ours");

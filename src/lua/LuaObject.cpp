@@ -518,27 +518,36 @@ int setProperty(lua_State* L)
 {
     tarvoui::BaseObject* object = getObjectArg(L, 1);
     const ystr name = toString(L, 2);
-    ystr value;
     const int type = lua_type(L, 3);
     if (type == LUA_TNUMBER || (type == LUA_TSTRING && lua_isnumber(L, 3))) {
         if (!std::isfinite(lua_tonumber(L, 3)))
             raiseError(L, "setObjectProperty failed setting property '" + name + "' for object '" +
                               object->getFullName() + "', NaN/INF value passed.");
-        value = toString(L, 3);
-    } else if (type == LUA_TBOOLEAN) {
-        value = lua_toboolean(L, 3) ? "1" : "0";
-    } else {
-        value = toString(L, 3);
     }
+    // A number or a boolean goes to the object as a number where the property is numeric; the text is
+    // written only for the other properties (and for a failure's message).
+    const bool numeric = type == LUA_TNUMBER || type == LUA_TBOOLEAN;
+    const auto text = [&]() -> ystr {
+        if (type == LUA_TBOOLEAN)
+            return lua_toboolean(L, 3) ? "1" : "0";
+        return toString(L, 3);
+    };
     bool known = false;
     LuaInterface::guard(
         L,
         [&] {
-            return "Error while setting object property '" + name + ": " + value + "' to object '" +
+            return "Error while setting object property '" + name + ": " + text() + "' to object '" +
                    object->getName() + "'.\n";
         },
         [&] {
-            known = object->setProperty(name, value);
+            if (numeric) {
+                const double number = type == LUA_TBOOLEAN ? (lua_toboolean(L, 3) ? 1.0 : 0.0) : lua_tonumber(L, 3);
+                if (object->setNumberProperty(name, number)) {
+                    known = true;
+                    return 0;
+                }
+            }
+            known = object->setProperty(name, text());
             return 0;
         });
     if (!known)
@@ -881,9 +890,75 @@ tarvoui::BaseObject* LuaInterface::findObject(lua_State* L, const ystr& name)
     raiseError(L, "Object '" + objectName + "' not found in '" + dataset->getName() + "' dataset.");
 }
 
+namespace {
+
+// The key, in the interpreter's registry, of the names scripts used and the objects they found.
+const char kResolvedNamesKey = 0;
+
+// Pushes the table of resolved names: a name (the Lua string) maps to the object found for it, as
+// light userdata. Slot 1 holds the registries' names count and slot 2 the active scene's chapter when
+// it was made; once either moves, a fresh empty table replaces it.
+void pushResolvedNames(lua_State* L)
+{
+    const lua_Number version = lua_Number(tarvoui::objectNamesVersion());
+    void* chapter = activeScene() ? static_cast<tarvoui::Dataset*>(activeScene()->getChapter()) : nullptr;
+    lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, 1);
+        lua_rawgeti(L, -2, 2);
+        const bool current = lua_tonumber(L, -2) == version && lua_touserdata(L, -1) == chapter;
+        lua_pop(L, 2);
+        if (current)
+            return;
+    }
+    lua_pop(L, 1);
+    lua_createtable(L, 2, 16);
+    lua_pushnumber(L, version);
+    lua_rawseti(L, -2, 1);
+    lua_pushlightuserdata(L, chapter);
+    lua_rawseti(L, -2, 2);
+    lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+} // namespace
+
 tarvoui::BaseObject* LuaInterface::getObjectArg(lua_State* L, int index)
 {
-    return findObject(L, checkName(L, tarvolua::objectNameArg(L, index, "Object")));
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    // The name as a Lua string: the argument, or a reference's "__name" read raw. A name looked up
+    // before, with the registries' names and the active chapter unchanged since, needs no look-up.
+    const int type = lua_type(L, index);
+    if ((type != LUA_TSTRING && type != LUA_TTABLE) || !lua_checkstack(L, 4))
+        return findObject(L, checkName(L, tarvolua::objectNameArg(L, index, "Object")));
+    if (type == LUA_TTABLE) {
+        lua_pushliteral(L, "__name");
+        lua_rawget(L, index);
+    } else {
+        lua_pushvalue(L, index);
+    }
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        return findObject(L, checkName(L, tarvolua::objectNameArg(L, index, "Object")));
+    }
+    pushResolvedNames(L);
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);
+    if (lua_islightuserdata(L, -1)) {
+        auto* object = static_cast<tarvoui::BaseObject*>(lua_touserdata(L, -1));
+        lua_pop(L, 3);
+        return object;
+    }
+    lua_pop(L, 1);
+    tarvoui::BaseObject* object = findObject(L, checkName(L, tarvolua::objectNameArg(L, index, "Object")));
+    lua_pushvalue(L, -2);
+    lua_pushlightuserdata(L, object);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    return object;
 }
 
 float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float time)

@@ -3,6 +3,7 @@
 #include "tarvoui/animator.h"
 #include "tarvoui/dataset.h"
 #include "tarvoui/object.h"
+#include "tarvoui/tarvoui.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ namespace tarvoui {
 
 BaseObject::BaseObject(const ystr& name) : name(name) {}
 
-BaseObject::~BaseObject() = default;
+BaseObject::~BaseObject() { objectNamesChanged(); }
 
 ystr BaseObject::getClassName() const { return "BaseObject"; }
 
@@ -58,6 +59,19 @@ bool BaseObject::setProperty(const ystr& property, const ystr& value) {
     }
     if (property == "zorder") {
         setZOrder(propertytext::toInt(value));
+        return true;
+    }
+    return false;
+}
+
+bool BaseObject::setNumberProperty(const ystr& property, double value) {
+    if (property == "enabled") {
+        setEnabled(propertytext::boolFromNumber(value));
+        return true;
+    }
+    int whole = 0;
+    if (property == "zorder" && propertytext::intFromNumber(value, whole)) {
+        setZOrder(whole);
         return true;
     }
     return false;

@@ -174,6 +174,7 @@ void Dataset::freeContent(const ContentMark* keep) {
         }
         Animator* animator = it->second;
         it = animators.erase(it);
+        objectNamesChanged();
         if (animator->parent)
             animator->parent->detachChild(animator);
         BaseObject::dispose(animator);
@@ -188,6 +189,7 @@ void Dataset::freeContent(const ContentMark* keep) {
         }
         dying.push_back(it->second);
         it = objects.erase(it);
+        objectNamesChanged();
     }
     for (Object* object : dying) {
         if (object->parent)
@@ -229,6 +231,7 @@ void Dataset::registerObjects(BaseObject* rootObject) {
             animators[key] = animator;
         else
             continue;
+        objectNamesChanged();
         node->dataset = this;
         EventInfo info(this);
         node->notifyEvent(Event::RegisteredInDataset, &info);
@@ -262,6 +265,7 @@ Dataset* Dataset::forwardTarget(BaseObject* object, const char* action) {
 }
 
 void Dataset::eraseRegistration(BaseObject* object) {
+    objectNamesChanged();
     if (dynamic_cast<Object*>(object))
         objects.erase(object->getName());
     else

@@ -372,6 +372,7 @@ BaseObject* DatasetReader::parseObjectTree(ykxml::Node* node, Object* parent, co
     EventInfo info(&dataset);
     created->notifyEvent(Event::RegisteredInDataset, &info);
     BaseObject* registered = created.release();
+    objectNamesChanged();
     if (object) {
         dataset.objects[name] = object;
         if (!dataset.root)

@@ -262,6 +262,46 @@ bool Object::setProperty(const ystr& key, const ystr& value) {
     return true;
 }
 
+bool Object::setNumberProperty(const ystr& key, double value) {
+    float* const floats[] = {&rect.x, &rect.y, &angle, &scaleFactors.x, &scaleFactors.y, &center.x, &center.y};
+    static const char* const floatNames[] = {"x", "y", "angle", "scale_x", "scale_y", "center_x", "center_y"};
+    for (int i = 0; i < 7; ++i)
+        if (key == floatNames[i])
+            return pt::floatFromNumber(value, *floats[i]);
+    if (key == "w" || key == "h") {
+        float size = 0.0f;
+        if (!pt::floatFromNumber(value, size))
+            return false;
+        if (key == "w")
+            setWidth(size);
+        else
+            setHeight(size);
+        return true;
+    }
+    unsigned char* const channels[] = {&color.r, &color.g, &color.b, &color.a};
+    static const char* const channelNames[] = {"red", "green", "blue", "alpha"};
+    for (int i = 0; i < 4; ++i)
+        if (key == channelNames[i]) {
+            int whole = 0;
+            if (!pt::intFromNumber(value, whole))
+                return false;
+            *channels[i] = static_cast<unsigned char>(whole);
+            return true;
+        }
+    if (key == "focus_index")
+        return pt::intFromNumber(value, focusIndex);
+    bool* const flags[] = {&visible, &inheritAlpha, &anchorLeft, &anchorRight, &anchorTop, &anchorBottom,
+                           &retainAnchorAspect, &clip, &useDisabledAlpha};
+    static const char* const flagNames[] = {"visible", "inherit_alpha", "anchor_left", "anchor_right", "anchor_top",
+                                            "anchor_bottom", "retain_anchor_aspect", "clip", "use_disabled_alpha"};
+    for (int i = 0; i < 9; ++i)
+        if (key == flagNames[i]) {
+            *flags[i] = pt::boolFromNumber(value);
+            return true;
+        }
+    return BaseObject::setNumberProperty(key, value);
+}
+
 // ------------------------------------------------------------------------------------- size, anchors
 
 void Object::setWidth(float w) {

@@ -1,5 +1,7 @@
 #include "tarvoui/tarvoui.h"
 
+#include <atomic>
+
 #include "builtintypes.h"
 #include "tarvoui/animator.h"
 #include "tarvoui/dataset.h"
@@ -64,6 +66,7 @@ void destroy() {
     for (auto& entry : all)
         delete entry.second;
     datasets.clear();
+    objectNamesChanged();
     objectFactories.clear();
     animatorFactories.clear();
 }
@@ -109,6 +112,14 @@ Animator* createAnimator(const ystr& type, const ystr& name) {
 
 // ---- datasets ----
 
+namespace {
+std::atomic<std::uint64_t> namesVersion{0};
+}  // namespace
+
+std::uint64_t objectNamesVersion() { return namesVersion.load(std::memory_order_relaxed); }
+
+void objectNamesChanged() { namesVersion.fetch_add(1, std::memory_order_relaxed); }
+
 void registerDataset(const ystr& name, Dataset* dataset) {
     if (shuttingDown)
         return;
@@ -116,6 +127,7 @@ void registerDataset(const ystr& name, Dataset* dataset) {
         throw _GenericException("Unable to register dataset '" + name + "', another dataset with the same name exists!",
                                 __FILE__, __LINE__);
     datasets[name] = dataset;
+    objectNamesChanged();
 }
 
 void unregisterDataset(const ystr& name, Dataset* dataset) {
@@ -124,6 +136,7 @@ void unregisterDataset(const ystr& name, Dataset* dataset) {
     auto it = datasets.find(name);
     if (it != datasets.end() && it->second == dataset)
         datasets.erase(it);
+    objectNamesChanged();
 }
 
 Dataset* getDataset(const ystr& name) {

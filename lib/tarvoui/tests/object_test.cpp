@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,129 @@ TEST(Object, EveryPropertyReadsBackWhatWasWritten) {
             covered = covered || d.name == c.name;
         EXPECT_TRUE(covered) << d.name;
     }
+}
+
+// Numbers scripts give, and the ones whose text reads otherwise than their own rounding: next to a
+// float's rounding boundary, beyond int, written with an exponent, negative zero.
+const double kSetNumbers[] = {0.0, -0.0, 1.0, -1.0, 12.5, -2.75, 0.1, 1.0 / 3.0, 300.0, 255.99999999999997,
+                              3.9999999999999996, -0.5, 0.0001, 0.00001, 2.5e-7, 16777217.000000004,
+                              16777216.999999996, 2147483647.0, 2147483647.5, 2147483648.0, -2147483648.0,
+                              -2147483649.0, 123456789012345.0, 1e20, -1e20, 1e-40, 3.4e38, 1e39, -1e39};
+
+std::string numberText(double number) { return ystr::format("%.14g", number); }
+
+TEST(Object, ANumberSetLeavesTheStateItsTextLeaves) {
+    Object probe("probe", Rectangle(0, 0, 10, 10));
+    const auto descriptions = probe.getPropertyDescriptions();
+    yktypes::testing::LogCapture log;
+    int numeric = 0;
+    for (const auto& d : descriptions) {
+        for (double number : kSetNumbers) {
+            std::vector<std::string> textJournal, numberJournal;
+            Probe byText("t", Rectangle(1, 2, 30, 40), &textJournal);
+            Probe byNumber("t", Rectangle(1, 2, 30, 40), &numberJournal);
+            Probe childOfText("c", Rectangle(1, 1, 5, 5), &textJournal);
+            Probe childOfNumber("c", Rectangle(1, 1, 5, 5), &numberJournal);
+            childOfText.anchorRight = childOfNumber.anchorRight = true;
+            byText.attachChild(&childOfText);
+            byNumber.attachChild(&childOfNumber);
+            textJournal.clear();
+            numberJournal.clear();
+            // "known", "unknown" or the exception's message.
+            const auto outcome = [](const std::function<bool()>& set) -> std::string {
+                try {
+                    return set() ? "known" : "unknown";
+                } catch (const yktypes::exception& e) {
+                    return e.getMessage();
+                }
+            };
+            bool numberTaken = false;
+            const std::string textOutcome = outcome([&] { return byText.setProperty(d.name, numberText(number)); });
+            const std::string numberOutcome = outcome([&] {
+                numberTaken = byNumber.setNumberProperty(d.name, number);
+                return numberTaken || byNumber.setProperty(d.name, numberText(number));
+            });
+            numeric += numberTaken;
+            const std::string where = std::string(d.name) + " = " + numberText(number);
+            EXPECT_EQ(numberOutcome, textOutcome) << where;
+            EXPECT_EQ(numberJournal, textJournal) << where;
+            for (const auto& read : descriptions)
+                EXPECT_EQ(byNumber.getProperty(read.name), byText.getProperty(read.name)) << where << ": " << read.name;
+            // Bit for bit, beyond the six decimals the text form shows.
+            const float textFloats[] = {byText.getX(), byText.getY(), byText.getWidth(), byText.getHeight(),
+                                        byText.getAngle(), byText.getScale().x, byText.getScale().y,
+                                        byText.getCenter().x, byText.getCenter().y, childOfText.getX(),
+                                        childOfText.getWidth()};
+            const float numberFloats[] = {byNumber.getX(), byNumber.getY(), byNumber.getWidth(), byNumber.getHeight(),
+                                          byNumber.getAngle(), byNumber.getScale().x, byNumber.getScale().y,
+                                          byNumber.getCenter().x, byNumber.getCenter().y, childOfNumber.getX(),
+                                          childOfNumber.getWidth()};
+            EXPECT_EQ(std::memcmp(textFloats, numberFloats, sizeof textFloats), 0) << where;
+            byText.detachChild(&childOfText);
+            byNumber.detachChild(&childOfNumber);
+        }
+    }
+    // The usual numbers of the numeric properties took the number's way.
+    EXPECT_GT(numeric, 300);
+    for (const char* name : {"x", "w", "alpha", "visible", "enabled", "zorder", "focus_index", "scale_x"}) {
+        Object object("o", Rectangle(0, 0, 10, 10));
+        EXPECT_TRUE(object.setNumberProperty(name, 12.5)) << name;
+    }
+    Object object("o", Rectangle(0, 0, 10, 10));
+    for (const char* name : {"tag", "rect", "color", "hit_test", "click_through", "anchors", "nothing"})
+        EXPECT_FALSE(object.setNumberProperty(name, 1.0)) << name;
+}
+
+TEST(Object, NumberConversionsReadAsTheirTextOrDecline) {
+    namespace pt = tarvoui::propertytext;
+    std::vector<double> numbers(std::begin(kSetNumbers), std::end(kSetNumbers));
+    // Float rounding boundaries and their neighbours, integers and the halves between them, at many
+    // magnitudes; then numbers of random bits.
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const float f = std::ldexp(float(next() % (1u << 24)) / float(1u << 24) + 1.0f, int(next() % 80) - 40);
+        const double boundary = (double(f) + double(std::nextafter(f, HUGE_VALF))) / 2.0;
+        const double whole = std::floor(double(f) * 1000.0);
+        for (double number : {boundary, std::nextafter(boundary, 0.0), std::nextafter(boundary, HUGE_VAL),
+                              boundary * (1 + 4e-14), boundary * (1 - 4e-14), double(f), whole, whole + 0.5,
+                              std::nextafter(whole, 0.0), std::nextafter(whole + 1.0, 0.0)}) {
+            numbers.push_back(number);
+            numbers.push_back(-number);
+        }
+        double random = 0.0;
+        const std::uint64_t bits = next();
+        std::memcpy(&random, &bits, sizeof random);
+        if (std::isfinite(random))
+            numbers.push_back(random);
+    }
+    int ints = 0;
+    for (double number : numbers) {
+        const bool plain = std::fabs(number) >= 1e-30 && std::fabs(number) < 1e30 &&
+                           (number == double(float(number)) ||
+                            (std::fabs(number) < 8388608.0 && number * 2.0 == std::floor(number * 2.0)));
+        const ystr text = numberText(number);
+        float asFloat = 0.0f;
+        if (!pt::floatFromNumber(number, asFloat)) {
+            ASSERT_FALSE(plain) << text;
+        } else {
+            const float read = pt::toFloat(text);
+            ASSERT_EQ(std::memcmp(&asFloat, &read, sizeof read), 0) << text << " " << asFloat << " " << read;
+        }
+        int asInt = 0;
+        if (pt::intFromNumber(number, asInt)) {
+            ++ints;
+            ASSERT_EQ(asInt, pt::toInt(text)) << text;
+        }
+        ASSERT_EQ(pt::boolFromNumber(number), pt::toBool(text)) << text;
+    }
+    // Floats and halves are always answered without their text (above), whole numbers in int's range too.
+    EXPECT_GT(ints, 20000);
 }
 
 TEST(Object, BadTextsThrowAndKeepTheValue) {

@@ -146,6 +146,32 @@ const ScriptCase kCases[] = {
      "err(object.setProperty, o, 'x', {})", "C++ interface: Unable to convert table to string at stack index 3"},
     {"SetUnknownIsRefused", "o = object.create('ImageBox', 'o', nil, {})", "err(object.setProperty, o, 'nope', 1)",
      "setObjectProperty failed, property 'nope' doesn't exist in object ch1.o"},
+    {"ASetNumericStringIsReadAsText", "o = object.create('ImageBox', 'o', nil, {}) o.x = ' 12.5e1' o.alpha = '0x10'",
+     "o.x .. ' ' .. o.alpha", "125 0"},
+    {"SetBooleanToANumberProperty", "o = object.create('ImageBox', 'o', nil, {}) o.x = true o.alpha = false",
+     "o.x .. ' ' .. o.alpha", "1 0"},
+    {"AFailingNumericSetNamesItsText",
+     "o = object.create('ImageBox', 'o', nil, {}) l = object.create('LoopSound', 'l', nil, {})",
+     "err(object.setProperty, 'ch1.o', 'image', 5)",
+     "Error while setting object property 'image: 5' to object 'o'.\n[datasetresources.cpp:21] Image doesn't exist: "
+     "'5' in dataset 'ch1'"},
+    // ---- references after their object changed ----
+    {"AReferenceToADestroyedObjectFails",
+     "o = object.create('ImageBox', 'o', nil, {}) o.x = 1 object.destroy(o)",
+     "err(object.setProperty, o, 'x', 2) .. '|' .. err(function() return o.x end)",
+     "Object 'o' not found in 'ch1' dataset.|[string \"\"]:1: Object 'o' not found in 'ch1' dataset."},
+    {"AReferenceFindsTheObjectNowOfItsName",
+     "o = object.create('ImageBox', 'o', nil, {}) o.x = 1 object.destroy(o) "
+     "n = object.create('ImageBox', 'o', nil, {x = 5}) o.x = o.x + 1",
+     "n.x .. ' ' .. o.x", "6 6"},
+    {"AReferenceWhoseNameChangedFindsTheOther",
+     "a = object.create('ImageBox', 'a', nil, {}) b = object.create('ImageBox', 'b', nil, {}) r = object.getObject(a) "
+     "r.x = 1 r.__name = 'ch1.b' r.x = 2",
+     "a.x .. ' ' .. b.x", "1 2"},
+    {"AnAnimatorAndAnObjectOfOneName",
+     "p = object.create('ImageBox', 'p', nil, {}) m = object.create('MoverX', 'm', p, {}) m.speed = 2 "
+     "object.destroy(m) o = object.create('ImageBox', 'm', nil, {}) m.x = 3",
+     "m.type .. ' ' .. o.x", "ImageBox 3"},
     {"GetPropertiesHasNoHoles", "o = object.create('ImageBox', 'o', nil, {}) t = object.getProperties(o)",
      "#t > 5 and t[1] .. ' ' .. tostring(t[#t + 1])", "name nil"},
     // ---- the tree ----
@@ -180,6 +206,42 @@ const ScriptCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Object, ObjectApiCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+// A number set through a reference leaves what its text, set through object.setProperty, leaves.
+TEST_F(ObjectApiTest, ANumberSetLeavesWhatItsTextLeaves)
+{
+    run("a = object.create('ImageBox', 'a', nil, {}) b = object.create('ImageBox', 'b', nil, {})");
+    const char* const names[] = {"x",     "y",   "w",     "h",      "angle",   "scale_x",     "center_y",
+                                 "alpha", "red", "zorder", "visible", "enabled", "focus_index", "clip"};
+    const char* const numbers[] = {"0",    "-0.0",      "7",     "-3",    "2.5",          "-2.75",  "1/3",
+                                   "300",  "-1",        "1e-5",  "2.5e-7", "16777217.000000004", "2^31",
+                                   "-2^31 - 1", "1e20", "-1e20", "3.4e38", "1e39", "255.99999999999997"};
+    tarvoui::Object* a = object("a");
+    tarvoui::Object* b = object("b");
+    for (const char* name : names) {
+        for (const char* number : numbers) {
+            const std::string set = std::string("local v = ") + number + " a['" + name + "'] = v " +
+                                    "object.setProperty(b, '" + name + "', string.format('%.14g', v))";
+            run(set);
+            for (const auto& description : a->getPropertyDescriptions())
+                if (description.name != "name" && description.name != "full_name")
+                    EXPECT_EQ(a->getProperty(description.name), b->getProperty(description.name))
+                        << set << ": " << description.name;
+            EXPECT_EQ(eval(std::string("a.") + name), eval(std::string("b.") + name)) << set;
+        }
+    }
+}
+
+TEST_F(ObjectApiTest, AReferenceFollowsTheActiveChapter)
+{
+    run("o = object.create('ImageBox', 'o', nil, {x = 1}) bare = {__name = 'o'} setmetatable(bare, getmetatable(o)) "
+        "bare.x = bare.x + 1");
+    EXPECT_EQ(eval("o.x"), "2");
+    switchTo("ch2.hall");
+    EXPECT_EQ(eval("err(function() return bare.x end)"), "[string \"\"]:1: Scene object 'o' not found.");
+    run("p = object.create('ImageBox', 'o', nil, {x = 10}) bare.x = bare.x + 1");
+    EXPECT_EQ(eval("p.__name .. ' ' .. p.x"), "ch2.o 11");
+}
 
 TEST_F(ObjectApiTest, EveryRefusedCreationLeavesTheChapterAsItWas)
 {

@@ -31,6 +31,12 @@ public:
     virtual ystr getProperty(const ystr& name) const;
     // False when no class in the chain knows the name.
     virtual bool setProperty(const ystr& name, const ystr& value);
+    // Sets a number (or boolean) property from a number without its text: the state and notifications
+    // setProperty gives for the number written as "%.14g" (propertytext's *FromNumber). False, with
+    // nothing set, when the class reads that name as text only or the number must be read as text; the
+    // caller then calls setProperty. A class that takes a name in setProperty before its base does
+    // overrides this too when the base handles that name here.
+    virtual bool setNumberProperty(const ystr& name, double value);
     // Updates the children (a copy of the list): child objects first, then child animators.
     virtual void update(float timeDelta);
 

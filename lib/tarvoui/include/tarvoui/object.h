@@ -34,6 +34,7 @@ public:
     PropertyDescriptions getPropertyDescriptions() const override;
     ystr getProperty(const ystr& name) const override;
     bool setProperty(const ystr& name, const ystr& value) override;
+    bool setNumberProperty(const ystr& name, double value) override;
     void update(float timeDelta) override;
 
     // Object's own entries, after BaseObject's.

@@ -37,6 +37,15 @@ ystr fromBool(bool value);    // "1" or "0"
 int toInt(const ystr& text);      // a "%d" scan; 0 when nothing parses
 float toFloat(const ystr& text);  // a "%f" scan; 0 when nothing parses
 bool toBool(const ystr& text);    // false for "", "0" and "false" in any letter case
+
+// A number given for a property: what its text, written with 14 significant digits ("%.14g", the form
+// in which scripts pass numbers), reads as through toFloat, toInt or toBool, found without writing
+// the text. The first two answer false where reading the text could give another value than the
+// number's own rounding (next to a rounding boundary, out of range, written with an exponent); the
+// caller then reads the text.
+bool floatFromNumber(double number, float& value);
+bool intFromNumber(double number, int& value);
+bool boolFromNumber(double number);
 }  // namespace propertytext
 
 }  // namespace tarvoui

@@ -3,6 +3,8 @@
 // factories, the per-frame entry points over all datasets, the localization, the texture scale
 // table, the cursor and viewport, and the switches the widgets read.
 
+#include <cstdint>
+
 #include <tarvo/texture.h>
 #include <vtypes/rectangle.h>
 #include <vtypes/vector2.h>
@@ -65,6 +67,11 @@ void unregisterDataset(const ystr& name, Dataset* dataset);
 // Throws _GenericException for a name not registered.
 Dataset* getDataset(const ystr& name);
 ymap<ystr, Dataset*> getDatasets();
+// A count that moves whenever a name of the registries may answer otherwise: an object or animator
+// joins or leaves a dataset's names or is deleted, a dataset is registered or unregistered. A look-up
+// of an object by name keeps its answer while the count stays the same.
+std::uint64_t objectNamesVersion();
+void objectNamesChanged();
 void processEvents();
 void update(float timeDelta);
 void notifyEvent(const ystr& type);

@@ -69,7 +69,9 @@ ystr qualifySoundName(const ystr& name);
 
 // ---- script object references ----
 // A reference is a table {__name = full name} with the global __object__metatable as its metatable;
-// it holds no pointer, so every use looks the object up again by name.
+// it holds no pointer: every use finds the object by its name, the way a name given as text is
+// found. What a name found is remembered (per interpreter) until an object or dataset joins or leaves
+// the registries, an object is deleted or another chapter becomes the active scene's.
 // Pushes a new reference with LuaInterface::pushObject (vorn/core/LuaInterpreter.h).
 // The object or animator of a full name, or of a bare name in the active scene's chapter; raises a
 // Lua error when there is none.
