@@ -1,13 +1,14 @@
 // 64 textures (PNG and JPEG alternating) through the background loader, against the same 64 files
 // decoded by as many plain threads as the loader has decoders, each taking the next file: the best
-// the loader could do on the cores the machine has free while the benchmark runs. Both keep the 64
-// decoded pictures until the timed part ends, as the loader must until they are uploaded: a
-// reference that freed each picture at once would decode into the same few warm buffers, where the
-// loader's pictures take fresh memory, and page faults on fresh memory cost more than the decodes on
-// some virtual machines.
+// the loader could do on the cores the machine has free while the benchmark runs. The reference frees
+// each picture once decoded, so its threads decode into the same few buffers; the loader must keep its
+// pictures until they are uploaded, and decodes into the buffers earlier loads gave back. Both report
+// the page faults of a load (faultsPerLoad): on some virtual machines a fault on fresh memory costs
+// more than decoding a few kilobytes.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <ext/stdio_filebuf.h>
 #include <unistd.h>
 
@@ -113,31 +114,55 @@ private:
     std::thread thread;
 };
 
+// Minor page faults of the process so far.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Adds up the page faults of the timed parts and reports them per iteration.
+class FaultCounter {
+public:
+    void start() { begin = pageFaults(); }
+    void stop() { total += pageFaults() - begin; }
+    void report(benchmark::State& state) const {
+        state.counters["faultsPerLoad"] = state.iterations() > 0 ? double(total) / double(state.iterations()) : 0.0;
+    }
+
+private:
+    long begin = 0;
+    long total = 0;
+};
+
 int parallelism() { return std::min(std::max(1, tarvo::getSystemInfo().cpuCores), kTextures); }
 
 void BM_BackgroundLoad64_ref(benchmark::State& state) {
     const std::vector<std::string>& paths = files().paths;
     const int threads = parallelism();
+    FaultCounter faults;
     for (auto _ : state) {
+        faults.start();
         std::atomic<int> next{0};
-        std::vector<tarvo::Image*> images(kTextures, nullptr);
+        std::atomic<int> decoded{0};
         std::vector<std::thread> decoders;
         for (int t = 0; t < threads; ++t) {
-            decoders.emplace_back([&paths, &next, &images] {
-                for (int i = next++; i < kTextures; i = next++)
-                    images[size_t(i)] = tarvo::Image::createFromFile(paths[size_t(i)]);
+            decoders.emplace_back([&paths, &next, &decoded] {
+                for (int i = next++; i < kTextures; i = next++) {
+                    tarvo::Image* image = tarvo::Image::createFromFile(paths[size_t(i)]);
+                    if (image && image->data)
+                        ++decoded;
+                    tarvo::Image::destroy(image);
+                }
             });
         }
         for (std::thread& decoder : decoders)
             decoder.join();
-        state.PauseTiming();
-        for (tarvo::Image* image : images) {
-            if (!image)
-                state.SkipWithError("a file was not decoded");
-            tarvo::Image::destroy(image);
-        }
-        state.ResumeTiming();
+        faults.stop();
+        if (decoded != kTextures)
+            state.SkipWithError("a file was not decoded");
     }
+    faults.report(state);
     state.counters["threads"] = threads;
 }
 
@@ -145,6 +170,7 @@ void BM_BackgroundLoad64_ours(benchmark::State& state) {
     const std::vector<std::string>& paths = files().paths;
     recording::ScopedRenderSystem scope;
     DecoderSampler sampler;
+    FaultCounter faults;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<tarvo::Texture*> textures;
@@ -154,11 +180,13 @@ void BM_BackgroundLoad64_ours(benchmark::State& state) {
             textures.push_back(texture);
         }
         state.ResumeTiming();
+        faults.start();
         sampler.active = true;
         for (tarvo::Texture* texture : textures)
             texture->loadAsync();
         scope.system.waitForAsyncTextures(0);
         sampler.active = false;
+        faults.stop();
         state.PauseTiming();
         for (tarvo::Texture* texture : textures) {
             if (!texture->isAsyncDataReady())
@@ -168,6 +196,7 @@ void BM_BackgroundLoad64_ours(benchmark::State& state) {
         state.ResumeTiming();
     }
     sampler.report(state);
+    faults.report(state);
     state.counters["limit"] = 1.5;
 }
 

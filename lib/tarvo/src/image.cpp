@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "imagepixels.h"
+#include "pixelbufferpool.h"
 #include "tarvolog.h"
 #include "yktypes/log.h"
 
@@ -445,7 +446,7 @@ bool Image::convertToFormat(int width, int height, const std::uint8_t* src, Form
         if (!byteSize(width, height, getFormatBpp(dstFormat), bytes)) {
             return false;
         }
-        *dst = static_cast<std::uint8_t*>(std::malloc(bytes));
+        *dst = pixels::allocate(bytes);
         if (!*dst) {
             return false;
         }

@@ -11,6 +11,7 @@
 
 #include "imagepixels.h"
 #include "imagestream.h"
+#include "pixelbufferpool.h"
 #include "tarvo/image.h"
 #include "tarvolog.h"
 #include "yktypes/log.h"
@@ -54,7 +55,7 @@ bool decodeJpeg(const std::uint8_t* input, std::size_t size, bool withAlpha, Dec
     std::uint8_t* volatile buffer = nullptr;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        std::free(buffer);
+        pixels::release(buffer);
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -74,7 +75,7 @@ bool decodeJpeg(const std::uint8_t* input, std::size_t size, bool withAlpha, Dec
     const std::size_t stride = std::size_t(cinfo.output_width) * components;
     std::size_t bytes = 0;
     if (cinfo.output_components != components || !pixels::byteSize(stride, cinfo.output_height, 1, bytes) ||
-        !(buffer = static_cast<std::uint8_t*>(std::malloc(bytes > 0 ? bytes : 1)))) {
+        !(buffer = pixels::allocate(bytes))) {
         yktypes::Log::error(kLogTag, "Cannot decode the JPEG image to RGB");
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -135,7 +136,7 @@ Image* Image::loadJpg(yktypes::StreamBase& stream, int size) {
     }
     Image* image = create(jpeg.width, jpeg.height, nullptr, RGB);
     if (!image) {
-        std::free(jpeg.pixels);
+        pixels::release(jpeg.pixels);
         return nullptr;
     }
     image->data = jpeg.pixels;
@@ -158,7 +159,7 @@ Image* Image::loadJpt(yktypes::StreamBase& stream) {
     if (!imagestream::readUint32(stream, length) || length == 0 ||
         length > std::uint32_t(imagestream::remaining(stream))) {
         yktypes::Log::error(kLogTag, "Invalid length of the JPT alpha part");
-        std::free(colour.pixels);
+        pixels::release(colour.pixels);
         return nullptr;
     }
     Image* alpha = loadPng(stream, int(length));
@@ -166,7 +167,7 @@ Image* Image::loadJpt(yktypes::StreamBase& stream) {
     if (alpha && alpha->format != Alpha) {
         std::uint8_t* bytes = nullptr;
         if (convertToFormat(alpha->width, alpha->height, alpha->data, alpha->format, &bytes, Alpha, false)) {
-            std::free(alpha->data);
+            pixels::release(alpha->data);
             alpha->data = bytes;
             alpha->format = Alpha;
         } else {
@@ -179,7 +180,7 @@ Image* Image::loadJpt(yktypes::StreamBase& stream) {
         applyAlpha(colour.pixels, colour.width, colour.height, alpha->data, alpha->width, alpha->height);
         result->data = colour.pixels;
     } else {
-        std::free(colour.pixels);
+        pixels::release(colour.pixels);
     }
     destroy(alpha);
     return result;

@@ -4,6 +4,7 @@
 
 #include "imagepixels.h"
 #include "imagestream.h"
+#include "pixelbufferpool.h"
 #include "tarvo/image.h"
 #include "yktypes/stream.h"
 
@@ -40,7 +41,7 @@ Image* convertTo(Image* image, Image::Format format) {
     std::uint8_t* converted = nullptr;
     if (Image::convertToFormat(image->width, image->height, image->data, image->format, &converted,
                                format, true)) {
-        std::free(image->data);
+        pixels::release(image->data);
         image->data = converted;
         image->format = format;
     }

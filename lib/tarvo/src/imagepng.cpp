@@ -7,6 +7,7 @@
 
 #include "imagepixels.h"
 #include "imagestream.h"
+#include "pixelbufferpool.h"
 #include "tarvo/image.h"
 #include "tarvolog.h"
 #include "yktypes/log.h"
@@ -79,7 +80,7 @@ bool decodePng(yktypes::StreamBase& stream, std::size_t size, DecodedPng& out) {
     std::uint8_t* volatile buffer = nullptr;
     png_bytep* volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
-        std::free(buffer);
+        pixels::release(buffer);
         std::free(rows);
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -134,7 +135,7 @@ bool decodePng(yktypes::StreamBase& stream, std::size_t size, DecodedPng& out) {
     if (!pixels::byteSize(rowBytes, height, 1, bytes)) {
         png_error(png, "PNG image is too large");
     }
-    buffer = static_cast<std::uint8_t*>(std::malloc(bytes));
+    buffer = pixels::allocate(bytes);
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!buffer || !rows) {
         png_error(png, "Out of memory for the PNG image");
@@ -175,7 +176,7 @@ Image* Image::loadPng(yktypes::StreamBase& stream, int size) {
     const Format format = png.channels == 1 ? Alpha : png.channels == 3 ? RGB : RGBA;
     Image* image = create(int(png.width), int(png.height), nullptr, format);
     if (!image) {
-        std::free(png.pixels);
+        pixels::release(png.pixels);
         return nullptr;
     }
     image->data = png.pixels;

@@ -69,7 +69,7 @@ Texture::~Texture() {
     ScopeLock guard(&mutex);
     asyncQueued = false;
     asyncDiscarded = false;
-    freePixels(asyncData);
+    AsyncTextureLoader::recyclePixels(asyncData);
     asyncData = nullptr;
 }
 
@@ -230,7 +230,7 @@ bool Texture::createImmediate(int w, int h, Image::Format f, Type t, const std::
     }
     {
         ScopeLock guard(&mutex);
-        freePixels(asyncData);
+        AsyncTextureLoader::recyclePixels(asyncData);
         asyncData = nullptr;
         asyncQueued = false;
     }
@@ -265,7 +265,7 @@ bool Texture::registerFile(const ystr& name, Type t, LoadMode mode) {
     cpuData = nullptr;
     {
         ScopeLock guard(&mutex);
-        freePixels(asyncData);
+        AsyncTextureLoader::recyclePixels(asyncData);
         asyncData = nullptr;
         asyncQueued = false;
     }
@@ -308,6 +308,7 @@ bool Texture::load() {
     }
 
     std::uint8_t* pixels = nullptr;
+    bool decodedInBackground = false;
     {
         ScopeLock guard(&mutex);
         if (cpuData) {
@@ -315,9 +316,17 @@ bool Texture::load() {
         } else if (asyncData) {
             pixels = asyncData;
             asyncData = nullptr;
+            decodedInBackground = true;
         }
     }
-    if (pixels && pixels != cpuData)
+    // Pixels not kept go back where they came from: the loader's decoders reuse theirs.
+    const auto dropPixels = [decodedInBackground](std::uint8_t* dropped) {
+        if (decodedInBackground)
+            AsyncTextureLoader::recyclePixels(dropped);
+        else
+            freePixels(dropped);
+    };
+    if (decodedInBackground)
         Log::write(kLogTag, "Uploading async texture: " + getDescription(), 4);
     else
         Log::write(kLogTag, "Loading texture: " + getDescription(), 4);
@@ -351,7 +360,7 @@ bool Texture::load() {
     }
     if (!created) {
         if (pixels != cpuData)
-            freePixels(pixels);
+            dropPixels(pixels);
         return false;
     }
 
@@ -373,13 +382,13 @@ bool Texture::load() {
                 uploadPending = true;
             }
             if (pixels != cpuData)
-                freePixels(pixels);
+                dropPixels(pixels);
             return false;
         }
         if (type == Volatile || type == RenderTarget || (type == Immutable && !filename.empty())) {
             if (pixels == cpuData)
                 cpuData = nullptr;
-            freePixels(pixels);
+            dropPixels(pixels);
             format = nativeFormat();
         } else if (pixels != cpuData) {
             freePixels(cpuData);
@@ -415,7 +424,7 @@ void Texture::unload() {
     loaded = false;
     if (asyncQueued)
         asyncDiscarded = true;
-    freePixels(asyncData);
+    AsyncTextureLoader::recyclePixels(asyncData);
     asyncData = nullptr;
     uploadPending = true;
 }
@@ -509,6 +518,8 @@ void Texture::decodeAsync(yktypes::Stream* stream) {
         asyncQueued = false;
         asyncDiscarded = false;
     }
+    AsyncTextureLoader::recyclePixels(image->data);
+    image->data = nullptr;
     Image::destroy(image);
 }
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "pixelbufferpool.h"
 #include "tarvo/rendersystem.h"
 #include "tarvo/systeminfo.h"
 #include "tarvo/texture.h"
@@ -44,6 +45,8 @@ struct LoaderState {
     std::atomic<bool> active{false};
     std::atomic<bool> readerDone{false};
     std::atomic<int> decoderLimit{0};
+    // What the decoders decode into; a leaf lock of its own, taken under no other of the loader's.
+    PixelBufferPool pixelBuffers;
 };
 
 // How long a waiting decoder watches for the reader's next file before it sleeps: about two reads of
@@ -82,6 +85,16 @@ bool joinEndedReader(LoaderState& s) {
 int AsyncTextureLoader::getDecoderLimit() { return state().decoderLimit; }
 
 void AsyncTextureLoader::setDecoderLimit(int limit) { state().decoderLimit = limit; }
+
+std::size_t AsyncTextureLoader::getPixelBufferLimit() { return state().pixelBuffers.getLimit(); }
+
+void AsyncTextureLoader::setPixelBufferLimit(std::size_t bytes) { state().pixelBuffers.setLimit(bytes); }
+
+std::size_t AsyncTextureLoader::getPixelBytesKept() { return state().pixelBuffers.getBytesKept(); }
+
+void AsyncTextureLoader::recyclePixels(std::uint8_t* pixels) { state().pixelBuffers.giveBack(pixels); }
+
+void AsyncTextureLoader::releasePixelBuffers() { state().pixelBuffers.clear(); }
 
 bool AsyncTextureLoader::queue(Texture* texture) {
     LoaderState& s = state();
@@ -244,6 +257,7 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
 
 void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
     LoaderState& s = state();
+    const DecodingInto pooled(s.pixelBuffers);
     ScopeLock guard(&s.mutex);
     --s.startingDecoders;
     for (;;) {

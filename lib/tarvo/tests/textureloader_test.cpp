@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <thread>
 
+#include "pixelbufferpool.h"
 #include "tarvo/textureloader.h"
 #include "texturetesting.h"
 #include "yktypes/testing/logcapture.h"
@@ -14,6 +17,7 @@ using recording::RecordingTexture;
 using recording::ScopedRenderSystem;
 using tarvo::AsyncTextureLoader;
 using tarvo::Image;
+using tarvo::PixelBufferPool;
 using tarvo::Texture;
 using namespace texturetesting;
 using yktypes::testing::LogCapture;
@@ -22,6 +26,7 @@ namespace {
 
 // An image loader for ".gate" files (one byte: an id) that records the decode order and how many
 // decodes run at once, and holds each decode until the gate opens or `together` decodes are inside.
+// A file with a PNG after the id decodes to that picture, other bytes after it are ignored.
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
@@ -73,6 +78,12 @@ struct Gate {
             });
             --gate.inside;
         }
+        const int rest = stream.getDataSize() - stream.getPosition();
+        std::uint8_t next = 0;
+        if (rest > 0 && stream.readData(&next, 1, 1) == 1 && next == 0x89) {
+            stream.seek(-1, yktypes::StreamBase::CURRENT);
+            return Image::loadPng(stream, rest);
+        }
         const std::uint8_t pixel[4] = {id, 0, 0, 255};
         return Image::create(1, 1, pixel, Image::RGBA);
     }
@@ -85,11 +96,13 @@ protected:
         tarvo::imageLoaders[".gate"] = &Gate::decode;
         Gate::instance().reset(true, 0);
         savedLimit = AsyncTextureLoader::getDecoderLimit();
+        savedBufferLimit = AsyncTextureLoader::getPixelBufferLimit();
     }
     void TearDown() override {
         Gate::instance().release();
         scope.system.waitForAsyncTextures(0);
         AsyncTextureLoader::setDecoderLimit(savedLimit);
+        AsyncTextureLoader::setPixelBufferLimit(savedBufferLimit);
     }
 
     RecordingTexture* gated(int id, Texture::LoadMode mode = Texture::AsyncOnDemand) {
@@ -106,11 +119,34 @@ protected:
         return !texture->isAsyncLoadQueued();
     }
 
+    // A texture of a side x side PNG of one colour, large enough for its pixels to be kept for reuse.
+    RecordingTexture* flat(const std::string& name, int side, std::uint8_t shade,
+                           Texture::LoadMode mode = Texture::AsyncOnDemand) {
+        const Bytes pixels(std::size_t(side) * side * 4, shade);
+        const std::string path = folder.write(name + ".png", imagefixtures::encodePng8(side, side, 4, pixels));
+        RecordingTexture* texture = scope.system.make();
+        texture->registerFile(path, Texture::Immutable, mode);
+        return texture;
+    }
+
     TempDir folder;
     ScopedRenderSystem scope;
     LogCapture log;
     int savedLimit = 0;
+    std::size_t savedBufferLimit = 0;
 };
+
+// Pixel bytes of a side x side RGBA picture.
+constexpr int kSide = 160;
+constexpr std::size_t kPictureBytes = std::size_t(kSide) * kSide * 4;
+
+// True when every byte of the device copy is `shade`.
+bool allPixelsAre(const RecordingTexture& texture, std::uint8_t shade) {
+    for (std::uint8_t byte : texture.pixels)
+        if (byte != shade)
+            return false;
+    return !texture.pixels.empty();
+}
 
 TEST(TextureLoaderQueue, PrioritizeMovesReadItemsToTheFrontAndUnreadToTheReadEdge) {
     // Items 1-3 read (streams 10-30), items 4-5 not yet read.
@@ -367,6 +403,170 @@ TEST_F(TextureLoaderTest, DestroyingAQueuedTextureWaitsAndDropsIt) {
     delete texture;
     opener.join();
     EXPECT_TRUE(scope.system.getTextures().empty());
+}
+
+TEST(PixelBufferPool, KeepsTheNewestBuffersWithinItsLimit) {
+    PixelBufferPool pool;
+    pool.setLimit(3 * 100 * 1024);
+    std::vector<std::uint8_t*> given;
+    for (int i = 0; i < 4; ++i) {
+        given.push_back(static_cast<std::uint8_t*>(std::malloc(90 * 1024)));
+        pool.giveBack(given.back());
+    }
+    EXPECT_EQ(pool.getBuffersKept(), 3);
+    EXPECT_LE(pool.getBytesKept(), pool.getLimit());
+    // Lowering the limit drops the oldest of the rest.
+    pool.setLimit(2 * 100 * 1024);
+    EXPECT_EQ(pool.getBuffersKept(), 2);
+    std::set<std::uint8_t*> taken;
+    for (int i = 0; i < 2; ++i)
+        taken.insert(pool.take(90 * 1024));
+    EXPECT_EQ(taken, (std::set<std::uint8_t*>{given[2], given[3]}));
+    EXPECT_EQ(pool.getBytesKept(), 0u);
+    for (std::uint8_t* buffer : taken)
+        std::free(buffer);
+}
+
+TEST(PixelBufferPool, TakesTheSmallestKeptBufferThatFitsAndIsAtMostTwiceTheSize) {
+    PixelBufferPool pool;
+    auto* large = static_cast<std::uint8_t*>(std::malloc(300 * 1024));
+    auto* small = static_cast<std::uint8_t*>(std::malloc(100 * 1024));
+    pool.giveBack(large);
+    pool.giveBack(small);
+    std::uint8_t* fresh = pool.take(120 * 1024);  // the small one is short, the large one too large
+    EXPECT_NE(fresh, large);
+    EXPECT_NE(fresh, small);
+    EXPECT_EQ(pool.take(90 * 1024), small);
+    EXPECT_EQ(pool.take(160 * 1024), large);
+    EXPECT_EQ(pool.getBuffersKept(), 0);
+    for (std::uint8_t* buffer : {fresh, small, large})
+        std::free(buffer);
+}
+
+TEST(PixelBufferPool, LeavesSmallAndOversizedBuffersToMalloc) {
+    PixelBufferPool pool;
+    pool.setLimit(200 * 1024);
+    pool.giveBack(static_cast<std::uint8_t*>(std::malloc(PixelBufferPool::kSmallest / 2)));
+    pool.giveBack(static_cast<std::uint8_t*>(std::malloc(300 * 1024)));
+    pool.giveBack(nullptr);
+    EXPECT_EQ(pool.getBuffersKept(), 0);
+    EXPECT_EQ(pool.getBytesKept(), 0u);
+}
+
+TEST(PixelBufferPool, ThreadsTakingAndGivingBackShareIt) {
+    PixelBufferPool pool;
+    pool.setLimit(1 << 20);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&pool, t] {
+            for (int i = 0; i < 300; ++i) {
+                const std::size_t bytes = (64 + 32 * std::size_t((i + t) % 3)) * 1024;
+                std::uint8_t* buffer = pool.take(bytes);
+                buffer[0] = buffer[bytes - 1] = std::uint8_t(i);
+                pool.giveBack(buffer);
+                EXPECT_LE(pool.getBytesKept(), pool.getLimit());
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_GT(pool.getBuffersKept(), 0);
+    pool.clear();
+    EXPECT_EQ(pool.getBytesKept(), 0u);
+}
+
+TEST_F(TextureLoaderTest, UploadedPixelsAreDecodedIntoAgain) {
+    ASSERT_EQ(AsyncTextureLoader::getPixelBytesKept(), 0u);
+    RecordingTexture* first = flat("first", kSide, 11);
+    ASSERT_TRUE(first->loadAsync());
+    scope.system.waitForAsyncTextures(0);
+    EXPECT_EQ(AsyncTextureLoader::getPixelBytesKept(), 0u) << "held until the upload";
+    ASSERT_TRUE(first->load());
+    EXPECT_GE(AsyncTextureLoader::getPixelBytesKept(), kPictureBytes);
+    RecordingTexture* second = flat("second", kSide, 22);
+    ASSERT_TRUE(second->loadAsync());
+    scope.system.waitForAsyncTextures(0);
+    EXPECT_EQ(AsyncTextureLoader::getPixelBytesKept(), 0u) << "decoded into the buffer given back";
+    ASSERT_TRUE(second->load());
+    EXPECT_TRUE(allPixelsAre(*first, 11));
+    EXPECT_TRUE(allPixelsAre(*second, 22)) << "nothing of the earlier picture is left";
+}
+
+TEST_F(TextureLoaderTest, DiscardedPixelsGoBackToTheDecoders) {
+    // Each way a decoded picture is dropped before its upload gives its buffer back.
+    struct Case {
+        const char* what;
+        std::function<void(RecordingTexture*, const std::string& other)> drop;
+    };
+    const Case cases[] = {
+        {"unload", [](RecordingTexture* t, const std::string&) { t->unload(); }},
+        {"registerFile", [](RecordingTexture* t, const std::string& other) { t->registerFile(other, Texture::Immutable, Texture::OnDemand); }},
+        {"createFilled", [](RecordingTexture* t, const std::string&) { t->createFilled(2, 2, tarvo::Color(1, 2, 3, 4), Image::RGBA, Texture::Managed); }},
+        {"delete", [](RecordingTexture* t, const std::string&) { delete t; }},
+    };
+    const std::string other = folder.write("other.gate", Bytes{99});
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AsyncTextureLoader::setPixelBufferLimit(0);  // empty
+        AsyncTextureLoader::setPixelBufferLimit(savedBufferLimit);
+        RecordingTexture* texture = flat("dropped" + std::to_string(id++), kSide, 33);
+        ASSERT_TRUE(texture->loadAsync());
+        scope.system.waitForAsyncTextures(0);
+        ASSERT_TRUE(texture->isAsyncDataReady());
+        c.drop(texture, other);
+        EXPECT_GE(AsyncTextureLoader::getPixelBytesKept(), kPictureBytes);
+    }
+}
+
+TEST_F(TextureLoaderTest, PixelsDecodedForAnUnloadedTextureGoBackToTheDecoders) {
+    // The load is discarded while its decode is held: the decoder gives the finished picture back.
+    AsyncTextureLoader::setDecoderLimit(1);
+    Gate::instance().reset(false, 0);
+    Bytes bytes{7};
+    const Bytes png = imagefixtures::encodePng8(kSide, kSide, 4, imagefixtures::gradient(kSide, kSide, 4));
+    bytes.insert(bytes.end(), png.begin(), png.end());
+    RecordingTexture* texture = scope.system.make();
+    texture->registerFile(folder.write("held.gate", bytes), Texture::Immutable, Texture::Async);
+    ASSERT_TRUE(texture->loadAsync());
+    ASSERT_TRUE(Gate::instance().waitInside(1));
+    texture->unload();
+    Gate::instance().release();
+    scope.system.waitForAsyncTextures(0);
+    EXPECT_FALSE(texture->isAsyncDataReady());
+    EXPECT_GE(AsyncTextureLoader::getPixelBytesKept(), kPictureBytes);
+}
+
+TEST_F(TextureLoaderTest, KeptPixelBuffersStayWithinTheLimit) {
+    AsyncTextureLoader::setPixelBufferLimit(kPictureBytes * 5 / 2);
+    std::vector<RecordingTexture*> textures;
+    for (int i = 0; i < 4; ++i) {
+        textures.push_back(flat("bounded" + std::to_string(i), kSide, std::uint8_t(i)));
+        ASSERT_TRUE(textures.back()->loadAsync());
+    }
+    scope.system.waitForAsyncTextures(0);
+    for (RecordingTexture* texture : textures)
+        ASSERT_TRUE(texture->load());
+    EXPECT_LE(AsyncTextureLoader::getPixelBytesKept(), AsyncTextureLoader::getPixelBufferLimit());
+    EXPECT_GE(AsyncTextureLoader::getPixelBytesKept(), 2 * kPictureBytes);
+    AsyncTextureLoader::setPixelBufferLimit(0);
+    EXPECT_EQ(AsyncTextureLoader::getPixelBytesKept(), 0u);
+}
+
+TEST(TextureLoaderShutdown, TheRenderSystemsEndFreesTheKeptPixelBuffers) {
+    useStandardExtensions();
+    TempDir folder;
+    const std::string path = folder.write("kept.png", pngRgba(kSide, kSide));
+    {
+        ScopedRenderSystem scope;
+        RecordingTexture* texture = scope.system.make();
+        texture->registerFile(path, Texture::Immutable, Texture::Async);
+        ASSERT_TRUE(texture->loadAsync());
+        texture->waitForAsyncLoad(0);
+        ASSERT_TRUE(texture->load());
+        ASSERT_GE(AsyncTextureLoader::getPixelBytesKept(), kPictureBytes);
+    }
+    EXPECT_EQ(AsyncTextureLoader::getPixelBytesKept(), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and the main thread uploads at most one decoded `Async` texture per frame (`update`).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace yktypes {
@@ -33,6 +35,12 @@ public:
     static int getDecoderLimit();
     static void setDecoderLimit(int limit);
 
+    // The decoders decode into pixel buffers that uploaded or discarded textures gave back, kept up to
+    // a limit of bytes (64 MiB unless set); lowering it frees the oldest kept buffers beyond it.
+    static std::size_t getPixelBufferLimit();
+    static void setPixelBufferLimit(std::size_t bytes);
+    static std::size_t getPixelBytesKept();
+
 private:
     friend class Texture;
     friend class RenderSystem;
@@ -43,6 +51,11 @@ private:
     // (timeout 0 or less: no limit). A round in which `step` had nothing to do sleeps until the
     // background threads make progress instead of spinning.
     static void wait(float timeout, const std::function<bool()>& done);
+    // Takes back the pixels a decoder made once the texture uploaded them or its load was discarded,
+    // for a later decode. Null is ignored.
+    static void recyclePixels(std::uint8_t* pixels);
+    // Frees the kept pixel buffers (the render system's teardown).
+    static void releasePixelBuffers();
 };
 
 }  // namespace tarvo
