@@ -10,9 +10,9 @@ namespace vorn_tools {
 // "" while the game takes input; what it is busy with while it loads a scene, when input waits.
 inline ystr gameBusy()
 {
-    if (!ui() || !ui()->isLoading())
+    if (!vorn::ui() || !vorn::ui()->isLoading())
         return ystr();
-    return ui()->isErrorShown() ? "the game showed its error screen while loading a scene" : "the game was loading a scene";
+    return vorn::ui()->isErrorShown() ? "the game showed its error screen while loading a scene" : "the game was loading a scene";
 }
 
 } // namespace vorn_tools

@@ -14,6 +14,8 @@
 #include <vorn/engine/Engine.h>
 #include <yktypes/ystr.h>
 
+using namespace vorn;
+
 namespace {
 
 vorn_tools::ScriptedRun run("vorn-run", "<game folder> [options]", "");

@@ -27,6 +27,8 @@
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/lua/LuaInterface.h>
 
+using namespace vorn;
+
 namespace {
 
 // The call as its check sees it: the words of the argument letters, optional ones in brackets.

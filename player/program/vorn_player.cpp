@@ -27,6 +27,8 @@
 #include <kudrel/kudrel.h>
 #include <yktypes/ystr.h>
 
+using namespace vorn;
+
 namespace {
 
 vorn_tools::ScriptedRun run("vorn-player", "[--game DIR | DIR] [options] [ARGS...]",

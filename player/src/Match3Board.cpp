@@ -22,6 +22,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+using namespace vorn;
+
 namespace {
 
 const char* const kLogTag = "vornplayer";

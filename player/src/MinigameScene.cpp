@@ -1,5 +1,7 @@
 #include <vornplayer/MinigameScene.h>
 
+using namespace vorn;
+
 MinigameScene::MinigameScene(Chapter* chapter, const ystr& name, const ystr& fileName)
     : Scene(chapter, name, fileName)
 {

@@ -13,6 +13,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+using namespace vorn;
+
 namespace {
 
 const char* const TAG = "BelmirStoreMenu";

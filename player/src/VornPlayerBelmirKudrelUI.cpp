@@ -14,6 +14,8 @@
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 
+using namespace vorn;
+
 ystr pendingStartScene;
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include "match3testing.h"
 
+using namespace vorn;
+
 namespace {
 
 using match3testing::Match3BoardTest;

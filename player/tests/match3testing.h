@@ -30,7 +30,7 @@ namespace match3testing {
 class RecordingMatch3Scene : public Match3Scene {
 public:
     using Match3Scene::Match3Scene;
-    static Scene* create(Chapter* chapter, const ystr& name, const ystr& fileName)
+    static Scene* create(vorn::Chapter* chapter, const ystr& name, const ystr& fileName)
     {
         return new RecordingMatch3Scene(chapter, name, fileName);
     }
@@ -61,10 +61,10 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        sceneFactories()["match3.scene"] = &RecordingMatch3Scene::create;
+        vorn::sceneFactories()["match3.scene"] = &RecordingMatch3Scene::create;
         RecordingMatch3Scene::played().clear();
         // The game's variables exist before start-up locks the dictionary.
-        VariableDictionary::createVariable("inn_dravel_count", "0", true);
+        vorn::VariableDictionary::createVariable("inn_dravel_count", "0", true);
         start();
         qoz::manager->createSound("data/chapters/arena/sounds/minigame_solved.ogg", "fx", "ui.");
         yktypes::seedRandom(7);
@@ -135,12 +135,12 @@ protected:
 
     // The sounds the scene played so far, in order.
     static std::vector<std::string> playedSounds() { return RecordingMatch3Scene::played(); }
-    static int innDravelCount() { return globalVariables().getVariable("inn_dravel_count").getValue().toInt(); }
+    static int innDravelCount() { return vorn::globalVariables().getVariable("inn_dravel_count").getValue().toInt(); }
     // A value of the scene's table as text.
     static std::string sceneValue(const std::string& field)
     {
         yarray<ystr> values;
-        LuaInterface::executeWithResults("return arena.Fight." + field, "", values, "");
+        vorn::LuaInterface::executeWithResults("return arena.Fight." + field, "", values, "");
         return values.empty() ? std::string() : std::string(values[0]);
     }
 
@@ -154,7 +154,7 @@ protected:
     void SetUp() override
     {
         Match3Test::SetUp();
-        chapter = getChapter("arena");
+        chapter = vorn::getChapter("arena");
         chapter->load();
         auto* board = new TestMatch3Scene(chapter, "Fight", "Fight.match3.scene");
         scene = board;
@@ -173,14 +173,14 @@ protected:
     // The scene table, filled by the scene file and then the extra statements.
     void runSceneFile(const std::string& extra = "")
     {
-        LuaInterface::execute(luaState(), "arena.Fight = setmetatable({}, {__index = _G})", "", "");
-        ASSERT_TRUE(scene->runScript(LuaInterface::readFile("data/chapters/arena/scenes/Fight.match3.scene"), true));
+        vorn::LuaInterface::execute(vorn::luaState(), "arena.Fight = setmetatable({}, {__index = _G})", "", "");
+        ASSERT_TRUE(scene->runScript(vorn::LuaInterface::readFile("data/chapters/arena/scenes/Fight.match3.scene"), true));
         if (!extra.empty()) {
             ASSERT_TRUE(scene->runScript(extra, true));
         }
     }
 
-    Chapter* chapter = nullptr;
+    vorn::Chapter* chapter = nullptr;
     tarvoui::ImageBox* root = nullptr;
 };
 
@@ -191,12 +191,12 @@ protected:
     // frames until it is active.
     void enter(const std::string& overrides = "")
     {
-        LuaInterface::execute(luaState(), "match3_overrides = {" + overrides + "}", "", "");
-        switchScene("arena.Fight", "", 0.0f, "");
+        vorn::LuaInterface::execute(vorn::luaState(), "match3_overrides = {" + overrides + "}", "", "");
+        vorn::switchScene("arena.Fight", "", 0.0f, "");
         for (int i = 0; i < 10 && !scene; ++i) {
             frame();
-            if (activeScene() && activeScene()->getFullName() == "arena.Fight" && !ui()->isLoading())
-                scene = dynamic_cast<Match3Scene*>(activeScene());
+            if (vorn::activeScene() && vorn::activeScene()->getFullName() == "arena.Fight" && !vorn::ui()->isLoading())
+                scene = dynamic_cast<Match3Scene*>(vorn::activeScene());
         }
         ASSERT_NE(scene, nullptr);
     }

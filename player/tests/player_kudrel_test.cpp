@@ -29,6 +29,8 @@
 
 #include "kudrelgame.h"
 
+using namespace vorn;
+
 namespace {
 
 namespace fs = std::filesystem;

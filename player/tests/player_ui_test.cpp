@@ -11,6 +11,8 @@
 #include <yktypes/path.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 TEST(PlayerUI, TheGamesFolderIsTheConfiguredOneElseTheOnlyTheTestOrTheFirstSubFolder)

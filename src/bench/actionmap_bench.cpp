@@ -16,6 +16,8 @@
 #include <vorn/core/ActionMap.h>
 #include <yktypes/testing/silencedstdout.h>
 
+using namespace vorn;
+
 namespace {
 
 constexpr int kRegions = 300;

@@ -12,6 +12,8 @@
 #include <yktypes/log.h>
 #include <yktypes/testing/silencedstdout.h>
 
+using namespace vorn;
+
 namespace {
 
 using yktypes::testing::SilencedStdout;

@@ -32,6 +32,8 @@
 #include "headlessengine.h"
 #include <yktypes/testing/silencedstdout.h>
 
+using namespace vorn;
+
 namespace {
 
 constexpr int kEntries = 2000;

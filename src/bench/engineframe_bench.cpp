@@ -29,6 +29,8 @@
 #include <yktypes/testing/silencedstdout.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;

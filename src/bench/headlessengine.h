@@ -38,21 +38,21 @@ inline recording::RecordingRenderSystem* start()
     tarvo::window = new tarvoui::testing::HeadlessWindow();
     auto* renderSystem = new recording::RecordingRenderSystem();
     tarvo::renderSystem = renderSystem;
-    destroyEngineState();
-    initLua();
-    createSystemVariables();
+    vorn::destroyEngineState();
+    vorn::initLua();
+    vorn::createSystemVariables();
     tarvoui::init();
-    setDeveloperOverlayFactory(&DebugUI::create);
+    setDeveloperOverlayFactory(&vorn::DebugUI::create);
     return renderSystem;
 }
 
 // Deletes the UI root, stops what start started and ends with the engine's state.
 inline void stop()
 {
-    delete ui();
+    delete vorn::ui();
     tarvoui::destroy();
     tarvo::destroy();
-    destroyEngineState();
+    vorn::destroyEngineState();
 }
 
 } // namespace benchengine

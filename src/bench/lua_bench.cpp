@@ -8,6 +8,8 @@
 #include <lualib.h>
 #include <vorn/lua/LuaInterface.h>
 
+using namespace vorn;
+
 namespace {
 
 // A state as the engine prepares it, without start-up's log lines (the benchmark's output is JSON).

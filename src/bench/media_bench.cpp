@@ -32,6 +32,8 @@
 
 #include <yktypes/testing/silencedstdout.h>
 
+using namespace vorn;
+
 namespace {
 
 // The audio manager on the scripted device with its update thread, and sounds written to a scratch

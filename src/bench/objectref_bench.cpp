@@ -14,6 +14,8 @@
 #include <tarvoui/object.h>
 #include <vorn/lua/LuaInterface.h>
 
+using namespace vorn;
+
 namespace {
 
 constexpr int kObjects = 2000;

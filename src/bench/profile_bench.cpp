@@ -16,6 +16,8 @@
 #include <yktypes/path.h>
 #include <yktypes/testing/silencedstdout.h>
 
+using namespace vorn;
+
 namespace {
 
 using yktypes::testing::SilencedStdout;

@@ -32,6 +32,8 @@
 #include <yktypes/testing/silencedstdout.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 constexpr int kBoxes = 200;

@@ -11,6 +11,8 @@
 #include <vorn/core/Vars.h>
 #include <yktypes/numeric.h>
 
+using namespace vorn;
+
 namespace {
 
 constexpr int variableCount = 5000;

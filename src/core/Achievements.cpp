@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -227,3 +229,5 @@ void authenticateToAchievementService()
     yktypes::Log::write(kLogTag, "Authenticating to " + service->getName(), 4);
     service->authenticateDefault();
 }
+
+} // namespace vorn

@@ -9,7 +9,7 @@
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
-
+namespace vorn {
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -220,3 +220,5 @@ void ActionMap::Region::render(unsigned char* pixels, int rowLength, int mapWidt
                 pixel[3] = 127;
             }
 }
+
+} // namespace vorn

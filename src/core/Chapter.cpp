@@ -13,7 +13,7 @@
 #include <vorn/core/ScriptHost.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
-
+namespace vorn {
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -253,7 +253,7 @@ void Chapter::update(float dt)
 tarvoui::Image* Chapter::getImage(const ystr& imageName)
 {
     if (imageName.startsWith("0x") && !hasImage(imageName)) {
-        auto* image = new vorn::ColorImage(imageName);
+        auto* image = new ColorImage(imageName);
         image->setDataset(this);
         try {
             registerImage(image);
@@ -376,3 +376,5 @@ Chapter* getChapter(const ystr& chapterName)
         return new Chapter(folder + "/" + chapterName + ".datadef");
     throw tarvoui::_GenericException("Chapter '" + chapterName + "' not found!", __FILE__, __LINE__);
 }
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -235,3 +237,5 @@ void saveUserCfg()
 {
     writeCfgFile(yktypes::Dir::joinPath(getUserFolder(), kUserCfgName));
 }
+
+} // namespace vorn

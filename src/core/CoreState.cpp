@@ -6,6 +6,8 @@
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Transitions.h>
 
+namespace vorn {
+
 CoreState::~CoreState()
 {
     // The accessors still reach this state while it takes itself apart.
@@ -52,7 +54,7 @@ DialogManager::State& DialogManager::state()
     return coreState().dialog;
 }
 
-yarray<vorn::ColorImage*>& vorn::colorImageList()
+yarray<ColorImage*>& colorImageList()
 {
     return coreState().colorImageList;
 }
@@ -101,3 +103,5 @@ yktypes::Thread& loopSoundStarterThread()
 {
     return coreState().loopSounds.starterThread;
 }
+
+} // namespace vorn

@@ -14,6 +14,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace DialogManager {
 
 namespace {
@@ -322,3 +324,5 @@ DialogItem* popSequenceItem()
 }
 
 } // namespace DialogManager
+
+} // namespace vorn

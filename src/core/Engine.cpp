@@ -14,6 +14,8 @@
 #include <yktypes/log.h>
 #include <yktypes/mutex.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -132,3 +134,5 @@ ystr formatTimeAgo(float seconds)
     const int days = int(seconds / 86400);
     return days == 1 ? ystr("a day ago") : ystr(days) + " days ago";
 }
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include <tarvo/window.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -52,3 +54,5 @@ void reportFatalException(const yktypes::exception& exception)
     // The terminating box ends the process; should it ever return, the error is still fatal.
     tarvo::exitAfterFatalError(EXIT_FAILURE);
 }
+
+} // namespace vorn

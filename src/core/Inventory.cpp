@@ -7,6 +7,8 @@
 
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 Variable& itemsVariable()
@@ -157,3 +159,5 @@ void combineItems(const ystr& a, const ystr& b)
 }
 
 } // namespace Inventory
+
+} // namespace vorn

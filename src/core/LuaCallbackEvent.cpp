@@ -9,6 +9,8 @@
 #include <vorn/core/ScriptHost.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace LuaInterface {
 
 namespace {
@@ -100,3 +102,5 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
 }
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace vorn {
+
 namespace {
 
 // Every occurrence of `what`, left to right, replaced over the whole text, NUL bytes included.
@@ -36,3 +38,5 @@ ystr _LuaError::getMessage() const
     const std::string text = luaText + "\nContext: " + std::string(context) + "\nC++ file: " + source;
     return replaceAll(replaceAll(text, "[", "<"), "]", ">");
 }
+
+} // namespace vorn

@@ -2,6 +2,8 @@
 
 #include <vorn/core/LuaInterpreter.h>
 
+namespace vorn {
+
 namespace LuaInterface {
 
 HookArgument::HookArgument(const ystr& value) : lua(stringLiteral(value)) {}
@@ -64,3 +66,5 @@ bool runHookWithResults(const char* hook, yarray<ystr>& results, std::initialize
 }
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -17,7 +17,7 @@
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 #include <yktypes/stream.h>
-
+namespace vorn {
 using LuaInterface::detail::copyText;
 using LuaInterface::detail::getFieldProtected;
 
@@ -594,3 +594,5 @@ ystr fetchGlobalString(const ystr& path)
 }
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 #include <tarvoui/texture.h>
 #include <tarvouiparticle/particlebase.h>
 
+namespace vorn {
+
 void collectParticleObjects(tarvoui::Object* object, yarray<tarvouiparticle::ParticleBase*>& list)
 {
     tarvoui::collectObjectsOfType(object, list);
@@ -47,3 +49,5 @@ ystr cutPathAtLastSlash(const ystr& path)
         cut = path.rfind('\\');
     return cut == ystr::npos ? path : ystr(path.substr(0, cut));
 }
+
+} // namespace vorn

@@ -13,7 +13,7 @@
 #include <vorn/core/Session.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
-
+namespace vorn {
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -297,3 +297,5 @@ void PlayingLoopSound::stopStarter()
     yktypes::Mutex::ScopeLock lock(loopSoundStartMutex());
     loopSoundStartQueue().clear();
 }
+
+} // namespace vorn

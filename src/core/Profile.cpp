@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
-
+namespace vorn {
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -566,3 +566,5 @@ void discardCurrentProfile()
     delete currentProfile();
     currentProfile() = nullptr;
 }
+
+} // namespace vorn

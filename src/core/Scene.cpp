@@ -14,7 +14,7 @@
 #include <vorn/core/Vars.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
-
+namespace vorn {
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -435,3 +435,5 @@ float getMaxZoomScale()
         return 1.0f;
     return value;
 }
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 #include <vorn/core/CoreState.h>
 #include <yktypes/containers.h>
 
+namespace vorn {
+
 namespace {
 
 yarray<SceneListener*>& listeners()
@@ -46,3 +48,5 @@ void notifySceneEntered()
     for (SceneListener* listener : listeners())
         listener->onSceneEntered();
 }
+
+} // namespace vorn

@@ -2,7 +2,11 @@
 
 #include <vorn/core/LuaInterpreter.h>
 
+namespace vorn {
+
 bool ScriptHost::hasHook(const char* name)
 {
     return luaState() && LuaInterface::isHookFunction(name);
 }
+
+} // namespace vorn

@@ -19,6 +19,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 void logSession(const ystr& message)
@@ -66,7 +68,7 @@ void updateSession(float dt)
     if (qoz::manager)
         qoz::manager->update(dt);
     PlayingLoopSound::updateAll(dt);
-    vorn::ColorImage::updateAll(dt);
+    ColorImage::updateAll(dt);
     tickAutosaveClock(dt);
 }
 
@@ -200,3 +202,5 @@ vtypes::Vector2 getSceneCursorPosition()
                                        : static_cast<const tarvoui::Object*>(engineViewport());
     return space ? space->transformToLocalSpace(cursor, nullptr) : cursor;
 }
+
+} // namespace vorn

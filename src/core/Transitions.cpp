@@ -27,6 +27,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -408,3 +410,5 @@ void Fade::onSceneLoaded()
 }
 
 } // namespace Transitions
+
+} // namespace vorn

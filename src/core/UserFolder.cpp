@@ -3,6 +3,8 @@
 
 #include <nims/desktop.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kCompany = "Belmir Games";
@@ -18,3 +20,5 @@ ystr getUserFolder()
                                              getCfgValue("user_folder_no_unicode") == "1" ? 5 : 0);
     return userFolder;
 }
+
+} // namespace vorn

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <string_view>
-
+namespace vorn {
 namespace {
 
 // Byte-wise equality: ystr's own comparison stops at the first NUL.
@@ -313,3 +313,5 @@ void createSystemVariables()
     for (const char* name : {"items", "active_scene", "prev_scene", "profile_name", "profile_dir"})
         VariableDictionary::createVariable(name, "", false);
 }
+
+} // namespace vorn

@@ -16,6 +16,8 @@
 #include <vorn/core/Engine.h>
 #include <vorn/objects/EngineObjects.h>
 
+namespace vorn {
+
 namespace debugmemory {
 
 namespace {
@@ -183,3 +185,5 @@ ystr label(const History& history)
 }
 
 }  // namespace debugmemory
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 #include <vorn/debug/DebugUI.h>
 #include <vorn/debug/MultiTouchDebugCursor.h>
 
+namespace vorn {
+
 ystr& DebugUI::statusPrefix()
 {
     return debugState().statusPrefix;
@@ -29,3 +31,5 @@ MultiTouchDebugCursor*& MultiTouchDebugCursor::instance()
 {
     return debugState().multiTouchCursor;
 }
+
+} // namespace vorn

@@ -12,6 +12,8 @@
 #include <vorn/debug/DebugUI.h>
 #include <vorn/ui/UI.h>
 
+namespace vorn {
+
 namespace {
 
 const tarvo::Color kActiveText(0xFF, 0xCC, 0x00, 0xFF);
@@ -148,3 +150,5 @@ bool DebugTab::fillListBox(uiplugins::ListBox* listBox, const yarray<ystr>& text
     }
     return true;
 }
+
+} // namespace vorn

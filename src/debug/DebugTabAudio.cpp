@@ -4,6 +4,8 @@
 
 #include "DebugTabLayout.h"
 
+namespace vorn {
+
 DebugTab_Audio::DebugTab_Audio()
 {
     name = "Audio";
@@ -29,3 +31,5 @@ tarvoui::Object* DebugTab_Audio::createContent(tarvoui::Object* parent)
     stats(G, "debugui_audio_stats", vtypes::Rectangle(2.0f * Gw / 3.0f, 40.0f, Gw / 3.0f - 5.0f, Gh - 45.0f));
     return root;
 }
+
+} // namespace vorn

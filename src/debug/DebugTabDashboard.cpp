@@ -8,6 +8,8 @@
 
 #include "DebugTabLayout.h"
 
+namespace vorn {
+
 namespace {
 
 tarvoui::ImageBox* background(tarvoui::Object* parent, const ystr& name, const vtypes::Rectangle& rect)
@@ -93,3 +95,5 @@ void DebugTab_Dashboard::redrawMemoryGraph()
          debugmemory::graph(graph->getWidth(), graph->getHeight(), sampleCount, history))
         graph->addPoint(point.x, point.y, point.color);
 }
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <vtypes/rectangle.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 namespace debuglayout {
 
 template <class T>
@@ -75,3 +77,5 @@ inline tarvoui::ScrollArea* scrollArea(tarvoui::Object* parent, const ystr& name
 }
 
 }  // namespace debuglayout
+
+} // namespace vorn

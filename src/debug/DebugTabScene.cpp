@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <ctime>
 
+namespace vorn {
 
 namespace {
 
@@ -794,3 +795,5 @@ void DebugTab_Scene::onItemSelected(tarvoui::EventInfo*)
     varsList->updateItemColours();
     refresh();
 }
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 
 #include "DebugTabLayout.h"
 
+namespace vorn {
+
 namespace {
 
 // Below this panel width the panes keep this width and scroll sideways.
@@ -76,3 +78,5 @@ void DebugTab_Texture::update(float)
     fillListBox(queue, scan.queue);
     statsLabel->setText(debugtextures::statsText(scan, ramBlinkCounter()));
 }
+
+} // namespace vorn

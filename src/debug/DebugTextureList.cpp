@@ -22,6 +22,8 @@
 #include <tarvovideo/videoobject.h>
 #include <vorn/core/Engine.h>
 
+namespace vorn {
+
 namespace debugtextures {
 
 namespace {
@@ -234,3 +236,5 @@ ystr statsText(const TextureScan& scan, int& blinkCounter)
 }
 
 }  // namespace debugtextures
+
+} // namespace vorn

@@ -39,6 +39,8 @@
 #include <yktypes/log.h>
 #include <yktypes/stream.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "DebugUI";
@@ -587,3 +589,5 @@ void DebugUI::createCursor(const ystr& cursorName, tarvoui::Object* parent)
     }
     parent->attachChild(made);
 }
+
+} // namespace vorn

@@ -31,6 +31,8 @@
 #include <vorn/objects/VornObject.h>
 #include <vorn/ui/UI.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "DebugUI";
@@ -580,3 +582,5 @@ void DebugUI_Console::appendHistoryFile(const ystr& command)
     historyFileFailed = true;
     yktypes::Log::error(kLogTag, "Unable to append to the console history: " + failure);
 }
+
+} // namespace vorn

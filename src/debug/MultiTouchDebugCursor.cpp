@@ -9,6 +9,7 @@
 #include <vorn/ui/SceneZoomControl.h>
 #include <vorn/ui/UI.h>
 
+namespace vorn {
 
 MultiTouchDebugCursor::MultiTouchDebugCursor(const ystr& name, vtypes::Rectangle rect) : Object(name, rect)
 {
@@ -88,3 +89,5 @@ void MultiTouchDebugCursor::drawContent()
     }
     lastParentPosition = p;
 }
+
+} // namespace vorn

@@ -40,7 +40,7 @@
 #include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
-
+namespace vorn {
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -276,3 +276,5 @@ void systemDestroy()
     yktypes::Log::write(kLogTag, "VORN destroyed", 4);
     yktypes::Log::finalize();
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 #include <vorn/objects/ObjectsState.h>
 #include <vorn/ui/UiState.h>
 
+namespace vorn {
+
 namespace {
 
 // Each layer's state, top first.
@@ -50,3 +52,5 @@ bool& mousePressed()
 {
     return engineState().mousePressed;
 }
+
+} // namespace vorn

@@ -14,6 +14,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -246,3 +248,5 @@ void VornTarvoEventDelegate::onLowMemoryWarning()
             ui()->onLowMemoryWarning();
     });
 }
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include <vorn/core/ActionMap.h>
 #include <yktypes/exceptions.h>
 
+using namespace vorn;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ActionMap map("fuzz.amp");

@@ -9,6 +9,8 @@
 #include <vorn/core/Config.h>
 #include <yktypes/exceptions.h>
 
+using namespace vorn;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const ystr text(std::string(reinterpret_cast<const char*>(data), size));

@@ -9,6 +9,8 @@
 #include <lualib.h>
 #include <vorn/lua/LuaInterface.h>
 
+using namespace vorn;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static lua_State* L = luaL_newstate();

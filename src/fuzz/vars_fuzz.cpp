@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vorn/core/Vars.h>
 
+using namespace vorn;
+
 namespace {
 
 const std::string& scratchFolder()

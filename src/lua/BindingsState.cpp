@@ -2,7 +2,11 @@
 
 #include <vorn/lua/LuaInterface.h>
 
+namespace vorn {
+
 yarray<ystr>& pendingSoundPlays()
 {
     return bindingsState().pendingSoundPlays;
 }
+
+} // namespace vorn

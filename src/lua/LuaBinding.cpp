@@ -6,6 +6,8 @@
 
 #include <yktypes/log.h>
 
+namespace vorn {
+
 using LuaInterface::detail::absoluteIndex;
 using LuaInterface::detail::copyText;
 
@@ -216,3 +218,5 @@ float getTableFloatDefault(lua_State* L, const ystr& key, float defaultValue)
 }
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
+namespace vorn {
+
 namespace {
 
 using namespace LuaInterface;
@@ -114,3 +116,5 @@ void LuaInterface::registerCfgFunctions()
             "cfg._index = nil; cfg._newindex = nil; cfg._serialize = nil",
             "", "");
 }
+
+} // namespace vorn

@@ -4,6 +4,8 @@
 #include <vorn/core/Chapter.h>
 #include <vorn/lua/LuaInterface.h>
 
+namespace vorn {
+
 Chapter* LuaInterface::getChapter(lua_State* L, const ystr& name)
 {
     // A missing dataset's exception reaches the guard, which raises its text.
@@ -11,3 +13,5 @@ Chapter* LuaInterface::getChapter(lua_State* L, const ystr& name)
         return chapter;
     raiseError(L, "Dataset '" + name + "' found, but it's not a Chapter class, dynamic cast failed.");
 }
+
+} // namespace vorn

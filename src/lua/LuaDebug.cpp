@@ -4,6 +4,8 @@
 #include <vorn/debug/DebugTabScene.h>
 #include <vorn/lua/LuaInterface.h>
 
+namespace vorn {
+
 namespace {
 
 // Without the tab the argument is not even read.
@@ -39,3 +41,5 @@ void LuaInterface::registerDebugFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

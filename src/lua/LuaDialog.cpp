@@ -11,6 +11,8 @@
 #include <vorn/lua/LuaInterface.h>
 #include <yktypes/stream.h>
 
+namespace vorn {
+
 namespace {
 
 using namespace LuaInterface;
@@ -202,3 +204,5 @@ void LuaInterface::registerDialogFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

@@ -7,6 +7,8 @@
 #include <vtypes/vector2.h>
 #include <yktypes/stream.h>
 
+namespace vorn {
+
 namespace {
 
 using LuaInterface::raiseError;
@@ -164,3 +166,5 @@ void LuaInterface::registerFontFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

@@ -15,6 +15,8 @@
 #include <vorn/lua/LuaInterface.h>
 #include <yktypes/path.h>
 
+namespace vorn {
+
 namespace {
 
 using LuaInterface::raiseError;
@@ -362,3 +364,5 @@ void LuaInterface::registerImageFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

@@ -4,6 +4,8 @@
 #include <vorn/core/SceneListener.h>
 #include <vorn/lua/LuaInterface.h>
 
+namespace vorn {
+
 namespace {
 
 using namespace LuaInterface;
@@ -98,3 +100,5 @@ void LuaInterface::registerInventoryFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

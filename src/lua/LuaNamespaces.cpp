@@ -10,6 +10,8 @@
 #include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -130,3 +132,5 @@ int callErrorFunction(lua_State* L)
 }
 
 } // namespace LuaInterface
+
+} // namespace vorn

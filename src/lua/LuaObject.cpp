@@ -25,6 +25,8 @@
 #include <vorn/ui/UI.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 using tarvolua::findDataset;
@@ -1058,3 +1060,5 @@ void LuaInterface::registerObjectFunctions()
             "object.___serialize }",
             "", "");
 }
+
+} // namespace vorn

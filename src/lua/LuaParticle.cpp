@@ -4,6 +4,7 @@
 
 #include <tarvouiparticle/particlebase.h>
 
+namespace vorn {
 
 namespace {
 
@@ -29,3 +30,5 @@ void LuaInterface::registerParticleFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

@@ -4,6 +4,8 @@
 
 #include <tarvouiparticle/particlebase.h>
 
+namespace vorn {
+
 namespace {
 
 // object.ParticleSystem.reset(object): any particle object's system starts again (a particle-system
@@ -29,3 +31,5 @@ void LuaInterface::registerParticleSystemFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

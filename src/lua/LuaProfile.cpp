@@ -7,6 +7,8 @@
 
 #include <nims/achievements.h>
 
+namespace vorn {
+
 namespace {
 
 using namespace LuaInterface;
@@ -224,3 +226,5 @@ void LuaInterface::registerProfileFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

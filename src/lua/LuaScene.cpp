@@ -17,7 +17,7 @@
 #include <vorn/ui/SceneZoomControl.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/log.h>
-
+namespace vorn {
 namespace {
 
 // The active scene; a Lua error naming the function without one.
@@ -360,3 +360,5 @@ void LuaInterface::registerSceneFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

@@ -15,7 +15,7 @@
 #include <vorn/objects/LoopSound.h>
 #include <vorn/objects/VornObject.h>
 #include <vorn/ui/UI.h>
-
+namespace vorn {
 namespace LuaInterface {
 
 ystr qualifySoundName(const ystr& name)
@@ -304,3 +304,5 @@ void LuaInterface::registerSoundFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 
 #include <vorn/lua/LuaInterface.h>
 
+namespace vorn {
+
 namespace LuaInterface {
 
 // Two arguments, both strings or numbers, read as text (the table checks their count and letters).
@@ -170,3 +172,5 @@ void LuaInterface::registerStringFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

@@ -25,6 +25,8 @@
 // LuaSocket's core, linked from Debian's lua-socket.
 extern "C" int luaopen_socket_core(lua_State* L);
 
+namespace vorn {
+
 namespace {
 
 using LuaInterface::raiseError;
@@ -348,3 +350,5 @@ void LuaInterface::registerSysFunctions()
             "sys._info_index = nil; sys._info_newindex = nil",
             "", "");
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 #include <vorn/core/Scene.h>
 #include <vorn/lua/LuaInterface.h>
 
+namespace vorn {
+
 namespace {
 
 // The chapter a text key belongs to; a dotted key is shortened to its part after the last ".".
@@ -84,3 +86,5 @@ void LuaInterface::registerTextFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

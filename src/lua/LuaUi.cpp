@@ -5,6 +5,8 @@
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/ui/UI.h>
 
+namespace vorn {
+
 UI* LuaInterface::getUI(lua_State* L)
 {
     if (!ui())
@@ -207,3 +209,5 @@ void LuaInterface::registerUiFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

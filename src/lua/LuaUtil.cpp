@@ -13,6 +13,8 @@
 #include <yktypes/log.h>
 #include <yktypes/random.h>
 
+namespace vorn {
+
 namespace {
 
 // Draws are 15 bits wide: r / kDraws lies in [0, 1).
@@ -148,3 +150,5 @@ void LuaInterface::registerUtilFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

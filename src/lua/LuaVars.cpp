@@ -4,6 +4,8 @@
 #include <vorn/core/Vars.h>
 #include <vorn/lua/LuaInterface.h>
 
+namespace vorn {
+
 namespace {
 
 using namespace LuaInterface;
@@ -116,3 +118,5 @@ void LuaInterface::registerVarsFunctions()
             "vars.___serialize })",
             "", "");
 }
+
+} // namespace vorn

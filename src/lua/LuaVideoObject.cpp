@@ -6,6 +6,8 @@
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>
 
+namespace vorn {
+
 namespace {
 
 using LuaInterface::getObjectArg;
@@ -50,3 +52,5 @@ void LuaInterface::registerVideoObjectFunctions()
 {
     registerFunctions(scriptFunctions);
 }
+
+} // namespace vorn

@@ -13,7 +13,7 @@
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/log.h>
-
+namespace vorn {
 namespace {
 
 // Every argument's printable form, one log line each.
@@ -186,3 +186,5 @@ void LuaInterface::registerVornFunctions()
     registerFunctions(scriptFunctions);
     execute(luaState(), "vorn.version = " + stringLiteral(getEngineVersion()), "", "");
 }
+
+} // namespace vorn

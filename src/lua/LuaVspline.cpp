@@ -10,6 +10,8 @@
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/lua/LuaVector.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kVspline = "vspline";
@@ -183,3 +185,5 @@ void registerVsplineClass()
 }
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/lua/LuaVector.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kVvec2 = "vvec2";
@@ -264,3 +266,5 @@ void registerVvec2Class()
 }
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -20,7 +20,7 @@
 #include <vorn/objects/ViewportObject.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
-
+namespace vorn {
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -553,3 +553,5 @@ void ActionMapObject::drawDebugTexture(const vtypes::Rectangle& rect)
         vtypes::Rectangle(0.0f, 0.0f, debugRect.w / tw, debugRect.h / th));
     tarvo::renderSystem->bindTexture(nullptr);
 }
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <videoplayer/TheoraTimer.h>
 #include <videoplayer/TheoraVideoClip.h>
 
+namespace vorn {
+
 namespace {
 
 // The debug overlay's time warp, which a video with a sound track follows through its speed.
@@ -103,3 +105,5 @@ const EngineObjectType engineObjectTypes[11] = {
     {"ObjectDestructor", &ObjectDestructor::create},
     {"SceneSwitchDestructor", &SceneSwitchDestructor::create},
 };
+
+} // namespace vorn

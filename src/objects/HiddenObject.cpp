@@ -11,6 +11,8 @@
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
 
+namespace vorn {
+
 namespace {
 
 const ystr kFound = "Found";
@@ -204,3 +206,5 @@ void HiddenObject::onItemUseFail(tarvoui::EventInfo* info)
     if (scriptHost())
         scriptHost()->onUseItemFail(info ? info->string : ystr());
 }
+
+} // namespace vorn

@@ -20,6 +20,8 @@
 #include <vorn/core/Session.h>
 #include <vorn/objects/ViewportObject.h>
 
+namespace vorn {
+
 namespace {
 
 using tarvoui::EventInfo;
@@ -1042,3 +1044,5 @@ void InventoryPane::updateRolloverLabel(float dt)
         rolloverLabel->setAlpha((unsigned char)std::max(0.0f, alpha - 512.0f * dt));
     }
 }
+
+} // namespace vorn

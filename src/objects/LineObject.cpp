@@ -2,7 +2,7 @@
 
 #include <tarvoui/property.h>
 #include <yktypes/exceptions.h>
-
+namespace vorn {
 namespace {
 
 std::uint32_t colorWord(const tarvo::Color& c)
@@ -103,3 +103,5 @@ void LineObject::drawContent()
         vertex.color = tarvo::renderSystem->getNativeColorUInt(wordColor(vertex.color));
     tarvo::renderSystem->renderColored(renderOp, native.data(), int(native.size()));
 }
+
+} // namespace vorn

@@ -6,6 +6,8 @@
 #include <vorn/core/Session.h>
 #include <yktypes/exceptions.h>
 
+namespace vorn {
+
 using tarvoui::PropertyDescription;
 using tarvoui::PropertyDescriptions;
 namespace text = tarvoui::propertytext;
@@ -142,3 +144,5 @@ void LoopSound::update(float)
             entry->setTarget(wanted, 2.0f);
     }
 }
+
+} // namespace vorn

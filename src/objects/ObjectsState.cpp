@@ -4,6 +4,8 @@
 #include <vorn/objects/HiddenObject.h>
 #include <vorn/objects/InventoryPane.h>
 
+namespace vorn {
+
 float& hitScale()
 {
     return objectsState().hitScale;
@@ -28,3 +30,5 @@ int& InventoryPane::slotCounter()
 {
     return objectsState().inventorySlotCounter;
 }
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 
+namespace vorn {
+
 using tarvoui::PropertyDescription;
 using tarvoui::PropertyDescriptions;
 namespace propertytext = tarvoui::propertytext;
@@ -299,3 +301,5 @@ void setZoomedSceneRootPosition(float s, float x, float y)
     }
     root->setPosition(x, y);
 }
+
+} // namespace vorn

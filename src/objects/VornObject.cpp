@@ -7,6 +7,8 @@
 #include <vorn/core/Session.h>
 #include <yktypes/exceptions.h>
 
+namespace vorn {
+
 using tarvoui::PropertyDescription;
 using tarvoui::PropertyDescriptions;
 namespace propertytext = tarvoui::propertytext;
@@ -346,3 +348,5 @@ bool SceneSwitchDestructor::setProperty(const ystr& name, const ystr& value)
     }
     return VornObject::setProperty(name, value);
 }
+
+} // namespace vorn

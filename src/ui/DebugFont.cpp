@@ -11,6 +11,8 @@
 extern "C" const unsigned char vornDebugFontData[];
 extern "C" const unsigned int vornDebugFontSize;
 
+namespace vorn {
+
 void createDebugFont()
 {
     if (!merok::renderer || merok::renderer->hasFont("debug"))
@@ -24,3 +26,5 @@ void createDebugFont()
         throw;
     }
 }
+
+} // namespace vorn

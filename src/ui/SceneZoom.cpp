@@ -15,6 +15,8 @@
 #include <vorn/objects/ViewportObject.h>
 #include <vorn/ui/UI.h>
 
+namespace vorn {
+
 namespace {
 
 // Wheel steps and the threshold at which a zoom change counts as zooming in.
@@ -315,3 +317,5 @@ void SceneZoomControl::onTouch(const yarray<vtypes::Vector2>& touches)
         dragTo(s, root->getPosition() + (L[0] - panStart), L[0]);
     lastTouches = L;
 }
+
+} // namespace vorn

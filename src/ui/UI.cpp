@@ -30,6 +30,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -442,3 +444,5 @@ UI*& ui()
 {
     return uiState().ui;
 }
+
+} // namespace vorn

@@ -16,6 +16,8 @@
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kLogTag = "vorn";
@@ -139,3 +141,5 @@ void UI::updateCursor()
     if (tarvo::window && inside && tarvo::window->isCursorVisible() != visible)
         tarvo::window->setCursorVisible(visible);
 }
+
+} // namespace vorn

@@ -23,6 +23,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kScreenName = "vorn_ui_error_bg";
@@ -210,3 +212,5 @@ void UI::onErrorContinueClicked(tarvoui::EventInfo*)
     }
     dataset->destroyObjects(screen);
 }
+
+} // namespace vorn

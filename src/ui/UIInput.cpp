@@ -18,6 +18,8 @@
 #include <vorn/ui/SceneZoomControl.h>
 #include <yktypes/log.h>
 
+namespace vorn {
+
 namespace {
 
 const char* const kUiLog = "ui";
@@ -401,3 +403,5 @@ float UI::displayDialog(const ystr& speaker, const ystr& text)
     }
     return results[0].toFloat();
 }
+
+} // namespace vorn

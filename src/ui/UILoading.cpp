@@ -22,6 +22,8 @@
 #include <vorn/objects/EngineObjects.h>
 #include <yktypes/exceptions.h>
 
+namespace vorn {
+
 namespace {
 
 // An in-game load may take this long, a chapter load longer; then the scene shows as it is.
@@ -183,3 +185,5 @@ void UI::updateLoading(float dt)
         showError(e.getMessage());
     }
 }
+
+} // namespace vorn

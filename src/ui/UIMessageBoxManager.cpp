@@ -22,7 +22,7 @@
 #include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
-
+namespace vorn {
 namespace {
 
 const char* const kDismissCall = "ui.__dismissMessageBox()";
@@ -458,3 +458,5 @@ int UIMessageBoxManager::getNumQueuedMessageBoxTypes(const ystr& type) const
         count += type.empty() || current->type == type;
     return count;
 }
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include <vorn/core/Scene.h>
 #include <vorn/core/SceneListener.h>
 
+namespace vorn {
+
 namespace {
 
 ystr activeSceneFullName()
@@ -65,3 +67,5 @@ void UI::onSceneActivated(const ystr& scene)
 {
     callHook("ui.OnSceneActivated", scene);
 }
+
+} // namespace vorn

@@ -45,11 +45,11 @@ using Match3Groups = yarray<Match3Group>;
 
 class Match3Scene : public MinigameScene {
 public:
-    Match3Scene(Chapter* chapter, const ystr& name, const ystr& fileName);
+    Match3Scene(vorn::Chapter* chapter, const ystr& name, const ystr& fileName);
     ~Match3Scene() override;
 
     // The factory of the scene type "match3.scene".
-    static Scene* create(Chapter* chapter, const ystr& name, const ystr& fileName);
+    static vorn::Scene* create(vorn::Chapter* chapter, const ystr& name, const ystr& fileName);
 
     // ---- the scene ----
 

@@ -4,9 +4,9 @@
 
 #include <vorn/core/Scene.h>
 
-class MinigameScene : public Scene {
+class MinigameScene : public vorn::Scene {
 public:
-    MinigameScene(Chapter* chapter, const ystr& name, const ystr& fileName);
+    MinigameScene(vorn::Chapter* chapter, const ystr& name, const ystr& fileName);
 
     // The minigame has been won.
     virtual void onSolved();

@@ -9,7 +9,7 @@ namespace tarvoui {
 struct EventInfo;
 }
 
-class StoreMenu : public Scene {
+class StoreMenu : public vorn::Scene {
 public:
     using Scene::Scene;
 

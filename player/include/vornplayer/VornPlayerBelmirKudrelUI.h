@@ -7,21 +7,21 @@
 #include <vorn/core/Scene.h>
 #include <vorn/ui/UI.h>
 
-class VornPlayerBelmirKudrelUI : public UI {
+class VornPlayerBelmirKudrelUI : public vorn::UI {
 public:
     // The factory engine start-up calls: applies the configured "locale", then makes the root.
-    static UI* create();
+    static vorn::UI* create();
 
     // Finds the promoted games, starts the cross-promotion library and its script table, sets up the
     // landing page when "landing_page" is "1", then runs the engine's own initialisation.
     void init() override;
     // Installs the store scene in the chapter "menu".
-    void onChapterLoaded(Chapter* chapter) override;
+    void onChapterLoaded(vorn::Chapter* chapter) override;
 };
 
 // The landing page "menu.KudrelStart": shows the More-Games screen at once and, once the player has
 // left it, switches to the start scene that was pending.
-class KudrelStart : public Scene {
+class KudrelStart : public vorn::Scene {
 public:
     using Scene::Scene;
 

@@ -6,6 +6,7 @@
 #include <vorn/core/Achievements.h>
 #include <vorn/testing/profiletesting.h>
 
+using namespace vorn;
 using namespace vorn::testing;
 
 namespace {

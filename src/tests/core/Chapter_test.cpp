@@ -21,6 +21,8 @@
 #include <yktypes/path.h>
 #include <vorn/testing/fixturefile.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

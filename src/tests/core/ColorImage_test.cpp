@@ -9,6 +9,8 @@
 #include <vorn/core/ColorImage.h>
 #include <tarvo/valuetext.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::MediaTest;

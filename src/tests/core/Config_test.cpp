@@ -18,6 +18,8 @@
 #include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::answerBoxesOnStderr;

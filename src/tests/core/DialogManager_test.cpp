@@ -12,6 +12,8 @@
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using Trace = std::vector<std::string>;

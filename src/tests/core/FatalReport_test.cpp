@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <vorn/testing/luatesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::answerBoxesOnStderr;

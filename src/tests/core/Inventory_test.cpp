@@ -3,6 +3,7 @@
 #include <vorn/core/Inventory.h>
 #include <vorn/testing/profiletesting.h>
 
+using namespace vorn;
 using namespace vorn::testing;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <vorn/core/Scene.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using LuaInterface::LuaCallbackEvent;

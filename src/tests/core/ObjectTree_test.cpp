@@ -11,6 +11,8 @@
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

@@ -9,6 +9,8 @@
 #include <vorn/core/PlayingLoopSound.h>
 #include <vorn/objects/LoopSound.h>
 
+using namespace vorn;
+
 namespace {
 
 class StarterThreadTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <vorn/testing/profiletesting.h>
 #include <yktypes/testing/fifo.h>
 
+using namespace vorn;
 using namespace vorn::testing;
 
 namespace {

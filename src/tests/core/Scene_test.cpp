@@ -9,6 +9,8 @@
 #include <vorn/core/Chapter.h>
 #include <lualib.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::SceneBehaviourTest;

@@ -11,6 +11,8 @@
 
 #include <lualib.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

@@ -14,6 +14,8 @@
 #include <vorn/core/Transitions.h>
 #include <vorn/objects/EngineObjects.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::NotificationRecorder;

@@ -16,6 +16,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/stream.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::MediaTest;

@@ -9,6 +9,8 @@
 #include <vorn/debug/DebugTabAudio.h>
 #include <vorn/testing/debugtesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::DebugPanelTest;

@@ -8,6 +8,8 @@
 #include <vorn/objects/LineObject.h>
 #include <vorn/testing/debugtesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::DebugPanelTest;

@@ -16,6 +16,7 @@
 #include <yktypes/numeric.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
 using namespace vorn::testing;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <vorn/testing/debugtesting.h>
 #include <vorn/testing/stagedtexture.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::DebugPanelTest;

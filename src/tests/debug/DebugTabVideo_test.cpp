@@ -4,6 +4,8 @@
 #include <vorn/debug/DebugTabVideo.h>
 #include <vorn/testing/debugtesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::DebugPanelTest;

@@ -16,6 +16,8 @@
 #include <vorn/debug/DebugTabScene.h>
 #include <vorn/testing/debugtesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::DebugPanelTest;

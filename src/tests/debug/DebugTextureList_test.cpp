@@ -19,6 +19,8 @@
 #include <vorn/testing/stagedtexture.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

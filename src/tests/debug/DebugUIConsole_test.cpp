@@ -24,6 +24,8 @@
 #include <yktypes/log.h>
 #include <yktypes/testing/fifo.h>
 
+using namespace vorn;
+
 // Commands of the Lua console: the echo, values and errors in the log, each command run once (as a
 // value when it is one, else as a statement), the environment it runs in, and blank input.
 

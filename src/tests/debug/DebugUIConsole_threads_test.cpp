@@ -12,6 +12,8 @@
 #include <vorn/testing/consoletesting.h>
 #include <yktypes/log.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::ConsoleTest;

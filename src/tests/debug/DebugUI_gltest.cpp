@@ -18,6 +18,8 @@
 #include <vorn/testing/actionmaptesting.h>
 #include <yktypes/testing/logcapture.h>
 
+using namespace vorn;
+
 namespace {
 
 using tarvoui::testing::Rgb;

@@ -30,6 +30,7 @@
 
 namespace {
 
+using namespace vorn;
 using namespace vorn::testing;
 using Lines = std::vector<std::string>;
 

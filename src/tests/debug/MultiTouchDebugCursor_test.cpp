@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace vorn;
 using namespace vorn::testing;
 using Reports = std::vector<std::string>;
 

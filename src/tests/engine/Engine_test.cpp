@@ -27,6 +27,8 @@
 #include <vorn/ui/UI.h>
 #include <yktypes/exceptions.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::answerBoxesOnStderr;

@@ -14,6 +14,8 @@
 #include <vorn/engine/EventDelegate.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

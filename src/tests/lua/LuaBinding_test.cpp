@@ -12,6 +12,8 @@
 #include <vorn/testing/luatesting.h>
 #include <yktypes/testing/logcapture.h>
 
+using namespace vorn;
+
 namespace {
 
 using ::testing::EndsWith;

@@ -2,6 +2,7 @@
 
 #include <vorn/testing/profiletesting.h>
 
+using namespace vorn;
 using namespace vorn::testing;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <vorn/testing/fixturefile.h>
 #include <yktypes/path.h>
 
+using namespace vorn;
+
 namespace {
 
 using ::testing::HasSubstr;

@@ -25,6 +25,8 @@
 #include <vorn/testing/fixturefile.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

@@ -13,6 +13,8 @@
 #include <yktypes/testing/logcapture.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 using ::testing::EndsWith;

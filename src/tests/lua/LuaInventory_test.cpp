@@ -7,6 +7,7 @@
 #include <vorn/debug/DebugTabScene.h>
 #include <vorn/testing/profiletesting.h>
 
+using namespace vorn;
 using namespace vorn::testing;
 
 namespace {

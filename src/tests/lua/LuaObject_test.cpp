@@ -8,6 +8,8 @@
 #include <tarvoui/imagebox.h>
 #include <vorn/core/Chapter.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::SceneTest;

@@ -4,6 +4,7 @@
 #include <vorn/core/Session.h>
 #include <vorn/testing/profiletesting.h>
 
+using namespace vorn;
 using namespace vorn::testing;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::ScriptCase;

@@ -9,6 +9,8 @@
 #include <qoz/sound.h>
 #include <vorn/objects/LoopSound.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::SceneTest;

@@ -22,6 +22,8 @@
 #include <vorn/testing/enginetesting.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 using ::testing::HasSubstr;

@@ -14,6 +14,8 @@
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

@@ -12,6 +12,8 @@
 #include <vorn/testing/luatesting.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

@@ -17,6 +17,8 @@
 #include <yktypes/random.h>
 #include <yktypes/testing/logcapture.h>
 
+using namespace vorn;
+
 namespace {
 
 using ::testing::EndsWith;

@@ -7,6 +7,8 @@
 #include <tarvoui/imagebox.h>
 #include <tarvouiparticle/particlebase.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::MediaTest;

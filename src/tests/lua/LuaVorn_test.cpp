@@ -9,6 +9,8 @@
 #include <vorn/core/Session.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::ScriptCase;

@@ -8,6 +8,8 @@
 #include <vorn/lua/LuaVector.h>
 #include <vorn/testing/luatesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::LuaTest;

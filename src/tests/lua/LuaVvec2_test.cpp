@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <vorn/testing/luatesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::ScriptCase;

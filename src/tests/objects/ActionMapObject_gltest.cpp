@@ -9,6 +9,8 @@
 #include <vorn/objects/ActionMapObject.h>
 #include <vorn/testing/actionmaptesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using tarvoui::testing::Rgb;

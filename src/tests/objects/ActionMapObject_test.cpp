@@ -13,6 +13,8 @@
 #include <vorn/ui/UI.h>
 #include <yktypes/path.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::AmpFile;

@@ -25,6 +25,8 @@
 #include <vorn/testing/objecttesting.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using tarvoui::testing::recordTo;

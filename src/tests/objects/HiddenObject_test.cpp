@@ -11,6 +11,8 @@
 #include <vorn/engine/EventDelegate.h>
 #include <vorn/objects/HiddenObject.h>
 
+using namespace vorn;
+
 namespace {
 
 using tarvoui::testing::recordTo;

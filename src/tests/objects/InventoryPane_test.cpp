@@ -20,6 +20,7 @@
 #include <vorn/objects/ViewportObject.h>
 #include <vorn/testing/profiletesting.h>
 
+using namespace vorn;
 using namespace vorn::testing;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <vorn/objects/LineObject.h>
 #include <yktypes/exceptions.h>
 
+using namespace vorn;
+
 namespace {
 
 class LineObjectTest : public tarvoui::testing::UiTest {

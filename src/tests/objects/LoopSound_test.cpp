@@ -13,6 +13,8 @@
 #include <vorn/objects/LoopSound.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::eventually;

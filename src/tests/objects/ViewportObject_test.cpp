@@ -15,6 +15,8 @@
 #include <vorn/testing/scenetesting.h>
 #include <vorn/ui/SceneZoomControl.h>
 
+using namespace vorn;
+
 namespace {
 
 // Takes every press and release offered to it.

@@ -16,6 +16,8 @@
 #include <vorn/testing/scenetesting.h>
 #include <vorn/ui/SceneZoomControl.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::SceneTest;

@@ -18,6 +18,8 @@
 #include <yktypes/stream.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::EngineTest;

@@ -7,6 +7,8 @@
 #include <tarvoui/imagebox.h>
 #include <vorn/core/Chapter.h>
 
+using namespace vorn;
+
 namespace {
 
 using tarvoui::testing::Rgb;

@@ -11,6 +11,8 @@
 #include <tarvoui/scrollbar.h>
 #include <tarvoui/togglebutton.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::SceneTest;

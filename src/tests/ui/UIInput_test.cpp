@@ -12,6 +12,8 @@
 #include <vorn/engine/EventDelegate.h>
 #include <vorn/objects/HiddenObject.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::SceneTest;

@@ -14,6 +14,8 @@
 #include <vorn/testing/fixturefile.h>
 #include <vorn/testing/scenetesting.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::SceneBehaviourTest;

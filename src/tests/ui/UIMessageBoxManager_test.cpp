@@ -20,6 +20,8 @@
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::scriptOutcome;

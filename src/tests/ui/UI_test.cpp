@@ -30,6 +30,8 @@
 #include <yktypes/log.h>
 #include <yktypes/testing/tempdir.h>
 
+using namespace vorn;
+
 namespace {
 
 using vorn::testing::answerBoxesOnStderr;

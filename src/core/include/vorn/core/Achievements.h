@@ -8,6 +8,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 // Reports of the current service. Made anew for every service the profiles set up; on construction
 // it hands the service the game's ids.
 class AchievementsDelegate : public nims::AchievementsServiceDelegate {
@@ -32,3 +34,5 @@ bool isAchievementUnlocked(const ystr& id);
 bool unlockAchievement(const ystr& id);
 void clearAchievements();
 void authenticateToAchievementService();
+
+} // namespace vorn

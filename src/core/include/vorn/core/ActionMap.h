@@ -15,6 +15,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class ActionMap {
 public:
     // Seconds of disuse after which the owning chapter unloads a map.
@@ -92,3 +94,5 @@ private:
     int32_t height = 0;
     int32_t totalMaskBytes = 0;
 };
+
+} // namespace vorn

@@ -9,12 +9,15 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
-class ActionMap;
-class Scene;
 namespace tarvoui {
 class Object;
 class Image;
 }
+
+namespace vorn {
+
+class ActionMap;
+class Scene;
 
 class Chapter : public tarvoui::Dataset {
 public:
@@ -86,3 +89,5 @@ bool findForeignImageUser(tarvoui::Object* object, Chapter* chapter, tarvoui::Ob
 // A resource folder that exists only in another letter case: logs one warning naming both spellings.
 // True when the folder exists as spelled.
 bool resourceFolderExists(const ystr& path);
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 // Key to value, ordered by byte-wise key comparison. Values are kept exactly as read.
 using CfgMap = ymap<ystr, ystr>;
 
@@ -47,3 +49,5 @@ bool loadCfg(bool showErrors);
 void writeCfgFile(const ystr& path);
 // writeCfgFile on "vorn.cfg" in the per-user data folder.
 void saveUserCfg();
+
+} // namespace vorn

@@ -21,11 +21,14 @@
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
 
+struct lua_State;
+
+namespace vorn {
+
 class Profile;
 class SceneListener;
 class ScriptHost;
 class TransitionManager;
-struct lua_State;
 
 struct CoreState {
     CoreState() = default;
@@ -43,7 +46,7 @@ struct CoreState {
     tarvoui::Object* engineViewport = nullptr;
     ymap<ystr, TransitionManager*> transitions;
     DialogManager::State dialog;
-    yarray<vorn::ColorImage*> colorImageList;
+    yarray<ColorImage*> colorImageList;
     Scene* activeScene = nullptr;
     Scene* previousScene = nullptr;
     ymap<ystr, SceneFactory> sceneFactories;
@@ -71,3 +74,5 @@ inline void destroyCoreState()
 {
     LiveState<CoreState>::destroy();
 }
+
+} // namespace vorn

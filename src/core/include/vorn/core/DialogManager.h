@@ -12,6 +12,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 namespace DialogManager {
 
 // One step of a sequence. The manager owns its steps; a step is taken off the list before it runs and
@@ -114,3 +116,5 @@ DialogItem* popSequenceItem();
 void runNextStep();
 
 } // namespace DialogManager
+
+} // namespace vorn

@@ -16,6 +16,8 @@ namespace tarvouiparticle {
 class ParticleBase;
 }
 
+namespace vorn {
+
 class TransitionManager;
 
 // Transitions by name, filled by start-up; the entries are deleted at teardown.
@@ -63,3 +65,5 @@ void collectImageTextures(tarvoui::Image* image, yarray<tarvoui::Texture*>& list
 void addUniqueTexture(tarvoui::Texture* texture, yarray<tarvoui::Texture*>& list);
 // The text before the last "/" (else before the last "\\", else the whole text).
 ystr cutPathAtLastSlash(const ystr& path);
+
+} // namespace vorn

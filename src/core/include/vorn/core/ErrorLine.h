@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vorn {
+
 // Fixed line numbers in error texts.
 //
 // An engine error reads "[<source>:<line>] <text>" (yktypes::exception). For many of the errors a game
@@ -12,3 +14,5 @@ constexpr int gameErrorLine(int line)
 {
     return line;
 }
+
+} // namespace vorn

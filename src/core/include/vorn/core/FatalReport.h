@@ -3,6 +3,8 @@
 
 #include <yktypes/exceptions.h>
 
+namespace vorn {
+
 // Logs the exception, stops input from reaching the engine and shows the terminating "VORN ERROR!"
 // box; the process exits with a failure status once the box is answered.
 [[noreturn]] void reportFatalException(const yktypes::exception& exception);
@@ -11,3 +13,5 @@
 // folder, absolute) and, when the error names one, the data file that failed, then the error's
 // message. Goes to the log as an error and to standard error.
 void reportFatalErrorPlace(const yktypes::exception& exception);
+
+} // namespace vorn

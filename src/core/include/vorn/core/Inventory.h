@@ -9,6 +9,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 // An item without its image.
 class _ItemImageError : public tarvoui::_GenericException {
 public:
@@ -42,3 +44,5 @@ void useItem(const ystr& item);
 void combineItems(const ystr& a, const ystr& b);
 
 } // namespace Inventory
+
+} // namespace vorn

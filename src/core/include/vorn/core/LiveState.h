@@ -1,4 +1,7 @@
 #pragma once
+
+namespace vorn {
+
 // The live instance of one layer's state (CoreState, ObjectsState …): made on first use, destroyed by
 // destroy(), after which the next use makes a fresh one. Its pointer is the one place the state is
 // reached from; the engine's start-up and teardown (vorn/engine/EngineState.h) make and destroy the
@@ -25,3 +28,5 @@ public:
 private:
     static inline State* live = nullptr;
 };
+
+} // namespace vorn

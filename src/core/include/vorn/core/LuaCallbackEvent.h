@@ -7,6 +7,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class Scene;
 
 namespace LuaInterface {
@@ -45,3 +47,5 @@ public:
 };
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -4,6 +4,8 @@
 #include <tarvoui/exceptions.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class _LuaError : public tarvoui::_GenericException {
 public:
     // `text` is Lua's error text (with its traceback when there is one); `context` the chunk name
@@ -19,3 +21,5 @@ public:
 
     ystr context;
 };
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 namespace LuaInterface {
 
 // One argument of a hook statement, written as Lua.
@@ -55,3 +57,5 @@ bool callHookWithResults(const char* hook, yarray<ystr>& results, const Args&...
 }
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -18,6 +18,8 @@ namespace tarvoui {
 class BaseObject;
 }
 
+namespace vorn {
+
 // The interpreter state; null before initLua and after destroyLua.
 lua_State*& luaState();
 
@@ -123,3 +125,5 @@ bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure);
 } // namespace detail
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -19,6 +19,8 @@ namespace tarvoui {
 class Dataset;
 }
 
+namespace vorn {
+
 class PlayingLoopSound;
 
 // What holds a share in a record.
@@ -109,3 +111,5 @@ yarray<PlayingLoopSound*>& loopSoundList();
 yarray<qoz::Player*>& loopSoundStartQueue();
 yktypes::Mutex& loopSoundStartMutex();
 yktypes::Thread& loopSoundStarterThread();
+
+} // namespace vorn

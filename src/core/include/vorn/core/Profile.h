@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+namespace vorn {
+
 class Profile {
 public:
     // An empty snapshot, not dirty; the folder is relative to the user folder.
@@ -122,3 +124,5 @@ bool isProfileFolderName(const ystr& folder);
 std::uint32_t getTickCount();
 // Replaces the clock (tests); null restores the system's.
 void setTickClock(std::uint32_t (*clock)());
+
+} // namespace vorn

@@ -8,13 +8,16 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
-class Chapter;
 namespace tarvoui {
 class BaseObject;
 class ImageBox;
 class Object;
 class Texture;
 }
+
+namespace vorn {
+
+class Chapter;
 
 class Scene {
 public:
@@ -143,3 +146,5 @@ ystr sceneTablePath(const ystr& chapter, const ystr& scene);
 // A Lua condition, for text run in a scene's table, that holds when the scene (or the globals it falls
 // back to) defines the hook as a function; read raw, so a strict-globals guard does not raise.
 ystr sceneHookDefined(const char* hook);
+
+} // namespace vorn

@@ -4,6 +4,8 @@
 
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class SceneListener {
 public:
     // An item name the game referred to (a hidden object's item, an inventory call).
@@ -24,3 +26,5 @@ void removeSceneListener(SceneListener* listener);
 void notifyItemNamed(const ystr& name);
 void notifySceneLeaving();
 void notifySceneEntered();
+
+} // namespace vorn

@@ -14,6 +14,8 @@ namespace tarvoui {
 class Container;
 }
 
+namespace vorn {
+
 class Chapter;
 
 // Idioms of getUIIdiom.
@@ -106,3 +108,5 @@ protected:
 
 // The UI root while it exists (it sets this itself); null before start-up builds it and after teardown.
 ScriptHost*& scriptHost();
+
+} // namespace vorn

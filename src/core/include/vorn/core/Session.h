@@ -7,10 +7,13 @@
 #include <yktypes/ystr.h>
 #include <vtypes/vector2.h>
 
-class TransitionManager;
 namespace tarvoui {
 class Object;
 }
+
+namespace vorn {
+
+class TransitionManager;
 
 struct Session {
     bool paused = false;
@@ -72,3 +75,5 @@ ystr getActiveChapterName();
 // The cursor in the local space of the active scene's root object, or of the engine's viewport object
 // when no scene is active (the window position when neither exists).
 vtypes::Vector2 getSceneCursorPosition();
+
+} // namespace vorn

@@ -16,6 +16,8 @@ class ImageBox;
 class Object;
 }
 
+namespace vorn {
+
 class TransitionManager {
 public:
     virtual ~TransitionManager() = default;
@@ -85,3 +87,5 @@ private:
 };
 
 } // namespace Transitions
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+namespace vorn {
+
 class Variable;
 
 // Sees a change before it happens: (the variable, the new value, the current value). False refuses it.
@@ -100,3 +102,5 @@ bool diffCrcMatches(const std::string& content, bool acceptIgnore, std::size_t* 
 // The variables the engine itself keeps: "items", "active_scene", "prev_scene", "profile_name" and
 // "profile_dir", all empty by default.
 void createSystemVariables();
+
+} // namespace vorn

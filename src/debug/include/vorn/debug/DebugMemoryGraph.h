@@ -16,6 +16,9 @@ class Texture;
 namespace tarvoui {
 class Object;
 }
+
+namespace vorn {
+
 class VornVideoObject;
 
 namespace debugmemory {
@@ -67,3 +70,5 @@ yarray<Vertex> graph(float w, float h, int sampleCount, const History& history);
 ystr label(const History& history);
 
 }  // namespace debugmemory
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include <vorn/core/LiveState.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class DebugTab_Scene;
 class MultiTouchDebugCursor;
 
@@ -34,3 +36,5 @@ inline void destroyDebugState()
 {
     LiveState<DebugState>::destroy();
 }
+
+} // namespace vorn

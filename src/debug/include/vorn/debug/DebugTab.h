@@ -21,6 +21,8 @@ namespace uiplugins {
 class ListBox;
 }
 
+namespace vorn {
+
 class DebugTab {
 public:
     virtual ~DebugTab();
@@ -78,3 +80,5 @@ protected:
     // dataset and attached to it; null without a parent.
     static tarvoui::Container* createContentContainer(const ystr& objectName, tarvoui::Object* parent);
 };
+
+} // namespace vorn

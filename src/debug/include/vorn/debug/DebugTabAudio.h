@@ -4,6 +4,8 @@
 
 #include <vorn/debug/DebugTab.h>
 
+namespace vorn {
+
 class DebugTab_Audio : public DebugTab {
 public:
     DebugTab_Audio();
@@ -11,3 +13,5 @@ public:
     tarvoui::Object* createContent(tarvoui::Object* parent) override;
     void update(float) override {}
 };
+
+} // namespace vorn

@@ -8,6 +8,9 @@
 namespace tarvoui {
 class Label;
 }
+
+namespace vorn {
+
 class LineObject;
 
 class DebugTab_Dashboard : public DebugTab {
@@ -32,3 +35,5 @@ public:
     LineObject* graph = nullptr;
     tarvoui::Label* memoryLabel = nullptr;
 };
+
+} // namespace vorn

@@ -25,6 +25,8 @@ namespace uiplugins {
 class ListBox;
 }
 
+namespace vorn {
+
 class DebugTab_Scene : public DebugTab, public SceneListener {
 public:
     // Makes the new tab the one the registrations reach; the destructor lets go of it again.
@@ -151,3 +153,5 @@ private:
     // Resets the active scene, when there is one.
     void resetScene();
 };
+
+} // namespace vorn

@@ -5,6 +5,8 @@
 
 #include <vorn/debug/DebugTab.h>
 
+namespace vorn {
+
 class DebugTab_Texture : public DebugTab {
 public:
     DebugTab_Texture();
@@ -16,3 +18,5 @@ public:
     // Counts the updates over the RAM budget, for the blinking colour; shared by every tab of the run.
     static int& ramBlinkCounter();
 };
+
+} // namespace vorn

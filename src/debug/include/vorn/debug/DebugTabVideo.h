@@ -3,6 +3,8 @@
 
 #include <vorn/debug/DebugTab.h>
 
+namespace vorn {
+
 class DebugTab_Video : public DebugTab {
 public:
     DebugTab_Video();
@@ -11,3 +13,5 @@ public:
     tarvoui::Object* createContent(tarvoui::Object*) override { return nullptr; }
     void update(float) override {}
 };
+
+} // namespace vorn

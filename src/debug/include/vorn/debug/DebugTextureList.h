@@ -14,6 +14,8 @@ namespace tarvoui {
 class Object;
 }
 
+namespace vorn {
+
 // One listed texture, alive for one scan.
 struct TextureListEntry {
     ystr line;
@@ -52,3 +54,5 @@ ystr ramColor(double ratio, int& blinkCounter);
 ystr statsText(const TextureScan& scan, int& blinkCounter);
 
 }  // namespace debugtextures
+
+} // namespace vorn

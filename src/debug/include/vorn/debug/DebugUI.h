@@ -22,6 +22,8 @@ class Object;
 struct EventInfo;
 }
 
+namespace vorn {
+
 class DebugTab;
 
 // The keys the overlay reads, as the window sends them (Windows virtual-key codes).
@@ -132,3 +134,5 @@ private:
 
 // The UI root's developer overlay, or null without a UI root or overlay.
 DebugUI* getDebugUI();
+
+} // namespace vorn

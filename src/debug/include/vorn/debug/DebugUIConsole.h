@@ -26,6 +26,8 @@ class Object;
 struct EventInfo;
 }
 
+namespace vorn {
+
 class DebugUI_Console {
 public:
     // The most lines the log shows (and the most pending lines kept).
@@ -128,3 +130,5 @@ private:
     float scrollPinTimer = 0.0f;
     int lastBrowseDirection = 0;
 };
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include <vtypes/vector2.h>
 #include <yktypes/containers.h>
 
+namespace vorn {
+
 class MultiTouchDebugCursor : public tarvoui::Object {
 public:
     // The centre starts in the middle of the UI root.
@@ -35,3 +37,5 @@ public:
 private:
     vtypes::Vector2 parentPosition() const;
 };
+
+} // namespace vorn

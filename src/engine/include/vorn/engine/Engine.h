@@ -5,6 +5,8 @@
 
 #include <vorn/core/Engine.h>
 
+namespace vorn {
+
 class UI;
 
 // The application's UI root, or null for the engine's own. The object it builds makes itself the
@@ -22,3 +24,5 @@ void systemInit();
 void requireStartScene();
 // Takes everything down again, in the reverse order of its dependencies, and finishes the log.
 void systemDestroy();
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <vorn/engine/Engine.h>
 #include <vorn/engine/EventDelegate.h>
 
+namespace vorn {
+
 struct EngineState {
     // Makes each layer's state that does not exist yet, bottom first.
     EngineState();
@@ -31,3 +33,5 @@ inline EngineState& engineState()
 }
 // Destroys the live engine, if any, with every layer's state.
 void destroyEngineState();
+
+} // namespace vorn

@@ -9,6 +9,8 @@
 #include <tarvo/delegates.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class VornTarvoEventDelegate : public tarvo::MouseDelegate,
                                public tarvo::KeyboardDelegate,
                                public tarvo::TouchDelegate,
@@ -55,3 +57,5 @@ VornTarvoEventDelegate& eventDelegate();
 
 // A mouse button is down, as the mouse-as-touch conversion sees it.
 bool& mousePressed();
+
+} // namespace vorn

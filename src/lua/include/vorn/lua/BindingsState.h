@@ -8,6 +8,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 struct BindingsState {
     // The qualified names of the sounds whose play a script scheduled and that have not started yet.
     yarray<ystr> pendingSoundPlays;
@@ -31,3 +33,5 @@ inline void destroyBindingsState()
 {
     LiveState<BindingsState>::destroy();
 }
+
+} // namespace vorn

@@ -23,14 +23,17 @@
 #include <tarvolua/boundary.h>
 #include <vorn/core/LuaInterpreter.h>
 
-class Chapter;
-class Scene;
-class UI;
 namespace tarvoui {
 class Animator;
 class BaseObject;
 class Object;
 }
+
+namespace vorn {
+
+class Chapter;
+class Scene;
+class UI;
 
 // Creates the interpreter: standard libraries, the bootstrap namespaces, the replacement error, every
 // script namespace, the configuration's "-e" text and the game's scripts under "data/lib/".
@@ -196,3 +199,5 @@ void registerParticleSystemFunctions();
 // The qualified names of the sounds whose play a script scheduled and that have not started yet, one
 // entry per scheduled play (main thread only).
 yarray<ystr>& pendingSoundPlays();
+
+} // namespace vorn

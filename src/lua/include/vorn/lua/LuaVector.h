@@ -7,6 +7,8 @@
 #include <vtypes/spline.h>
 #include <vtypes/vector2.h>
 
+namespace vorn {
+
 namespace LuaInterface {
 
 // The vector inside the vvec2 at index. Any other value raises Lua's argument error ("userdata
@@ -21,3 +23,5 @@ vtypes::Spline* toVspline(lua_State* L);
 void pushVspline(lua_State* L, const vtypes::Spline& spline);
 
 } // namespace LuaInterface
+
+} // namespace vorn

@@ -13,10 +13,13 @@
 #include <vorn/objects/VornObject.h>
 #include <vtypes/rectangle.h>
 
-class ActionMap;
 namespace tarvo {
 class Texture;
 }
+
+namespace vorn {
+
+class ActionMap;
 
 // The debug overlay of action maps is drawn while this is on (the debug panel switches it).
 bool& actionMapDebugEnabled();
@@ -85,3 +88,5 @@ private:
     void drawDebugTexture(const vtypes::Rectangle& rect);
     void drawMarker(float x, float y, float size, const vtypes::Rectangle& rect);
 };
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include <vorn/objects/VornObject.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 // The engine's video object, registered as "VideoObject" in place of the library's.
 // Its "speed" follows the debug overlay's time warp (for a video with a sound track, whose timer follows the
 // sound rather than dt); inside a PausableObject it stands still while the session is paused.
@@ -46,3 +48,5 @@ struct EngineObjectType {
     tarvoui::ObjectFactory factory;
 };
 extern const EngineObjectType engineObjectTypes[11];
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <tarvoui/imagebox.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class VornImageBox : public tarvoui::ImageBox, public tarvoui::ButtonBase {
 public:
     using EventReceiver::triggerEvent;
@@ -70,3 +72,5 @@ public:
     ystr var;
     ystr value = "0";
 };
+
+} // namespace vorn

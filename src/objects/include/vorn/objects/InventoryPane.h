@@ -17,6 +17,8 @@
 #include <vtypes/rectangle.h>
 #include <vtypes/vector2.h>
 
+namespace vorn {
+
 class InventoryPane : public ItemReceiver {
 public:
     static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
@@ -109,3 +111,5 @@ private:
     void warnMissingIcon(const yktypes::exception& e);
     yarray<ystr> iconWarnings;
 };
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class LineObject : public tarvoui::Object {
 public:
     using Object::Object;
@@ -32,3 +34,5 @@ public:
     yarray<tarvo::ColoredVertex> points;
     tarvo::RenderOperation renderOp = tarvo::RenderOperation::LineList;
 };
+
+} // namespace vorn

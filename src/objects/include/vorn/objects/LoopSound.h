@@ -11,6 +11,8 @@
 #include <vorn/core/PlayingLoopSound.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class LoopSound : public tarvoui::Object, public LoopSoundOwner {
 public:
     LoopSound(const ystr& name, vtypes::Rectangle rect);
@@ -51,3 +53,5 @@ public:
     float fadeOutTime = 0.5f;
     float gain = 1.0f;
 };
+
+} // namespace vorn

@@ -10,6 +10,8 @@
 
 #include <vorn/core/LiveState.h>
 
+namespace vorn {
+
 class InventoryPane;
 
 struct ObjectsState {
@@ -32,3 +34,5 @@ inline void destroyObjectsState()
 {
     LiveState<ObjectsState>::destroy();
 }
+
+} // namespace vorn

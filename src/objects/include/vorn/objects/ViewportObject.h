@@ -10,6 +10,8 @@
 #include <vtypes/rectangle.h>
 #include <yktypes/containers.h>
 
+namespace vorn {
+
 class ViewportDebugObject;
 
 class VornViewportObject : public PausableObject {
@@ -74,3 +76,5 @@ private:
     // Appends the two triangles of the rectangle with the template's z and colour.
     void addRect(float x, float y, float w, float h, const tarvo::ColoredVertex& vertexTemplate);
 };
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <vtypes/vector2.h>
 #include <yktypes/ystr.h>
 
+namespace vorn {
+
 class Chapter;
 
 class VornObject : public tarvoui::Object {
@@ -165,3 +167,5 @@ private:
 
 // The object's dataset as a chapter, or null when it has none or it is another kind of dataset.
 Chapter* getObjectChapter(const tarvoui::BaseObject* object);
+
+} // namespace vorn

@@ -14,7 +14,7 @@
 namespace vorn::testing {
 
 // Key codes as the window sends them: the overlay's own names.
-using namespace ::debugkeys;
+using namespace vorn::debugkeys;
 
 // Keys as the window hands them to its delegate.
 inline void keyDown(int key)

@@ -12,6 +12,8 @@ class BaseObject;
 class Object;
 }
 
+namespace vorn {
+
 class DeveloperOverlay {
 public:
     virtual ~DeveloperOverlay() = default;
@@ -44,3 +46,5 @@ using DeveloperOverlayFactory = DeveloperOverlay* (*)();
 // Set by start-up before the UI root is made; null: no overlay.
 void setDeveloperOverlayFactory(DeveloperOverlayFactory factory);
 DeveloperOverlayFactory getDeveloperOverlayFactory();
+
+} // namespace vorn

@@ -11,6 +11,8 @@
 #include <vtypes/vector2.h>
 #include <yktypes/containers.h>
 
+namespace vorn {
+
 class SceneZoomControl {
 public:
     enum State { Idle = 0, Pressed = 1, Dragging = 2, Pinching = 3 };
@@ -52,3 +54,5 @@ void panZoomedSceneAtEdges(float dt);
 void focusScenePoint(bool byDistance, float x, float y, float speed, float scale);
 // The lists differ in length or in any point.
 bool pointListsDiffer(const yarray<vtypes::Vector2>& a, const yarray<vtypes::Vector2>& b);
+
+} // namespace vorn

@@ -20,6 +20,8 @@ class Object;
 struct EventInfo;
 }
 
+namespace vorn {
+
 class Chapter;
 class DeveloperOverlay;
 class Profile;
@@ -188,3 +190,5 @@ UI*& ui();
 // would take with it: the object itself or one of its descendants, only a descendant with
 // descendantsOnly. Null when there is none.
 const tarvoui::BaseObject* findEngineHeldObject(const tarvoui::BaseObject* object, bool descendantsOnly);
+
+} // namespace vorn

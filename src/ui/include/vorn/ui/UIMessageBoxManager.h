@@ -14,6 +14,8 @@ namespace tarvoui {
 class Object;
 }
 
+namespace vorn {
+
 // One value of a box's parameters: text, or a script value (function, table, boolean, reference)
 // held by its Lua registry reference.
 struct MessageBoxParam {
@@ -91,3 +93,5 @@ private:
     MessageBoxRequest* current = nullptr;
     int shownCount = 0;
 };
+
+} // namespace vorn

@@ -8,6 +8,8 @@
 #include <vorn/core/LiveState.h>
 #include <vorn/ui/DeveloperOverlay.h>
 
+namespace vorn {
+
 class UI;
 
 struct UiState {
@@ -25,3 +27,5 @@ inline void destroyUiState()
 {
     LiveState<UiState>::destroy();
 }
+
+} // namespace vorn
