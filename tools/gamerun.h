@@ -12,7 +12,8 @@ inline ystr gameBusy()
 {
     if (!vorn::ui() || !vorn::ui()->isLoading())
         return ystr();
-    return vorn::ui()->isErrorShown() ? "the game showed its error screen while loading a scene" : "the game was loading a scene";
+    return vorn::ui()->isErrorShown() ? "the game showed its error screen while loading a scene"
+                                      : "the game was loading a scene";
 }
 
 } // namespace vorn_tools

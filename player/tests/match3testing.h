@@ -174,7 +174,8 @@ protected:
     void runSceneFile(const std::string& extra = "")
     {
         vorn::LuaInterface::execute(vorn::luaState(), "arena.Fight = setmetatable({}, {__index = _G})", "", "");
-        ASSERT_TRUE(scene->runScript(vorn::LuaInterface::readFile("data/chapters/arena/scenes/Fight.match3.scene"), true));
+        ASSERT_TRUE(
+            scene->runScript(vorn::LuaInterface::readFile("data/chapters/arena/scenes/Fight.match3.scene"), true));
         if (!extra.empty()) {
             ASSERT_TRUE(scene->runScript(extra, true));
         }
