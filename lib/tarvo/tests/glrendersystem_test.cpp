@@ -662,13 +662,48 @@ TEST_F(GlRenderSystemTest, StreamsMappedOnceOrPerBatchDrawTheSamePicture) {
     tarvo::renderSystem->attachWindow(tarvo::window);
     const bool persistent = gl()->hasPersistentStreams();
     fullScreen();
-    picture();  // the first frame on a newly attached window is not what is compared
     const Shot mappedPerBatch = picture();
     gl()->setPersistentStreams(true);
     tarvo::renderSystem->attachWindow(tarvo::window);
     fullScreen();
     EXPECT_FALSE(persistent);
     EXPECT_TRUE(mappedOnce.rgba == mappedPerBatch.rgba);
+}
+
+// A window attached again gets a new context: its first frame draws every texture stage as the
+// frames after it do, the batch of mixed colour modes (the stage that chooses per vertex) included.
+TEST_F(GlRenderSystemTest, FirstFrameOnAReattachedWindowDrawsEveryStage) {
+    const uint32_t green = gl()->getNativeColorUInt(Color(0, 255, 0, 255));
+    const auto frame = [this, green] {
+        tarvo::renderSystem->clear(true, false);
+        Texture* blue = solid(Color(0, 0, 255, 255));
+        drawTexture(blue, Rectangle(0, 0, 8, 8));
+        tarvo::renderSystem->setTextureColorMode(ColorMode::Lerp, 0.5f);
+        const tarvo::TexturedVertex quad[4] = {{10, 0, 0, 0, 0}, {18, 0, 0, 1, 0}, {10, 8, 0, 0, 1}, {18, 8, 0, 1, 1}};
+        tarvo::renderSystem->renderTexturedTinted(RenderOperation::TriangleStrip, quad, 4, Color(255, 0, 0, 255));
+        tarvo::renderSystem->setTextureColorMode(ColorMode::Default, 1.0f);
+        gl()->flush();
+        drawTexture(blue, Rectangle(20, 0, 8, 8));
+        gl()->flush();
+        const tarvo::ColoredVertex plain[4] = {{30, 0, 0, green}, {38, 0, 0, green}, {30, 8, 0, green}, {38, 8, 0, green}};
+        tarvo::renderSystem->renderColored(RenderOperation::TriangleStrip, plain, 4);
+        return shoot();
+    };
+    for (const bool persistent : {true, false}) {
+        gl()->setPersistentStreams(persistent);
+        tarvo::renderSystem->attachWindow(tarvo::window);
+        fullScreen();
+        const Shot first = frame();
+        const Shot second = frame();
+        EXPECT_TRUE(near(first.at(4, 4), {0, 0, 255}, 0)) << "persistent " << persistent;
+        EXPECT_TRUE(near(first.at(14, 4), {127, 0, 127}, 2)) << "persistent " << persistent;
+        EXPECT_TRUE(near(first.at(24, 4), {0, 0, 255}, 0)) << "persistent " << persistent;
+        EXPECT_TRUE(near(first.at(34, 4), {0, 255, 0}, 0)) << "persistent " << persistent;
+        EXPECT_TRUE(first.rgba == second.rgba) << "persistent " << persistent;
+    }
+    gl()->setPersistentStreams(true);
+    tarvo::renderSystem->attachWindow(tarvo::window);
+    fullScreen();
 }
 
 TEST_F(GlRenderSystemTest, InvalidOperationsDrawNothing) {

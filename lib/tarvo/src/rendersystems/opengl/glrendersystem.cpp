@@ -305,7 +305,11 @@ void OpenGL_RenderSystem::createObjects() {
             if (samplerUniform >= 0) gl::Uniform1i(samplerUniform, 0);
         }
     }
+    // Setting the uniforms left the last program current: the one recorded as applied must be the one
+    // in use, or the first batch that wants it draws with another stage (a new context's first frame
+    // drew textured batches in the vertex colour alone).
     appliedProgram = programs[0][1];
+    gl::UseProgram(appliedProgram);
 
     gl::GenVertexArrays(1, &largeArray);
     gl::BindVertexArray(largeArray);
