@@ -26,6 +26,7 @@ namespace gl {
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                 \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                               \
     X(PFNGLFINISHPROC, Finish)                                         \
+    X(PFNGLFLUSHPROC, Flush)                                           \
     X(PFNGLGENTEXTURESPROC, GenTextures)                               \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                         \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                               \

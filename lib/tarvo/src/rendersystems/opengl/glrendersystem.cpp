@@ -357,6 +357,8 @@ void OpenGL_RenderSystem::createObjects() {
 }
 
 void OpenGL_RenderSystem::destroyObjects() {
+    if (frameFence) gl::DeleteSync(frameFence);
+    frameFence = nullptr;
     batchVertexCount = 0;
     batchIndexCount = 0;
     batchPrimitive = Primitive::None;
@@ -1033,11 +1035,32 @@ Image* OpenGL_RenderSystem::takeScreenshot(Image::Format format) {
 void OpenGL_RenderSystem::presentFrame() {
     if (!context) return;
     flush();
+    sendFrame();
     // The SDL window swaps the buffers of the context that is current on it.
     if (window && sdl::sdlWindowOf(window) == sdlWindow)
         window->flushFrame();
     else
         SDL_GL_SwapWindow(sdlWindow);
+}
+
+void OpenGL_RenderSystem::sendFrame() {
+    // The frame goes to the driver now, as a window's buffer swap sends it: a swap of an offscreen
+    // surface (SDL's offscreen driver draws into a pbuffer) sends nothing, and the driver would gather
+    // frame after frame, holding their memory, until a texture write made it draw them all at once.
+    // At most one frame is drawn behind the program, as a swap chain allows: a texture drawn from two
+    // frames ago (the video frame not shown) is free to be written without waiting.
+    const GLsync sent = gl::FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl::Flush();
+    waitForFrame(frameFence);
+    frameFence = sent;
+}
+
+void OpenGL_RenderSystem::waitForFrame(GLsync& fence) {
+    if (!fence) return;
+    while (gl::ClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 100000000u) == GL_TIMEOUT_EXPIRED) {
+    }
+    gl::DeleteSync(fence);
+    fence = nullptr;
 }
 
 Texture* OpenGL_RenderSystem::newTexture(bool fromResource) { return new OpenGL_Texture(fromResource); }

@@ -153,6 +153,10 @@ private:
     void scissorClear(int left, int top, int right, int bottom, unsigned int bits);
 
     void applyDeviceViewport();
+    // Sends the frame drawn to the driver and waits until the one before it is drawn.
+    void sendFrame();
+    // Waits until the fenced commands are done and deletes the fence.
+    static void waitForFrame(GLsync& fence);
     // Appends a draw to the merged batch (or draws a large one on its own); `fill` (out, put) writes
     // `count` stream vertices through put (out[i], x, y, z, colour, u, v).
     template <typename Fill>
@@ -188,6 +192,7 @@ private:
     unsigned int appliedSampler = 0;
     unsigned int framebuffer = 0;
     DeviceRect deviceViewport{0, 0, 0, 0};
+    GLsync frameFence = nullptr;  // follows the last frame presented
 
     // What each vertex of the next draws carries: the colour mode in the low byte, the lerp factor
     // (0-255) in the next, 1 in the third when the bound texture is sampled.

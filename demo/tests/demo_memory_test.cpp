@@ -1,0 +1,121 @@
+// Resident memory of the demo's landing page, read from /proc/self/status: the player's start-up (its
+// configuration, scene types and UI root) runs here on SDL's offscreen driver, the environment of CI and
+// of every headless test, and the page is drawn frame after frame. What it holds after the long run
+// stays within 10 % of what it held after the first 500 frames: nothing grows with the frames drawn.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <kudrel/kudrel.h>
+#include <tarvo/delegates.h>
+#include <tarvo/tarvo.h>
+#include <tarvo/window.h>
+#include <vorn/core/Config.h>
+#include <vorn/core/Scene.h>
+#include <vorn/engine/Engine.h>
+#include <vornplayer/Match3Scene.h>
+#include <vornplayer/VornPlayerBelmirKudrelUI.h>
+#include <yktypes/testing/tempdir.h>
+
+using namespace vorn;
+
+namespace {
+
+constexpr int kEarlyFrame = 500;
+constexpr int kLastFrame = 5000;
+
+// A field of /proc/self/status in kilobytes (VmRSS: the resident set now).
+long statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::stol(line.substr(length + 1));
+    return -1;
+}
+
+// Stands in front of the game's frame delegate: reads the resident memory after the early frame and
+// after the last one, where it ends the run.
+class ResidentSampler : public tarvo::UpdateDelegate {
+public:
+    void attach()
+    {
+        if (!tarvo::window || !tarvo::window->updateDelegate)
+            return;
+        game = tarvo::window->updateDelegate;
+        tarvo::window->updateDelegate = this;
+    }
+    bool onUpdate(float timeDelta) override
+    {
+        const bool keepGoing = game->onUpdate(timeDelta);
+        ++frames;
+        if (frames == kEarlyFrame)
+            early = statusKilobytes("VmRSS");
+        if (frames < kLastFrame)
+            return keepGoing;
+        last = statusKilobytes("VmRSS");
+        return false;
+    }
+
+    tarvo::UpdateDelegate* game = nullptr;
+    int frames = 0;
+    long early = -1, last = -1;
+};
+
+ResidentSampler sampler;
+
+}  // namespace
+
+// The player's start-up on the demo's folder (vorn-player's own, without its scripted run).
+void appInit(const yarray<ystr>&)
+{
+    if (chdir(VORN_DEMO_DIR) != 0)
+        return;
+    loadCfg(true);
+    sceneFactories()["match3.scene"] = &Match3Scene::create;
+    setUIFactory(&VornPlayerBelmirKudrelUI::create);
+    systemInit();
+    requireStartScene();
+    sampler.attach();
+}
+
+void appDestroy()
+{
+    if (!kudrel::getSystemPath().empty())
+        kudrel::destroy();
+    systemDestroy();
+}
+
+namespace {
+
+TEST(DemoMemory, TheLandingPageHoldsNoMoreAfterManyFrames)
+{
+    yktypes::testing::TempDir folder;
+    const std::string data = folder / "data";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
+    // Mesa unloads its driver when the context goes; pinning it keeps its allocations nameable for the
+    // leak checker's suppressions (sdl-lsan.supp).
+    for (const char* library : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libEGL.so.1"})
+        dlopen(library, RTLD_NOW | RTLD_NODELETE);
+    const char* const argv[] = {"demo-memory"};
+    EXPECT_EQ(tarvo::runStandardMain(1, argv), 0);
+    std::printf("resident after %d frames: %ld kB, after %d: %ld kB\n", kEarlyFrame, sampler.early, sampler.frames,
+                sampler.last);
+    ASSERT_EQ(sampler.frames, kLastFrame);
+    ASSERT_GT(sampler.early, 0);
+    EXPECT_LE(double(sampler.last), 1.1 * double(sampler.early))
+        << "after " << kEarlyFrame << " frames " << sampler.early << " kB, after " << kLastFrame << " " << sampler.last
+        << " kB";
+}
+
+}  // namespace
