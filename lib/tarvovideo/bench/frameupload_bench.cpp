@@ -1,6 +1,14 @@
-// One 1280 x 720 BGRA video frame uploaded into its texture through tarvo's Texture::write, as a video
-// object does for each displayed frame, against glTexSubImage2D of the same buffer into a texture of the
-// same size and format. Each upload ends with glFinish, so the copy into the texture is measured too.
+// Video frame uploads through the OpenGL render system against direct OpenGL.
+//
+// VideoFrameUpload is a game frame that shows a video: the frame shown is drawn from its texture and
+// the frame presented, then the next decoded frame (1280 x 720, BGRA) is uploaded. Ours uploads it as
+// a video object does, through tarvo's Texture::write into the texture of the pair that was not drawn
+// from (the pair taking turns); the reference uploads it by glTexSubImage2D into a texture nothing
+// draws from. An upload into the texture the renderer still draws from would wait for that drawing.
+//
+// VideoFrameUpload720pBgra is the upload alone: Texture::write against glTexSubImage2D of the same
+// buffer into a texture of the same size and format, each ending with glFinish, so the copy into the
+// texture is measured too.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -28,21 +36,97 @@ const std::vector<uint8_t>& framePixels() {
 bool start(benchmark::State& state) {
     yktypes::testing::SilencedStdout quiet;
     glbench::Device& device = glbench::device();
-    if (!device.use(320, 240)) {
+    if (!device.use(kWidth, kHeight)) {
         state.SkipWithError("no OpenGL context");
         return false;
     }
+    const vtypes::Rectangle whole(0, 0, kWidth, kHeight);
+    device.system->setViewport(whole);
+    device.system->setOrthoProjection(whole);
     framePixels();
     return true;
+}
+
+// A volatile BGRA texture of the frame's size, as a video object makes.
+std::unique_ptr<tarvo::Texture> frameTexture() {
+    yktypes::testing::SilencedStdout quiet;
+    std::unique_ptr<tarvo::Texture> texture(glbench::device().system->newTexture(false));
+    if (!texture->createFilled(kWidth, kHeight, tarvo::Color(0, 0, 0, 0), tarvo::Image::BGRA, tarvo::Texture::Volatile))
+        return nullptr;
+    texture->setAddressMode(tarvo::Texture::Clamp);
+    return texture;
+}
+
+// The frame shown drawn over the window, and the frame presented.
+void showFrame(tarvo::Texture* shown) {
+    tarvo::RenderSystem* system = glbench::device().system;
+    system->bindTexture(shown);
+    system->drawTexturedRect(vtypes::Rectangle(0, 0, kWidth, kHeight), vtypes::Rectangle(0, 0, 1, 1));
+    system->presentFrame();
+}
+
+void BM_VideoFrame_Ours(benchmark::State& state) {
+    if (!start(state))
+        return;
+    std::unique_ptr<tarvo::Texture> textures[2] = {frameTexture(), frameTexture()};
+    if (!textures[0] || !textures[1]) {
+        state.SkipWithError("no frame texture");
+        return;
+    }
+    const uint8_t* pixels = framePixels().data();
+    int shown = 0;
+    for (auto _ : state) {
+        showFrame(textures[shown].get());
+        tarvo::Texture* next = textures[1 - shown].get();
+        if (!next->write(0, 0, kWidth, kHeight, 0, 0, pixels, kWidth, kHeight, tarvo::Image::BGRA)) {
+            state.SkipWithError("the texture refused the frame");
+            break;
+        }
+        shown = 1 - shown;
+    }
+    tarvo::gl::Finish();
+    state.counters["limit"] = 1.3;
+    textures[0].reset();
+    textures[1].reset();
+    glbench::device().leave();
+}
+
+void BM_VideoFrame_Ref(benchmark::State& state) {
+    if (!start(state))
+        return;
+    std::unique_ptr<tarvo::Texture> drawn = frameTexture();
+    if (!drawn) {
+        state.SkipWithError("no frame texture");
+        return;
+    }
+    GLuint free = 0;
+    tarvo::gl::GenTextures(1, &free);
+    tarvo::gl::ActiveTexture(GL_TEXTURE1);
+    tarvo::gl::BindTexture(GL_TEXTURE_2D, free);
+    tarvo::gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    tarvo::gl::ActiveTexture(GL_TEXTURE0);
+    const uint8_t* pixels = framePixels().data();
+    for (auto _ : state) {
+        showFrame(drawn.get());
+        tarvo::gl::ActiveTexture(GL_TEXTURE1);
+        tarvo::gl::BindTexture(GL_TEXTURE_2D, free);
+        tarvo::gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        tarvo::gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        tarvo::gl::ActiveTexture(GL_TEXTURE0);
+    }
+    tarvo::gl::Finish();
+    tarvo::gl::DeleteTextures(1, &free);
+    drawn.reset();
+    glbench::device().leave();
 }
 
 void BM_FrameUpload_Ours(benchmark::State& state) {
     if (!start(state))
         return;
-    std::unique_ptr<tarvo::Texture> texture(glbench::device().system->newTexture(false));
-    {
-        yktypes::testing::SilencedStdout quiet;
-        texture->createFilled(kWidth, kHeight, tarvo::Color(0, 0, 0, 0), tarvo::Image::BGRA, tarvo::Texture::Volatile);
+    std::unique_ptr<tarvo::Texture> texture = frameTexture();
+    if (!texture) {
+        state.SkipWithError("no frame texture");
+        return;
     }
     const uint8_t* pixels = framePixels().data();
     for (auto _ : state) {
@@ -78,5 +162,7 @@ void BM_FrameUpload_Ref(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_VideoFrame_Ours)->Name("VideoFrameUpload/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VideoFrame_Ref)->Name("VideoFrameUpload/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameUpload_Ours)->Name("VideoFrameUpload720pBgra/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameUpload_Ref)->Name("VideoFrameUpload720pBgra/ref")->Unit(benchmark::kMillisecond);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using tarvoui::PropertyDescription;
 using yktypes::Log;
@@ -216,8 +217,9 @@ bool VideoObject::setProperty(const ystr& name, const ystr& value)
             return true;
         }
         blendMode = int(found - std::begin(blendModeNames));
-        if (videoImage)
-            videoImage->setBlendMode(tarvo::BlendMode(blendMode));
+        for (tarvoui::Image* each : {videoImage, nextImage})
+            if (each)
+                each->setBlendMode(tarvo::BlendMode(blendMode));
         return true;
     }
     if (name == "state") {
@@ -395,22 +397,27 @@ void VideoObject::createClip(bool waitForCache)
         textureWidth = nextPowerOfTwo(textureWidth);
         textureHeight = nextPowerOfTwo(textureHeight);
     }
-    tarvo::Texture* renderTexture = tarvo::renderSystem->newTexture(false);
-    if (!renderTexture->createFilled(textureWidth, textureHeight, tarvo::Color(0, 0, 0, 0), format,
-                                     tarvo::Texture::Volatile)) {
-        delete renderTexture;
-        destroyClip();
-        throw yktypes::exception("Failed to create the video texture for: " + path, kSource, __LINE__);
-    }
-    renderTexture->setAddressMode(tarvo::Texture::Clamp);
-    texture = new tarvoui::Texture(renderTexture->getFilename(), renderTexture, false);
-
     const vtypes::Rectangle source =
         clip->usesAlpha() ? vtypes::Rectangle(0, 0, float(width), float(height))
                           : vtypes::Rectangle(float(clip->getSubFrameOffsetX()), float(clip->getSubFrameOffsetY()),
                                               float(clip->getSubFrameWidth()), float(clip->getSubFrameHeight()));
+    // Two textures in turn: a frame is written into the one not shown, so that the upload never waits
+    // for the drawing of the frame before it.
+    for (tarvoui::Texture** made : {&texture, &nextTexture}) {
+        tarvo::Texture* renderTexture = tarvo::renderSystem->newTexture(false);
+        if (!renderTexture->createFilled(textureWidth, textureHeight, tarvo::Color(0, 0, 0, 0), format,
+                                         tarvo::Texture::Volatile)) {
+            delete renderTexture;
+            destroyClip();
+            throw yktypes::exception("Failed to create the video texture for: " + path, kSource, __LINE__);
+        }
+        renderTexture->setAddressMode(tarvo::Texture::Clamp);
+        *made = new tarvoui::Texture(renderTexture->getFilename(), renderTexture, false);
+    }
     videoImage = new tarvoui::Image(texture, "video_img", source);
     videoImage->setBlendMode(tarvo::BlendMode(blendMode));
+    nextImage = new tarvoui::Image(nextTexture, "video_img", source);
+    nextImage->setBlendMode(tarvo::BlendMode(blendMode));
 
     if (waitForCache)
         clip->waitForCache(0.25f, 0.5f);
@@ -464,6 +471,8 @@ void VideoObject::destroyClip()
 
 void VideoObject::releaseClip(bool showNull)
 {
+    delete nextImage;
+    nextImage = nullptr;
     if (videoImage) {
         delete videoImage;
         videoImage = nullptr;
@@ -474,6 +483,8 @@ void VideoObject::releaseClip(bool showNull)
     }
     delete texture;
     texture = nullptr;
+    delete nextTexture;
+    nextTexture = nullptr;
     // The workers read the clip's timer: the clip goes first.
     if (clip && videoManager)
         videoManager->destroyVideoClip(clip);
@@ -537,10 +548,9 @@ void VideoObject::updateFrame()
         return;
     TheoraVideoFrame* frame = clip->getNextFrame();
     bool pop = true;
-    tarvo::Texture* renderTexture = texture ? texture->getTexture() : nullptr;
-    if (!renderTexture || !renderTexture->isLoaded()) {
-        if (texture)
-            texture->load();
+    tarvo::Texture* shownTexture = texture ? texture->getTexture() : nullptr;
+    tarvo::Texture* renderTexture = nextTexture ? nextTexture->getTexture() : nullptr;
+    if (!shownTexture || !shownTexture->isLoaded()) {
         if (!frame) {
             // A texture that lost its pixels shows the front frame again, even before it is due.
             if (clip->seekFrame != -1 || clip->getReadyFrameCount() == 0)
@@ -551,11 +561,19 @@ void VideoObject::updateFrame()
     }
     if (!frame || !renderTexture || !frame->getBuffer())
         return;
-    if (image != videoImage)
-        setImage(videoImage);
+    // The frame goes into the texture not shown, which then takes the shown one's place: the one
+    // shown until now may still be read by the drawing of the last frame.
+    if (!renderTexture->isLoaded())
+        nextTexture->load();
     const int width = clip->getWidth();
     const int height = clip->getHeight();
-    renderTexture->write(0, 0, width, height, 0, 0, frame->getBuffer(), width, height, renderTexture->getFormat());
+    const tarvo::Image::Format format = renderTexture->getFormat();
+    if (renderTexture->write(0, 0, width, height, 0, 0, frame->getBuffer(), width, height, format)) {
+        std::swap(texture, nextTexture);
+        std::swap(videoImage, nextImage);
+    }
+    if (image != videoImage)
+        setImage(videoImage);
     // The frame goes back to the workers once popped: its number is read before.
     const unsigned int frameNumber = frame->frameNumber;
     if (pop)

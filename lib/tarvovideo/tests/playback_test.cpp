@@ -15,7 +15,11 @@
 #include <videoplayer/TheoraVideoClip.h>
 #include <yktypes/testing/logcapture.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <set>
+#include <vector>
 
 using tarvovideo::AudioVideoTimer;
 using tarvovideo::VideoObject;
@@ -100,9 +104,13 @@ protected:
     {
         return float(player->getSamplePosition()) / float(kRate);
     }
+    // The frames written into the video's two textures.
     static int uploads(VideoObject* object)
     {
-        return static_cast<recording::RecordingTexture*>(object->getVideoTexture()->getTexture())->regionWrites;
+        int writes = 0;
+        for (tarvoui::Texture* texture : {object->getVideoTexture(), object->getNextVideoTexture()})
+            writes += static_cast<recording::RecordingTexture*>(texture->getTexture())->regionWrites;
+        return writes;
     }
 };
 
@@ -462,6 +470,73 @@ TEST_F(PlaybackTest, TwoVideosMayPlayTheSameSoundFile)
     b->destroyClip();
     EXPECT_TRUE(qoz::manager->hasSound(a->getSound()->getName()));
     EXPECT_EQ(qoz::manager->getSounds().size(), 1u);
+}
+
+// A video object that tells the number of the frame it took last.
+class FrameSpy : public VideoObject {
+public:
+    using VideoObject::VideoObject;
+    static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect) { return new FrameSpy(name, rect); }
+    int taken() const { return int(prevFrameNumber); }
+};
+
+// The number of the frame of frames.ogv that the box draws (its grey tells it), -1 when it draws no
+// picture or one without pixels (a texture that came back cleared).
+int shownFrame(VideoObject* object)
+{
+    tarvoui::Image* image = object->getImage();
+    if (!image || image != object->getVideoImage() || !image->getTexture())
+        return -1;
+    auto* texture = static_cast<recording::RecordingTexture*>(image->getTexture()->getTexture());
+    if (!texture->device)
+        return -1;
+    // BGRX; video levels: luma 16 is black, 235 white.
+    const int grey = texture->devicePixel(16, 16)[1];
+    if (grey < 12)
+        return -1;
+    return int(std::lround((grey * 219.0 / 255.0 + 16.0 - 40.0) / 20.0));
+}
+
+// Each new frame goes into the texture not shown, which is then shown: after every step the box draws
+// the frame it took last, so that none is shown twice or skipped by the turns of the two textures;
+// through the clip's loop, after a device reset (both textures give up their pixels and are made
+// again) and at the end of a clip that plays once, whose last frame stays.
+TEST_F(PlaybackTest, TheBoxDrawsTheFrameItTookLast)
+{
+    tarvoui::registerObjectFactory("FrameSpy", &FrameSpy::create);
+    addVideo("frames.ogv", "frames.ogv");
+    for (const bool looping : {true, false}) {
+        SCOPED_TRACE(looping ? "looping" : "once");
+        tarvoui::Dataset* scene = loadScene(R"(<Object type="FrameSpy" name="video" rect="0,0,32,32" video="frames" loop=")" +
+                                            std::string(looping ? "1" : "0") + R"("/>)");
+        auto* object = static_cast<FrameSpy*>(video(scene));
+        // The first draw makes the clip; then halfway between frames, so that each step of a frame's
+        // length makes one frame due.
+        play(object, 0.0f);
+        play(object, 0.05f);
+        std::vector<int> shown{shownFrame(object)}, taken{object->taken()};
+        for (int step = 1; step < 24; ++step) {
+            if (step == 5) {
+                tarvo::renderSystem->unloadTextures();
+                EXPECT_FALSE(object->getVideoTexture()->getTexture()->isLoaded());
+            }
+            play(object, 0.1f);
+            shown.push_back(shownFrame(object));
+            taken.push_back(object->taken());
+        }
+        EXPECT_EQ(shown, taken);
+        // The clip's own pace (a frame late under load) is not what is checked here: only that it
+        // moves on, through every frame, and that a clip played once ends on its last one.
+        std::set<int> seen(taken.begin(), taken.end());
+        EXPECT_EQ(seen.size(), 10u);
+        for (int step = 1; step < 24; ++step) {
+            const int moved = (taken[step] - taken[step - 1] + 10) % 10;
+            EXPECT_LE(moved, 2) << "step " << step;
+        }
+        if (!looping)
+            EXPECT_EQ(taken.back(), 9);
+        delete scene;
+    }
 }
 
 }  // namespace

@@ -222,12 +222,16 @@ TEST_F(VideoObjectTest, ClipGetsATextureOfItsSizeAndAnImageOfItsPicture)
     ASSERT_NE(object->getClip(), nullptr);
     EXPECT_EQ(object->getClip()->getOutputMode(), TheoraOutputMode::Bgrx);
 
-    tarvo::Texture* texture = object->getVideoTexture()->getTexture();
-    EXPECT_EQ(texture->getWidth(), 32);
-    EXPECT_EQ(texture->getHeight(), 32);
-    EXPECT_EQ(texture->getType(), tarvo::Texture::Volatile);
-    EXPECT_EQ(texture->getFormat(), tarvo::Image::BGRX);
-    EXPECT_EQ(texture->getAddressMode(), tarvo::Texture::Clamp);
+    // Two alike, which take the frames in turn.
+    ASSERT_NE(object->getNextVideoTexture(), object->getVideoTexture());
+    for (tarvoui::Texture* each : {object->getVideoTexture(), object->getNextVideoTexture()}) {
+        tarvo::Texture* texture = each->getTexture();
+        EXPECT_EQ(texture->getWidth(), 32);
+        EXPECT_EQ(texture->getHeight(), 32);
+        EXPECT_EQ(texture->getType(), tarvo::Texture::Volatile);
+        EXPECT_EQ(texture->getFormat(), tarvo::Image::BGRX);
+        EXPECT_EQ(texture->getAddressMode(), tarvo::Texture::Clamp);
+    }
     tarvoui::Image* image = object->getVideoImage();
     EXPECT_EQ(image->getName(), "video_img");
     // The 32x24 picture sits in a 32x32 frame.
@@ -238,7 +242,9 @@ TEST_F(VideoObjectTest, ClipGetsATextureOfItsSizeAndAnImageOfItsPicture)
 
     // The first draw shows the first frame in the object's size.
     frame(0.0f);
-    EXPECT_EQ(object->getImage(), image);
+    EXPECT_EQ(object->getImage(), object->getVideoImage());
+    EXPECT_EQ(object->getImage()->getSrcRect(), image->getSrcRect());
+    EXPECT_EQ(object->getImage()->getBlendMode(), tarvo::BlendMode::Add);
     EXPECT_EQ(object->getWidth(), 32);
     EXPECT_EQ(object->getHeight(), 24);
 

@@ -1,7 +1,9 @@
 #pragma once
-// "VideoObject": an image box that shows a Theora clip. Its image is a region of a texture that
-// receives each due frame; the clip's data source and queue size follow the machine's memory, its
-// sound plays as a sound of the audio library, and a timer that follows that sound paces it.
+// "VideoObject": an image box that shows a Theora clip. Its image is a region of one of two textures
+// that receive the due frames in turn: each frame goes into the one not shown, which is shown next, so
+// that no upload waits for the drawing of the frame before. The clip's data source and queue size
+// follow the machine's memory, its sound plays as a sound of the audio library, and a timer that
+// follows that sound paces it.
 //
 // Main thread only, except the list of live objects (tarvovideo::getVideoObjects).
 
@@ -51,7 +53,8 @@ public:
     // With waitForCache it waits up to half a second until a quarter of the frame queue is decoded.
     void createClip(bool waitForCache = false);
     void destroyClip();
-    // Uploads the due frame into the texture (making the clip first when there is none).
+    // Uploads the due frame into the texture not shown and shows it (making the clip first when there
+    // is none).
     void updateFrame();
     // The dataset's folder, "/video/" and the name, with the extension resolved.
     ystr getFullPath() const;
@@ -64,8 +67,11 @@ public:
     TheoraVideoClip* getClip() const { return clip; }
     VideoTimer* getTimer() const { return timer; }
     bool isVideoAlpha() const { return videoAlpha; }
+    // The image and texture of the frame shown.
     tarvoui::Image* getVideoImage() const { return videoImage; }
     tarvoui::Texture* getVideoTexture() const { return texture; }
+    // The texture the next frame is written into.
+    tarvoui::Texture* getNextVideoTexture() const { return nextTexture; }
     qoz::Player* getPlayer() const { return player; }
     qoz::Sound* getSound() const { return sound; }
     float getSpeed() const { return speed; }
@@ -88,6 +94,8 @@ protected:
     int blendMode = 0;
     tarvoui::Texture* texture = nullptr;
     tarvoui::Image* videoImage = nullptr;
+    tarvoui::Texture* nextTexture = nullptr;
+    tarvoui::Image* nextImage = nullptr;
     float speed = 1.0f;
     unsigned int prevFrameNumber = 0;
     bool seeked = false;
