@@ -9,39 +9,21 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 
-#include <kudrel/kudrel.h>
 #include <tarvo/delegates.h>
 #include <tarvo/tarvo.h>
 #include <tarvo/window.h>
-#include <vorn/core/Config.h>
-#include <vorn/core/Scene.h>
-#include <vorn/engine/Engine.h>
-#include <vornplayer/Match3Scene.h>
-#include <vornplayer/VornPlayerBelmirKudrelUI.h>
+#include <vornplayer/PlayerGame.h>
+#include <yktypes/testing/procstatus.h>
 #include <yktypes/testing/tempdir.h>
-
-using namespace vorn;
 
 namespace {
 
 constexpr int kEarlyFrame = 500;
 constexpr int kLastFrame = 5000;
 
-// A field of /proc/self/status in kilobytes (VmRSS: the resident set now).
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    return -1;
-}
+using yktypes::testing::statusKilobytes;
 
 // Stands in front of the game's frame delegate: reads the resident memory after the early frame and
 // after the last one, where it ends the run.
@@ -80,19 +62,13 @@ void appInit(const yarray<ystr>&)
 {
     if (chdir(VORN_DEMO_DIR) != 0)
         return;
-    loadCfg(true);
-    sceneFactories()["match3.scene"] = &Match3Scene::create;
-    setUIFactory(&VornPlayerBelmirKudrelUI::create);
-    systemInit();
-    requireStartScene();
+    vornplayer::startGame();
     sampler.attach();
 }
 
 void appDestroy()
 {
-    if (!kudrel::getSystemPath().empty())
-        kudrel::destroy();
-    systemDestroy();
+    vornplayer::stopGame();
 }
 
 namespace {

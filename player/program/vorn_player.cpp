@@ -18,13 +18,7 @@
 
 #include <tarvo/instancelock.h>
 #include <tarvo/tarvo.h>
-#include <vorn/core/Config.h>
-#include <vorn/core/Scene.h>
-#include <vorn/engine/Engine.h>
-#include <vorn/ui/UI.h>
-#include <vornplayer/Match3Scene.h>
-#include <vornplayer/VornPlayerBelmirKudrelUI.h>
-#include <kudrel/kudrel.h>
+#include <vornplayer/PlayerGame.h>
 #include <yktypes/ystr.h>
 
 using namespace vorn;
@@ -68,11 +62,7 @@ void appInit(const yarray<ystr>& args)
 {
     takeOptions(args);
 
-    loadCfg(true);
-    sceneFactories()["match3.scene"] = &Match3Scene::create;
-    setUIFactory(&VornPlayerBelmirKudrelUI::create);
-    systemInit();
-    requireStartScene();
+    vornplayer::startGame();
     run.reseed();
     run.attach();
     run.holdEventsWhile(vorn_tools::gameBusy);
@@ -80,10 +70,7 @@ void appInit(const yarray<ystr>& args)
 
 void appDestroy()
 {
-    // The cross-promotion library is shut down only when the UI started it.
-    if (!kudrel::getSystemPath().empty())
-        kudrel::destroy();
-    systemDestroy();
+    vornplayer::stopGame();
 }
 
 int main(int argc, char** argv)

@@ -7,25 +7,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <string>
 
 #include "hiddenobjectscene.h"
+#include "yktypes/testing/procstatus.h"
 #include "yktypes/testing/silencedstdout.h"
 
 namespace {
 
-// A field of /proc/self/status in kilobytes (VmHWM: the peak resident set, VmRSS: the current one).
-long statusKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    return -1;
-}
+using yktypes::testing::statusKilobytes;
 
 // Runs `frames` frames of the scene in a child process, ours or the lean reference, and returns what
 // `measure` read there after them (-1 when the child failed).

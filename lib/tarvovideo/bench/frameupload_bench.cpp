@@ -57,6 +57,27 @@ std::unique_ptr<tarvo::Texture> frameTexture() {
     return texture;
 }
 
+// A texture of the frame's size made by direct OpenGL, bound to texture unit 1 (which the render
+// system leaves alone), unit 0 active again.
+GLuint plainTexture() {
+    GLuint name = 0;
+    tarvo::gl::GenTextures(1, &name);
+    tarvo::gl::ActiveTexture(GL_TEXTURE1);
+    tarvo::gl::BindTexture(GL_TEXTURE_2D, name);
+    tarvo::gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    tarvo::gl::ActiveTexture(GL_TEXTURE0);
+    return name;
+}
+
+// The frame uploaded into the texture by glTexSubImage2D.
+void plainUpload(GLuint name, const uint8_t* pixels) {
+    tarvo::gl::ActiveTexture(GL_TEXTURE1);
+    tarvo::gl::BindTexture(GL_TEXTURE_2D, name);
+    tarvo::gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    tarvo::gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    tarvo::gl::ActiveTexture(GL_TEXTURE0);
+}
+
 // The frame shown drawn over the window, and the frame presented.
 void showFrame(tarvo::Texture* shown) {
     tarvo::RenderSystem* system = glbench::device().system;
@@ -99,20 +120,11 @@ void BM_VideoFrame_Ref(benchmark::State& state) {
         state.SkipWithError("no frame texture");
         return;
     }
-    GLuint free = 0;
-    tarvo::gl::GenTextures(1, &free);
-    tarvo::gl::ActiveTexture(GL_TEXTURE1);
-    tarvo::gl::BindTexture(GL_TEXTURE_2D, free);
-    tarvo::gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    tarvo::gl::ActiveTexture(GL_TEXTURE0);
+    GLuint free = plainTexture();
     const uint8_t* pixels = framePixels().data();
     for (auto _ : state) {
         showFrame(drawn.get());
-        tarvo::gl::ActiveTexture(GL_TEXTURE1);
-        tarvo::gl::BindTexture(GL_TEXTURE_2D, free);
-        tarvo::gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        tarvo::gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-        tarvo::gl::ActiveTexture(GL_TEXTURE0);
+        plainUpload(free, pixels);
     }
     tarvo::gl::Finish();
     tarvo::gl::DeleteTextures(1, &free);
@@ -144,19 +156,13 @@ void BM_FrameUpload_Ours(benchmark::State& state) {
 void BM_FrameUpload_Ref(benchmark::State& state) {
     if (!start(state))
         return;
-    GLuint name = 0;
-    tarvo::gl::GenTextures(1, &name);
-    tarvo::gl::ActiveTexture(GL_TEXTURE1);
-    tarvo::gl::BindTexture(GL_TEXTURE_2D, name);
-    tarvo::gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    tarvo::gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    GLuint name = plainTexture();
     const uint8_t* pixels = framePixels().data();
     for (auto _ : state) {
-        tarvo::gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        plainUpload(name, pixels);
         tarvo::gl::Finish();
     }
     tarvo::gl::DeleteTextures(1, &name);
-    tarvo::gl::ActiveTexture(GL_TEXTURE0);
     glbench::device().leave();
 }
 
