@@ -10,6 +10,8 @@
 #include <vornplayer/Match3Scene.h>
 #include <yktypes/random.h>
 
+using namespace vornplayer;
+
 namespace {
 
 constexpr int kSide = 8;

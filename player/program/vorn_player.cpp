@@ -22,6 +22,7 @@
 #include <yktypes/ystr.h>
 
 using namespace vorn;
+using namespace vornplayer;
 
 namespace {
 

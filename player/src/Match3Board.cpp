@@ -23,7 +23,7 @@
 #include <yktypes/log.h>
 
 using namespace vorn;
-
+namespace vornplayer {
 namespace {
 
 const char* const kLogTag = "vornplayer";
@@ -531,3 +531,5 @@ void Match3Scene::collapseBoard()
             element->setImageByName(imageBase + drawKind());
     });
 }
+
+} // namespace vornplayer

@@ -16,7 +16,7 @@
 #include <yktypes/log.h>
 
 using namespace vorn;
-
+namespace vornplayer {
 namespace {
 
 const char* const kLogTag = "vornplayer";
@@ -350,3 +350,5 @@ bool Match3Scene::onPointerReleased()
 {
     return solvedTimer < 0.0f ? Scene::onPointerReleased() : false;
 }
+
+} // namespace vornplayer

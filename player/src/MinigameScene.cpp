@@ -1,6 +1,7 @@
 #include <vornplayer/MinigameScene.h>
 
 using namespace vorn;
+namespace vornplayer {
 
 MinigameScene::MinigameScene(Chapter* chapter, const ystr& name, const ystr& fileName)
     : Scene(chapter, name, fileName)
@@ -10,3 +11,5 @@ MinigameScene::MinigameScene(Chapter* chapter, const ystr& name, const ystr& fil
 void MinigameScene::onSolved() {}
 
 void MinigameScene::solve() {}
+
+} // namespace vornplayer

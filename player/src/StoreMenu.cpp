@@ -14,7 +14,7 @@
 #include <yktypes/log.h>
 
 using namespace vorn;
-
+namespace vornplayer {
 namespace {
 
 const char* const TAG = "BelmirStoreMenu";
@@ -102,3 +102,5 @@ void StoreMenu::onUnlockClicked(tarvoui::EventInfo*)
         yktypes::Log::write(TAG, "chapter.onBuy() not defined, ignoring buy button click event.", 4);
     }
 }
+
+} // namespace vornplayer

@@ -1,5 +1,6 @@
 #include "vornplayer/VornPlayerBelmirKudrelUI.h"
 
+#include "vornplayer/PlayerState.h"
 #include "vornplayer/StoreMenu.h"
 
 #include <kudrel/kudrel.h>
@@ -15,8 +16,7 @@
 #include <yktypes/path.h>
 
 using namespace vorn;
-
-ystr pendingStartScene;
+namespace vornplayer {
 
 namespace {
 
@@ -24,6 +24,16 @@ const char* const kudrelSystemPath = "data/kudrel/system";
 const char* const kudrelGamesFolder = "data/kudrel/games";
 
 } // namespace
+
+ystr& pendingStartScene()
+{
+    return playerState().pendingStartScene;
+}
+
+VornPlayerBelmirKudrelUI::~VornPlayerBelmirKudrelUI()
+{
+    destroyPlayerState();
+}
 
 UI* VornPlayerBelmirKudrelUI::create()
 {
@@ -65,7 +75,7 @@ void VornPlayerBelmirKudrelUI::init()
         // The chapter registers itself under "menu", where the first scene switch finds and loads it.
         Chapter* menu = new Chapter("data/chapters/menu/menu.datadef");
         menu->registerScene(new KudrelStart(menu, "KudrelStart", ""));
-        pendingStartScene = getCfgValue("scene");
+        pendingStartScene() = getCfgValue("scene");
         cfgMap()["scene"] = "menu.KudrelStart";
     }
     UI::init();
@@ -103,14 +113,16 @@ void KudrelStart::onUpdate(float)
 {
     // The engine updates the scene while its switch still loads; the activation, and with it the
     // screen, comes at the end of the loading.
-    if (pendingStartScene.empty() || (ui() && ui()->isLoading()))
+    if (pendingStartScene().empty() || (ui() && ui()->isLoading()))
         return;
     if (kudrel::moreGamesScreen && kudrel::moreGamesContainer && kudrel::moreGamesContainer->isVisible() &&
         kudrel::moreGamesContainer->getColor().a > 0)
         return;
-    const ystr target = pendingStartScene;
+    const ystr target = pendingStartScene();
     cfgMap()["scene"] = target;
     kudrel::destroyMoreGamesScreen();
     switchScene(target, "fade", 0.1f, "");
-    pendingStartScene.clear();
+    pendingStartScene().clear();
 }
+
+} // namespace vornplayer

@@ -10,6 +10,7 @@
 #include "match3testing.h"
 
 using namespace vorn;
+using namespace vornplayer;
 
 namespace {
 

@@ -27,9 +27,9 @@ namespace match3testing {
 
 // The scene noting every sound it plays (an existing one, not ""): the muted audio manager lets go of
 // its players in the frame that made them.
-class RecordingMatch3Scene : public Match3Scene {
+class RecordingMatch3Scene : public vornplayer::Match3Scene {
 public:
-    using Match3Scene::Match3Scene;
+    using vornplayer::Match3Scene::Match3Scene;
     static Scene* create(vorn::Chapter* chapter, const ystr& name, const ystr& fileName)
     {
         return new RecordingMatch3Scene(chapter, name, fileName);
@@ -38,7 +38,7 @@ public:
     {
         if (!soundName.empty() && qoz::manager && qoz::manager->hasSound(soundName))
             played().push_back(soundName);
-        Match3Scene::playSound(soundName);
+        vornplayer::Match3Scene::playSound(soundName);
     }
     static std::vector<std::string>& played()
     {
@@ -79,7 +79,7 @@ protected:
             makeGrid(int(letterRows[0].size()), int(letterRows.size()));
         for (size_t r = 0; r < letterRows.size(); ++r)
             for (size_t c = 0; c < letterRows[r].size(); ++c) {
-                Match3Element* element = scene->getElement(int(c), int(r));
+                vornplayer::Match3Element* element = scene->getElement(int(c), int(r));
                 element->setImageByName(scene->imageBase + ystr(letterRows[r][c]));
                 element->setPosition(scene->cellX(int(c)), scene->cellY(int(r)));
             }
@@ -97,7 +97,7 @@ protected:
     void makeGrid(int columns, int rows)
     {
         for (auto& column : scene->grid)
-            for (Match3Element* element : column)
+            for (vornplayer::Match3Element* element : column)
                 scene->getChapter()->destroyObjects(element);
         scene->destroyElements();
         scene->imageBase = "gem_";
@@ -113,18 +113,18 @@ protected:
         scene->createElements();
     }
     // "c,r" of each element of each group, the groups one per entry.
-    std::vector<std::string> describe(const Match3Groups& groups)
+    std::vector<std::string> describe(const vornplayer::Match3Groups& groups)
     {
         std::vector<std::string> described;
-        for (const Match3Group& group : groups) {
+        for (const vornplayer::Match3Group& group : groups) {
             std::string text;
-            for (Match3Element* element : group)
+            for (vornplayer::Match3Element* element : group)
                 text += (text.empty() ? "" : " ") + cellOf(element);
             described.push_back(text);
         }
         return described;
     }
-    std::string cellOf(Match3Element* element)
+    std::string cellOf(vornplayer::Match3Element* element)
     {
         for (size_t c = 0; c < scene->grid.size(); ++c)
             for (size_t r = 0; r < scene->grid[c].size(); ++r)
@@ -144,7 +144,7 @@ protected:
         return values.empty() ? std::string() : std::string(values[0]);
     }
 
-    Match3Scene* scene = nullptr;
+    vornplayer::Match3Scene* scene = nullptr;
 };
 
 // The board alone: a scene "Fight" of the loaded chapter with a root object, never activated. Its
@@ -197,7 +197,7 @@ protected:
         for (int i = 0; i < 10 && !scene; ++i) {
             frame();
             if (vorn::activeScene() && vorn::activeScene()->getFullName() == "arena.Fight" && !vorn::ui()->isLoading())
-                scene = dynamic_cast<Match3Scene*>(vorn::activeScene());
+                scene = dynamic_cast<vornplayer::Match3Scene*>(vorn::activeScene());
         }
         ASSERT_NE(scene, nullptr);
     }

@@ -24,12 +24,14 @@
 #include <vorn/testing/enginetesting.h>
 #include <vorn/ui/UI.h>
 #include <vornplayer/Match3Scene.h>
+#include <vornplayer/PlayerState.h>
 #include <vornplayer/StoreMenu.h>
 #include <vornplayer/VornPlayerBelmirKudrelUI.h>
 
 #include "kudrelgame.h"
 
 using namespace vorn;
+using namespace vornplayer;
 
 namespace {
 
@@ -46,7 +48,6 @@ protected:
             kudrel::destroy();
         EngineTest::TearDown();
         folder.reset();
-        pendingStartScene.clear();
     }
 
     void makeGame(bool withKudrel)
@@ -125,6 +126,8 @@ TEST_F(PlayerTest, TheLandingPageNeedsLandingPageOneAndTheSystemFolder)
         if (&c != &cases[0]) {
             TearDown();
             SetUp();
+            // Teardown took the player's state, the last case's pending start scene with it.
+            EXPECT_EQ(LiveState<PlayerState>::find(), nullptr);
         }
         makeGame(c.withKudrel);
         log.clear();
@@ -135,7 +138,7 @@ TEST_F(PlayerTest, TheLandingPageNeedsLandingPageOneAndTheSystemFolder)
                 cfgMap()["kudrel_games_path"] = c.gamesPath;
         });
         EXPECT_EQ(getCfgValue("scene"), c.landing ? "menu.KudrelStart" : "menu.MainMenu");
-        EXPECT_EQ(pendingStartScene, c.landing ? "menu.MainMenu" : "");
+        EXPECT_EQ(pendingStartScene(), c.landing ? "menu.MainMenu" : "");
         EXPECT_EQ(kudrel::getGamesPath(), c.expectedGamesPath);
         EXPECT_EQ(log.contains("Unable to find kudrel games path, disabling kudrel features."), !c.withKudrel);
         EXPECT_TRUE(runUntilActive(c.landing ? "menu.KudrelStart" : "menu.MainMenu")) << activeName();
@@ -169,7 +172,7 @@ TEST_F(PlayerTest, TheLandingPageShowsAtOnceAndFadesToTheStartSceneTheFrameAfter
     frames(1);
     EXPECT_EQ(getCfgValue("scene"), "menu.MainMenu");
     EXPECT_EQ(kudrel::moreGamesScreen, nullptr);
-    EXPECT_EQ(pendingStartScene, "");
+    EXPECT_EQ(pendingStartScene(), "");
     ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
     const std::vector<std::string> calls = trace();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "MainMenu.OnActivate()"), calls.end());

@@ -12,6 +12,7 @@
 #include <yktypes/testing/tempdir.h>
 
 using namespace vorn;
+using namespace vornplayer;
 
 namespace {
 

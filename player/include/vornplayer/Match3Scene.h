@@ -22,6 +22,8 @@ struct EventInfo;
 class Object;
 }
 
+namespace vornplayer {
+
 class Match3Scene;
 
 // One cell of the board.
@@ -188,3 +190,5 @@ private:
     // Marker mode with an effect of 0 or less has been reported.
     bool markerWarningShown = false;
 };
+
+} // namespace vornplayer

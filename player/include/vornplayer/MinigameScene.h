@@ -4,6 +4,8 @@
 
 #include <vorn/core/Scene.h>
 
+namespace vornplayer {
+
 class MinigameScene : public vorn::Scene {
 public:
     MinigameScene(vorn::Chapter* chapter, const ystr& name, const ystr& fileName);
@@ -13,3 +15,5 @@ public:
     // Marks the minigame won without playing it.
     virtual void solve();
 };
+
+} // namespace vornplayer

@@ -9,6 +9,8 @@ namespace tarvoui {
 struct EventInfo;
 }
 
+namespace vornplayer {
+
 class StoreMenu : public vorn::Scene {
 public:
     using Scene::Scene;
@@ -29,3 +31,5 @@ public:
     void onRestoreClicked(tarvoui::EventInfo* info);
     void onUnlockClicked(tarvoui::EventInfo* info);
 };
+
+} // namespace vornplayer

@@ -7,8 +7,13 @@
 #include <vorn/core/Scene.h>
 #include <vorn/ui/UI.h>
 
+namespace vornplayer {
+
 class VornPlayerBelmirKudrelUI : public vorn::UI {
 public:
+    // Destroys the player's state with the root (vornplayer/PlayerState.h).
+    ~VornPlayerBelmirKudrelUI() override;
+
     // The factory engine start-up calls: applies the configured "locale", then makes the root.
     static vorn::UI* create();
 
@@ -36,8 +41,10 @@ public:
 
 // The configured start scene while the landing page stands in front of it; "" when no switch is
 // pending.
-extern ystr pendingStartScene;
+ystr& pendingStartScene();
 
 // The folder of the promoted games' records: a configured "kudrel_games_path" as it stands, else the
 // only sub-folder of "data/kudrel/games", else its "test", else its first; "" when there is none.
 ystr findKudrelGamesPath();
+
+} // namespace vornplayer
