@@ -81,8 +81,8 @@ RenderSystem::~RenderSystem() {
         waitForAsyncTextures(0);
     }
     RenderSystem::destroy();
-    // The textures are gone, and with them any use for the pixel buffers their loads gave back.
-    AsyncTextureLoader::releasePixelBuffers();
+    // The textures are gone, and with them any use for the buffers their loads gave back.
+    AsyncTextureLoader::releaseBuffers();
     delete renderState;
     renderState = nullptr;
 }

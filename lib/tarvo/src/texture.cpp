@@ -437,25 +437,24 @@ void Texture::waitForAsyncLoad(float timeout) {
     });
 }
 
-yktypes::Stream* Texture::readAsyncStream() {
+bool Texture::readAsyncStream(yktypes::Stream& stream) {
     {
         ScopeLock guard(&mutex);
         if (!asyncQueued || asyncDiscarded)
-            return nullptr;
+            return false;
     }
-    yktypes::Stream* stream = nullptr;
     bool readFailed = false;
     try {
-        stream = new yktypes::Stream();
         // The memory stream reads the whole file straight into its buffer.
+        stream.clear(stream.getCapacity());
         if (fromResource) {
             yktypes::Resource source(filename);
-            stream->writeFromStream(source);
+            stream.writeFromStream(source);
         } else {
             yktypes::File source(filename, yktypes::FileBase::READ);
-            stream->writeFromStream(source);
+            stream.writeFromStream(source);
         }
-        stream->seek(0, yktypes::StreamBase::START);
+        stream.seek(0, yktypes::StreamBase::START);
     } catch (const yktypes::exception&) {
         readFailed = true;
     } catch (const std::exception&) {
@@ -464,16 +463,11 @@ yktypes::Stream* Texture::readAsyncStream() {
     if (readFailed) {
         // A file that vanished or cannot be read: the texture leaves the queue, and a later `load`
         // reports its own error.
-        delete stream;
         Log::error(kLogTag, "Failed to load async texture: " + getDescription());
-        return nullptr;
+        return false;
     }
     ScopeLock guard(&mutex);
-    if (!asyncQueued || asyncDiscarded) {
-        delete stream;
-        return nullptr;
-    }
-    return stream;
+    return asyncQueued && !asyncDiscarded;
 }
 
 void Texture::endAsyncRead() {

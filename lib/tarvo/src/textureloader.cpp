@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <new>
 #include <thread>
 
 #include "pixelbufferpool.h"
@@ -22,6 +23,59 @@ namespace tarvo {
 using ScopeLock = yktypes::Mutex::ScopeLock;
 
 namespace {
+
+// The memory streams of files already decoded, kept for the reader's next files: their buffers are
+// mapped already, where a fresh one costs the reader a page fault a page as it reads. A leaf lock.
+class SpareStreams {
+public:
+    // The most capacity kept: the files of a scene.
+    static constexpr int kLimit = 16 << 20;
+
+    ~SpareStreams() { clear(); }
+
+    // The stream given back last, or a new one; null when memory runs out.
+    yktypes::Stream* take() {
+        {
+            ScopeLock guard(&mutex);
+            if (!kept.empty()) {
+                yktypes::Stream* stream = kept.removeLast();
+                capacity -= stream->getCapacity();
+                return stream;
+            }
+        }
+        return new (std::nothrow) yktypes::Stream();
+    }
+    // Keeps a stream while the capacity kept stays within the limit; deletes it otherwise. Null is
+    // ignored.
+    void giveBack(yktypes::Stream* stream) {
+        if (!stream)
+            return;
+        {
+            ScopeLock guard(&mutex);
+            if (capacity + int64_t(stream->getCapacity()) <= kLimit) {
+                kept.push_back(stream);
+                capacity += stream->getCapacity();
+                return;
+            }
+        }
+        delete stream;
+    }
+    void clear() {
+        yarray<yktypes::Stream*> dropped;
+        {
+            ScopeLock guard(&mutex);
+            dropped.swap(kept);
+            capacity = 0;
+        }
+        for (yktypes::Stream* stream : dropped)
+            delete stream;
+    }
+
+private:
+    yktypes::Mutex mutex{"TARVO async loader streams"};
+    yarray<yktypes::Stream*> kept;
+    int64_t capacity = 0;
+};
 
 // All loader state. `queue` holds the textures waiting to be read or decoded; the first
 // `streams.size()` of them are read, stream i belonging to queue[i].
@@ -45,7 +99,8 @@ struct LoaderState {
     std::atomic<bool> active{false};
     std::atomic<bool> readerDone{false};
     std::atomic<int> decoderLimit{0};
-    // What the decoders decode into; a leaf lock of its own, taken under no other of the loader's.
+    // What the reader reads into and the decoders decode into; each a leaf lock of its own.
+    SpareStreams spareStreams;
     PixelBufferPool pixelBuffers;
 };
 
@@ -94,7 +149,11 @@ std::size_t AsyncTextureLoader::getPixelBytesKept() { return state().pixelBuffer
 
 void AsyncTextureLoader::recyclePixels(std::uint8_t* pixels) { state().pixelBuffers.giveBack(pixels); }
 
-void AsyncTextureLoader::releasePixelBuffers() { state().pixelBuffers.clear(); }
+void AsyncTextureLoader::releaseBuffers() {
+    LoaderState& s = state();
+    s.pixelBuffers.clear();
+    s.spareStreams.clear();
+}
 
 bool AsyncTextureLoader::queue(Texture* texture) {
     LoaderState& s = state();
@@ -184,14 +243,15 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
                 Texture* texture = s.queue[n];
                 workDone = true;
                 guard.release();
-                yktypes::Stream* stream = texture->readAsyncStream();
+                yktypes::Stream* stream = s.spareStreams.take();
+                const bool read = stream && texture->readAsyncStream(*stream);
                 guard.acquire(&s.mutex);
-                const bool placed = stream && placeRead(s.queue, s.streams, texture, stream);
+                const bool placed = read && placeRead(s.queue, s.streams, texture, stream);
                 if (!placed) {
                     // Discarded or unreadable: the texture leaves the queue. Its flags are cleared
                     // only now, after it left, so a texture waiting to be destroyed is never
                     // referenced by the loader afterwards.
-                    delete stream;
+                    s.spareStreams.giveBack(stream);
                     s.queue.removeAll(texture);
                     guard.release();
                     texture->endAsyncRead();
@@ -266,7 +326,7 @@ void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
             yktypes::Stream* stream = s.streams.removeFirst();
             guard.release();
             texture->decodeAsync(stream);
-            delete stream;
+            s.spareStreams.giveBack(stream);
             guard.acquire(&s.mutex);
             noteProgress(s);
             continue;

@@ -537,6 +537,26 @@ TEST_F(TextureLoaderTest, PixelsDecodedForAnUnloadedTextureGoBackToTheDecoders) 
     EXPECT_GE(AsyncTextureLoader::getPixelBytesKept(), kPictureBytes);
 }
 
+TEST_F(TextureLoaderTest, AFileReadIntoAReusedStreamIsReadAlone) {
+    // The reader reads the second file into the stream the first one's decoder gave back: only the
+    // id byte of the second file may be seen, not the rest of the first.
+    Bytes longer{60};
+    const Bytes png = pngRgba(kSide, kSide);
+    longer.insert(longer.end(), png.begin(), png.end());
+    RecordingTexture* first = scope.system.make();
+    first->registerFile(folder.write("longer.gate", longer), Texture::Immutable, Texture::AsyncOnDemand);
+    ASSERT_TRUE(first->loadAsync());
+    scope.system.waitForAsyncTextures(0);
+    RecordingTexture* second = gated(61);
+    ASSERT_TRUE(second->loadAsync());
+    scope.system.waitForAsyncTextures(0);
+    ASSERT_TRUE(first->load());
+    ASSERT_TRUE(second->load());
+    EXPECT_EQ(first->getWidth(), kSide);
+    EXPECT_EQ(second->getWidth(), 1);
+    EXPECT_EQ(second->devicePixel(0, 0)[2], 61);  // BGRA: red holds the id
+}
+
 TEST_F(TextureLoaderTest, KeptPixelBuffersStayWithinTheLimit) {
     AsyncTextureLoader::setPixelBufferLimit(kPictureBytes * 5 / 2);
     std::vector<RecordingTexture*> textures;

@@ -91,8 +91,10 @@ public:
     void unload();
     void waitForAsyncLoad(float timeout);
 
-    // Background steps (reader and decoder threads of the loader).
-    yktypes::Stream* readAsyncStream();
+    // Background steps (reader and decoder threads of the loader). The file is read into `stream`
+    // from its start (its buffer is kept for the file); false when the load was discarded or the file
+    // cannot be read.
+    bool readAsyncStream(yktypes::Stream& stream);
     void decodeAsync(yktypes::Stream* stream);
 
     // Writing; all refused on immutable textures.

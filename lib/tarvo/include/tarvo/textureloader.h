@@ -54,8 +54,8 @@ private:
     // Takes back the pixels a decoder made once the texture uploaded them or its load was discarded,
     // for a later decode. Null is ignored.
     static void recyclePixels(std::uint8_t* pixels);
-    // Frees the kept pixel buffers (the render system's teardown).
-    static void releasePixelBuffers();
+    // Frees the kept pixel buffers and file streams (the render system's teardown).
+    static void releaseBuffers();
 };
 
 }  // namespace tarvo
