@@ -4,6 +4,7 @@
 
 #include <vorn/ui/UI.h>
 
+#include <tarvo/rendersystem.h>
 #include <tarvo/texture.h>
 #include <tarvo/textureloader.h>
 #include <tarvo/window.h>
@@ -114,7 +115,10 @@ void UI::redrawLoadingScreen()
     if (dataset)
         dataset->update(0.0f);
     draw();
-    if (tarvo::window)
+    // Presented as every frame is, so the driver gets the loading screen's frames as they are drawn.
+    if (tarvo::renderSystem)
+        tarvo::renderSystem->presentFrame();
+    else if (tarvo::window)
         tarvo::window->flushFrame();
 }
 
