@@ -5,14 +5,14 @@
 // particle systems of 100 particles, each with its own picture. `drawOurs` draws it through the
 // render system the way the objects do (a texture bind, the modes and a strip per box, a triangle
 // list per label and per particle system); `LeanFrame` draws the same pixels by direct OpenGL the
-// way a lean engine does, one draw call per texture change.
+// way a lean engine does, from a texture of its own for each picture, one draw call per texture change.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "glbench.h"
-#include "rendersystems/opengl/gltexture.h"
 
 namespace hiddenobject {
 
@@ -27,6 +27,54 @@ struct Box {
     int picture;
 };
 
+// A picture of the scene: RGBA pixels, or alpha alone for the glyph page.
+struct Pixels {
+    int width = 0, height = 0;
+    bool alphaOnly = false;
+    std::vector<uint8_t> bytes;
+};
+
+inline Pixels backgroundPixels() {
+    Pixels made{kWidth, kHeight, false, std::vector<uint8_t>(size_t(kWidth) * kHeight * 4)};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t* p = &made.bytes[(size_t(y) * kWidth + x) * 4];
+            p[0] = uint8_t(x / 4), p[1] = uint8_t(y / 3), p[2] = uint8_t((x + y) / 8), p[3] = 255;
+        }
+    return made;
+}
+
+inline Pixels picturePixels(int i) {
+    Pixels made{kPictureSide, kPictureSide, false, std::vector<uint8_t>(size_t(kPictureSide) * kPictureSide * 4)};
+    for (int y = 0; y < kPictureSide; ++y)
+        for (int x = 0; x < kPictureSide; ++x) {
+            uint8_t* p = &made.bytes[(size_t(y) * kPictureSide + x) * 4];
+            const int dx = x - 32, dy = y - 32;
+            p[0] = uint8_t(40 * i + x), p[1] = uint8_t(255 - 30 * i - y), p[2] = uint8_t(x * y);
+            p[3] = dx * dx + dy * dy < 30 * 30 ? 255 : (dx * dx + dy * dy < 32 * 32 ? 128 : 0);
+        }
+    return made;
+}
+
+inline Pixels glyphPixels() {
+    Pixels made{kGlyphPage, kGlyphPage, true, std::vector<uint8_t>(size_t(kGlyphPage) * kGlyphPage)};
+    for (size_t i = 0; i < made.bytes.size(); ++i)
+        made.bytes[i] = uint8_t((i * 37 + i / kGlyphPage * 11) % 7 < 3 ? 255 : 0);
+    return made;
+}
+
+inline Pixels particlePixels(int i) {
+    Pixels made{kParticleSide, kParticleSide, false, std::vector<uint8_t>(size_t(kParticleSide) * kParticleSide * 4)};
+    for (int p = 0; p < kParticleSide * kParticleSide; ++p) {
+        const int dx = p % kParticleSide - 8, dy = p / kParticleSide - 8;
+        made.bytes[size_t(p) * 4 + 0] = 255;
+        made.bytes[size_t(p) * 4 + 1] = uint8_t(200 - i * 5);
+        made.bytes[size_t(p) * 4 + 2] = uint8_t(i * 10);
+        made.bytes[size_t(p) * 4 + 3] = uint8_t(std::max(0, 255 - (dx * dx + dy * dy) * 4));
+    }
+    return made;
+}
+
 struct Scene {
     tarvo::Texture* background = nullptr;
     tarvo::Texture* pictures[kPictures] = {};
@@ -36,50 +84,26 @@ struct Scene {
 
     // Makes the textures on the current render system (the bench device's) and the fixed places.
     void make() {
-        tarvo::RenderSystem* system = tarvo::renderSystem;
+        place();
+        auto texture = [](const Pixels& pixels) {
+            tarvo::Texture* made = tarvo::renderSystem->newTexture(false);
+            made->createFromData(pixels.width, pixels.height, pixels.bytes.data(),
+                                 pixels.alphaOnly ? tarvo::Image::Alpha : tarvo::Image::RGBA, tarvo::Texture::Managed);
+            return made;
+        };
+        background = texture(backgroundPixels());
+        for (int i = 0; i < kPictures; ++i) pictures[i] = texture(picturePixels(i));
+        glyphs = texture(glyphPixels());
+        for (int i = 0; i < kParticleSystems; ++i) particleTextures[i] = texture(particlePixels(i));
+    }
+
+    // The fixed places alone (for the lean frame, which makes textures of its own).
+    void place() {
         uint32_t seed = 12345u;
         auto next = [&seed] {
             seed = seed * 1664525u + 1013904223u;
             return seed >> 8;
         };
-        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                uint8_t* p = &pixels[(size_t(y) * kWidth + x) * 4];
-                p[0] = uint8_t(x / 4), p[1] = uint8_t(y / 3), p[2] = uint8_t((x + y) / 8), p[3] = 255;
-            }
-        background = system->newTexture(false);
-        background->createFromData(kWidth, kHeight, pixels.data(), tarvo::Image::RGBA, tarvo::Texture::Managed);
-        for (int i = 0; i < kPictures; ++i) {
-            pixels.assign(size_t(kPictureSide) * kPictureSide * 4, 0);
-            for (int y = 0; y < kPictureSide; ++y)
-                for (int x = 0; x < kPictureSide; ++x) {
-                    uint8_t* p = &pixels[(size_t(y) * kPictureSide + x) * 4];
-                    const int dx = x - 32, dy = y - 32;
-                    p[0] = uint8_t(40 * i + x), p[1] = uint8_t(255 - 30 * i - y), p[2] = uint8_t(x * y);
-                    p[3] = dx * dx + dy * dy < 30 * 30 ? 255 : (dx * dx + dy * dy < 32 * 32 ? 128 : 0);
-                }
-            pictures[i] = system->newTexture(false);
-            pictures[i]->createFromData(kPictureSide, kPictureSide, pixels.data(), tarvo::Image::RGBA,
-                                        tarvo::Texture::Managed);
-        }
-        pixels.assign(size_t(kGlyphPage) * kGlyphPage, 0);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 37 + i / kGlyphPage * 11) % 7 < 3 ? 255 : 0);
-        glyphs = system->newTexture(false);
-        glyphs->createFromData(kGlyphPage, kGlyphPage, pixels.data(), tarvo::Image::Alpha, tarvo::Texture::Managed);
-        for (int i = 0; i < kParticleSystems; ++i) {
-            pixels.assign(size_t(kParticleSide) * kParticleSide * 4, 0);
-            for (int p = 0; p < kParticleSide * kParticleSide; ++p) {
-                const int dx = p % kParticleSide - 8, dy = p / kParticleSide - 8;
-                pixels[size_t(p) * 4 + 0] = 255;
-                pixels[size_t(p) * 4 + 1] = uint8_t(200 - i * 5);
-                pixels[size_t(p) * 4 + 2] = uint8_t(i * 10);
-                pixels[size_t(p) * 4 + 3] = uint8_t(std::max(0, 255 - (dx * dx + dy * dy) * 4));
-            }
-            particleTextures[i] = system->newTexture(false);
-            particleTextures[i]->createFromData(kParticleSide, kParticleSide, pixels.data(), tarvo::Image::RGBA,
-                                                tarvo::Texture::Managed);
-        }
         boxes.clear();
         for (int i = 0; i < kBoxes; ++i)
             boxes.push_back({float(next() % (kWidth - kPictureSide)), float(next() % (kHeight - kPictureSide)),
@@ -173,7 +197,8 @@ struct Scene {
     }
 };
 
-// The same frame by direct OpenGL: every vertex of the frame written into one buffer, one draw call
+// The same frame by direct OpenGL: a texture for each picture, stored as the render system stores a
+// texture of its own on this driver; every vertex of the frame written into one buffer, one draw call
 // per texture change (a modulating program, and one taking the glyphs' alpha for the label).
 struct LeanFrame {
     using Vertex = glbench::LeanQuads::Vertex;
@@ -181,14 +206,46 @@ struct LeanFrame {
     glbench::LeanQuads quads{float(kWidth), float(kHeight), false, 4 * (1 + kBoxes + kCharacters + kParticleSystems * kParticles)};
     long long drawCalls = 0;
     GLint savedTexture = 0;
+    GLuint background = 0, pictures[kPictures] = {}, glyphs = 0, particleTextures[kParticleSystems] = {};
 
     // The render system's texture binding is put back when the frames are done.
-    LeanFrame() { tarvo::gl::GetIntegerv(GL_TEXTURE_BINDING_2D, &savedTexture); }
-    ~LeanFrame() { tarvo::gl::BindTexture(GL_TEXTURE_2D, GLuint(savedTexture)); }
+    LeanFrame() {
+        tarvo::gl::GetIntegerv(GL_TEXTURE_BINDING_2D, &savedTexture);
+        background = upload(backgroundPixels());
+        for (int i = 0; i < kPictures; ++i) pictures[i] = upload(picturePixels(i));
+        glyphs = upload(glyphPixels());
+        for (int i = 0; i < kParticleSystems; ++i) particleTextures[i] = upload(particlePixels(i));
+    }
+    ~LeanFrame() {
+        tarvo::gl::BindTexture(GL_TEXTURE_2D, GLuint(savedTexture));
+        tarvo::gl::DeleteTextures(1, &background);
+        tarvo::gl::DeleteTextures(kPictures, pictures);
+        tarvo::gl::DeleteTextures(1, &glyphs);
+        tarvo::gl::DeleteTextures(kParticleSystems, particleTextures);
+    }
 
-    static GLuint deviceTexture(tarvo::Texture* texture) {
-        texture->load();
-        return static_cast<tarvo::OpenGL_Texture*>(texture)->getDeviceTexture();
+    // Alpha alone is read through a swizzle, four bytes a texel where the render system widens it.
+    static GLuint upload(const Pixels& pixels) {
+        using namespace tarvo;
+        GLuint name = 0;
+        gl::GenTextures(1, &name);
+        gl::BindTexture(GL_TEXTURE_2D, name);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl::PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        gl::PixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        if (pixels.alphaOnly) {
+            const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
+            gl::TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            const bool wide = static_cast<OpenGL_RenderSystem*>(renderSystem)->widensSingleChannelTextures();
+            gl::TexImage2D(GL_TEXTURE_2D, 0, wide ? GL_RGBA8 : GL_R8, pixels.width, pixels.height, 0, GL_RED,
+                           GL_UNSIGNED_BYTE, pixels.bytes.data());
+        } else {
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixels.width, pixels.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           pixels.bytes.data());
+        }
+        return name;
     }
 
     void draw(const Scene& scene, int frame) {
@@ -206,20 +263,19 @@ struct LeanFrame {
             GL_ARRAY_BUFFER, 0, GLsizeiptr(sizeof(Vertex)) * 4 * total,
             GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
         int written = 0;
-        auto add = [&](tarvo::Texture* texture, const vtypes::Rectangle& r, const vtypes::Rectangle& uv, uint32_t colour) {
-            const GLuint name = deviceTexture(texture);
+        auto add = [&](GLuint name, const vtypes::Rectangle& r, const vtypes::Rectangle& uv, uint32_t colour) {
             if (runs.empty() || runs.back().texture != name) runs.push_back({name, written, 0});
             glbench::LeanQuads::quad(out + 4 * written, r, uv, colour);
             ++written;
             ++runs.back().quads;
         };
         const vtypes::Rectangle whole(0, 0, 1, 1);
-        add(scene.background, vtypes::Rectangle(0, 0, kWidth, kHeight), whole, white);
-        for (int i = 0; i < kBoxes; ++i) add(scene.pictures[scene.boxes[size_t(i)].picture], scene.boxRect(i, frame), whole, white);
+        add(background, vtypes::Rectangle(0, 0, kWidth, kHeight), whole, white);
+        for (int i = 0; i < kBoxes; ++i) add(pictures[scene.boxes[size_t(i)].picture], scene.boxRect(i, frame), whole, white);
         const int textRun = int(runs.size());
         for (int s = 0; s < kParticleSystems; ++s)
             for (int p = 0; p < kParticles; ++p)
-                add(scene.particleTextures[s], Scene::particleRect(s, p, frame), whole, Scene::particleColour(p));
+                add(particleTextures[s], Scene::particleRect(s, p, frame), whole, Scene::particleColour(p));
         gl::UnmapBuffer(GL_ARRAY_BUFFER);
 
         gl::BindBuffer(GL_ARRAY_BUFFER, glyphQuads.buffer);
@@ -239,7 +295,7 @@ struct LeanFrame {
         for (int r = 0; r < textRun; ++r) drawRun(runs[size_t(r)]);
         gl::UseProgram(glyphQuads.program);
         gl::BindVertexArray(glyphQuads.array);
-        drawRun({deviceTexture(scene.glyphs), 0, kCharacters});
+        drawRun({glyphs, 0, kCharacters});
         gl::UseProgram(quads.program);
         gl::BindVertexArray(quads.array);
         for (size_t r = size_t(textRun); r < runs.size(); ++r) drawRun(runs[r]);

@@ -21,6 +21,7 @@
 #include "rendersystems/opengl/glfunctions.h"
 #include "rendersystems/opengl/glrendersystem.h"
 #include "rendersystems/opengl/gltexture.h"
+#include "rendersystems/opengl/gltexturepages.h"
 #include "tarvo/delegates.h"
 #include "tarvo/image.h"
 #include "tarvo/tarvo.h"
@@ -125,6 +126,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(tarvo::renderSystem, nullptr);
         gl()->setPowerOfTwoOnly(false);
+        gl()->setTexturePages(true);
         fullScreen();
         tarvo::renderSystem->modelviewMatrix.setIdentity();
         tarvo::renderSystem->applyModelviewMatrix(tarvo::renderSystem->modelviewMatrix);
@@ -162,6 +164,59 @@ protected:
     void drawTexture(Texture* texture, const Rectangle& rect, const Rectangle& uv = Rectangle(0, 0, 1, 1)) {
         tarvo::renderSystem->bindTexture(texture);
         tarvo::renderSystem->drawTexturedRect(rect, uv);
+    }
+
+    // A texture of its own, as made where there are no texture pages.
+    Texture* unpaged(int width, int height, const std::vector<uint8_t>& bytes, Image::Format format,
+                     Texture::Type type = Texture::Managed) {
+        gl()->setTexturePages(false);
+        Texture* texture = fromData(width, height, bytes, format, type);
+        gl()->setTexturePages(true);
+        return texture;
+    }
+
+    // A small image file of the pixels (RGBA), and the texture made from it.
+    Texture* fileTexture(const std::string& name, int width, int height, const std::vector<uint8_t>& rgba) {
+        const std::string file = (folder / name).string();
+        const imagefixtures::Bytes png = imagefixtures::encodePng8(width, height, 4, rgba);
+        FILE* out = std::fopen(file.c_str(), "wb");
+        if (!out) return nullptr;
+        std::fwrite(png.data(), 1, png.size(), out);
+        std::fclose(out);
+        Texture* texture = tarvo::renderSystem->createTexture(false, file, Texture::Immediate);
+        if (texture) made.push_back(texture);
+        return texture;
+    }
+
+    // Pixels of varied colours and alphas, `channels` bytes each (4: RGBA, 1: alpha alone).
+    static std::vector<uint8_t> pattern(int width, int height, int channels, int seed) {
+        std::vector<uint8_t> bytes(size_t(width) * height * channels);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 97 + size_t(seed) * 31 + i * i * 13) % 251);
+        return bytes;
+    }
+
+    // The texture drawn in the ways that read its edges through the filter, over a coloured ground:
+    // scaled up at places between pixels, scaled down, texel for pixel, and a part of it scaled up.
+    Shot drawnEveryWay(Texture* texture) {
+        tarvo::renderSystem->clearRect(false, Rectangle(0, 0, W, H), Color(40, 120, 200, 255));
+        drawTexture(texture, Rectangle(2.3f, 1.6f, 37.5f, 26.25f));
+        drawTexture(texture, Rectangle(45.5f, 3.25f, 4.5f, 3.0f));
+        drawTexture(texture, Rectangle(55, 2, float(texture->getWidth()), float(texture->getHeight())));
+        drawTexture(texture, Rectangle(70.4f, 10.1f, 30, 30), Rectangle(0.2f, 0.1f, 0.6f, 0.8f));
+        drawTexture(texture, Rectangle(4.1f, 40.7f, 90.2f, 50.3f), Rectangle(0.9f, 0.95f, 0.1f, 0.05f));
+        return shoot();
+    }
+
+    // Where two pictures differ, for the failure message.
+    static std::string differences(const Shot& a, const Shot& b) {
+        if (a.rgba.size() != b.rgba.size()) return "sizes differ";
+        int count = 0;
+        std::string first;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (a.at(x, y) != b.at(x, y) && count++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y);
+        return std::to_string(count) + " pixels differ, the first at " + first;
     }
 
     static LowMemoryCounter lowMemory;
@@ -854,6 +909,217 @@ TEST_F(GlRenderSystemTest, PowerOfTwoDevicePadsTextures) {
         for (const auto& [x, y] : {std::pair{0, 0}, {99, 59}, {50, 30}, {99, 0}, {0, 59}})
             EXPECT_TRUE(near(shot.at(x, y), {x * 2, y * 4, 77}, 0)) << x << "," << y << " type " << type;
         EXPECT_TRUE(near(shot.at(100, 30), {0, 0, 0}, 0));
+    }
+}
+
+// Small textures share texture pages. A picture with bright neighbours on its page shows, drawn
+// scaled with either filter, the pixels it shows from a texture of its own: the border of edge
+// texels around it keeps the filter from reading them.
+TEST_F(GlRenderSystemTest, PagedPicturesDrawAsFromTexturesOfTheirOwn) {
+    for (const int channels : {4, 1}) {
+        const Image::Format format = channels == 4 ? Image::RGBA : Image::Alpha;
+        const std::vector<uint8_t> bright(size_t(7) * 5 * channels, 255);
+        Texture* left = fromData(7, 5, bright, format, Texture::Managed);
+        Texture* picture = fromData(7, 5, pattern(7, 5, channels, 1), format, Texture::Managed);
+        Texture* right = fromData(7, 5, bright, format, Texture::Immutable);
+        Texture* below = fromData(7, 2, bright, format, Texture::Managed);
+        Texture* own = unpaged(7, 5, pattern(7, 5, channels, 1), format);
+        const auto* placed = static_cast<tarvo::OpenGL_Texture*>(picture);
+        ASSERT_TRUE(placed->isPaged());
+        ASSERT_FALSE(static_cast<tarvo::OpenGL_Texture*>(own)->isPaged());
+        for (Texture* neighbour : {left, right, below})
+            ASSERT_EQ(static_cast<tarvo::OpenGL_Texture*>(neighbour)->getDeviceTexture(), placed->getDeviceTexture());
+        // Side by side on a shelf, and the next shelf below, each with its one-texel border.
+        EXPECT_EQ(static_cast<tarvo::OpenGL_Texture*>(right)->getPageX(), placed->getPageX() + 9);
+        EXPECT_EQ(static_cast<tarvo::OpenGL_Texture*>(left)->getPageX(), placed->getPageX() - 9);
+        EXPECT_EQ(static_cast<tarvo::OpenGL_Texture*>(below)->getPageY(), placed->getPageY() + 7);
+        for (const Texture::Filter filter : {Texture::Linear, Texture::Nearest}) {
+            picture->setFilter(filter);
+            own->setFilter(filter);
+            const Shot onPage = drawnEveryWay(picture);
+            const Shot alone = drawnEveryWay(own);
+            EXPECT_TRUE(onPage.rgba == alone.rgba)
+                << differences(onPage, alone) << " (channels " << channels << ", filter " << filter << ")";
+        }
+    }
+}
+
+TEST_F(GlRenderSystemTest, PicturesOnOnePageDrawInOneCall) {
+    Texture* first = solid(Color(255, 0, 0, 255));
+    Texture* second = solid(Color(0, 255, 0, 255), Texture::Immutable);
+    Texture* third = fromData(2, 2, pattern(2, 2, 4, 3), Image::RGBA, Texture::Managed);
+    gl()->flush();
+    const long long callsBefore = gl()->getDrawCallCount();
+    for (int i = 0; i < 30; ++i) {
+        Texture* drawn = i % 3 == 0 ? first : i % 3 == 1 ? second : third;
+        drawTexture(drawn, Rectangle(float(i * 4), 0, 4, 4));
+    }
+    const Shot shot = shoot();
+    EXPECT_EQ(gl()->getDrawCallCount() - callsBefore, 1);
+    EXPECT_TRUE(near(shot.at(1, 1), {255, 0, 0}, 0));
+    EXPECT_TRUE(near(shot.at(5, 1), {0, 255, 0}, 0));
+    EXPECT_TRUE(near(shot.at(13, 1), {255, 0, 0}, 0));
+}
+
+// A picture that goes frees its place; the next that fits takes it, and draws as from its own
+// texture, its neighbours unchanged. A page left empty is given up.
+TEST_F(GlRenderSystemTest, APictureRemovedLeavesItsPlaceToTheNext) {
+    const int pagesBefore = gl()->texturePages().pageCount();
+    Texture* a = fromData(6, 6, pattern(6, 6, 4, 1), Image::RGBA, Texture::Managed);
+    Texture* b = fromData(6, 6, pattern(6, 6, 4, 2), Image::RGBA, Texture::Managed);
+    Texture* c = fromData(6, 6, pattern(6, 6, 4, 3), Image::RGBA, Texture::Managed);
+    const auto* placedB = static_cast<tarvo::OpenGL_Texture*>(b);
+    const int x = placedB->getPageX(), y = placedB->getPageY();
+    const int pages = gl()->texturePages().pageCount();
+    EXPECT_EQ(pages, pagesBefore + (pagesBefore == 0 ? 1 : 0));
+    made.erase(std::find(made.begin(), made.end(), b));
+    delete b;
+    Texture* d = fromData(5, 6, pattern(5, 6, 4, 4), Image::RGBA, Texture::Managed);
+    const auto* placedD = static_cast<tarvo::OpenGL_Texture*>(d);
+    EXPECT_EQ(placedD->getPageX(), x);
+    EXPECT_EQ(placedD->getPageY(), y);
+    EXPECT_EQ(gl()->texturePages().pageCount(), pages);
+
+    const std::pair<Texture*, Texture*> pairs[] = {
+        {a, unpaged(6, 6, pattern(6, 6, 4, 1), Image::RGBA)},
+        {c, unpaged(6, 6, pattern(6, 6, 4, 3), Image::RGBA)},
+        {d, unpaged(5, 6, pattern(5, 6, 4, 4), Image::RGBA)},
+    };
+    for (const auto& [onPage, alone] : pairs) {
+        const Shot paged = drawnEveryWay(onPage);
+        const Shot own = drawnEveryWay(alone);
+        EXPECT_TRUE(paged.rgba == own.rgba) << differences(paged, own) << " (" << onPage->getWidth() << " wide)";
+    }
+
+    for (Texture* texture : made) delete texture;
+    made.clear();
+    EXPECT_EQ(gl()->texturePages().pageCount(), 0);
+    EXPECT_EQ(gl()->texturePages().placeCount(), 0);
+}
+
+// A device loss gives every page up with the textures on it; their next use builds the pages again,
+// with the same pictures.
+TEST_F(GlRenderSystemTest, DeviceLossGivesThePagesUpAndUseBuildsThemAgain) {
+    std::vector<uint8_t> rgba = pattern(5, 3, 4, 7);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // a file keeps what an opaque picture shows
+    const std::vector<Texture*> textures = {
+        fromData(9, 4, pattern(9, 4, 4, 5), Image::RGBA, Texture::Managed),
+        fromData(3, 8, pattern(3, 8, 4, 6), Image::RGBA, Texture::Immutable),
+        fromData(6, 6, pattern(6, 6, 1, 8), Image::Alpha, Texture::Managed),
+        fileTexture("paged.png", 5, 3, rgba),
+    };
+    ASSERT_NE(textures.back(), nullptr);
+    auto drawAll = [&] {
+        tarvo::renderSystem->clearRect(false, Rectangle(0, 0, W, H), Color(40, 120, 200, 255));
+        for (size_t i = 0; i < textures.size(); ++i) drawTexture(textures[i], Rectangle(float(i) * 30 + 0.5f, 3.3f, 25, 19));
+        return shoot();
+    };
+    const Shot before = drawAll();
+    for (Texture* texture : textures) EXPECT_TRUE(static_cast<tarvo::OpenGL_Texture*>(texture)->isPaged());
+    EXPECT_GE(gl()->texturePages().pageCount(), 2);  // four-byte and one-byte texels do not share
+
+    gl()->simulateDeviceLoss();
+    EXPECT_EQ(gl()->texturePages().pageCount(), 0);
+    EXPECT_EQ(gl()->texturePages().placeCount(), 0);
+    fullScreen();
+    const Shot after = drawAll();
+    for (Texture* texture : textures) EXPECT_TRUE(static_cast<tarvo::OpenGL_Texture*>(texture)->isPaged());
+    EXPECT_EQ(gl()->texturePages().placeCount(), 4);
+    EXPECT_TRUE(before.rgba == after.rgba) << differences(before, after);
+}
+
+// What a page cannot hold keeps a texture of its own: pictures larger than a page takes, volatile
+// textures and render targets, textures drawn with wrapping, and all on a device that pads to
+// powers of two. A paged texture that is to wrap, or read beyond its border, leaves its page then.
+TEST_F(GlRenderSystemTest, TexturesAPageCannotHoldKeepTheirOwn) {
+    const int largest = tarvo::GlTexturePages::largestPicture;
+    auto paged = [](Texture* texture) { return static_cast<tarvo::OpenGL_Texture*>(texture)->isPaged(); };
+    EXPECT_TRUE(paged(fromData(largest, 1, std::vector<uint8_t>(size_t(largest) * 4, 9), Image::RGBA, Texture::Managed)));
+    EXPECT_FALSE(paged(fromData(largest + 1, 1, std::vector<uint8_t>(size_t(largest + 1) * 4, 9), Image::RGBA, Texture::Managed)));
+    EXPECT_FALSE(paged(fromData(1, largest + 1, std::vector<uint8_t>(size_t(largest + 1) * 4, 9), Image::RGBA, Texture::Immutable)));
+    EXPECT_FALSE(paged(solid(Color(1, 2, 3, 255), Texture::Volatile)));
+    Texture* target = tarvo::renderSystem->newTexture(false);
+    made.push_back(target);
+    ASSERT_TRUE(target->createFilled(4, 4, Color(0, 0, 0, 0), Image::BGRA, Texture::RenderTarget));
+    EXPECT_FALSE(paged(target));
+    gl()->setPowerOfTwoOnly(true);
+    EXPECT_FALSE(paged(solid(Color(1, 2, 3, 255))));
+    gl()->setPowerOfTwoOnly(false);
+
+    // Set to wrap before it loads: never on a page.
+    Texture* wrapping = tarvo::renderSystem->newTexture(false);
+    made.push_back(wrapping);
+    wrapping->setAddressMode(Texture::Wrap);
+    ASSERT_TRUE(wrapping->createFromData(2, 1, std::vector<uint8_t>{0, 0, 0, 255, 255, 255, 255, 255}.data(),
+                                         Image::RGBA, Texture::Managed));
+    EXPECT_FALSE(paged(wrapping));
+
+    // Paged, then set to wrap or drawn beyond its border: the picture moves to a texture of its own
+    // and is drawn as one.
+    const std::vector<uint8_t> blackWhite = {0, 0, 0, 255, 255, 255, 255, 255};
+    Texture* laterWrapping = fromData(2, 1, blackWhite, Image::RGBA, Texture::Managed);
+    Texture* readBeyond = fromData(2, 1, blackWhite, Image::RGBA, Texture::Immutable);
+    Texture* drawnInside = fromData(2, 1, blackWhite, Image::RGBA, Texture::Managed);
+    for (Texture* texture : {laterWrapping, readBeyond, drawnInside}) {
+        ASSERT_TRUE(paged(texture));
+        texture->setFilter(Texture::Nearest);
+    }
+    laterWrapping->setAddressMode(Texture::Wrap);
+    drawTexture(laterWrapping, Rectangle(0, 0, 4, 1), Rectangle(0, 0, 2, 1));
+    drawTexture(readBeyond, Rectangle(0, 2, 4, 1), Rectangle(0, 0, 2, 1));
+    drawTexture(drawnInside, Rectangle(0, 4, 4, 1), Rectangle(-0.2f, 0, 1.2f, 1));  // within half a texel
+    const Shot shot = shoot();
+    EXPECT_FALSE(paged(laterWrapping));
+    EXPECT_FALSE(paged(readBeyond));
+    EXPECT_TRUE(paged(drawnInside));
+    const std::array<int, 4> expected[] = {{0, 255, 0, 255}, {0, 255, 255, 255}, {0, 0, 255, 255}};
+    for (int row = 0; row < 3; ++row)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(shot.at(x, row * 2)[0], expected[row][x]) << "row " << row << " pixel " << x;
+    // A texture that left its page does not go back to one when it loads again.
+    gl()->simulateDeviceLoss();
+    fullScreen();
+    laterWrapping->setAddressMode(Texture::Clamp);
+    ASSERT_TRUE(readBeyond->load());
+    EXPECT_FALSE(paged(readBeyond));
+    drawTexture(laterWrapping, Rectangle(0, 0, 2, 1));
+    EXPECT_FALSE(paged(laterWrapping));
+}
+
+// Locks of a paged texture and writes into it reach its place and the border around it: drawn with
+// filtering, it shows what the same writes show in a texture of its own.
+TEST_F(GlRenderSystemTest, WritesAndLocksOfAPagedTextureReachItsPlaceAndBorder) {
+    std::vector<uint8_t> opaque = pattern(6, 5, 4, 9);
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    Texture* onPage[] = {fromData(6, 5, pattern(6, 5, 4, 9), Image::RGBA, Texture::Managed),
+                         fileTexture("locked.png", 6, 5, opaque)};
+    Texture* alone[] = {unpaged(6, 5, pattern(6, 5, 4, 9), Image::RGBA), nullptr};
+    gl()->setTexturePages(false);
+    alone[1] = fileTexture("locked.png", 6, 5, opaque);
+    gl()->setTexturePages(true);
+    ASSERT_NE(onPage[1], nullptr);
+    ASSERT_NE(alone[1], nullptr);
+    // Neighbours that would show through a border left unwritten.
+    for (int i = 0; i < 4; ++i) fromData(6, 5, std::vector<uint8_t>(6 * 5 * 4, 255), Image::RGBA, Texture::Managed);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(static_cast<tarvo::OpenGL_Texture*>(onPage[k])->isPaged());
+        for (Texture* texture : {onPage[k], alone[k]}) {
+            // The bottom-right corner through a lock, the top-left through the writing calls of a
+            // writable texture.
+            Texture::Lock lock = texture->lock(3, 2, 3, 3);
+            ASSERT_FALSE(lock.failed);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 3; ++x)
+                    Image::setPixel(lock.x + x, lock.y + y, Color(uint8_t(250 - 60 * x), uint8_t(30 * y), 90, 255),
+                                    lock.data, lock.dataWidth, lock.dataHeight, lock.format);
+            texture->unlock(lock, true);
+            if (texture->getType() == Texture::Managed) {
+                ASSERT_TRUE(texture->fillRect(0, 0, 2, 3, Color(10, 200, 10, 255)));
+                ASSERT_TRUE(texture->setPixel(5, 0, Color(200, 0, 200, 128)));
+            }
+        }
+        const Shot paged = drawnEveryWay(onPage[k]);
+        const Shot own = drawnEveryWay(alone[k]);
+        EXPECT_TRUE(paged.rgba == own.rgba) << differences(paged, own) << " (texture " << k << ")";
     }
 }
 

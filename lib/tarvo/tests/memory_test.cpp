@@ -34,14 +34,15 @@ long inChild(bool ours, int frames, Measure measure) {
                 device.system->setViewport(whole);
                 device.system->setOrthoProjection(whole);
                 hiddenobject::Scene scene;
-                scene.make();
                 if (ours) {
+                    scene.make();
                     for (int f = 0; f < frames; ++f) {
                         scene.drawOurs(f);
                         device.system->presentFrame();
                     }
                     tarvo::gl::Finish();
                 } else {
+                    scene.place();
                     device.system->flush();
                     hiddenobject::LeanFrame lean;
                     for (int f = 0; f < frames; ++f) {

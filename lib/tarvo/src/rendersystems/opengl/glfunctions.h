@@ -33,6 +33,7 @@ namespace gl {
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                           \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                 \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                           \
+    X(PFNGLCOPYTEXSUBIMAGE2DPROC, CopyTexSubImage2D)                   \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                           \
     X(PFNGLTEXPARAMETERIVPROC, TexParameteriv)                         \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                               \

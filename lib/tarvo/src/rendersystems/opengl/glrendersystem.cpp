@@ -368,6 +368,7 @@ void OpenGL_RenderSystem::destroyObjects() {
     gl::DeleteVertexArrays(1, &largeArray);
     streamVertices.destroy();
     streamIndices.destroy();
+    pages.clear();
     gl::DeleteBuffers(1, &largeVertexBuffer);
     gl::DeleteSamplers(1, &sampler);
     gl::DeleteSamplers(1, &pointSampler);
@@ -403,6 +404,8 @@ void OpenGL_RenderSystem::applyDefaultStates() {
     gl::BindTexture(GL_TEXTURE_2D, 0);
     updateDrawState(false);
     uvScaleX = uvScaleY = 1.0f;
+    uvOffsetX = uvOffsetY = 0.0f;
+    boundPaged = false;
 }
 
 void OpenGL_RenderSystem::restoreDevice() {
@@ -634,6 +637,8 @@ void OpenGL_RenderSystem::bindTexture(Texture* texture) {
     const Caps deviceCaps = getCaps();
     const bool padded = !deviceCaps.npot && !deviceCaps.npotLimited;
     boundTexture = texture;
+    boundPaged = false;
+    uvOffsetX = uvOffsetY = 0.0f;
     if (!texture) {
         if (context) bindDeviceTexture(0);
         uvScaleX = uvScaleY = 1.0f;
@@ -644,7 +649,24 @@ void OpenGL_RenderSystem::bindTexture(Texture* texture) {
     texture->load();
     if (!context) return;
     auto* deviceTexture = dynamic_cast<OpenGL_Texture*>(texture);
+    // A page cannot repeat one picture: a texture drawn with wrapping takes a texture of its own.
+    if (deviceTexture && deviceTexture->isPaged() && texture->getAddressMode() != Texture::Clamp)
+        deviceTexture->leavePage();
     bindDeviceTexture(deviceTexture ? deviceTexture->getDeviceTexture() : 0);
+    if (deviceTexture && deviceTexture->isPaged()) {
+        // Its texture coordinates are moved into its place on the page.
+        const float side = float(GlTexturePages::pageSide);
+        const float w = float(deviceTexture->getDeviceWidth()), h = float(deviceTexture->getDeviceHeight());
+        texelWidth = texelHeight = side;
+        uvScaleX = w / side;
+        uvScaleY = h / side;
+        uvOffsetX = float(deviceTexture->getPageX()) / side;
+        uvOffsetY = float(deviceTexture->getPageY()) / side;
+        placeMarginX = 0.5f / w;
+        placeMarginY = 0.5f / h;
+        boundPaged = true;
+        return;
+    }
     if (deviceTexture) {
         texelWidth = float(deviceTexture->getDeviceWidth());
         texelHeight = float(deviceTexture->getDeviceHeight());
@@ -654,6 +676,22 @@ void OpenGL_RenderSystem::bindTexture(Texture* texture) {
     uvScaleY = padded ? texture->getUVScaleY() : 1.0f;
 }
 
+template <typename Vertex>
+void OpenGL_RenderSystem::keepInsidePlace(const Vertex* vertices, int count) {
+    if (!boundPaged) return;
+    const float lowU = -placeMarginX, highU = 1.0f + placeMarginX;
+    const float lowV = -placeMarginY, highV = 1.0f + placeMarginY;
+    for (int i = 0; i < count; ++i) {
+        const float u = vertices[i].u, v = vertices[i].v;
+        if (u >= lowU && u <= highU && v >= lowV && v <= highV) continue;
+        // Clamped beyond the border: only a texture of its own reads the edge texels there.
+        auto* deviceTexture = static_cast<OpenGL_Texture*>(boundTexture);
+        deviceTexture->leavePage();
+        bindTexture(boundTexture);
+        return;
+    }
+}
+
 Texture* OpenGL_RenderSystem::getRenderTarget() { return renderTarget; }
 
 void OpenGL_RenderSystem::setRenderTarget(Texture* texture) {
@@ -661,6 +699,7 @@ void OpenGL_RenderSystem::setRenderTarget(Texture* texture) {
     flush();
     auto* target = dynamic_cast<OpenGL_Texture*>(texture);
     if (target) target->load();
+    if (target && target->isPaged()) target->leavePage();
     if (target && target->getDeviceTexture()) {
         gl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->getDeviceTexture(), 0);
@@ -925,11 +964,12 @@ void OpenGL_RenderSystem::flush() {
 
 void OpenGL_RenderSystem::renderColoredTextured(RenderOperation op, const ColoredTexturedVertex* vertices,
                                                 int count) {
-    const float su = uvScaleX, sv = uvScaleY;
+    keepInsidePlace(vertices, count);
+    const float su = uvScaleX, sv = uvScaleY, ou = uvOffsetX, ov = uvOffsetY;
     draw(op, count, [&](StreamVertex* out, auto& put) {
         for (int i = 0; i < count; ++i) {
             const ColoredTexturedVertex& in = vertices[i];
-            put(out[i], in.x, in.y, in.z, in.color, in.u * su, in.v * sv);
+            put(out[i], in.x, in.y, in.z, in.color, in.u * su + ou, in.v * sv + ov);
         }
     });
 }
@@ -943,22 +983,24 @@ void OpenGL_RenderSystem::renderColored(RenderOperation op, const ColoredVertex*
 
 void OpenGL_RenderSystem::renderTexturedTinted(RenderOperation op, const TexturedVertex* vertices, int count,
                                                const Color& color) {
+    keepInsidePlace(vertices, count);
     const uint32_t native = getNativeColorUInt(color);
-    const float su = uvScaleX, sv = uvScaleY;
+    const float su = uvScaleX, sv = uvScaleY, ou = uvOffsetX, ov = uvOffsetY;
     draw(op, count, [&](StreamVertex* out, auto& put) {
         for (int i = 0; i < count; ++i) {
             const TexturedVertex& in = vertices[i];
-            put(out[i], in.x, in.y, in.z, native, in.u * su, in.v * sv);
+            put(out[i], in.x, in.y, in.z, native, in.u * su + ou, in.v * sv + ov);
         }
     });
 }
 
 void OpenGL_RenderSystem::renderTextured(RenderOperation op, const TexturedVertex* vertices, int count) {
-    const float su = uvScaleX, sv = uvScaleY;
+    keepInsidePlace(vertices, count);
+    const float su = uvScaleX, sv = uvScaleY, ou = uvOffsetX, ov = uvOffsetY;
     draw(op, count, [&](StreamVertex* out, auto& put) {
         for (int i = 0; i < count; ++i) {
             const TexturedVertex& in = vertices[i];
-            put(out[i], in.x, in.y, in.z, white, in.u * su, in.v * sv);
+            put(out[i], in.x, in.y, in.z, white, in.u * su + ou, in.v * sv + ov);
         }
     });
 }
@@ -1121,8 +1163,38 @@ void OpenGL_RenderSystem::forgetDeviceTexture(unsigned int textureName) {
     if (target && target->getDeviceTexture() == textureName) setRenderTarget(nullptr);
 }
 
+void OpenGL_RenderSystem::forgetPlace(const Texture* texture) {
+    if (boundTexture != texture) return;
+    boundPaged = false;
+    if (appliedTextureName == 0) return;
+    appliedTextureName = 0;
+    gl::BindTexture(GL_TEXTURE_2D, 0);
+    updateDrawState(false);
+}
+
+void OpenGL_RenderSystem::copyTextureRegion(unsigned int from, int x, int y, int w, int h, unsigned int to) {
+    flush();
+    // Read through a framebuffer of its own, so that the render target's stays as it is.
+    GLint reading = 0;
+    gl::GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+    GLuint source = 0;
+    gl::GenFramebuffers(1, &source);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+    gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl::ActiveTexture(GL_TEXTURE1);
+    gl::BindTexture(GL_TEXTURE_2D, to);
+    gl::CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, w, h);
+    gl::ActiveTexture(GL_TEXTURE0);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(reading));
+    gl::DeleteFramebuffers(1, &source);
+}
+
 void OpenGL_RenderSystem::forgetTexture(Texture* texture) {
-    if (boundTexture == texture) boundTexture = nullptr;
+    if (boundTexture == texture) {
+        boundTexture = nullptr;
+        boundPaged = false;
+    }
     if (renderTarget == texture && context) setRenderTarget(nullptr);
     renderTarget = renderTarget == texture ? nullptr : renderTarget;
 }

@@ -4,7 +4,9 @@
 // changes between them: the colour mode, its factor and whether a texture is sampled travel with
 // each vertex, so text that switches to the alpha map and back between labels stays one call. Every
 // other state change, clear, texture write, screenshot and present sends what was merged first, so
-// the picture is the one the calls describe one by one.
+// the picture is the one the calls describe one by one. Small textures share texture pages (see
+// GlTexturePages), whose place in the page the texture coordinates are moved to as they are
+// streamed: drawing one such picture after another binds no other texture and ends no batch.
 //
 // Internal to the library; tests and benchmarks reach the switches below through it.
 #pragma once
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "rendersystems/opengl/glstreamring.h"
+#include "rendersystems/opengl/gltexturepages.h"
 #include "tarvo/rendersystem.h"
 
 struct SDL_Window;
@@ -92,6 +95,11 @@ public:
     // tests of that path); takes effect when the next window is attached.
     void setPersistentStreams(bool on) { persistentStreams = on; }
     bool hasPersistentStreams() const { return streamVertices.isPersistent() && streamIndices.isPersistent(); }
+    // Put the small managed and immutable textures created from now on onto the shared texture pages
+    // (on by default; off for tests that compare a picture on a page with one in its own texture).
+    void setTexturePages(bool on) { texturePagesOn = on; }
+    bool usesTexturePages() const { return texturePagesOn && !powerOfTwoOnly; }
+    GlTexturePages& texturePages() { return pages; }
     // The next `count` texture creations run out of video memory (for tests of the retry).
     void simulateOutOfMemory(int count) { outOfMemoryCount = count; }
 
@@ -100,6 +108,11 @@ public:
     // Called when a texture's device texture goes away or the texture is deleted.
     void forgetDeviceTexture(unsigned int name);
     void forgetTexture(Texture* texture);
+    // Called when a paged texture leaves its place: drawing from it goes on without a texture, as
+    // drawing from a deleted texture does.
+    void forgetPlace(const Texture* texture);
+    // Copies the w x h texels at (x, y) of one texture to the top-left corner of another.
+    void copyTextureRegion(unsigned int from, int x, int y, int w, int h, unsigned int to);
     bool hasContext() const { return context != nullptr; }
     // Consumes one simulated out-of-memory failure; true when there was one.
     bool takeSimulatedOutOfMemory();
@@ -162,6 +175,10 @@ private:
     template <typename Fill>
     void draw(RenderOperation op, int count, Fill fill);
     void drawLarge(RenderOperation op, const std::vector<StreamVertex>& vertices);
+    // Whether the texture coordinates stay where a paged texture reads what a texture of its own would
+    // (its place, and half a texel of its border beyond); else the bound texture leaves its page.
+    template <typename Vertex>
+    void keepInsidePlace(const Vertex* vertices, int count);
     void useVertexArray(unsigned int array);
     // Writes the batch into the vertex stream, narrow where it can be; the stride written, 0 when
     // OpenGL refused the mapping.
@@ -175,6 +192,7 @@ private:
     bool vsync = true;
     bool persistentStreams = true;
     bool powerOfTwoOnly = false;
+    bool texturePagesOn = true;
     bool wideSingleChannelTextures = false;
     int outOfMemoryCount = 0;
 
@@ -193,6 +211,7 @@ private:
     unsigned int framebuffer = 0;
     DeviceRect deviceViewport{0, 0, 0, 0};
     GLsync frameFence = nullptr;  // follows the last frame presented
+    GlTexturePages pages;
 
     // What each vertex of the next draws carries: the colour mode in the low byte, the lerp factor
     // (0-255) in the next, 1 in the third when the bound texture is sampled.
@@ -214,7 +233,13 @@ private:
     float transform[16];
     bool transformDirty = true;
     bool transformAffine = true;  // the transform gives every vertex w = 1
+    // What the bound texture's coordinates are multiplied by and then moved by (padding, its place on
+    // a page), and the half texel beyond its edges the coordinates may reach when it is on a page (0
+    // when it is not).
     float uvScaleX = 1.0f, uvScaleY = 1.0f;
+    float uvOffsetX = 0.0f, uvOffsetY = 0.0f;
+    float placeMarginX = 0.0f, placeMarginY = 0.0f;
+    bool boundPaged = false;
     float texelWidth = 1.0f, texelHeight = 1.0f;  // the bound device texture's size
 
     // The batch being merged.

@@ -23,11 +23,7 @@ OpenGL_RenderSystem* glRenderSystem() {
 
 bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
-struct DeviceLayout {
-    GLenum internalFormat;
-    GLenum format;
-    GLint swizzle[4];
-};
+using DeviceLayout = GlTexturePages::Layout;
 
 // How each native format lives on the device: the pixels keep their bytes, the swizzle makes them
 // read as the format says. One-channel formats take one byte a texel, or four where the render system
@@ -50,6 +46,13 @@ bool deviceLayout(Image::Format deviceFormat, DeviceLayout& layout) {
         default:
             return false;
     }
+}
+
+// The layout of a texture of the native format as this render system stores it.
+bool storedLayout(const OpenGL_RenderSystem* system, Image::Format deviceFormat, DeviceLayout& layout) {
+    if (!deviceLayout(deviceFormat, layout)) return false;
+    if (layout.internalFormat == GL_R8 && system->widensSingleChannelTextures()) layout.internalFormat = GL_RGBA8;
+    return true;
 }
 
 // The OpenGL pixel transfer format for source pixels in `source` written into a texture of
@@ -104,28 +107,11 @@ unsigned int OpenGL_Texture::allocate(int w, int h, const std::uint8_t* pixels) 
     OpenGL_RenderSystem* system = glRenderSystem();
     if (system->takeSimulatedOutOfMemory()) return GL_OUT_OF_MEMORY;
     DeviceLayout layout;
-    deviceLayout(deviceFormat, layout);
-    if (layout.internalFormat == GL_R8 && system->widensSingleChannelTextures()) layout.internalFormat = GL_RGBA8;
+    storedLayout(system, deviceFormat, layout);
     const GLenum pixelFormat = pixels ? uploadFormat(deviceFormat, format) : 0;
 
-    while (gl::GetError() != GL_NO_ERROR) {
-    }
-    gl::GenTextures(1, &name);
-    gl::ActiveTexture(GL_TEXTURE1);
-    gl::BindTexture(GL_TEXTURE_2D, name);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    gl::TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, layout.swizzle);
-    setUnpack(0, 0, 0);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout.internalFormat), w, h, 0,
-                   pixelFormat ? pixelFormat : layout.format, GL_UNSIGNED_BYTE, pixelFormat ? pixels : nullptr);
-    const GLenum error = gl::GetError();
-    gl::ActiveTexture(GL_TEXTURE0);
-    if (error != GL_NO_ERROR) {
-        gl::DeleteTextures(1, &name);
-        name = 0;
-        return error;
-    }
+    const GLenum error = GlTexturePages::makeTexture(layout, w, h, pixelFormat, pixels, name);
+    if (error != GL_NO_ERROR) return error;
     deviceWidth = w;
     deviceHeight = h;
     if (pixelFormat) uploadPending = false;  // the pixels are on the device already
@@ -145,6 +131,7 @@ bool OpenGL_Texture::createDeviceTexture(const std::uint8_t* pixels, int, Type n
         yktypes::Log::error(kLogTag, "Failed to create OpenGL texture!");
         return false;
     }
+    if (placeOnPage(pixels, newType)) return true;
 
     // A device that needs power-of-two sides refuses other sizes the way a real one would.
     GLenum error = system->isPowerOfTwoOnly() && !(isPowerOfTwo(width) && isPowerOfTwo(height))
@@ -189,13 +176,60 @@ bool OpenGL_Texture::createDeviceTexture(const std::uint8_t* pixels, int, Type n
     return true;
 }
 
+bool OpenGL_Texture::placeOnPage(const std::uint8_t* pixels, Type newType) {
+    OpenGL_RenderSystem* system = glRenderSystem();
+    DeviceLayout layout;
+    if (ownTexture || !system->usesTexturePages() || (newType != Managed && newType != Immutable) ||
+        addressMode != Clamp || compressedSize > 0 || deviceFormat == Image::Compressed ||
+        !GlTexturePages::fits(width, height) || !storedLayout(system, deviceFormat, layout) ||
+        !system->texturePages().place(layout, width, height, place))
+        return false;
+    name = GlTexturePages::nameOf(place.page);
+    deviceWidth = width;
+    deviceHeight = height;
+    if (pixels && uploadFormat(deviceFormat, format) && upload(0, 0, width, height, 0, 0, pixels, width, format))
+        uploadPending = false;  // the pixels are on the page already
+    return true;
+}
+
+bool OpenGL_Texture::leavePage() {
+    ownTexture = true;
+    OpenGL_RenderSystem* system = glRenderSystem();
+    if (!place.page) return true;
+    if (!system) return false;
+    system->flush();
+    const GlTexturePages::Place from = place;
+    const unsigned int page = name;
+    const int w = deviceWidth, h = deviceHeight;
+    place = GlTexturePages::Place();
+    if (allocate(w, h, nullptr) != GL_NO_ERROR) {
+        place = from;
+        name = page;
+        deviceWidth = w;
+        deviceHeight = h;
+        return false;
+    }
+    system->copyTextureRegion(page, from.x, from.y, w, h, name);
+    system->forgetPlace(this);
+    if (const unsigned int emptied = system->texturePages().release(from, w)) system->forgetDeviceTexture(emptied);
+    return true;
+}
+
 void OpenGL_Texture::destroyDeviceTexture() {
     if (!name) return;
     if (OpenGL_RenderSystem* system = glRenderSystem()) {
         system->flush();
-        system->forgetDeviceTexture(name);
-        gl::DeleteTextures(1, &name);
+        if (place.page) {
+            // Another picture may take the place: what is still drawn from it is not this one.
+            system->forgetPlace(this);
+            if (const unsigned int emptied = system->texturePages().release(place, deviceWidth))
+                system->forgetDeviceTexture(emptied);
+        } else {
+            system->forgetDeviceTexture(name);
+            gl::DeleteTextures(1, &name);
+        }
     }
+    place = GlTexturePages::Place();
     name = 0;
     deviceWidth = 0;
     deviceHeight = 0;
@@ -209,8 +243,25 @@ bool OpenGL_Texture::upload(int sx, int sy, int sw, int sh, int dx, int dy, cons
     system->flush();
     gl::ActiveTexture(GL_TEXTURE1);
     gl::BindTexture(GL_TEXTURE_2D, name);
-    setUnpack(dataWidth, sx, sy);
-    gl::TexSubImage2D(GL_TEXTURE_2D, 0, dx, dy, sw, sh, pixelFormat, GL_UNSIGNED_BYTE, data);
+    const auto write = [&](int fromX, int fromY, int w, int h, int toX, int toY) {
+        setUnpack(dataWidth, fromX, fromY);
+        gl::TexSubImage2D(GL_TEXTURE_2D, 0, place.x + toX, place.y + toY, w, h, pixelFormat, GL_UNSIGNED_BYTE, data);
+    };
+    write(sx, sy, sw, sh, dx, dy);
+    if (place.page) {
+        // The border repeats the edge texels the region holds, corners included.
+        const int right = sx + sw - 1, bottom = sy + sh - 1;
+        const bool atLeft = dx == 0, atTop = dy == 0;
+        const bool atRight = dx + sw == deviceWidth, atBottom = dy + sh == deviceHeight;
+        if (atLeft) write(sx, sy, 1, sh, -1, dy);
+        if (atRight) write(right, sy, 1, sh, deviceWidth, dy);
+        if (atTop) write(sx, sy, sw, 1, dx, -1);
+        if (atBottom) write(sx, bottom, sw, 1, dx, deviceHeight);
+        if (atLeft && atTop) write(sx, sy, 1, 1, -1, -1);
+        if (atRight && atTop) write(right, sy, 1, 1, deviceWidth, -1);
+        if (atLeft && atBottom) write(sx, bottom, 1, 1, -1, deviceHeight);
+        if (atRight && atBottom) write(right, bottom, 1, 1, deviceWidth, deviceHeight);
+    }
     gl::ActiveTexture(GL_TEXTURE0);
     return true;
 }

@@ -1,8 +1,12 @@
 // The OpenGL half of a texture: device formats by swizzle (BGRA, BGRX with alpha one, Alpha,
 // Greyscale), creation with the low-memory retry and the power-of-two fallback, locks through a CPU
 // buffer that is uploaded on unlock, and straight uploads of pixels OpenGL can take as they are.
+// Small managed and immutable textures drawn with clamping lie on the render system's texture pages
+// (see GlTexturePages) instead of in textures of their own; every upload into one also writes the
+// border of edge texels around it.
 #pragma once
 
+#include "rendersystems/opengl/gltexturepages.h"
 #include "tarvo/texture.h"
 
 namespace tarvo {
@@ -12,9 +16,18 @@ public:
     explicit OpenGL_Texture(bool fromResource);
     ~OpenGL_Texture() override;
 
+    // The OpenGL texture drawn from (a page for a paged texture), and the size of the part of it that
+    // is this texture's.
     unsigned int getDeviceTexture() const { return name; }
     int getDeviceWidth() const { return deviceWidth; }
     int getDeviceHeight() const { return deviceHeight; }
+    // Whether the texture lies on a texture page, and where its top-left texel lies there.
+    bool isPaged() const { return place.page != nullptr; }
+    int getPageX() const { return place.x; }
+    int getPageY() const { return place.y; }
+    // Moves a paged texture into a texture of its own, where it stays from then on (drawn with
+    // wrapping, reading beyond its edges, or as a render target); false when that failed.
+    bool leavePage();
 
 protected:
     bool createDeviceTexture(const std::uint8_t* pixels, int byteSize, Type type) override;
@@ -29,6 +42,9 @@ private:
     // Allocates the device texture at w x h, with `pixels` (in `format`) when OpenGL can take them
     // as they are; the OpenGL error code.
     unsigned int allocate(int w, int h, const std::uint8_t* pixels);
+    // Takes a place on a texture page when the texture belongs on one, and uploads `pixels` (in
+    // `format`) there when OpenGL can take them as they are; false when it takes a texture of its own.
+    bool placeOnPage(const std::uint8_t* pixels, Type newType);
     // Uploads a region of pixels in `dataFormat` when OpenGL can take them without conversion.
     bool upload(int sx, int sy, int sw, int sh, int dx, int dy, const std::uint8_t* data, int dataWidth,
                 Image::Format dataFormat);
@@ -37,6 +53,8 @@ private:
     int deviceWidth = 0;
     int deviceHeight = 0;
     Image::Format deviceFormat = Image::NoFormat;
+    GlTexturePages::Place place;
+    bool ownTexture = false;  // left its page once: never placed on one again
 };
 
 }  // namespace tarvo
