@@ -67,10 +67,9 @@ long inChild(bool ours, int frames, Measure measure) {
     return value;
 }
 
-// Not run yet: until small pictures share texture pages, our peak lies between 0.8 and 1.2 times the
-// lean reference's from one run to the next (the driver's own memory varies that much), so the check
-// would fail at random. It is enabled with the texture pages, which bring ours well below the bound.
-TEST(DrawingMemory, DISABLED_HiddenObjectScenePeakStaysNearTheLeanReference) {
+// The driver holds memory for each draw call until the frame is done: with its pictures on texture
+// pages our frame is a few draws against the reference's one per texture change.
+TEST(DrawingMemory, HiddenObjectScenePeakStaysNearTheLeanReference) {
     const auto peak = [] { return statusKilobytes("VmHWM"); };
     const long ours = inChild(true, 60, peak);
     const long lean = inChild(false, 60, peak);
