@@ -198,19 +198,22 @@ struct Scene {
 };
 
 // The same frame by direct OpenGL: a texture for each picture, stored as the render system stores a
-// texture of its own on this driver; every vertex of the frame written into one buffer, one draw call
-// per texture change (a modulating program, and one taking the glyphs' alpha for the label).
+// texture of its own on this driver and sampled as the scene's textures ask (linear filtering,
+// clamped); every vertex of the frame written into one buffer, one draw call per texture change (a
+// modulating program, and one taking the glyphs' alpha for the label).
 struct LeanFrame {
     using Vertex = glbench::LeanQuads::Vertex;
     glbench::LeanQuads glyphQuads{float(kWidth), float(kHeight), true};
     glbench::LeanQuads quads{float(kWidth), float(kHeight), false, 4 * (1 + kBoxes + kCharacters + kParticleSystems * kParticles)};
     long long drawCalls = 0;
-    GLint savedTexture = 0;
+    GLint savedTexture = 0, savedSampler = 0;
     GLuint background = 0, pictures[kPictures] = {}, glyphs = 0, particleTextures[kParticleSystems] = {};
 
-    // The render system's texture binding is put back when the frames are done.
+    // The render system's texture and sampler bindings are put back when the frames are done.
     LeanFrame() {
         tarvo::gl::GetIntegerv(GL_TEXTURE_BINDING_2D, &savedTexture);
+        tarvo::gl::GetIntegerv(GL_SAMPLER_BINDING, &savedSampler);
+        tarvo::gl::BindSampler(0, 0);
         background = upload(backgroundPixels());
         for (int i = 0; i < kPictures; ++i) pictures[i] = upload(picturePixels(i));
         glyphs = upload(glyphPixels());
@@ -218,6 +221,7 @@ struct LeanFrame {
     }
     ~LeanFrame() {
         tarvo::gl::BindTexture(GL_TEXTURE_2D, GLuint(savedTexture));
+        tarvo::gl::BindSampler(0, GLuint(savedSampler));
         tarvo::gl::DeleteTextures(1, &background);
         tarvo::gl::DeleteTextures(kPictures, pictures);
         tarvo::gl::DeleteTextures(1, &glyphs);
@@ -231,6 +235,10 @@ struct LeanFrame {
         gl::GenTextures(1, &name);
         gl::BindTexture(GL_TEXTURE_2D, name);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         gl::PixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
