@@ -55,6 +55,20 @@ void run(benchmark::State& state, const char* code)
     }
 }
 
+// Calls probe(n) once an iteration, n growing by a half each time.
+void runProbeWithNumbers(benchmark::State& state)
+{
+    double n = 0;
+    for (auto _ : state) {
+        lua_getglobal(luaState(), "probe");
+        lua_pushnumber(luaState(), n += 0.5);
+        if (lua_pcall(luaState(), 1, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(luaState(), -1));
+            break;
+        }
+    }
+}
+
 constexpr const char* kMakeRefs =
     "refs = {} for i = 1, 2000 do refs[i] = object.getObject('bench.o' .. (i - 1)) end ";
 
@@ -105,15 +119,7 @@ void ScriptPropertySet_ours(benchmark::State& state)
     run(state, (std::string(kMakeRefs) +
                 "function probe(n) for i = 1, 1000 do refs[i].x = n + i end end")
                    .c_str());
-    double n = 0;
-    for (auto _ : state) {
-        lua_getglobal(luaState(), "probe");
-        lua_pushnumber(luaState(), n += 0.5);
-        if (lua_pcall(luaState(), 1, 0, 0) != 0) {
-            state.SkipWithError(lua_tostring(luaState(), -1));
-            break;
-        }
-    }
+    runProbeWithNumbers(state);
     state.counters["limit"] = 8;
 }
 
@@ -122,15 +128,7 @@ void ScriptPropertySet_ref(benchmark::State& state)
     RefState refs;
     run(state, "plain = {} for i = 1, 1000 do plain[i] = {x = i} end "
                "function probe(n) for i = 1, 1000 do plain[i].x = n + i end end");
-    double n = 0;
-    for (auto _ : state) {
-        lua_getglobal(luaState(), "probe");
-        lua_pushnumber(luaState(), n += 0.5);
-        if (lua_pcall(luaState(), 1, 0, 0) != 0) {
-            state.SkipWithError(lua_tostring(luaState(), -1));
-            break;
-        }
-    }
+    runProbeWithNumbers(state);
 }
 
 }  // namespace

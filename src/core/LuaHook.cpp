@@ -1,25 +1,58 @@
 #include <vorn/core/LuaHook.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include <vorn/core/LuaInterpreter.h>
 
 namespace vorn {
 
 namespace LuaInterface {
 
-HookArgument::HookArgument(const ystr& value) : lua(stringLiteral(value)) {}
+namespace {
 
-HookArgument::HookArgument(const char* value) : lua(stringLiteral(value)) {}
+KeptStatement::Argument textValue(const ystr& text)
+{
+    KeptStatement::Argument value;
+    value.kind = KeptStatement::Argument::String;
+    value.text = text;
+    return value;
+}
 
-HookArgument::HookArgument(int value) : lua(ystr::format("%d", value)) {}
+KeptStatement::Argument numberValue(double number)
+{
+    KeptStatement::Argument value;
+    value.number = number;
+    return value;
+}
 
-HookArgument::HookArgument(float value) : lua(ystr::format("%f", value)) {}
+} // namespace
 
-HookArgument::HookArgument(bool value) : lua(value ? "true" : "false") {}
+HookArgument::HookArgument(const ystr& value) : lua(stringLiteral(value)), value(textValue(value)) {}
+
+HookArgument::HookArgument(const char* value) : lua(stringLiteral(value)), value(textValue(value)) {}
+
+HookArgument::HookArgument(int value) : lua(ystr::format("%d", value)), value(numberValue(value)) {}
+
+// The number the six decimals read back as. Lua reads "nan" and "inf" as names, and a folded "-0" may
+// lose its sign: those stay written.
+HookArgument::HookArgument(float value)
+    : lua(ystr::format("%f", value)), value(numberValue(std::strtod(lua.c_str(), nullptr))),
+      hasValue(std::isfinite(value) && !(value == 0.0f && std::signbit(value)))
+{
+}
+
+HookArgument::HookArgument(bool value) : lua(value ? "true" : "false")
+{
+    this->value.kind = KeptStatement::Argument::Boolean;
+    this->value.flag = value;
+}
 
 HookArgument luaCode(const ystr& code)
 {
     HookArgument argument(0);
     argument.lua = code;
+    argument.hasValue = false;
     return argument;
 }
 
@@ -49,11 +82,25 @@ ystr hookStatement(const char* hook, std::initializer_list<HookArgument> argumen
     return statement;
 }
 
+HookCall hookCall(const char* hook, std::initializer_list<HookArgument> arguments, const ystr& prefix)
+{
+    HookCall call;
+    call.statement = prefix + hookStatement(hook, arguments);
+    call.keepable = true;
+    for (const HookArgument& argument : arguments) {
+        call.keepable = call.keepable && argument.hasValue;
+        call.kept.arguments.push_back(argument.value);
+    }
+    call.kept.code = prefix + hook + "(...)";
+    return call;
+}
+
 bool runHook(const char* hook, std::initializer_list<HookArgument> arguments)
 {
     if (!luaState() || !isHookFunction(hook))
         return false;
-    execute(luaState(), hookStatement(hook, arguments), "", "");
+    const HookCall call = hookCall(hook, arguments);
+    execute(luaState(), call.statement, "", "", call.keptStatement());
     return true;
 }
 
@@ -61,7 +108,8 @@ bool runHookWithResults(const char* hook, yarray<ystr>& results, std::initialize
 {
     if (!luaState() || !isHookFunction(hook))
         return false;
-    executeWithResults("return " + hookStatement(hook, arguments), "", results, "");
+    const HookCall call = hookCall(hook, arguments, "return ");
+    executeWithResults(call.statement, "", results, "", call.keptStatement());
     return true;
 }
 

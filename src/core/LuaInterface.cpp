@@ -148,9 +148,9 @@ ystr getErrorMessage(lua_State* L)
     return "Lua Internal Error";
 }
 
-void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName)
+void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
 {
-    const int status = luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str());
+    const int status = detail::loadStatement(L, code, chunkName, kept);
     if (status == LUA_ERRSYNTAX) {
         ystr text = getErrorMessage(L);
         lua_pop(L, 1);
@@ -179,19 +179,19 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
     lua_setfenv(L, -2);
 }
 
-int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName)
+int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
 {
     const int top = lua_gettop(L);
     if (!lua_checkstack(L, kStackNeeded))
         throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
     const int handler = pushTraceback(L);
     try {
-        loadChunk(L, code, environment, chunkName);
+        loadChunk(L, code, environment, chunkName, kept);
     } catch (...) {
         lua_settop(L, top);
         throw;
     }
-    if (lua_pcall(L, 0, 0, handler) != 0) {
+    if (lua_pcall(L, detail::pushArguments(L, kept), 0, handler) != 0) {
         ystr text = getErrorMessage(L);
         lua_settop(L, top);
         throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -200,7 +200,7 @@ int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr&
     return 0;
 }
 
-void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName)
+void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName, const KeptStatement* kept)
 {
     lua_State* L = luaState();
     const int top = lua_gettop(L);
@@ -208,13 +208,13 @@ void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>&
         throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
     const int handler = pushTraceback(L);
     try {
-        loadChunk(L, code, environment, "");
+        loadChunk(L, code, environment, "", kept);
     } catch (...) {
         lua_settop(L, top);
         throw;
     }
     const int base = lua_gettop(L) - 1;
-    if (lua_pcall(L, 0, LUA_MULTRET, handler) != 0) {
+    if (lua_pcall(L, detail::pushArguments(L, kept), LUA_MULTRET, handler) != 0) {
         ystr text = getErrorMessage(L);
         lua_settop(L, top);
         throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -493,6 +493,74 @@ bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The key, in the registry, of the table of kept statements' functions.
+const char kKeptStatementsKey = 0;
+
+} // namespace
+
+int loadStatement(lua_State* L, const ystr& code, const ystr& chunkName, const KeptStatement* statement)
+{
+    if (!statement)
+        return luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str());
+    const KeptStatement& kept = *statement;
+    if (!lua_checkstack(L, int(kept.arguments.size()) + 4)) {
+        lua_pushliteral(L, "not enough stack");
+        return LUA_ERRMEM;
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(&kKeptStatementsKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kKeptStatementsKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    // Keyed by the chunk name, a NUL and the text.
+    ystr key = chunkName;
+    key.push_back('\0');
+    key += kept.code;
+    lua_pushlstring(L, key.data(), key.size());
+    lua_rawget(L, -2);
+    if (lua_isfunction(L, -1)) {
+        lua_remove(L, -2);
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_setfenv(L, -2);
+        return 0;
+    }
+    lua_pop(L, 1);
+    const int status = luaL_loadbuffer(L, kept.code.data(), kept.code.size(), chunkName.c_str());
+    if (status == 0) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    return status;
+}
+
+int pushArguments(lua_State* L, const KeptStatement* kept)
+{
+    if (!kept)
+        return 0;
+    for (const KeptStatement::Argument& argument : kept->arguments) {
+        switch (argument.kind) {
+        case KeptStatement::Argument::Number:
+            lua_pushnumber(L, argument.number);
+            break;
+        case KeptStatement::Argument::String:
+            lua_pushlstring(L, argument.text.data(), argument.text.size());
+            break;
+        case KeptStatement::Argument::Boolean:
+            lua_pushboolean(L, argument.flag);
+            break;
+        }
+    }
+    return int(kept->arguments.size());
 }
 
 } // namespace detail

@@ -97,7 +97,7 @@ ystr Scene::getFullName() const
 
 // ---- script ----
 
-bool Scene::runScript(const ystr& code, bool inSceneEnvironment)
+bool Scene::runScript(const ystr& code, bool inSceneEnvironment, const LuaInterface::KeptStatement* kept)
 {
     const ystr environment = inSceneEnvironment ? getFullName() : ystr();
     const ystr chunkName = "data/chapters/" + chapter->getName() + "/scenes/" + name + ".scene";
@@ -106,7 +106,7 @@ bool Scene::runScript(const ystr& code, bool inSceneEnvironment)
     bool succeeded = true;
     ystr message;
     try {
-        LuaInterface::execute(luaState(), code, environment, chunkName);
+        LuaInterface::execute(luaState(), code, environment, chunkName, kept);
     } catch (const yktypes::exception& e) {
         succeeded = false;
         message = e.getMessage();
@@ -152,58 +152,71 @@ ystr sceneHookDefined(const char* hook)
 
 namespace {
 
-// The Lua text that calls the scene hook with the arguments when the scene defines it.
-ystr hookCall(const char* hook, const ystr& arguments)
+// The Lua text that calls the scene hook with the arguments when the scene defines it, kept compiled.
+LuaInterface::HookCall sceneHookCall(const char* hook, std::initializer_list<LuaInterface::HookArgument> arguments)
 {
-    return "if " + sceneHookDefined(hook) + " then " + hook + "(" + arguments + ") end";
+    LuaInterface::HookCall call = LuaInterface::hookCall(hook, arguments);
+    const ystr condition = "if " + sceneHookDefined(hook) + " then ";
+    call.statement = condition + call.statement + " end";
+    call.kept.code = condition + call.kept.code + " end";
+    return call;
 }
 
 } // namespace
 
+bool Scene::runHook(const char* hook, std::initializer_list<LuaInterface::HookArgument> arguments)
+{
+    const LuaInterface::HookCall call = sceneHookCall(hook, arguments);
+    return runScript(call.statement, true, call.keptStatement());
+}
+
 void Scene::onActivate()
 {
-    runScript(hookCall("OnActivate", ""), true);
+    runHook("OnActivate", {});
 }
 
 void Scene::onDeactivate()
 {
-    runScript(hookCall("OnDeactivate", ""), true);
+    runHook("OnDeactivate", {});
 }
 
 void Scene::onUpdate(float dt)
 {
-    runScript(hookCall("OnUpdate", ystr::format("%f", dt)), true);
+    runHook("OnUpdate", {dt});
 }
 
 bool Scene::onPointerPressed()
 {
-    runScript(hookCall("OnPointerPressed", ""), true);
+    runHook("OnPointerPressed", {});
     return true;
 }
 
 bool Scene::onPointerReleased()
 {
-    runScript(hookCall("OnPointerReleased", ""), true);
+    runHook("OnPointerReleased", {});
     return true;
 }
 
 bool Scene::onAltPointerPressed(int button)
 {
-    runScript(hookCall("OnAltPointerPressed", ystr(button)), true);
+    runHook("OnAltPointerPressed", {button});
     return true;
 }
 
 bool Scene::onAltPointerReleased(int button)
 {
-    runScript(hookCall("OnAltPointerReleased", ystr(button)), true);
+    runHook("OnAltPointerReleased", {button});
     return true;
 }
 
 void Scene::onPointerCanceled(int button)
 {
-    runScript("if " + sceneHookDefined("OnPointerCanceled") + " then OnPointerCanceled(" + ystr(button) +
-                  ") elseif " + sceneHookDefined("OnPointerReleased") + " then OnPointerReleased() end",
-              true);
+    LuaInterface::HookCall call = sceneHookCall("OnPointerCanceled", {button});
+    const ystr otherwise = " elseif " + sceneHookDefined("OnPointerReleased") + " then OnPointerReleased() end";
+    // "... end" becomes "... elseif ... end".
+    call.statement = call.statement.substr(0, int(call.statement.size()) - 4) + otherwise;
+    call.kept.code = call.kept.code.substr(0, int(call.kept.code.size()) - 4) + otherwise;
+    runScript(call.statement, true, call.keptStatement());
 }
 
 void Scene::onPointerMoved(float, float) {}

@@ -112,10 +112,10 @@ float UI::getTimeFactor() const
     return overlay ? overlay->getTimeFactor() : 1.0f;
 }
 
-void UI::runLua(const ystr& code, bool fatal)
+void UI::runLua(const ystr& code, bool fatal, const LuaInterface::KeptStatement* kept)
 {
     try {
-        LuaInterface::execute(luaState(), code, "", "");
+        LuaInterface::execute(luaState(), code, "", "", kept);
     } catch (const yktypes::exception& e) {
         const ystr message = e.getMessage();
         if (!fatal) {
@@ -131,10 +131,10 @@ void UI::runLua(const ystr& code, bool fatal)
     }
 }
 
-void UI::runLuaWithResults(const ystr& code, yarray<ystr>& results)
+void UI::runLuaWithResults(const ystr& code, yarray<ystr>& results, const LuaInterface::KeptStatement* kept)
 {
     try {
-        LuaInterface::executeWithResults(code, "", results, "");
+        LuaInterface::executeWithResults(code, "", results, "", kept);
     } catch (const yktypes::exception& e) {
         showError(e.getMessage());
     }
@@ -272,8 +272,10 @@ void UI::update(float dt)
     }
     try {
         updateSession(dt);
-        if (LuaInterface::hookExists("ui.update"))
-            runLua(ystr::format("ui.update(%f)", dt));
+        if (LuaInterface::hookExists("ui.update")) {
+            const LuaInterface::HookCall call = LuaInterface::hookCall("ui.update", {dt});
+            runLua(call.statement, false, call.keptStatement());
+        }
         if (session().sceneLocked && !selectedItem.empty())
             setSelectedItem("");
         updateCursor();
@@ -294,7 +296,8 @@ int UI::getUIIdiom()
         ystr failure;
         try {
             yarray<ystr> results;
-            LuaInterface::executeWithResults("return getUIIdiomOverride()", "ui", results, "");
+            const LuaInterface::HookCall call = LuaInterface::hookCall("getUIIdiomOverride", {}, "return ");
+            LuaInterface::executeWithResults(call.statement, "ui", results, "", call.keptStatement());
             if (results.empty()) {
                 failure = "ui.getUIIdiomOverride() must return 1 string value.";
             } else if (results[0] == "pc") {

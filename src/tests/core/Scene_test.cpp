@@ -8,6 +8,7 @@
 #include <tarvoui/texture.h>
 #include <vorn/core/Chapter.h>
 #include <lualib.h>
+#include <yktypes/testing/logcapture.h>
 
 using namespace vorn;
 
@@ -86,6 +87,37 @@ TEST_F(SceneBehaviourTest, HooksAndTheirArgumentsAsTheScriptSeesThem)
     EXPECT_EQ(trace(), (Trace{"room1.OnPointerPressed()", "room1.OnAltPointerPressed(3)",
                               "room1.OnAltPointerReleased(3)", "room1.OnPointerCanceled(2)",
                               "room1.OnPointerReleased()"}));
+}
+
+TEST_F(SceneBehaviourTest, AHookStatementIsCompiledOnceAndFailsAsWritten)
+{
+    // The statement calling OnUpdate is compiled once: every frame's call comes from the same chunk.
+    addScene("counting", "callers = {} function OnUpdate(dt) callers[debug.getinfo(2, 'f').func] = dt end");
+    switchTo("ch1.counting");
+    frames(3);
+    EXPECT_EQ(lua("(function() local n = 0 for _ in pairs(ch1.counting.callers) do n = n + 1 end return n end)()"),
+              "1");
+
+    // A failing hook reports what its statement, written with its arguments, reports run as text.
+    addScene("failing", "function OnUpdate(dt) seen = dt error('update broke ' .. dt) end "
+                        "function OnAltPointerPressed(b) error('press ' .. b, 2) end");
+    switchTo("ch1.failing");
+    yktypes::testing::LogCapture log("vorn");
+    activeScene()->onUpdate(0.1f);
+    activeScene()->runScript("if " + sceneHookDefined("OnUpdate") + " then OnUpdate(0.100000) end", true);
+    activeScene()->onAltPointerPressed(4);
+    activeScene()->runScript("if " + sceneHookDefined("OnAltPointerPressed") + " then OnAltPointerPressed(4) end",
+                             true);
+    std::vector<std::string> errors;
+    for (const std::string& message : log.messages())
+        if (message.rfind("Scene scripting error: ", 0) == 0)
+            errors.push_back(message);
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_EQ(errors[0], errors[1]);
+    EXPECT_EQ(errors[2], errors[3]);
+    EXPECT_NE(errors[0].find("update broke 0.1\n"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[2].find("<data/chapters/ch1/scenes/failing.scene>:1: press 4"), std::string::npos) << errors[2];
+    EXPECT_EQ(lua("ch1.failing.seen == 0.1"), "true");
 }
 
 TEST_F(SceneBehaviourTest, APausedSessionDoesNotUpdateTheScene)

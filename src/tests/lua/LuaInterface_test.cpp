@@ -1,6 +1,8 @@
 // The interpreter's life cycle, running Lua text, script files and the engine's script error.
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -543,6 +545,56 @@ TEST(LuaHookStatementTest, WritesEachArgumentAsLuaWithTheSpacingAsked)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.statement, c.expected);
+}
+
+TEST_F(LuaTest, AHookCallIsCompiledOnceAndFailsAsItsWrittenStatement)
+{
+    LuaInterface::execute(L,
+                          "ui = ui or {} callers = {} function ui.Seen(a, b, c, d) "
+                          "callers[debug.getinfo(2, 'f').func or 'tail call'] = true seen = {a, b, c, d} "
+                          "if a == 'fail' then error('failed ' .. tostring(b)) end end",
+                          "", "");
+    const auto seen = [] {
+        yarray<ystr> results;
+        LuaInterface::executeWithResults("return seen[1], seen[2], seen[3], seen[4], #seen", "", results,
+                                         "");
+        return results;
+    };
+    EXPECT_TRUE(LuaInterface::callHook("ui.Seen", "x'\n", -3, 0.1f, true));
+    EXPECT_EQ(seen(), (yarray<ystr>{"x'\n", "-3", "0.100000", "true", "4"}));
+    EXPECT_TRUE(LuaInterface::callHook("ui.Seen", "y", 7, 0.1f, false));
+    yarray<ystr> results;
+    // 0.1f is written "0.100000", which reads as 0.1.
+    LuaInterface::executeWithResults("return seen[3] == 0.1", "", results, "");
+    EXPECT_EQ(results, (yarray<ystr>{"true"}));
+    LuaInterface::executeWithResults("local n = 0 for _ in pairs(callers) do n = n + 1 end return n", "", results, "");
+    EXPECT_EQ(results, (yarray<ystr>{"1"})) << "both calls come from one chunk";
+    // "return ui.Seen(...)" calls it as a tail call, as the written statement does.
+    EXPECT_TRUE(LuaInterface::callHookWithResults("ui.Seen", results, "z"));
+    EXPECT_EQ(results, (yarray<ystr>{}));
+    LuaInterface::executeWithResults("return seen[1] .. tostring(callers['tail call'])", "", results, "");
+    EXPECT_EQ(results, (yarray<ystr>{"ztrue"}));
+
+    // Floats Lua reads as names arrive as what the written statement gives: nil.
+    EXPECT_TRUE(LuaInterface::callHook("ui.Seen", std::nanf(""), HUGE_VALF, -0.0f));
+    LuaInterface::executeWithResults("return tostring(seen[1]) .. tostring(seen[2]) .. tostring(1 / seen[3])", "",
+                                     results, "");
+    EXPECT_EQ(results, (yarray<ystr>{"nilnil-inf"}));
+
+    const auto failure = [](const std::function<void()>& run) -> std::string {
+        try {
+            run();
+        } catch (const _LuaError& e) {
+            return e.getMessage();
+        }
+        return "ran";
+    };
+    const std::string kept = failure([] { LuaInterface::callHook("ui.Seen", "fail", 2); });
+    const std::string written =
+        failure([this] { LuaInterface::execute(L, LuaInterface::hookStatement("ui.Seen", {"fail", 2}), "", ""); });
+    EXPECT_EQ(kept, written);
+    EXPECT_NE(kept.find("failed 2"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Context: string 'ui.Seen('fail',2)'"), std::string::npos) << kept;
 }
 
 TEST_F(LuaTest, CallHookRunsOnlyAnExistingHookFunction)

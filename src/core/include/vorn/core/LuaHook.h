@@ -11,6 +11,8 @@
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
+#include <vorn/core/LuaInterpreter.h>
+
 namespace vorn {
 
 namespace LuaInterface {
@@ -26,6 +28,10 @@ struct HookArgument {
     ystr lua;
     // Follows the argument before it with ", " instead of ",".
     bool spaced = false;
+    // The value `lua` reads as, passed to the kept statement; code (luaCode, objectLookup) and a
+    // number Lua would not read back as itself (a float's "nan", "inf" or "-0.000000") have none.
+    KeptStatement::Argument value;
+    bool hasValue = true;
 };
 
 // Lua code passed as it stands, such as a table constructor.
@@ -38,9 +44,21 @@ HookArgument spaced(HookArgument argument);
 // "<hook>(<arguments>)".
 ystr hookStatement(const char* hook, std::initializer_list<HookArgument> arguments = {});
 
-// Runs the hook's statement in the global environment when the hook exists (an interpreter runs and
-// the name reads raw as a Lua function); false without running anything when it does not. A failure
-// throws _LuaError. With results: "return <statement>", the returned values as text.
+// A hook's statement, "<prefix><hook>(<arguments>)", and, when every argument has a value, the same
+// kept compiled as "<prefix><hook>(...)" with the values.
+struct HookCall {
+    ystr statement;
+    KeptStatement kept;
+    bool keepable = false;
+    // The kept statement for execute, or null when the statement must be compiled as written.
+    const KeptStatement* keptStatement() const { return keepable ? &kept : nullptr; }
+};
+HookCall hookCall(const char* hook, std::initializer_list<HookArgument> arguments = {}, const ystr& prefix = ystr());
+
+// Runs the hook's statement (kept compiled, see hookCall) in the global environment when the hook
+// exists (an interpreter runs and the name reads raw as a Lua function); false without running
+// anything when it does not. A failure throws _LuaError. With results: "return <statement>", the
+// returned values as text.
 bool runHook(const char* hook, std::initializer_list<HookArgument> arguments);
 bool runHookWithResults(const char* hook, yarray<ystr>& results, std::initializer_list<HookArgument> arguments);
 

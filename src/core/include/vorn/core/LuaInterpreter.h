@@ -32,14 +32,35 @@ namespace LuaInterface {
 
 // ---- running Lua text ----
 
+// A statement the engine runs again and again (a hook call of every frame) kept compiled: `code` is
+// its text with "..." where the arguments go, compiled once per interpreter (by that text and the
+// chunk name) and called with `arguments`. The statement given with it (the same one with the
+// arguments written in) is still the one its failures name.
+struct KeptStatement {
+    // One argument's value, as the written statement's Lua text reads.
+    struct Argument {
+        enum Kind { Number, String, Boolean } kind = Number;
+        double number = 0.0;
+        ystr text;
+        bool flag = false;
+    };
+    ystr code;
+    yarray<Argument> arguments;
+};
+
 // Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
-// debug.traceback. Throws _LuaError on any failure; the stack is left as found. Returns 0.
-int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
+// debug.traceback. Throws _LuaError on any failure; the stack is left as found. Returns 0. With a kept
+// statement, that statement's function runs in place of `code` compiled anew.
+int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
+            const KeptStatement* kept = nullptr);
 // The same on the global state, with the returned values as text (valueToString) in `results`.
-void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName);
-// Compiles `code` and leaves the chunk on the stack, its environment set. Throws _LuaError on a syntax
-// error, a memory error or an environment that cannot be found (nothing left on the stack then).
-void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName);
+void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName,
+                        const KeptStatement* kept = nullptr);
+// Compiles `code` (or takes the kept statement's function) and leaves the chunk on the stack, its
+// environment set. Throws _LuaError on a syntax error, a memory error or an environment that cannot be
+// found (nothing left on the stack then).
+void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
+               const KeptStatement* kept = nullptr);
 // The name a failure of the code is reported under: chunkName, or an excerpt of the code.
 ystr makeChunkName(const ystr& chunkName, const ystr& code);
 // Pushes debug.traceback, with the debug table below it, and returns the handler's index, or 0 when
@@ -121,6 +142,14 @@ ystr copyText(lua_State* L, int index);
 // Replaces the table on top of the stack by its field `key`, metamethods included, run protected.
 // A metamethod that raises gives false, its text in `failure` and nil in place of the table.
 bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure);
+
+// loadChunk's compiling: luaL_loadbuffer of the code, or the kept statement's function, compiled on its
+// first run and kept in the registry (by chunk name and text). 0 with the function pushed, else Lua's
+// status with its message pushed. A kept function starts every run in the globals, as a fresh chunk
+// does; loadChunk then gives it its environment.
+int loadStatement(lua_State* L, const ystr& code, const ystr& chunkName, const KeptStatement* kept);
+// Pushes the kept statement's arguments and returns their count; none without one.
+int pushArguments(lua_State* L, const KeptStatement* kept);
 
 } // namespace detail
 

@@ -5,8 +5,12 @@
 // and deactivation, and forwards the frame and the pointer input as calls of the script's hooks.
 // Scenes are made by type through createScene, so a game project can add scene classes of its own.
 
+#include <initializer_list>
+
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
+
+#include <vorn/core/LuaHook.h>
 
 namespace tarvoui {
 class BaseObject;
@@ -53,9 +57,12 @@ public:
     // The root object, also while a reset holds it aside to run the scene again.
     tarvoui::ImageBox* getHeldRootObject() const { return rootObject ? rootObject : rootAside; }
 
-    // Runs Lua text in the scene's table (or globally); a failure is logged and shown on the error
-    // screen, and the answer is false.
-    bool runScript(const ystr& code, bool inSceneEnvironment);
+    // Runs Lua text in the scene's table (or globally), kept compiled when `kept` is given (see
+    // LuaInterface::execute); a failure is logged and shown on the error screen, and the answer is false.
+    bool runScript(const ystr& code, bool inSceneEnvironment, const LuaInterface::KeptStatement* kept = nullptr);
+    // Calls the scene's hook of that name with the arguments, when the scene defines it, as runScript
+    // runs its statement (kept compiled).
+    bool runHook(const char* hook, std::initializer_list<LuaInterface::HookArgument> arguments);
     // Creates the root (invisible, under the viewport object), builds the scene table and runs the
     // script; unless deferred, OnActivate and the UI's activated notification follow.
     void activate(bool deferred);

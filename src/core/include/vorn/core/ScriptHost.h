@@ -23,23 +23,26 @@ enum UIIdiom : int { UIIdiomPc = 1, UIIdiomMobile = 2, UIIdiomTablet = 3, UIIdio
 
 class ScriptHost {
 public:
-    // Runs a Lua statement in the global environment. A failure goes to the error screen; with fatal it
-    // is logged and shown in a terminating "Scripting Error!" box instead.
-    virtual void runLua(const ystr& code, bool fatal = false) = 0;
+    // Runs a Lua statement in the global environment (kept compiled when `kept` is given, see
+    // LuaInterface::execute). A failure goes to the error screen; with fatal it is logged and shown in a
+    // terminating "Scripting Error!" box instead.
+    virtual void runLua(const ystr& code, bool fatal = false, const LuaInterface::KeptStatement* kept = nullptr) = 0;
     // The same, with every returned value as text in results.
-    virtual void runLuaWithResults(const ystr& code, yarray<ystr>& results) = 0;
+    virtual void runLuaWithResults(const ystr& code, yarray<ystr>& results,
+                                   const LuaInterface::KeptStatement* kept = nullptr) = 0;
     // The hook (a dotted name such as "ui.OnSceneChanged") is a Lua function, with an interpreter
     // running; read raw (LuaInterface::isHookFunction).
     static bool hasHook(const char* name);
-    // Calls the hook when it exists, with its statement built by LuaInterface::hookStatement: runs it
-    // like runLua, or "return <statement>" like runLuaWithResults. False, with nothing run, when the
-    // hook does not exist.
+    // Calls the hook when it exists, with its statement built by LuaInterface::hookCall (kept
+    // compiled): runs it like runLua, or "return <statement>" like runLuaWithResults. False, with
+    // nothing run, when the hook does not exist.
     template <class... Args>
     bool callHook(const char* hook, const Args&... arguments)
     {
         if (!hasHook(hook))
             return false;
-        runLua(LuaInterface::hookStatement(hook, {LuaInterface::HookArgument(arguments)...}));
+        const LuaInterface::HookCall call = LuaInterface::hookCall(hook, {LuaInterface::HookArgument(arguments)...});
+        runLua(call.statement, false, call.keptStatement());
         return true;
     }
     template <class... Args>
@@ -47,8 +50,9 @@ public:
     {
         if (!hasHook(hook))
             return false;
-        runLuaWithResults("return " + LuaInterface::hookStatement(hook, {LuaInterface::HookArgument(arguments)...}),
-                          results);
+        const LuaInterface::HookCall call =
+            LuaInterface::hookCall(hook, {LuaInterface::HookArgument(arguments)...}, "return ");
+        runLuaWithResults(call.statement, results, call.keptStatement());
         return true;
     }
     // Shows a script error or warning on the in-game error screen.

@@ -87,9 +87,10 @@ public:
 
     // Runs a Lua statement in the global environment. A failure goes to the error screen; with
     // fatal it is logged and shown in a terminating "Scripting Error!" box instead.
-    void runLua(const ystr& code, bool fatal = false);
+    void runLua(const ystr& code, bool fatal = false, const LuaInterface::KeptStatement* kept = nullptr);
     // The same, with every returned value as text in results.
-    void runLuaWithResults(const ystr& code, yarray<ystr>& results);
+    void runLuaWithResults(const ystr& code, yarray<ystr>& results,
+                           const LuaInterface::KeptStatement* kept = nullptr);
     // A line under the log category "ui".
     void log(const ystr& message);
     // Shows a script error or warning on the in-game error screen over everything else; while a
