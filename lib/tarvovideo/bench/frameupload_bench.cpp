@@ -3,8 +3,10 @@
 // VideoFrameUpload is a game frame that shows a video: the frame shown is drawn from its texture and
 // the frame presented, then the next decoded frame (1280 x 720, BGRA) is uploaded. Ours uploads it as
 // a video object does, through tarvo's Texture::write into the texture of the pair that was not drawn
-// from (the pair taking turns); the reference uploads it by glTexSubImage2D into a texture nothing
-// draws from. An upload into the texture the renderer still draws from would wait for that drawing.
+// from (the pair taking turns); the reference uploads it by glTexSubImage2D into the texture of its
+// pair that was not drawn from. Both sides draw the frame they uploaded in the round after, as a video
+// shows it: drawing from a freshly written texture costs the rasteriser more than drawing one that
+// never changes. An upload into the texture the renderer still draws from would wait for that drawing.
 //
 // VideoFrameUpload720pBgra is the upload alone: Texture::write against glTexSubImage2D of the same
 // buffer into a texture of the same size and format, each ending with glFinish, so the copy into the
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "glbench.h"
+#include "rendersystems/opengl/gltexture.h"
 #include "yktypes/testing/silencedstdout.h"
 
 namespace {
@@ -115,20 +118,21 @@ void BM_VideoFrame_Ours(benchmark::State& state) {
 void BM_VideoFrame_Ref(benchmark::State& state) {
     if (!start(state))
         return;
-    std::unique_ptr<tarvo::Texture> drawn = frameTexture();
-    if (!drawn) {
+    std::unique_ptr<tarvo::Texture> textures[2] = {frameTexture(), frameTexture()};
+    if (!textures[0] || !textures[1]) {
         state.SkipWithError("no frame texture");
         return;
     }
-    GLuint free = plainTexture();
     const uint8_t* pixels = framePixels().data();
+    int shown = 0;
     for (auto _ : state) {
-        showFrame(drawn.get());
-        plainUpload(free, pixels);
+        showFrame(textures[shown].get());
+        plainUpload(static_cast<tarvo::OpenGL_Texture*>(textures[1 - shown].get())->getDeviceTexture(), pixels);
+        shown = 1 - shown;
     }
     tarvo::gl::Finish();
-    tarvo::gl::DeleteTextures(1, &free);
-    drawn.reset();
+    textures[0].reset();
+    textures[1].reset();
     glbench::device().leave();
 }
 
