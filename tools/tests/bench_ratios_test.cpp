@@ -22,7 +22,7 @@ TEST(BenchRatios, PrintsEachPairsMedianRatioAndMarksThoseOverTheirLimit)
 {
     const yktypes::testing::TempDir folder;
     // Three runs of one pair (the aggregate lines are left out), a pair within its limit, a pair without
-    // one and a benchmark without its partner.
+    // one, a benchmark without its partner and a pair whose runs stopped on an error (their time is 0).
     const std::string report = folder.write("report.json", R"({"benchmarks": [
         {"name": "Decode/64/ours", "run_name": "Decode/64/ours", "run_type": "iteration", "real_time": 9, "limit": 1.5},
         {"name": "Decode/64/ours", "run_name": "Decode/64/ours", "run_type": "iteration", "real_time": 3, "limit": 1.5},
@@ -33,13 +33,17 @@ TEST(BenchRatios, PrintsEachPairsMedianRatioAndMarksThoseOverTheirLimit)
         {"name": "Copy/ref", "run_type": "iteration", "real_time": 2},
         {"name": "Blend/ours", "run_type": "iteration", "real_time": 1},
         {"name": "Blend/ref", "run_type": "iteration", "real_time": 4},
-        {"name": "Lonely/ours", "run_type": "iteration", "real_time": 1}
+        {"name": "Lonely/ours", "run_type": "iteration", "real_time": 1},
+        {"name": "Load/ours", "run_type": "iteration", "real_time": 0, "limit": 8, "error_occurred": true,
+         "error_message": "Dataset 'bench'\n  doesn't exist!"},
+        {"name": "Load/ref", "run_type": "iteration", "real_time": 3}
     ]})");
     std::string output;
     EXPECT_EQ(runScript({"--json", report}, folder, output), 1);
     EXPECT_EQ(output, "Blend  ours=1 ref=4  ratio=0.250\n"
                       "Copy  ours=2.5 ref=2  ratio=1.250\n"
-                      "Decode/64  ours=4 ref=2  ratio=2.000  OVER (limit 1.5)\n");
+                      "Decode/64  ours=4 ref=2  ratio=2.000  OVER (limit 1.5)\n"
+                      "Load  FAILED (ours: Dataset 'bench' doesn't exist!)\n");
 
     const std::string none = folder.write("none.json", R"({"benchmarks": [{"name": "Solo", "real_time": 1}]})");
     EXPECT_EQ(runScript({"--json", none}, folder, output), 2);
