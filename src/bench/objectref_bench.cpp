@@ -12,13 +12,33 @@
 #include <lualib.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/object.h>
+#include <tarvoui/tarvoui.h>
 #include <vorn/lua/LuaInterface.h>
+#include <yktypes/testing/silencedstdout.h>
 
 using namespace vorn;
 
 namespace {
 
 constexpr int kObjects = 2000;
+
+// The object library brought up for the benchmark's objects and taken down after them, as the engine
+// does: a benchmark that ran the engine before leaves it taken down, and datasets made then reach no
+// registry.
+struct ObjectLibrary {
+    ObjectLibrary()
+    {
+        yktypes::testing::SilencedStdout quiet; // the log writes its lines there
+        tarvoui::init();
+    }
+    ~ObjectLibrary()
+    {
+        yktypes::testing::SilencedStdout quiet;
+        tarvoui::destroy();
+    }
+    ObjectLibrary(const ObjectLibrary&) = delete;
+    ObjectLibrary& operator=(const ObjectLibrary&) = delete;
+};
 
 class RefState {
 public:
@@ -42,6 +62,7 @@ public:
     RefState(const RefState&) = delete;
     RefState& operator=(const RefState&) = delete;
 
+    ObjectLibrary library;
     tarvoui::Dataset dataset;
     std::vector<tarvoui::Object*> objects;
 };
