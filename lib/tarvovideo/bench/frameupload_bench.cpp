@@ -89,7 +89,10 @@ void showFrame(tarvo::Texture* shown) {
     system->presentFrame();
 }
 
-void BM_VideoFrame_Ours(benchmark::State& state) {
+// Rounds of a game frame showing a video from a pair of frame textures taking turns: the frame shown
+// is drawn and presented, then `upload` writes the next frame into the other texture of the pair.
+template <typename Upload>
+void runVideoFrames(benchmark::State& state, Upload upload) {
     if (!start(state))
         return;
     std::unique_ptr<tarvo::Texture> textures[2] = {frameTexture(), frameTexture()};
@@ -101,39 +104,30 @@ void BM_VideoFrame_Ours(benchmark::State& state) {
     int shown = 0;
     for (auto _ : state) {
         showFrame(textures[shown].get());
-        tarvo::Texture* next = textures[1 - shown].get();
-        if (!next->write(0, 0, kWidth, kHeight, 0, 0, pixels, kWidth, kHeight, tarvo::Image::BGRA)) {
+        if (!upload(textures[1 - shown].get(), pixels)) {
             state.SkipWithError("the texture refused the frame");
             break;
         }
         shown = 1 - shown;
     }
     tarvo::gl::Finish();
-    state.counters["limit"] = 1.3;
     textures[0].reset();
     textures[1].reset();
     glbench::device().leave();
 }
 
+void BM_VideoFrame_Ours(benchmark::State& state) {
+    runVideoFrames(state, [](tarvo::Texture* next, const uint8_t* pixels) {
+        return next->write(0, 0, kWidth, kHeight, 0, 0, pixels, kWidth, kHeight, tarvo::Image::BGRA);
+    });
+    state.counters["limit"] = 1.3;
+}
+
 void BM_VideoFrame_Ref(benchmark::State& state) {
-    if (!start(state))
-        return;
-    std::unique_ptr<tarvo::Texture> textures[2] = {frameTexture(), frameTexture()};
-    if (!textures[0] || !textures[1]) {
-        state.SkipWithError("no frame texture");
-        return;
-    }
-    const uint8_t* pixels = framePixels().data();
-    int shown = 0;
-    for (auto _ : state) {
-        showFrame(textures[shown].get());
-        plainUpload(static_cast<tarvo::OpenGL_Texture*>(textures[1 - shown].get())->getDeviceTexture(), pixels);
-        shown = 1 - shown;
-    }
-    tarvo::gl::Finish();
-    textures[0].reset();
-    textures[1].reset();
-    glbench::device().leave();
+    runVideoFrames(state, [](tarvo::Texture* next, const uint8_t* pixels) {
+        plainUpload(static_cast<tarvo::OpenGL_Texture*>(next)->getDeviceTexture(), pixels);
+        return true;
+    });
 }
 
 void BM_FrameUpload_Ours(benchmark::State& state) {
