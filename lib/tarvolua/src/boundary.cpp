@@ -212,4 +212,18 @@ tarvoui::BaseObject* findInDataset(tarvoui::Dataset* dataset, const ystr& name)
     return dataset->tryGetAnimator(name);
 }
 
+void refuseKeptParts(lua_State* L, const char* function, const tarvoui::BaseObject* object, bool childrenOnly)
+{
+    const tarvoui::KeptPart kept = tarvoui::findKeptPart(object, childrenOnly);
+    if (!kept.part)
+        return;
+    const ystr holder = kept.by->describe();
+    if (kept.part == object)
+        raiseError(L, ystr(function) + "(): '" + object->getFullName() + "' is kept by " + holder +
+                          " and cannot be destroyed.");
+    raiseError(L, ystr(function) + "(): '" + object->getFullName() + "' holds '" + kept.part->getFullName() +
+                      "', which " + holder + " keeps; " + (childrenOnly ? "its children" : "it") +
+                      " cannot be destroyed.");
+}
+
 } // namespace tarvolua

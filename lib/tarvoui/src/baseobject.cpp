@@ -11,7 +11,10 @@ namespace tarvoui {
 
 BaseObject::BaseObject(const ystr& name) : name(name) {}
 
-BaseObject::~BaseObject() { objectNamesChanged(); }
+BaseObject::~BaseObject() {
+    releaseWatches();
+    objectNamesChanged();
+}
 
 ystr BaseObject::getClassName() const { return "BaseObject"; }
 
@@ -109,6 +112,8 @@ void BaseObject::update(float timeDelta) {
 void BaseObject::dispose(BaseObject* object) {
     if (!object)
         return;
+    // Whoever watches it lets go now, not when the pass ends.
+    object->releaseWatches();
     if (!Pass::running()) {
         delete object;
         return;

@@ -139,4 +139,14 @@ tarvoui::Dataset* findDataset(const ystr& name, ystr& failure);
 // The object, else the animator, of that name in the dataset; null when it has neither.
 tarvoui::BaseObject* findInDataset(tarvoui::Dataset* dataset, const ystr& name);
 
+// ---- objects a holder keeps ----
+
+// Before a script function (`function`, "object.destroy") destroys `object`, or only its descendants
+// with childrenOnly: raises a Lua error when that would take a part a holder keeps
+// (tarvoui::findKeptPart), naming the part and its holder:
+//   "object.destroy(): 'ui.pane.list' is kept by the inventory pane 'ui.pane' and cannot be destroyed."
+//   "object.destroyChildren(): 'ui.root' holds 'ui.pane.list', which the inventory pane 'ui.pane' keeps;
+//    its children cannot be destroyed."
+void refuseKeptParts(lua_State* L, const char* function, const tarvoui::BaseObject* object, bool childrenOnly);
+
 } // namespace tarvolua

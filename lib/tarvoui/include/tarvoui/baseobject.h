@@ -5,9 +5,13 @@
 // Children are attached and detached by the visible object (Object::attachChild, detachChild). The
 // dataset owns registered objects and animators and deletes them; a BaseObject never deletes its
 // children.
+//
+// Code that keeps an object across frames holds it through a Watched or a Kept (tarvoui/watch.h):
+// the object lists them and nulls them when it is destroyed.
 
 #include <tarvoui/eventreceiver.h>
 #include <tarvoui/property.h>
+#include <tarvoui/watch.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
@@ -92,6 +96,8 @@ public:
     static void dispose(BaseObject* object);
     // Destroyed during the running pass and waiting for its end: not updated, not offered input.
     bool isDestroyed() const { return destroyed; }
+    // The first of the watches on this object (Watched, Kept); each links the next.
+    const WatchLink* firstWatch() const { return watches; }
 
     ystr name;
     ystr tag;
@@ -107,7 +113,11 @@ protected:
     virtual void releaseForDeferredDeletion();
 
 private:
+    friend class WatchLink;
     bool destroyed = false;
+    WatchLink* watches = nullptr;
+    // Nulls every watch on the object: it is destroyed (disposed of during a pass) or being deleted.
+    void releaseWatches();
     void appendDescendants(yarray<BaseObject*>& list) const;
 };
 
