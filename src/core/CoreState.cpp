@@ -39,7 +39,7 @@ Session& session()
     return coreState().session;
 }
 
-tarvoui::Object*& engineViewport()
+tarvoui::Kept<tarvoui::Object>& engineViewport()
 {
     return coreState().engineViewport;
 }

@@ -112,11 +112,6 @@ DebugUI* getDebugUI()
     return ui() ? dynamic_cast<DebugUI*>(ui()->getOverlay()) : nullptr;
 }
 
-const tarvoui::BaseObject* DebugUI::getPanelRoot() const
-{
-    return panelRoot;
-}
-
 DebugUI::~DebugUI()
 {
     // No log line may reach the console once it is going.

@@ -362,25 +362,10 @@ int create(lua_State* L)
     return pushObject(L, object);
 }
 
-// The engine keeps pointers to some objects (the interface root, the viewport, the scene's root):
-// destroying one of them, or an object they lie under, is refused.
-void refuseEngineHeld(lua_State* L, const char* function, const tarvoui::BaseObject* object, bool childrenOnly)
-{
-    const tarvoui::BaseObject* held = findEngineHeldObject(object, childrenOnly);
-    if (!held)
-        return;
-    if (held == object)
-        raiseError(L, ystr(function) + "(): '" + object->getFullName() +
-                          "' is kept by the engine and cannot be destroyed.");
-    raiseError(L, ystr(function) + "(): '" + object->getFullName() + "' holds '" + held->getFullName() +
-                      "', which the engine keeps; " + (childrenOnly ? "its children" : "it") +
-                      " cannot be destroyed.");
-}
-
 int destroy(lua_State* L)
 {
     tarvoui::BaseObject* object = getObjectArg(L, 1);
-    refuseEngineHeld(L, "object.destroy", object, false);
+    tarvolua::refuseKeptParts(L, "object.destroy", object, false);
     tarvoui::Dataset* dataset = object->getDataset();
     if (!dataset)
         raiseError(L, "object.destroy(): '" + object->getFullName() + "' belongs to no dataset.");
@@ -391,7 +376,7 @@ int destroy(lua_State* L)
 int destroyChildren(lua_State* L)
 {
     tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.destroyChildren");
-    refuseEngineHeld(L, "object.destroyChildren", object, true);
+    tarvolua::refuseKeptParts(L, "object.destroyChildren", object, true);
     object->destroyChildren();
     return 0;
 }

@@ -274,7 +274,7 @@ void ViewportDebugObject::drawDebug()
 
 vtypes::Rectangle getEngineViewportFractions()
 {
-    const auto* viewport = dynamic_cast<const VornViewportObject*>(engineViewport());
+    const auto* viewport = dynamic_cast<const VornViewportObject*>(engineViewport().get());
     return viewport ? viewport->getViewport() : vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f);
 }
 

@@ -323,26 +323,6 @@ int UI::getUIIdiom()
     return cachedIdiom = configuredIdiom();
 }
 
-const tarvoui::BaseObject* findEngineHeldObject(const tarvoui::BaseObject* object, bool descendantsOnly)
-{
-    yarray<const tarvoui::BaseObject*> held;
-    if (ui()) {
-        held.push_back(ui()->getRootObject());
-        held.push_back(ui()->getMessageBoxRoot());
-        if (ui()->getOverlay())
-            held.push_back(ui()->getOverlay()->getPanelRoot());
-    }
-    held.push_back(engineViewport());
-    if (activeScene())
-        held.push_back(activeScene()->getHeldRootObject());
-    if (!descendantsOnly && held.contains(object))
-        return object;
-    for (const tarvoui::BaseObject* kept : held)
-        if (kept && kept->isDescendantOf(object))
-            return kept;
-    return nullptr;
-}
-
 // ---- input and system events ----
 
 void UI::onLowMemoryWarning()

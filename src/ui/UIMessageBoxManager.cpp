@@ -250,6 +250,7 @@ void UIMessageBoxManager::updateMessageBoxes()
         throw;
     }
     current = request.release();
+    current->shownRoot = current->root;
     shownCount = int(queue.size()) + 1;
 }
 
@@ -328,7 +329,7 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
     lua_settop(L, top);
 
     // The script may have destroyed the root: the box then starts from a new one.
-    if (interfaceDataset().tryGetObject(rootName) != request->root) {
+    if (!request->root || interfaceDataset().tryGetObject(rootName) != request->root) {
         request->root = nullptr;
         request->root = newBoxRoot(tarvo::generateName("vorn_messagebox"));
     }
@@ -393,6 +394,7 @@ void UIMessageBoxManager::destroyMessageBox(MessageBoxRequest* request)
         return;
     // The root belongs to its destructor from here on, whatever follows.
     request->root = nullptr;
+    request->shownRoot = nullptr;
     const ystr blockerName = root->getName() + "/click_blocker";
     bool blocked = false;
     for (tarvoui::Object* child : root->childObjects)

@@ -327,7 +327,7 @@ TEST_F(ZoomedSceneTest, TheRootIsClampedSoTheZoomedSceneCoversTheViewport)
         EXPECT_FLOAT_EQ(root->getY(), c.wantY) << c.y;
     }
     // A viewport in the right half: the left edge may not show past its start.
-    auto* viewport = dynamic_cast<VornViewportObject*>(engineViewport());
+    auto* viewport = dynamic_cast<VornViewportObject*>(engineViewport().get());
     ASSERT_NE(viewport, nullptr);
     viewport->setViewport(0.5f, 0.0f, 0.5f, 1.0f);
     setZoomedSceneRootPosition(2.0f, 0.0f, 0.0f);

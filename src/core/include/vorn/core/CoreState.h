@@ -43,7 +43,7 @@ struct CoreState {
     VariableDictionary globalVariables;
     lua_State* luaState = nullptr;
     Session session;
-    tarvoui::Object* engineViewport = nullptr;
+    tarvoui::Kept<tarvoui::Object> engineViewport{"the engine"};
     ymap<ystr, TransitionManager*> transitions;
     DialogManager::State dialog;
     yarray<ColorImage*> colorImageList;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include <yktypes/containers.h>
+#include <tarvoui/watch.h>
 #include <yktypes/ystr.h>
 
 #include <vorn/core/LuaHook.h>
@@ -54,8 +55,6 @@ public:
     const ystr& getName() const { return name; }
     const ystr& getFileName() const { return fileName; }
     tarvoui::ImageBox* getRootObject() const { return rootObject; }
-    // The root object, also while a reset holds it aside to run the scene again.
-    tarvoui::ImageBox* getHeldRootObject() const { return rootObject ? rootObject : rootAside; }
 
     // Runs Lua text in the scene's table (or globally), kept compiled when `kept` is given (see
     // LuaInterface::execute); a failure is logged and shown on the error screen, and the answer is false.
@@ -117,9 +116,9 @@ protected:
     ystr fileName;
     // "<empty>" until the file was read.
     ystr script = "<empty>";
-    tarvoui::ImageBox* rootObject = nullptr;
+    tarvoui::Kept<tarvoui::ImageBox> rootObject{"the engine"};
     // The root a reset keeps for the scene's next run while it runs OnDeactivate.
-    tarvoui::ImageBox* rootAside = nullptr;
+    tarvoui::Kept<tarvoui::ImageBox> rootAside{"the engine"};
 };
 
 using SceneFactory = Scene* (*)(Chapter* chapter, const ystr& name, const ystr& fileName);

@@ -4,6 +4,7 @@
 // per-frame step that advances everything that is not an object of a tree.
 
 #include <yktypes/containers.h>
+#include <tarvoui/watch.h>
 #include <yktypes/ystr.h>
 #include <vtypes/vector2.h>
 
@@ -35,7 +36,7 @@ Session& session();
 
 // The engine's viewport object (the objects layer's "VornViewport"), which the scenes' roots are
 // attached to; nothing of the session step runs before it exists.
-tarvoui::Object*& engineViewport();
+tarvoui::Kept<tarvoui::Object>& engineViewport();
 
 // One step runs at most this many queued statements; the rest wait for the next frame.
 constexpr int maxQueuedStatementsPerStep = 1000;

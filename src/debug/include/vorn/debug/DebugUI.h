@@ -11,6 +11,7 @@
 // pointer press and release. The panel's objects belong to the UI chapter.
 
 #include <yktypes/containers.h>
+#include <tarvoui/watch.h>
 #include <yktypes/ystr.h>
 
 #include <vorn/ui/DebugFont.h>
@@ -88,7 +89,6 @@ public:
     // Makes the named debug cursor in the cursor container the UI made for it; another name makes
     // nothing.
     void createCursor(const ystr& cursorName, tarvoui::Object* parent) override;
-    const tarvoui::BaseObject* getPanelRoot() const override;
 
     // The panel exists, is visible and not fully transparent.
     bool isPanelVisible();
@@ -107,7 +107,7 @@ public:
     bool altDown = false;
     bool ctrlDown = false;
     bool timeWarp = false;
-    tarvoui::ImageBox* panelRoot = nullptr;
+    tarvoui::Kept<tarvoui::ImageBox> panelRoot{"the engine"};
 
     // The window title taken at the first status refresh, followed by ": ".
     static ystr& statusPrefix();

@@ -37,8 +37,6 @@ public:
     virtual void createCursor(const ystr& cursorName, tarvoui::Object* parent) = 0;
     // What the time warp does to a frame's time now.
     virtual float getTimeFactor() const = 0;
-    // The root of the overlay's panel, which the engine holds like its own roots, or null.
-    virtual const tarvoui::BaseObject* getPanelRoot() const = 0;
 };
 
 // Makes the UI root's overlay.

@@ -5,6 +5,7 @@
 // Lua table `ui`.
 
 #include <yktypes/containers.h>
+#include <tarvoui/watch.h>
 #include <yktypes/ystr.h>
 #include <vtypes/vector2.h>
 #include <vorn/core/ScriptHost.h>
@@ -142,7 +143,7 @@ protected:
     yarray<ystr> pendingEvents;
     int touchCount = 0;
     Chapter* dataset = nullptr;
-    tarvoui::Container* root = nullptr;
+    tarvoui::Kept<tarvoui::Container> root{"the engine"};
     tarvoui::Object* cursorObject = nullptr;
     // The cursor object's name in the "ui" dataset, by which the cursor update sees that the game has
     // destroyed the object itself.
@@ -186,10 +187,5 @@ private:
 // The live engine's UI root; null before start-up builds it and after teardown.
 UI*& ui();
 
-// Of the objects the engine keeps pointers to (the interface root, the viewport object, the active
-// scene's root, the showing message box's root, the developer panel), the one that destroying `object`
-// would take with it: the object itself or one of its descendants, only a descendant with
-// descendantsOnly. Null when there is none.
-const tarvoui::BaseObject* findEngineHeldObject(const tarvoui::BaseObject* object, bool descendantsOnly);
 
 } // namespace vorn

@@ -7,6 +7,7 @@
 
 #include <lua.h>
 
+#include <tarvoui/watch.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
@@ -46,7 +47,11 @@ struct MessageBoxRequest {
     ystr type;
     int priority = 0;
     ymap<ystr, MessageBoxParam> params;
-    tarvoui::Object* root = nullptr;
+    // The box's root, made for it by the engine; the game's builder may still destroy it (the box then
+    // starts from a new one).
+    tarvoui::Watched<tarvoui::Object> root;
+    // The same root while the box shows: the engine keeps it until the box closes.
+    tarvoui::Kept<tarvoui::Object> shownRoot{"the engine"};
 };
 
 class UIMessageBoxManager {
@@ -75,7 +80,7 @@ public:
     int getNumQueuedMessageBoxTypes(const ystr& type) const;
     bool isMessageBoxActive() const { return current != nullptr; }
     // The showing box's root, which the manager destroys when the box closes; null when none shows.
-    tarvoui::Object* getMessageBoxRoot() const { return current ? current->root : nullptr; }
+    tarvoui::Object* getMessageBoxRoot() const { return current ? current->shownRoot.get() : nullptr; }
 
 protected:
     // Deletes every request without touching the session or the scripts (the UI root going away).
