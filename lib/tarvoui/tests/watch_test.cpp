@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "tarvoui/animator.h"
+#include "tarvoui/animators.h"
 #include "tarvoui/dataset.h"
 #include "tarvoui/object.h"
 #include "tarvoui/testing/uitesting.h"
@@ -16,31 +16,15 @@ namespace {
 using namespace tarvoui;
 using vtypes::Rectangle;
 
-// An animator that animates nothing.
-class Idle : public Animator {
-public:
-    using Animator::Animator;
-    float getObjectValue() override { return 0; }
-    void setObjectValue(float) override {}
-};
-
-// A dataset whose root is set by the test, as the dataset file would set it.
-class RootedDataset : public Dataset {
-public:
-    using Dataset::Dataset;
-    void setRoot(Object* object) { root = object; }
-};
-
 class WatchTest : public tarvoui::testing::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         dataset = open("ui");
         root = add(dataset, "root");
-        dataset->setRoot(root);
     }
-    RootedDataset* open(const ystr& name) {
-        auto* opened = new RootedDataset("", name);
+    Dataset* open(const ystr& name) {
+        auto* opened = new Dataset("", name);
         opened->load();
         return opened;
     }
@@ -53,7 +37,7 @@ protected:
     }
     Object* add(const ystr& name, Object* parent) { return add(dataset, name, parent); }
 
-    RootedDataset* dataset = nullptr;
+    Dataset* dataset = nullptr;
     Object* root = nullptr;
 };
 
@@ -94,7 +78,7 @@ TEST_F(WatchTest, WatchesOnTheChildrenOfDestroyChildrenBecomeNull) {
     Object* pane = add("pane", root);
     Object* inner = add("inner", pane);
     Object* deeper = add("deeper", inner);
-    auto* animator = new Idle("fade");
+    auto* animator = new Animators::AlphaChanger("fade");
     pane->attachAndRegisterChild(animator);
     Watched<Object> watchInner(inner), watchDeeper(deeper), watchPane(pane);
     Watched<Animator> watchAnimator(animator);
@@ -107,9 +91,8 @@ TEST_F(WatchTest, WatchesOnTheChildrenOfDestroyChildrenBecomeNull) {
 
 TEST_F(WatchTest, AWatchOnAnObjectOfAnUnloadedDatasetBecomesNull) {
     // The holder lives in another dataset: the watched label goes with its own dataset.
-    RootedDataset* scene = open("scene");
+    Dataset* scene = open("scene");
     Object* sceneRoot = add(scene, "sceneRoot");
-    scene->setRoot(sceneRoot);
     Watched<Object> label(add(scene, "label", sceneRoot));
     Watched<Object> top(sceneRoot);
     scene->unload();
