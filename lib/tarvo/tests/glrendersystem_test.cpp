@@ -914,7 +914,8 @@ TEST_F(GlRenderSystemTest, PowerOfTwoDevicePadsTextures) {
 
 // Small textures share texture pages. A picture with bright neighbours on its page shows, drawn
 // scaled with either filter, the pixels it shows from a texture of its own: the border of edge
-// texels around it keeps the filter from reading them.
+// texels around it keeps the filter from reading them. (The draws put no pixel centre on a texel
+// edge, where rounding decides; see PagedPicturesDifferFromTexturesOfTheirOwnOnlyWhereRoundingDecides.)
 TEST_F(GlRenderSystemTest, PagedPicturesDrawAsFromTexturesOfTheirOwn) {
     for (const int channels : {4, 1}) {
         const Image::Format format = channels == 4 ? Image::RGBA : Image::Alpha;
@@ -1140,6 +1141,188 @@ TEST_F(GlRenderSystemTest, OutOfMemoryWarnsOnceAndRetriesOnce) {
     EXPECT_FALSE(second->isLoaded());
 }
 
+
+// A paged picture that must leave its page (to wrap, to be read beyond its border, to be drawn into)
+// takes the low-memory path of a creation. Kept out of memory, it draws as a picture that failed to
+// load does: untextured, or into nothing; its neighbours on the page neither show nor change. Once
+// memory is back it leaves.
+TEST_F(GlRenderSystemTest, APictureThatCannotLeaveItsPageShowsAndChangesNoNeighbour) {
+    Texture* failed = tarvo::renderSystem->newTexture(false);
+    made.push_back(failed);
+    ASSERT_TRUE(failed->registerFile((folder / "missing.png").string(), Texture::Immutable, Texture::OnDemand));
+    std::vector<uint8_t> opaque = pattern(4, 4, 4, 6);
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    std::vector<Texture*> neighbours;
+    struct Case {
+        const char* name;
+        Texture::AddressMode mode;
+        Rectangle uv;
+        bool target;
+    };
+    const Case cases[] = {
+        {"drawn into", Texture::Clamp, Rectangle(0, 0, 1, 1), true},
+        {"wrapping", Texture::Wrap, Rectangle(0, 0, 3, 3), false},
+        {"clamped beyond its border", Texture::Clamp, Rectangle(-1, -1, 3, 3), false},
+    };
+    for (const Case& c : cases) {
+        neighbours.push_back(solid(Color(255, 0, 0, 255)));
+        Texture* picture = fromData(4, 4, opaque, Image::RGBA, Texture::Managed);
+        neighbours.push_back(solid(Color(255, 0, 0, 255)));
+        Texture* own = unpaged(4, 4, opaque, Image::RGBA);
+        auto* placed = static_cast<tarvo::OpenGL_Texture*>(picture);
+        ASSERT_TRUE(placed->isPaged());
+        const auto use = [&](Texture* texture) {
+            texture->setFilter(Texture::Nearest);
+            texture->setAddressMode(c.mode);
+            tarvo::renderSystem->clear(true, false);
+            if (c.target) {
+                tarvo::renderSystem->setRenderTarget(texture);
+                tarvo::renderSystem->clearRect(false, Rectangle(0, 0, 4, 4), Color(0, 255, 0, 255));
+                tarvo::renderSystem->setRenderTarget(nullptr);
+                fullScreen();
+            } else {
+                drawTexture(texture, Rectangle(8, 8, 24, 24), c.uv);
+            }
+            return shoot();
+        };
+        const Shot failedLoad = use(failed);
+        LogCapture log;
+        lowMemory.warnings = 0;
+        gl()->simulateOutOfMemory(1000);
+        const Shot outOfMemory = use(picture);
+        gl()->simulateOutOfMemory(0);
+        EXPECT_EQ(lowMemory.warnings, 1) << c.name;
+        EXPECT_EQ(log.countContaining("Failed to create OpenGL texture: Not enough VRAM!"), 1) << c.name;
+        EXPECT_TRUE(placed->isPaged()) << c.name;
+        EXPECT_TRUE(outOfMemory.rgba == failedLoad.rgba) << differences(outOfMemory, failedLoad) << " (" << c.name << ")";
+
+        const Shot left = use(picture);
+        EXPECT_FALSE(placed->isPaged()) << c.name;
+        if (!c.target) EXPECT_TRUE(left.rgba == use(own).rgba) << differences(left, use(own)) << " (" << c.name << ")";
+    }
+    for (Texture* neighbour : neighbours) {
+        neighbour->setFilter(Texture::Nearest);
+        tarvo::renderSystem->clear(true, false);
+        drawTexture(neighbour, Rectangle(0, 0, 4, 4));
+        const Shot shot = shoot();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_TRUE(near(shot.at(x, y), {255, 0, 0}, 0)) << x << "," << y;
+    }
+}
+
+// Deleting the bound paged texture ends its sampling, as deleting a texture of its own does: a
+// picture that takes its place is not drawn by a draw without a new bind.
+TEST_F(GlRenderSystemTest, DrawingAfterTheBoundTextureIsDeletedDrawsUntextured) {
+    for (const bool pages : {false, true}) {
+        gl()->setTexturePages(pages);
+        solid(Color(0, 0, 255, 255));  // keeps the page
+        Texture* deleted = solid(Color(255, 0, 0, 255));
+        ASSERT_EQ(static_cast<tarvo::OpenGL_Texture*>(deleted)->isPaged(), pages);
+        const int x = static_cast<tarvo::OpenGL_Texture*>(deleted)->getPageX();
+        tarvo::renderSystem->clear(true, false);
+        drawTexture(deleted, Rectangle(0, 0, 4, 4));
+        made.erase(std::find(made.begin(), made.end(), deleted));
+        delete deleted;
+        Texture* next = solid(Color(0, 255, 0, 255));
+        if (pages) ASSERT_EQ(static_cast<tarvo::OpenGL_Texture*>(next)->getPageX(), x);  // it took the place
+        tarvo::renderSystem->drawTexturedRect(Rectangle(8, 0, 4, 4), Rectangle(0, 0, 1, 1));
+        const Shot shot = shoot();
+        EXPECT_TRUE(near(shot.at(1, 1), {255, 0, 0}, 0)) << "pages " << pages;
+        EXPECT_TRUE(near(shot.at(9, 1), {255, 255, 255}, 0)) << "pages " << pages;
+    }
+    gl()->setTexturePages(true);
+}
+
+// A picture on a page is addressed through coordinates 2048 texels wide, which carry fewer bits below
+// the texel than the picture's own: where rounding decides, it may draw other pixels than from a
+// texture of its own. Under nearest filtering only at ties, pixel centres exactly on a texel edge,
+// which show a texel of the picture on one side of the edge or the other; under linear filtering by
+// at most two levels, where a filter weight rounds the other way in each direction.
+TEST_F(GlRenderSystemTest, PagedPicturesDifferFromTexturesOfTheirOwnOnlyWhereRoundingDecides) {
+    constexpr int w = 13, h = 11;
+    std::vector<uint8_t> opaque = pattern(w, h, 4, 3);
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    const std::vector<uint8_t> bright(size_t(w) * h * 4, 255);
+    fromData(w, h, bright, Image::RGBA, Texture::Managed);
+    Texture* picture = fromData(w, h, opaque, Image::RGBA, Texture::Managed);
+    fromData(w, h, bright, Image::RGBA, Texture::Managed);
+    fromData(w, h, bright, Image::RGBA, Texture::Managed);
+    Texture* own = unpaged(w, h, opaque, Image::RGBA);
+    ASSERT_TRUE(static_cast<tarvo::OpenGL_Texture*>(picture)->isPaged());
+
+    // Axis-aligned draws whose pixel centres meet texel edges: mirrored at 2.5 pixels a texel, a
+    // sprite at half pixels, scaled from there, and at quarter pixels.
+    const std::pair<Rectangle, Rectangle> ties[] = {
+        {Rectangle(3, 2, 2.5f * w, 2.5f * h), Rectangle(1, 1, -1, -1)},
+        {Rectangle(40.5f, 20.5f, w, h), Rectangle(0, 0, 1, 1)},
+        {Rectangle(60.5f, 40.5f, w, h), Rectangle(1, 0, -1, 1)},
+        {Rectangle(70.5f, 3.5f, 2.0f * w, 3.0f * h), Rectangle(0, 1, 1, -1)},
+        {Rectangle(2.25f, 50.75f, 4.0f * w, 4.0f * h), Rectangle(0, 0, 1, 1)},
+        {Rectangle(100.5f, 60.5f, 0.5f * w, 1.5f * h), Rectangle(0, 0, 1, 1)},
+    };
+    // The texels a pixel centre at texel coordinate t may take: the one it lies in, or at a tie the
+    // two on either side of the edge, within the picture.
+    const auto candidates = [](double t, int size) {
+        const double edge = std::nearbyint(t);
+        std::vector<int> taken;
+        if (std::fabs(t - edge) < 1e-4)
+            taken = {int(edge) - 1, int(edge)};
+        else
+            taken = {int(std::floor(t))};
+        for (int& k : taken) k = std::clamp(k, 0, size - 1);
+        return taken;
+    };
+    const auto drawn = [&](Texture* texture, Texture::Filter filter, const auto& draw) {
+        texture->setFilter(filter);
+        tarvo::renderSystem->clear(true, false);
+        draw(texture);
+        return shoot();
+    };
+    for (const auto& [rect, uv] : ties) {
+        const auto draw = [&, rect = rect, uv = uv](Texture* texture) { drawTexture(texture, rect, uv); };
+        const Shot onPage = drawn(picture, Texture::Nearest, draw), alone = drawn(own, Texture::Nearest, draw);
+        for (int py = 0; py < H; ++py)
+            for (int px = 0; px < W; ++px) {
+                if (onPage.at(px, py) == alone.at(px, py)) continue;
+                const double u = uv.x + uv.w * (px + 0.5 - rect.x) / rect.w;
+                const double v = uv.y + uv.h * (py + 0.5 - rect.y) / rect.h;
+                const std::vector<int> columns = candidates(u * w, w), rows = candidates(v * h, h);
+                EXPECT_TRUE(columns.size() > 1 || rows.size() > 1)
+                    << "not a tie at " << px << "," << py << " of " << rect.x << "," << rect.y;
+                bool shown = false;
+                for (const int column : columns)
+                    for (const int row : rows) {
+                        const uint8_t* texel = opaque.data() + (size_t(row) * w + column) * 4;
+                        shown = shown || onPage.at(px, py) == Rgb{texel[0], texel[1], texel[2]};
+                    }
+                EXPECT_TRUE(shown) << "no texel of the picture at " << px << "," << py << " of " << rect.x << ","
+                                   << rect.y;
+            }
+        const Shot linearOnPage = drawn(picture, Texture::Linear, draw), linearAlone = drawn(own, Texture::Linear, draw);
+        for (size_t i = 0; i < linearOnPage.rgba.size(); ++i)
+            ASSERT_LE(std::abs(linearOnPage.rgba[i] - linearAlone.rgba[i]), 2) << "byte " << i << " of " << rect.x;
+    }
+    // Turned and scaled draws under linear filtering.
+    for (int step = 0; step < 12; ++step) {
+        const double angle = step * 0.5236 + 0.1;
+        const float scale = 1.7f + 0.45f * float(step);
+        const auto draw = [&](Texture* texture) {
+            tarvo::TexturedVertex corners[4];
+            for (int k = 0; k < 4; ++k) {
+                const float cornerU = float(k % 2), cornerV = float(k / 2);
+                const float x = (cornerU - 0.5f) * scale * w, y = (cornerV - 0.5f) * scale * h;
+                corners[k] = {float(64 + std::cos(angle) * x - std::sin(angle) * y),
+                              float(48 + std::sin(angle) * x + std::cos(angle) * y), 0, step % 3 ? cornerU : 1 - cornerU,
+                              cornerV};
+            }
+            tarvo::renderSystem->bindTexture(texture);
+            tarvo::renderSystem->renderTextured(RenderOperation::TriangleStrip, corners, 4);
+        };
+        const Shot onPage = drawn(picture, Texture::Linear, draw), alone = drawn(own, Texture::Linear, draw);
+        for (size_t i = 0; i < onPage.rgba.size(); ++i)
+            ASSERT_LE(std::abs(onPage.rgba[i] - alone.rgba[i]), 2) << "byte " << i << " of step " << step;
+    }
+}
 
 // A render target that was left, or whose device texture went with a device loss, is no longer
 // attached to the render system's framebuffer: a deleted texture attached there would keep its

@@ -650,8 +650,13 @@ void OpenGL_RenderSystem::bindTexture(Texture* texture) {
     if (!context) return;
     auto* deviceTexture = dynamic_cast<OpenGL_Texture*>(texture);
     // A page cannot repeat one picture: a texture drawn with wrapping takes a texture of its own.
-    if (deviceTexture && deviceTexture->isPaged() && texture->getAddressMode() != Texture::Clamp)
-        deviceTexture->leavePage();
+    // Without one it draws untextured, as a texture that failed to load does, and the next bind
+    // tries again.
+    if (deviceTexture && deviceTexture->isPaged() && texture->getAddressMode() != Texture::Clamp &&
+        !deviceTexture->leavePage()) {
+        sampleNothing();
+        return;
+    }
     bindDeviceTexture(deviceTexture ? deviceTexture->getDeviceTexture() : 0);
     if (deviceTexture && deviceTexture->isPaged()) {
         // Its texture coordinates are moved into its place on the page.
@@ -676,6 +681,13 @@ void OpenGL_RenderSystem::bindTexture(Texture* texture) {
     uvScaleY = padded ? texture->getUVScaleY() : 1.0f;
 }
 
+void OpenGL_RenderSystem::sampleNothing() {
+    boundPaged = false;
+    bindDeviceTexture(0);
+    uvScaleX = uvScaleY = 1.0f;
+    uvOffsetX = uvOffsetY = 0.0f;
+}
+
 template <typename Vertex>
 void OpenGL_RenderSystem::keepInsidePlace(const Vertex* vertices, int count) {
     if (!boundPaged) return;
@@ -684,10 +696,13 @@ void OpenGL_RenderSystem::keepInsidePlace(const Vertex* vertices, int count) {
     for (int i = 0; i < count; ++i) {
         const float u = vertices[i].u, v = vertices[i].v;
         if (u >= lowU && u <= highU && v >= lowV && v <= highV) continue;
-        // Clamped beyond the border: only a texture of its own reads the edge texels there.
+        // Clamped beyond the border: only a texture of its own reads the edge texels there. Without
+        // one the texture draws untextured until it is bound again, as one that failed to load does.
         auto* deviceTexture = static_cast<OpenGL_Texture*>(boundTexture);
-        deviceTexture->leavePage();
-        bindTexture(boundTexture);
+        if (deviceTexture->leavePage())
+            bindTexture(boundTexture);
+        else
+            sampleNothing();
         return;
     }
 }
@@ -699,7 +714,9 @@ void OpenGL_RenderSystem::setRenderTarget(Texture* texture) {
     flush();
     auto* target = dynamic_cast<OpenGL_Texture*>(texture);
     if (target) target->load();
-    if (target && target->isPaged()) target->leavePage();
+    // A page is no target: a texture that cannot leave its page is drawn into as one that failed to
+    // load, that is, not at all (drawing goes to the window).
+    if (target && target->isPaged() && !target->leavePage()) target = nullptr;
     if (target && target->getDeviceTexture()) {
         gl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->getDeviceTexture(), 0);

@@ -7,6 +7,12 @@
 // the picture is the one the calls describe one by one. Small textures share texture pages (see
 // GlTexturePages), whose place in the page the texture coordinates are moved to as they are
 // streamed: drawing one such picture after another binds no other texture and ends no batch.
+// A picture on a page draws the pixels it would draw from a texture of its own, except where rounding
+// decides: its coordinates span the page's 2048 texels, so they carry fewer bits below the texel.
+// Under nearest filtering a pixel centre exactly on the edge between two texels may show the texel on
+// the other side of that edge (one of the picture's own); under linear filtering a pixel may differ by
+// up to two levels a channel, where the weight of either direction rounds the other way. No texel of
+// another picture shows.
 //
 // Internal to the library; tests and benchmarks reach the switches below through it.
 #pragma once
@@ -179,6 +185,9 @@ private:
     // (its place, and half a texel of its border beyond); else the bound texture leaves its page.
     template <typename Vertex>
     void keepInsidePlace(const Vertex* vertices, int count);
+    // Draws on without sampling the bound texture until the next bind, as after a failed load (a
+    // paged texture that could not get the texture of its own it needed).
+    void sampleNothing();
     void useVertexArray(unsigned int array);
     // Writes the batch into the vertex stream, narrow where it can be; the stride written, 0 when
     // OpenGL refused the mapping.

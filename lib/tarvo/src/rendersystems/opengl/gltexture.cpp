@@ -93,8 +93,9 @@ void setUnpack(int rowLength, int skipPixels, int skipRows) {
 OpenGL_Texture::OpenGL_Texture(bool fromResource) : Texture(fromResource) {}
 
 OpenGL_Texture::~OpenGL_Texture() {
-    if (auto* system = dynamic_cast<OpenGL_RenderSystem*>(renderSystem)) system->forgetTexture(this);
+    // Unloaded while the render system still knows it bound: drawing on goes without a texture.
     unload();
+    if (auto* system = dynamic_cast<OpenGL_RenderSystem*>(renderSystem)) system->forgetTexture(this);
 }
 
 void OpenGL_Texture::assignDeviceFormat() {
@@ -103,19 +104,33 @@ void OpenGL_Texture::assignDeviceFormat() {
     if (deviceLayout(native, layout)) deviceFormat = native;
 }
 
-unsigned int OpenGL_Texture::allocate(int w, int h, const std::uint8_t* pixels) {
+unsigned int OpenGL_Texture::allocate(int w, int h, const std::uint8_t* pixels, unsigned int& made) const {
     OpenGL_RenderSystem* system = glRenderSystem();
     if (system->takeSimulatedOutOfMemory()) return GL_OUT_OF_MEMORY;
     DeviceLayout layout;
     storedLayout(system, deviceFormat, layout);
     const GLenum pixelFormat = pixels ? uploadFormat(deviceFormat, format) : 0;
+    return GlTexturePages::makeTexture(layout, w, h, pixelFormat, pixels, made);
+}
 
-    const GLenum error = GlTexturePages::makeTexture(layout, w, h, pixelFormat, pixels, name);
-    if (error != GL_NO_ERROR) return error;
+unsigned int OpenGL_Texture::allocateOrWarn(int w, int h, const std::uint8_t* pixels, unsigned int& made) const {
+    GLenum error = allocate(w, h, pixels, made);
+    if (error != GL_OUT_OF_MEMORY) return error;
+    if (!lowMemoryRetryRunning) {
+        lowMemoryRetryRunning = true;
+        if (window) window->dispatchLowMemoryWarning();
+        lowMemoryRetryRunning = false;
+        error = allocate(w, h, pixels, made);
+    }
+    if (error != GL_NO_ERROR) yktypes::Log::error(kLogTag, "Failed to create OpenGL texture: Not enough VRAM!");
+    return error;
+}
+
+void OpenGL_Texture::adopt(unsigned int made, int w, int h, const std::uint8_t* pixels) {
+    name = made;
     deviceWidth = w;
     deviceHeight = h;
-    if (pixelFormat) uploadPending = false;  // the pixels are on the device already
-    return GL_NO_ERROR;
+    if (pixels && uploadFormat(deviceFormat, format)) uploadPending = false;  // the pixels are on the device already
 }
 
 bool OpenGL_Texture::createDeviceTexture(const std::uint8_t* pixels, int, Type newType) {
@@ -134,22 +149,14 @@ bool OpenGL_Texture::createDeviceTexture(const std::uint8_t* pixels, int, Type n
     if (placeOnPage(pixels, newType)) return true;
 
     // A device that needs power-of-two sides refuses other sizes the way a real one would.
-    GLenum error = system->isPowerOfTwoOnly() && !(isPowerOfTwo(width) && isPowerOfTwo(height))
-                       ? GL_INVALID_VALUE
-                       : allocate(width, height, pixels);
-    if (error == GL_OUT_OF_MEMORY) {
-        if (!lowMemoryRetryRunning) {
-            lowMemoryRetryRunning = true;
-            if (window) window->dispatchLowMemoryWarning();
-            lowMemoryRetryRunning = false;
-            error = allocate(width, height, pixels);
-        }
-        if (error != GL_NO_ERROR) {
-            yktypes::Log::error(kLogTag, "Failed to create OpenGL texture: Not enough VRAM!");
-            return false;
-        }
-    }
-    if (error != GL_NO_ERROR) {
+    unsigned int made = 0;
+    const GLenum error = system->isPowerOfTwoOnly() && !(isPowerOfTwo(width) && isPowerOfTwo(height))
+                             ? GL_INVALID_VALUE
+                             : allocateOrWarn(width, height, pixels, made);
+    if (error == GL_OUT_OF_MEMORY) return false;
+    if (error == GL_NO_ERROR) {
+        adopt(made, width, height, pixels);
+    } else {
         const RenderSystem::Caps caps = system->getCaps();
         if (caps.npot || caps.npotLimited) {
             yktypes::Log::error(kLogTag, "Failed to create OpenGL texture!");
@@ -157,10 +164,11 @@ bool OpenGL_Texture::createDeviceTexture(const std::uint8_t* pixels, int, Type n
         }
         int w = 0, h = 0;
         calcPowerOfTwoSize(w, h);
-        if (allocate(w, h, nullptr) != GL_NO_ERROR) {
+        if (allocate(w, h, nullptr, made) != GL_NO_ERROR) {
             yktypes::Log::error(kLogTag, "Failed to create OpenGL texture!");
             return false;
         }
+        adopt(made, w, h, nullptr);
         if (pixels) writePowerOfTwoData(w, h, pixels);
     }
     if (newType == RenderTarget && uploadPending) {
@@ -193,25 +201,26 @@ bool OpenGL_Texture::placeOnPage(const std::uint8_t* pixels, Type newType) {
 }
 
 bool OpenGL_Texture::leavePage() {
-    ownTexture = true;
-    OpenGL_RenderSystem* system = glRenderSystem();
     if (!place.page) return true;
+    OpenGL_RenderSystem* system = glRenderSystem();
     if (!system) return false;
     system->flush();
-    const GlTexturePages::Place from = place;
-    const unsigned int page = name;
-    const int w = deviceWidth, h = deviceHeight;
-    place = GlTexturePages::Place();
-    if (allocate(w, h, nullptr) != GL_NO_ERROR) {
-        place = from;
-        name = page;
-        deviceWidth = w;
-        deviceHeight = h;
+    // The picture keeps its place until its own texture is there: the low-memory warning may unload
+    // textures, this one among them.
+    unsigned int made = 0;
+    if (allocateOrWarn(deviceWidth, deviceHeight, nullptr, made) != GL_NO_ERROR) return false;
+    if (!place.page) {
+        gl::DeleteTextures(1, &made);
         return false;
     }
-    system->copyTextureRegion(page, from.x, from.y, w, h, name);
+    const GlTexturePages::Place from = place;
+    system->copyTextureRegion(name, from.x, from.y, deviceWidth, deviceHeight, made);
     system->forgetPlace(this);
-    if (const unsigned int emptied = system->texturePages().release(from, w)) system->forgetDeviceTexture(emptied);
+    if (const unsigned int emptied = system->texturePages().release(from, deviceWidth))
+        system->forgetDeviceTexture(emptied);
+    place = GlTexturePages::Place();
+    name = made;
+    ownTexture = true;
     return true;
 }
 

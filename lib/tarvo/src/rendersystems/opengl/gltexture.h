@@ -26,7 +26,8 @@ public:
     int getPageX() const { return place.x; }
     int getPageY() const { return place.y; }
     // Moves a paged texture into a texture of its own, where it stays from then on (drawn with
-    // wrapping, reading beyond its edges, or as a render target); false when that failed.
+    // wrapping, reading beyond its edges, or as a render target). Out of video memory, it takes the
+    // low-memory path of a creation; false when that failed too (it then stays on its page).
     bool leavePage();
 
 protected:
@@ -39,9 +40,14 @@ protected:
                            int dataWidth, int dataHeight, Image::Format dataFormat) override;
 
 private:
-    // Allocates the device texture at w x h, with `pixels` (in `format`) when OpenGL can take them
-    // as they are; the OpenGL error code.
-    unsigned int allocate(int w, int h, const std::uint8_t* pixels);
+    // Makes an OpenGL texture of w x h for the device format, with `pixels` (in `format`) when OpenGL
+    // can take them as they are; the OpenGL error code, the texture in `made` when there is none.
+    unsigned int allocate(int w, int h, const std::uint8_t* pixels, unsigned int& made) const;
+    // The same, and out of video memory the window's low-memory warning (whose handler may free
+    // textures) and one more try; a failure then is logged.
+    unsigned int allocateOrWarn(int w, int h, const std::uint8_t* pixels, unsigned int& made) const;
+    // Takes a texture that allocate made as the device texture.
+    void adopt(unsigned int made, int w, int h, const std::uint8_t* pixels);
     // Takes a place on a texture page when the texture belongs on one, and uploads `pixels` (in
     // `format`) there when OpenGL can take them as they are; false when it takes a texture of its own.
     bool placeOnPage(const std::uint8_t* pixels, Type newType);
