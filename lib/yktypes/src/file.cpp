@@ -129,7 +129,7 @@ void diagnose(ystr& text, const ystr& filename, bool isResource)
 
 } // namespace
 
-FileBase::Opened FileBase::openRegular(const ystr& path, int flags, bool followLinks, int& fd)
+FileBase::Opened FileBase::openRegular(const ystr& path, int flags, bool followLinks, int& fd, long long* size)
 {
     // Without O_NONBLOCK, opening a FIFO waits for its other end; the file is emptied only once it is
     // known to be a regular one.
@@ -150,14 +150,18 @@ FileBase::Opened FileBase::openRegular(const ystr& path, int flags, bool followL
         fd = -1;
         return Opened::NOT_REGULAR;
     }
-    const int status = fcntl(fd, F_GETFL);
-    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 || (truncate && ftruncate(fd, 0) != 0)) {
+    const bool blocking = (flags & O_NONBLOCK) == 0;
+    const int status = blocking ? fcntl(fd, F_GETFL) : 0;
+    if (status < 0 || (blocking && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) ||
+        (truncate && ftruncate(fd, 0) != 0)) {
         const int error = errno;
         ::close(fd);
         fd = -1;
         errno = error;
         return Opened::FAILED;
     }
+    if (size)
+        *size = truncate ? 0 : (long long)info.st_size;
     return Opened::REGULAR;
 }
 

@@ -37,6 +37,10 @@ struct LogState {
     Log::Callback nextCallback;
     // The segment folder was seen or made since the log file was set.
     bool folderReady = false;
+    // The name of segment `currentSegmentIndex` of the current log file (empty when not made yet): the
+    // per-line write reuses it until the log moves to another segment or file.
+    ystr currentSegment;
+    int currentSegmentIndex = -1;
     // A segment write failed: reported once, file output stopped until the next setFilename.
     bool fileFailed = false;
 };
@@ -120,22 +124,34 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Opens a segment for appending, as a regular file reached without a link: the segments lie in the
-// player's folder, where a link or a FIFO may be planted. Returns -1 with errno set when the open
-// failed; throws _file_not_regular when something else stands in the segment's place.
-int tryOpenSegment(const ystr& name, bool empty)
+// The name of the current segment, made once a segment.
+const ystr& currentSegmentName(LogState& s)
+{
+    if (s.currentSegmentIndex != s.segmentIndex || s.currentSegment.empty()) {
+        s.currentSegment = segmentName(s, s.segmentIndex);
+        s.currentSegmentIndex = s.segmentIndex;
+    }
+    return s.currentSegment;
+}
+
+// Opens a segment for appending, emptied when `empty`, as a regular file reached without a link: the
+// segments lie in the player's folder, where a link or a FIFO may be planted. The descriptor stays
+// non-blocking, which changes nothing for a regular file and spares the per-line write a system call.
+// Returns -1 with errno set when the open failed, else the descriptor and the segment's size; throws
+// _file_not_regular when something else stands in the segment's place.
+int tryOpenSegment(const ystr& name, bool empty, long long& size)
 {
     int fd = -1;
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | (empty ? O_TRUNC : 0);
-    if (FileBase::openRegular(name, flags, false, fd) == FileBase::Opened::NOT_REGULAR)
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | (empty ? O_TRUNC : 0);
+    if (FileBase::openRegular(name, flags, false, fd, &size) == FileBase::Opened::NOT_REGULAR)
         throw _file_not_regular(name, __FILE__, __LINE__);
     return fd;
 }
 
 // The same; throws _file_could_not_open (with its diagnosis) when it cannot.
-int openSegment(const ystr& name, bool empty)
+int openSegment(const ystr& name, bool empty, long long& size)
 {
-    int fd = tryOpenSegment(name, empty);
+    int fd = tryOpenSegment(name, empty, size);
     if (fd < 0)
         throw _file_could_not_open(name, false, __FILE__, __LINE__);
     return fd;
@@ -147,31 +163,31 @@ int openSegment(const ystr& name, bool empty)
 // Throws yktypes::exception on failure.
 void appendToSegment(LogState& s, const ystr& line)
 {
-    ystr folder = segmentFolder(s);
     if (!s.folderReady) {
+        const ystr folder = segmentFolder(s);
         if (!Dir::exists(folder, true))
             Dir::create(folder);
         s.folderReady = true;
     }
-    ystr name = segmentName(s, s.segmentIndex);
-    int fd = tryOpenSegment(name, false);
-    if (fd < 0 && errno == ENOENT && !Dir::exists(folder, true)) {
+    const ystr* name = &currentSegmentName(s);
+    long long size = 0;
+    int fd = tryOpenSegment(*name, false, size);
+    if (fd < 0 && errno == ENOENT && !Dir::exists(segmentFolder(s), true)) {
         // The folder went away while the log was running: make it again.
-        Dir::create(folder);
+        Dir::create(segmentFolder(s));
     }
     if (fd < 0)
-        fd = openSegment(name, false);
-    struct stat info;
-    if (fstat(fd, &info) == 0 && info.st_size > SEGMENT_LIMIT) {
+        fd = openSegment(*name, false, size);
+    if (size > SEGMENT_LIMIT) {
         ::close(fd);
         ++s.segmentIndex;
-        name = segmentName(s, s.segmentIndex);
-        fd = openSegment(name, true);
+        name = &currentSegmentName(s);
+        fd = openSegment(*name, true, size);
     }
     bool written = writeAll(fd, line.data(), line.size());
     bool closed = ::close(fd) == 0;
     if (!written || !closed)
-        throw exception(ystr::format("'%s' could not be written!", name.c_str()), __FILE__, __LINE__);
+        throw exception(ystr::format("'%s' could not be written!", name->c_str()), __FILE__, __LINE__);
 }
 
 void reportFailure(const char* what)
@@ -311,6 +327,7 @@ void Log::setFilename(const ystr& path)
         Mutex::ScopeLock lock(&s.mutex);
         s.filename = normalized;
         s.segmentIndex = 0;
+        s.currentSegment.clear();
         s.folderReady = false;
         s.fileFailed = false;
         if (normalized.empty()) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -351,6 +352,34 @@ TEST(FileStream, RegularOnlyOpensRefuseWhatElseStandsInTheFilesPlaceWithoutWaiti
         ADD_FAILURE() << "opened a FIFO";
     } catch (const yktypes::_file_not_regular& e) {
         EXPECT_NE(e.message().find("] '" + (tmp / "pipe") + "' is not a regular file"), std::string::npos) << e.message();
+    }
+}
+
+TEST(FileStream, DescriptorOpensReportTheSizeAndStayNonBlockingOnlyWhenAsked)
+{
+    // The size is the file's, or 0 once emptied; a descriptor asked for O_NONBLOCK keeps it (it changes
+    // nothing for a regular file), the others are put back in blocking mode.
+    struct Case {
+        int flags;
+        long long size;
+        bool nonBlocking;
+    };
+    const Case cases[] = {
+        {O_WRONLY | O_APPEND, 5, false},
+        {O_WRONLY | O_APPEND | O_NONBLOCK, 5, true},
+        {O_WRONLY | O_TRUNC | O_NONBLOCK, 0, true},
+        {O_RDONLY, 5, false},
+    };
+    TempDir tmp;
+    for (const Case& c : cases) {
+        tmp.write("five.txt", "12345");
+        int fd = -1;
+        long long size = -1;
+        ASSERT_EQ(FileBase::openRegular(tmp / "five.txt", c.flags, false, fd, &size), FileBase::Opened::REGULAR);
+        EXPECT_EQ(size, c.size) << c.flags;
+        EXPECT_EQ((fcntl(fd, F_GETFL) & O_NONBLOCK) != 0, c.nonBlocking) << c.flags;
+        ::close(fd);
+        EXPECT_EQ(File::getSize(tmp / "five.txt"), c.size) << c.flags;
     }
 }
 

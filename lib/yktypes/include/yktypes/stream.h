@@ -103,10 +103,12 @@ public:
     enum class Opened { REGULAR, FAILED, NOT_REGULAR };
     // The descriptor-level open behind REGULAR_FILE and REGULAR_FILE_NO_LINK, for code that works on a
     // descriptor. The flags are those of open(2); O_TRUNC takes effect only after the check. On
-    // REGULAR, fd is the descriptor (close-on-exec, in blocking mode); on FAILED, fd is -1 and errno is
-    // as the open left it (ENOENT for a missing file, ELOOP for a refused link); on NOT_REGULAR, fd is -1
-    // and nothing was read, written or emptied.
-    static Opened openRegular(const ystr& path, int flags, bool followLinks, int& fd);
+    // REGULAR, fd is the descriptor (close-on-exec, in blocking mode unless the flags asked for
+    // O_NONBLOCK, which changes nothing for a regular file and spares a per-open system call) and
+    // `size`, when given, the file's size; on FAILED, fd is -1 and errno is as the open left it (ENOENT
+    // for a missing file, ELOOP for a refused link); on NOT_REGULAR, fd is -1 and nothing was read,
+    // written or emptied.
+    static Opened openRegular(const ystr& path, int flags, bool followLinks, int& fd, long long* size = nullptr);
 
     explicit FileBase(const ystr& filename, Accept accept = ANY_FILE);
     ~FileBase() override;
