@@ -80,6 +80,7 @@ RenderSystem::~RenderSystem() {
         }
         waitForAsyncTextures(0);
     }
+    AsyncTextureLoader::endThreads();
     RenderSystem::destroy();
     // The textures are gone, and with them any use for the buffers their loads gave back.
     AsyncTextureLoader::releaseBuffers();

@@ -80,6 +80,16 @@ private:
 // All loader state. `queue` holds the textures waiting to be read or decoded; the first
 // `streams.size()` of them are read, stream i belonging to queue[i].
 struct LoaderState {
+    // Threads still waiting out the idle time at exit end before anything they use goes.
+    ~LoaderState() {
+        {
+            ScopeLock guard(&mutex);
+            stopRequested = true;
+            readerWake.notify_all();
+        }
+        reader.join();
+    }
+
     yarray<Texture*> queue;
     yarray<yktypes::Stream*> streams;
     yarray<yktypes::Thread*> decoders;  // reader thread only
@@ -90,23 +100,40 @@ struct LoaderState {
     std::condition_variable_any decoderWake; // a file was read, or a queued one left unread
     int idleDecoders = 0;                     // decoders waiting for the reader's next file
     int startingDecoders = 0;                 // started, not yet at their first look at the streams
+    int decoding = 0;                         // textures taken out of the queue by decoders, not yet done
+    bool closing = false;                     // the reader has told the decoders to end
+    bool stopRequested = false;               // the render system's end: the threads end once idle
+    // The last time a texture was queued, read or decoded; the threads end after the idle time.
+    std::chrono::steady_clock::time_point lastWork;
+    std::atomic<std::chrono::milliseconds> idleTime{std::chrono::milliseconds(1000)};
     bool decoderSpinning = false;             // one waiting decoder watches `handoffs` before it sleeps
     std::atomic<unsigned> handoffs{0};        // counts the reader's calls on waiting decoders
+    std::atomic<unsigned> queued{0};          // counts the textures queued, for the watching reader
     unsigned long progress = 0;
     yktypes::Thread reader{&AsyncTextureLoader::readerThreadMain, "TARVO async loader"};
     // Written under `mutex`; atomic so that the main thread's frame step and `isRunning` can look
     // without taking it while the reader runs.
     std::atomic<bool> active{false};
     std::atomic<bool> readerDone{false};
+    // The textures queued or being decoded (queue.size() + decoding), for `isRunning`.
+    std::atomic<int> pending{0};
     std::atomic<int> decoderLimit{0};
     // What the reader reads into and the decoders decode into; each a leaf lock of its own.
     SpareStreams spareStreams;
     PixelBufferPool pixelBuffers;
 };
 
-// How long a waiting decoder watches for the reader's next file before it sleeps: about two reads of
-// a small file.
-constexpr std::chrono::microseconds kDecoderWatch{50};
+// How long a waiting thread watches for its next work before it sleeps: a sleeping thread wakes far
+// later than a small file is read, or than the loading screen's next frame queues the next texture.
+constexpr std::chrono::microseconds kWatch{200};
+
+// Yields until `changed` holds or the watch time is over.
+template <typename Changed>
+void watch(const Changed& changed) {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    while (!changed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
 
 LoaderState& state() {
     static LoaderState loader;
@@ -163,6 +190,9 @@ bool AsyncTextureLoader::queue(Texture* texture) {
     if (s.queue.contains(texture))
         return false;
     s.queue.push_back(texture);
+    ++s.pending;
+    ++s.queued;
+    s.lastWork = std::chrono::steady_clock::now();
     // A reader that has just decided to end would leave this texture waiting for the next frame step.
     joinEndedReader(s);
     if (!s.active)
@@ -178,7 +208,32 @@ bool AsyncTextureLoader::prioritize(Texture* texture) {
     return moveForward(s.queue, s.streams, texture);
 }
 
-bool AsyncTextureLoader::isRunning() { return state().active.load(); }
+bool AsyncTextureLoader::isRunning() { return state().pending.load() > 0; }
+
+bool AsyncTextureLoader::hasThreads() { return state().active.load(); }
+
+float AsyncTextureLoader::getIdleTime() { return float(state().idleTime.load().count()) / 1000.0f; }
+
+void AsyncTextureLoader::setIdleTime(float seconds) {
+    state().idleTime = std::chrono::milliseconds(std::lround(std::max(0.0f, seconds) * 1000.0f));
+}
+
+void AsyncTextureLoader::endThreads() {
+    LoaderState& s = state();
+    {
+        ScopeLock guard(&s.mutex);
+        if (!s.active)
+            return;
+        s.stopRequested = true;
+        s.readerWake.notify_all();
+    }
+    // The reader ends its decoders, then itself, once nothing is queued.
+    s.reader.join();
+    ScopeLock guard(&s.mutex);
+    s.active = false;
+    s.readerDone = false;
+    s.stopRequested = false;
+}
 
 void AsyncTextureLoader::update() { step(); }
 
@@ -229,11 +284,9 @@ void AsyncTextureLoader::wait(float timeout, const std::function<bool()>& done) 
     }
 }
 
-void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
+void AsyncTextureLoader::readerThreadMain(yktypes::Thread* thread) {
     LoaderState& s = state();
     for (;;) {
-        bool workDone = false;
-        yarray<yktypes::Thread*> finished;
         int streamCount;
         int wanted = 0;
         {
@@ -241,77 +294,98 @@ void AsyncTextureLoader::readerThreadMain(yktypes::Thread*) {
             const size_t n = s.streams.size();
             if (s.queue.size() > n) {
                 Texture* texture = s.queue[n];
-                workDone = true;
                 guard.release();
                 yktypes::Stream* stream = s.spareStreams.take();
                 const bool read = stream && texture->readAsyncStream(*stream);
                 guard.acquire(&s.mutex);
                 const bool placed = read && placeRead(s.queue, s.streams, texture, stream);
+                s.lastWork = std::chrono::steady_clock::now();
                 if (!placed) {
                     // Discarded or unreadable: the texture leaves the queue. Its flags are cleared
                     // only now, after it left, so a texture waiting to be destroyed is never
                     // referenced by the loader afterwards.
                     s.spareStreams.giveBack(stream);
-                    s.queue.removeAll(texture);
+                    if (s.queue.removeAll(texture) > 0)
+                        --s.pending;
                     guard.release();
                     texture->endAsyncRead();
                     guard.acquire(&s.mutex);
                     noteProgress(s);
                 }
-                // Nothing left to read: every waiting decoder ends. Otherwise one new stream wants
-                // one decoder; waking the others would only have them find it taken, and the
-                // decoder watching for it needs no wake-up.
+                // One new stream wants one decoder; waking the others would only have them find it
+                // taken, and the decoder watching for it needs no wake-up.
                 ++s.handoffs;
-                if (s.queue.size() <= s.streams.size())
-                    s.decoderWake.notify_all();
-                else if (placed && s.streams.size() > (s.decoderSpinning ? 1u : 0u))
+                if (placed && s.streams.size() > (s.decoderSpinning ? 1u : 0u))
                     s.decoderWake.notify_one();
             }
-            finished.swap(s.ended);
             streamCount = static_cast<int>(s.streams.size());
             if (streamCount > 0) {
                 // One decoder for each waiting stream that no decoder waiting for a file, or started
                 // and not running yet, will take, up to the limit. A thread takes far longer to start
                 // than a small file to read: without counting the starting ones, every file read
                 // meanwhile would start one more.
-                const int live = static_cast<int>(s.decoders.size() - finished.size());
+                const int live = static_cast<int>(s.decoders.size());
                 wanted = std::min(streamCount - s.idleDecoders - s.startingDecoders, s.decoderLimit.load() - live);
                 if (wanted > 0)
                     s.startingDecoders += wanted;
             }
         }
 
-        for (yktypes::Thread* decoder : finished) {
-            s.decoders.removeAll(decoder);
-            decoder->join();
-            delete decoder;
-        }
-
-        if (streamCount > 0) {
-            workDone = true;
-            for (int k = 0; k < wanted; ++k) {
-                auto* decoder = new yktypes::Thread(&AsyncTextureLoader::decoderThreadMain, "TARVO async decoder");
-                s.decoders.push_back(decoder);
-                if (!decoder->start()) {
-                    s.decoders.removeAll(decoder);
-                    delete decoder;
-                    ScopeLock guard(&s.mutex);
-                    --s.startingDecoders;
-                }
+        for (int k = 0; k < wanted; ++k) {
+            auto* decoder = new yktypes::Thread(&AsyncTextureLoader::decoderThreadMain, "TARVO async decoder");
+            s.decoders.push_back(decoder);
+            if (!decoder->start()) {
+                s.decoders.removeAll(decoder);
+                delete decoder;
+                ScopeLock guard(&s.mutex);
+                --s.startingDecoders;
             }
         }
 
         ScopeLock guard(&s.mutex);
-        if (!s.decoders.empty()) {
-            // Sleep until there is a file to read or a decoder to join.
-            s.readerWake.wait(s.mutex, [&] { return s.queue.size() > s.streams.size() || !s.ended.empty(); });
+        auto unread = [&] { return s.queue.size() > s.streams.size(); };
+        auto idle = [&] { return s.queue.empty() && s.decoding == 0; };
+        if (unread())
+            continue;
+        if (!idle()) {
+            // Every queued file is read: wait for the next one, or until the decoders are done.
+            s.readerWake.wait(s.mutex, [&] { return unread() || idle(); });
             continue;
         }
-        if (!workDone && s.queue.empty()) {
-            s.readerDone = true;
-            noteProgress(s);
-            return;
+        if (!s.stopRequested && thread->isRunning()) {
+            // Idle: the reader and its decoders wait for the next file a while before they end, so
+            // that textures queued one after another (the loading screen queues one a frame) start
+            // them once.
+            const auto until = s.lastWork + s.idleTime.load();
+            if (std::chrono::steady_clock::now() < until) {
+                const unsigned seen = s.queued.load();
+                guard.release();
+                watch([&] { return s.queued.load() != seen; });
+                guard.acquire(&s.mutex);
+                s.readerWake.wait_until(s.mutex, until, [&] { return !s.queue.empty() || s.stopRequested; });
+                continue;
+            }
         }
+        // Idle for the idle time, or asked to stop: the decoders end, then the reader.
+        s.closing = true;
+        s.decoderWake.notify_all();
+        s.readerWake.wait(s.mutex, [&] { return s.ended.size() == s.decoders.size(); });
+        yarray<yktypes::Thread*> finished;
+        finished.swap(s.ended);
+        s.decoders.clear();
+        guard.release();
+        for (yktypes::Thread* decoder : finished) {
+            decoder->join();
+            delete decoder;
+        }
+        guard.acquire(&s.mutex);
+        s.closing = false;
+        // A texture queued while the decoders ended is read by this reader still.
+        if (!s.queue.empty())
+            continue;
+        s.readerDone = true;
+        noteProgress(s);
+        return;
     }
 }
 
@@ -324,16 +398,23 @@ void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
         if (!s.streams.empty()) {
             Texture* texture = s.queue.removeFirst();
             yktypes::Stream* stream = s.streams.removeFirst();
+            ++s.decoding;
             guard.release();
             texture->decodeAsync(stream);
             s.spareStreams.giveBack(stream);
             guard.acquire(&s.mutex);
+            --s.decoding;
+            --s.pending;
+            s.lastWork = std::chrono::steady_clock::now();
+            // The last texture done leaves the reader to count the idle time.
+            if (s.queue.empty() && s.decoding == 0)
+                s.readerWake.notify_all();
             noteProgress(s);
             continue;
         }
-        // While the reader still has files of the queue to read, wait for the next one instead of
-        // ending and being started again for it: a thread start costs more than a small decode.
-        if (s.queue.size() <= s.streams.size())
+        // The decoder waits for the reader's next file until the reader ends it: a thread start
+        // costs more than a small decode.
+        if (s.closing)
             break;
         ++s.idleDecoders;
         if (!s.decoderSpinning) {
@@ -342,13 +423,11 @@ void AsyncTextureLoader::decoderThreadMain(yktypes::Thread* thread) {
             s.decoderSpinning = true;
             const unsigned seen = s.handoffs.load();
             guard.release();
-            const auto until = std::chrono::steady_clock::now() + kDecoderWatch;
-            while (s.handoffs.load() == seen && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
+            watch([&] { return s.handoffs.load() != seen; });
             guard.acquire(&s.mutex);
             s.decoderSpinning = false;
         }
-        s.decoderWake.wait(s.mutex, [&] { return !s.streams.empty() || s.queue.size() <= s.streams.size(); });
+        s.decoderWake.wait(s.mutex, [&] { return !s.streams.empty() || s.closing; });
         --s.idleDecoders;
     }
     s.ended.push_back(thread);

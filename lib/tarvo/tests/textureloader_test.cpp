@@ -97,12 +97,14 @@ protected:
         Gate::instance().reset(true, 0);
         savedLimit = AsyncTextureLoader::getDecoderLimit();
         savedBufferLimit = AsyncTextureLoader::getPixelBufferLimit();
+        savedIdleTime = AsyncTextureLoader::getIdleTime();
     }
     void TearDown() override {
         Gate::instance().release();
         scope.system.waitForAsyncTextures(0);
         AsyncTextureLoader::setDecoderLimit(savedLimit);
         AsyncTextureLoader::setPixelBufferLimit(savedBufferLimit);
+        AsyncTextureLoader::setIdleTime(savedIdleTime);
     }
 
     RecordingTexture* gated(int id, Texture::LoadMode mode = Texture::AsyncOnDemand) {
@@ -134,6 +136,7 @@ protected:
     LogCapture log;
     int savedLimit = 0;
     std::size_t savedBufferLimit = 0;
+    float savedIdleTime = 0.0f;
 };
 
 // Pixel bytes of a side x side RGBA picture.
@@ -271,6 +274,9 @@ TEST_F(TextureLoaderTest, MissingFileOnTheReaderLeavesTheQueue) {
     scope.system.waitForAsyncTextures(0);
     EXPECT_TRUE(log.hasLine("ERROR: Failed to load async texture: '" + path + "' (immutable)"));
     EXPECT_FALSE(missing->isAsyncLoadQueued());
+    // The loader is idle once the decode is done; the next frame step uploads it.
+    EXPECT_TRUE(next->isAsyncDataReady());
+    AsyncTextureLoader::update();
     EXPECT_TRUE(next->isLoaded());
     EXPECT_FALSE(missing->load());
     EXPECT_TRUE(log.hasLine("ERROR: Failed to load texture: '" + path + "' (immutable)"));
@@ -306,18 +312,36 @@ TEST_F(TextureLoaderTest, OneAsyncUploadPerFrameInTextureListOrder) {
     EXPECT_TRUE(second->isLoaded());
 }
 
-TEST_F(TextureLoaderTest, ReaderEndsWhenIdleAndTheFrameStepRestartsIt) {
+TEST_F(TextureLoaderTest, TexturesQueuedOneAfterAnotherShareTheThreads) {
+    // As the loading screen queues them: each texture once the one before it is decoded. The threads
+    // wait for the next one instead of ending, so one decoder decodes them all.
+    AsyncTextureLoader::setDecoderLimit(2);
+    for (int i = 0; i < 5; ++i) {
+        RecordingTexture* texture = gated(60 + i);
+        ASSERT_TRUE(texture->loadAsync());
+        ASSERT_TRUE(settles(texture));
+        EXPECT_TRUE(texture->isAsyncDataReady());
+        EXPECT_FALSE(AsyncTextureLoader::isRunning()) << "nothing is queued or decoding";
+        EXPECT_TRUE(AsyncTextureLoader::hasThreads()) << "the threads wait out the idle time";
+    }
+    EXPECT_EQ(Gate::instance().maxOnOneThread, 5);
+}
+
+TEST_F(TextureLoaderTest, IdleThreadsEndAfterTheIdleTimeAndTheNextTextureStartsThemAgain) {
+    AsyncTextureLoader::setIdleTime(0.05f);
     RecordingTexture* first = gated(7);
     ASSERT_TRUE(first->loadAsync());
     ASSERT_TRUE(settles(first));
-    for (int i = 0; i < 5000 && AsyncTextureLoader::isRunning(); ++i) {
+    for (int i = 0; i < 5000 && AsyncTextureLoader::hasThreads(); ++i) {
         AsyncTextureLoader::update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_FALSE(AsyncTextureLoader::isRunning());
+    ASSERT_FALSE(AsyncTextureLoader::hasThreads());
+    EXPECT_FALSE(AsyncTextureLoader::isRunning());
     RecordingTexture* second = gated(8);
     ASSERT_TRUE(second->loadAsync());
     EXPECT_TRUE(AsyncTextureLoader::isRunning());
+    EXPECT_TRUE(AsyncTextureLoader::hasThreads());
     scope.system.waitForAsyncTextures(0);
     EXPECT_FALSE(AsyncTextureLoader::isRunning());
     EXPECT_TRUE(second->isAsyncDataReady());
@@ -571,6 +595,35 @@ TEST_F(TextureLoaderTest, KeptPixelBuffersStayWithinTheLimit) {
     EXPECT_GE(AsyncTextureLoader::getPixelBytesKept(), 2 * kPictureBytes);
     AsyncTextureLoader::setPixelBufferLimit(0);
     EXPECT_EQ(AsyncTextureLoader::getPixelBytesKept(), 0u);
+}
+
+TEST(TextureLoaderShutdown, TheRenderSystemsEndEndsTheIdleThreadsAtOnce) {
+    // Idle threads that would wait a minute for the next texture end with the render system, even
+    // with decoders started for several files; the next render system starts them afresh.
+    useStandardExtensions();
+    TempDir folder;
+    const float savedIdleTime = AsyncTextureLoader::getIdleTime();
+    const int savedLimit = AsyncTextureLoader::getDecoderLimit();
+    AsyncTextureLoader::setIdleTime(60.0f);
+    AsyncTextureLoader::setDecoderLimit(3);
+    for (int round = 0; round < 2; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            ScopedRenderSystem scope;
+            for (int i = 0; i < 3; ++i) {
+                RecordingTexture* texture = scope.system.make();
+                texture->registerFile(folder.write("idle" + std::to_string(i) + ".png", pngRgba(8, 8)),
+                                      Texture::Immutable, Texture::AsyncOnDemand);
+                ASSERT_TRUE(texture->loadAsync());
+            }
+            scope.system.waitForAsyncTextures(0);
+            EXPECT_TRUE(AsyncTextureLoader::hasThreads());
+        }
+        EXPECT_FALSE(AsyncTextureLoader::hasThreads()) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "round " << round;
+    }
+    AsyncTextureLoader::setIdleTime(savedIdleTime);
+    AsyncTextureLoader::setDecoderLimit(savedLimit);
 }
 
 TEST(TextureLoaderShutdown, TheRenderSystemsEndFreesTheKeptPixelBuffers) {

@@ -1,6 +1,9 @@
 // Background texture loading: one reader thread ("TARVO async loader") reads queued texture files
 // into memory, decoder threads ("TARVO async decoder", at most one per processor core) decode them,
-// and the main thread uploads at most one decoded `Async` texture per frame (`update`).
+// and the main thread uploads at most one decoded `Async` texture per frame (`update`). Once nothing
+// is queued the threads wait for the next texture for the idle time (a second unless set) and then
+// end, so that textures queued one after another start them once; the render system's end ends them
+// at once.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +25,10 @@ public:
     // Moves a queued texture forward: a read one to the front, an unread one to the head of the
     // unread part. False when it is not queued.
     static bool prioritize(Texture* texture);
+    // True while textures are queued or being decoded.
     static bool isRunning();
+    // True while the loader's threads are alive (busy, or waiting out the idle time).
+    static bool hasThreads();
     // The per-frame step (main thread): joins a finished reader, restarts it while textures wait,
     // uploads at most one decoded texture of load mode `Async`.
     static void update();
@@ -34,6 +40,9 @@ public:
     // processor-core count). Tests may set it before anything is queued.
     static int getDecoderLimit();
     static void setDecoderLimit(int limit);
+    // How long the idle threads wait for the next texture before they end, in seconds. Tests may set it.
+    static float getIdleTime();
+    static void setIdleTime(float seconds);
 
     // The decoders decode into pixel buffers that uploaded or discarded textures gave back, kept up to
     // a limit of bytes (64 MiB unless set); lowering it frees the oldest kept buffers beyond it.
@@ -56,6 +65,9 @@ private:
     static void recyclePixels(std::uint8_t* pixels);
     // Frees the kept pixel buffers and file streams (the render system's teardown).
     static void releaseBuffers();
+    // Ends the threads without waiting out the idle time, once nothing is queued (the render
+    // system's teardown, after its queued textures were dropped).
+    static void endThreads();
 };
 
 }  // namespace tarvo
