@@ -186,18 +186,54 @@ TEST_F(SdlWindowTest, ATerminationSignalIsAQuitThatCannotBeCancelled) {
     EXPECT_FALSE(window.isRunning());
 }
 
-TEST_F(SdlWindowTest, MouseRecordsCarryTheFramesPointerPosition) {
+TEST_F(SdlWindowTest, MouseRecordsCarryThePositionOfTheirEvent) {
     window.setPointerNow(7, 8);
-    pushMotion(100, 100);
-    pushButton(SDL_BUTTON_LEFT, true);
-    pushButton(SDL_BUTTON_LEFT, false);
+    pushMotion(100, 90);
+    pushButton(SDL_BUTTON_LEFT, true, 101, 91);
+    pushButton(SDL_BUTTON_LEFT, false, 102, 92);
     pushButton(SDL_BUTTON_MIDDLE, true);  // not translated
     pushButton(SDL_BUTTON_X1, true);
-    pushButton(SDL_BUTTON_RIGHT, true);
-    pushButton(SDL_BUTTON_RIGHT, false);
+    pushButton(SDL_BUTTON_RIGHT, true, 5, 6);
+    pushButton(SDL_BUTTON_RIGHT, false, 5, 6);
     window.translateEvents();
-    const std::vector<MouseRecord> expected = {{3, 7, 8, 0}, {0, 7, 8, 1}, {1, 7, 8, 1}, {0, 7, 8, 2}, {1, 7, 8, 2}};
+    const std::vector<MouseRecord> expected = {{3, 100, 90, 0}, {0, 101, 91, 1}, {1, 102, 92, 1}, {0, 5, 6, 2},
+                                               {1, 5, 6, 2}};
     EXPECT_EQ(mouse(), expected);
+
+    // A scripted pointer stays where its list put it, whatever the desktop's pointer does.
+    window.setScriptedPointer(true);
+    pushMotion(50, 60);
+    pushButton(SDL_BUTTON_LEFT, true, 50, 60);
+    window.translateEvents();
+    EXPECT_EQ(mouse(), (std::vector<MouseRecord>{{3, 7, 8, 0}, {0, 7, 8, 1}}));
+    window.setScriptedPointer(false);
+}
+
+namespace {
+// Which half of the 320-pixel client the pointer was over at each press, as the object under the
+// cursor would be found at the press.
+struct PressRecorder : tarvo::MouseDelegate {
+    tarvo::Window* window = nullptr;
+    std::vector<std::string> pressed;
+    void onMouseDown(int) override { pressed.push_back(window->getCursorPosition().x < 160 ? "left" : "right"); }
+};
+}  // namespace
+
+TEST_F(SdlWindowTest, AJumpAndAPressInOneFrameActWhereThePointerJumped) {
+    PressRecorder presses;
+    presses.window = &window;
+    window.mouseDelegate = &presses;
+    // At the start of the frame the desktop's pointer still seems to be on the left, as X11's cached
+    // answer says until the events of the jump are taken.
+    window.pointer = vtypes::Vector2(10, 10);
+    window.processFrame();
+    pushMotion(250, 150);
+    pushButton(SDL_BUTTON_LEFT, true, 250, 150);
+    pushButton(SDL_BUTTON_LEFT, false, 250, 150);
+    window.processFrame();
+    EXPECT_EQ(presses.pressed, std::vector<std::string>{"right"});
+    EXPECT_EQ(window.getCursorPosition(), vtypes::Vector2(250, 150));
+    window.mouseDelegate = nullptr;
 }
 
 TEST_F(SdlWindowTest, WheelNotchesHaveTheWindowsSignsAndCtrlSwapsTheAxes) {
@@ -281,6 +317,7 @@ TEST_F(SdlWindowTest, FocusFollowsWindowEventsAndMinimisingCountsAsUnfocused) {
 }
 
 TEST_F(SdlWindowTest, OnlyAChangedSizeIsDispatched) {
+    open(false, true);
     pushWindowEvent(sdl(), SDL_WINDOWEVENT_SIZE_CHANGED, 320, 200);  // as after creation
     window.translateEvents();
     EXPECT_TRUE(recorder.sizes.empty());
@@ -289,6 +326,66 @@ TEST_F(SdlWindowTest, OnlyAChangedSizeIsDispatched) {
     window.translateEvents();
     ASSERT_EQ(recorder.sizes.size(), 1u);
     EXPECT_EQ(recorder.sizes[0], std::make_tuple(400, 300, false));
+    EXPECT_EQ(window.getWidth(), 400);
+    EXPECT_EQ(window.getHeight(), 300);
+}
+
+// A window that cannot be resized keeps its client size when the window manager gives its frame
+// another (its fullscreen, say): the picture is scaled to fit and centred, the pointer mapped back.
+TEST_F(SdlWindowTest, AnUnresizableWindowResizedByTheWindowManagerKeepsItsClientSize) {
+    SDL_SetWindowSize(sdl(), 640, 480);
+    pushWindowEvent(sdl(), SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480);
+    window.translateEvents();
+    EXPECT_TRUE(recorder.sizes.empty());
+    EXPECT_EQ(window.getWidth(), 320);
+    EXPECT_EQ(window.getHeight(), 200);
+    const SDL_Rect picture = window.pictureRect();  // twice the size, 40 pixels of bar above and below
+    EXPECT_EQ(std::make_tuple(picture.x, picture.y, picture.w, picture.h), std::make_tuple(0, 40, 640, 400));
+    pushMotion(320, 240);
+    pushMotion(639, 439);
+    window.translateEvents();
+    EXPECT_EQ(mouse(), (std::vector<MouseRecord>{{3, 160, 100, 0}, {3, 319, 199, 0}}));
+}
+
+// Fullscreen, opened so or switched to, covers the display whatever the client size; the picture is
+// scaled to fit and centred, and pointer positions on the display map back into client pixels.
+TEST_F(SdlWindowTest, FullscreenCoversTheDisplayAndMapsThePointerIntoTheClient) {
+    ASSERT_EQ(std::make_pair(display().w, display().h), std::make_pair(1024, 768));  // SDL's offscreen display
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "switched to fullscreen" : "opened fullscreen");
+        if (switched) {
+            open(false);
+            window.setResolution(320, 200, true);
+            EXPECT_EQ(recorder.sizes, (std::vector<std::tuple<int, int, bool>>{{320, 200, true}}));
+        } else {
+            open(true);
+        }
+        int w = 0, h = 0, x = -1, y = -1;
+        SDL_GetWindowSize(sdl(), &w, &h);
+        SDL_GetWindowPosition(sdl(), &x, &y);
+        EXPECT_EQ(std::make_tuple(x, y, w, h), std::make_tuple(0, 0, 1024, 768));
+        EXPECT_EQ(window.getWidth(), 320);
+        EXPECT_EQ(window.getHeight(), 200);
+        // 3.2 times the client: 1024 x 640, with bars of 64 above and below.
+        const SDL_Rect picture = window.pictureRect();
+        EXPECT_EQ(std::make_tuple(picture.x, picture.y, picture.w, picture.h), std::make_tuple(0, 64, 1024, 640));
+
+        pushMotion(512, 384);
+        pushButton(SDL_BUTTON_LEFT, true, 0, 64);
+        pushButton(SDL_BUTTON_LEFT, false, 1023, 703);
+        pushMotion(512, 10);  // on the bar above the picture
+        window.translateEvents();
+        EXPECT_EQ(mouse(), (std::vector<MouseRecord>{{3, 160, 100, 0}, {0, 0, 0, 1}, {1, 319, 199, 1}, {3, 160, -17, 0}}));
+        window.setPointerNow(160, -17);
+        EXPECT_FALSE(window.isCursorInside());
+    }
+    // Back in a window the picture is the window again.
+    window.setResolution(320, 200, false);
+    const SDL_Rect picture = window.pictureRect();
+    EXPECT_EQ(std::make_tuple(picture.x, picture.y, picture.w, picture.h), std::make_tuple(0, 0, 320, 200));
+    pushMotion(5, 6);
+    window.translateEvents();
+    EXPECT_EQ(mouse(), (std::vector<MouseRecord>{{3, 5, 6, 0}}));
 }
 
 TEST_F(SdlWindowTest, DroppedFilesAndTextAreReleasedAndQueueNothing) {

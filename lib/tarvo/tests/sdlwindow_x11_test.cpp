@@ -3,19 +3,28 @@
 #include "cursorfixtures.h"
 #include "platform/sdl/sdlcursor.h"
 #include "platformservices.h"
+#include "rendersystems/opengl/glfunctions.h"
+#include "rendersystems/opengl/glrendersystem.h"
 #include "sdlwindowtesting.h"
 
+#include "tarvo/image.h"
+#include "tarvo/rendersystem.h"
 #include "tarvo/systeminfo.h"
+#include "tarvo/tarvo.h"
 #include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace sdltesting;
 using namespace cursorfixtures;
@@ -184,4 +193,96 @@ TEST_F(SdlWindowX11Test, PointerPositionIsInClientPixelsAlsoOutsideTheWindow) {
         EXPECT_EQ(window.getCursorPosition().x, x);
         EXPECT_EQ(window.getCursorPosition().y, y);
     }
+}
+
+// Fullscreen with a client of another shape than the display: the picture is scaled to fit the
+// display, centred between black bars, screenshots keep the client's size, and the pointer on the
+// display lands on the client pixel it shows.
+TEST_F(SdlWindowX11Test, FullscreenPictureFitsTheDisplayCentredAndThePointerMapsIntoIt) {
+    tarvo::createRenderSystem();
+    struct Release {
+        ~Release() {
+            tarvo::renderSystem->destroy();
+            delete tarvo::renderSystem;
+            tarvo::renderSystem = nullptr;
+        }
+    } release;
+    ASSERT_TRUE(tarvo::renderSystem->create(tarvo::RenderSystem::Options()));
+    static_cast<tarvo::OpenGL_RenderSystem*>(tarvo::renderSystem)->setVSync(false);
+    tarvo::renderSystem->attachWindow(&window);
+
+    const int cw = 160, ch = 40;  // four times as wide as high: bars above and below
+    window.setResolution(cw, ch, true);
+    const SDL_Rect d = display();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(sdl(), &w, &h);
+    ASSERT_EQ(std::make_pair(w, h), std::make_pair(d.w, d.h));
+    const double scale = std::min(double(d.w) / cw, double(d.h) / ch);
+    const int pw = int(std::lround(cw * scale)), ph = int(std::lround(ch * scale));
+    const int px = (d.w - pw) / 2, py = (d.h - ph) / 2;
+    ASSERT_GT(py, 2);
+
+    tarvo::RenderSystem& rs = *tarvo::renderSystem;
+    rs.setViewport(vtypes::Rectangle(0, 0, cw, ch));
+    rs.setOrthoProjection(vtypes::Rectangle(0, 0, cw, ch));
+    const auto draw = [&] {
+        rs.clearRect(false, vtypes::Rectangle(0, 0, cw, ch), tarvo::Color(255, 0, 0, 255));
+        rs.clearRect(false, vtypes::Rectangle(0, 0, 4, 4), tarvo::Color(0, 255, 0, 255));
+        rs.clearRect(false, vtypes::Rectangle(cw - 4, ch - 4, 4, 4), tarvo::Color(0, 0, 255, 255));
+    };
+    // The X server resizes the window's buffers as the frames go on.
+    for (int i = 0; i < 3; ++i) {
+        draw();
+        rs.presentFrame();
+        SDL_Delay(20);
+    }
+    draw();
+
+    tarvo::Image* shot = rs.takeScreenshot(tarvo::Image::RGBA);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(std::make_pair(shot->width, shot->height), std::make_pair(cw, ch));
+    EXPECT_EQ(std::vector<int>(shot->data, shot->data + 3), (std::vector<int>{0, 255, 0}));
+    tarvo::Image::destroy(shot);
+
+    std::vector<unsigned char> shown(size_t(d.w) * d.h * 4);
+    window.beforeSwap = [&] {
+        GLint reading = 0;
+        tarvo::gl::GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+        tarvo::gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        tarvo::gl::ReadBuffer(GL_BACK);
+        tarvo::gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+        tarvo::gl::ReadPixels(0, 0, d.w, d.h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+        tarvo::gl::BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(reading));
+    };
+    rs.presentFrame();
+    window.beforeSwap = nullptr;
+    // Top-down display pixels.
+    const auto at = [&](int x, int y) {
+        const unsigned char* p = shown.data() + (size_t(d.h - 1 - y) * d.w + x) * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const std::array<int, 3> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
+    EXPECT_EQ(at(d.w / 2, d.h / 2), red);
+    EXPECT_EQ(at(px + 1, py + 1), green);
+    EXPECT_EQ(at(px + pw - 2, py + ph - 2), blue);
+    EXPECT_EQ(at(px + 1, py - 2), black);
+    EXPECT_EQ(at(px + pw - 2, py + ph + 1), black);
+    EXPECT_EQ(at(0, 0), black);
+
+    window.realPointer = true;
+    SDL_WarpMouseGlobal(d.x + px + pw / 2, d.y + py + ph / 2);
+    window.processFrame();
+    EXPECT_NEAR(window.getCursorPosition().x, cw / 2, 1.0f);
+    EXPECT_NEAR(window.getCursorPosition().y, ch / 2, 1.0f);
+    EXPECT_TRUE(window.isCursorInside());
+    SDL_WarpMouseGlobal(d.x + px + 1, d.y + py - 2);  // on the bar above
+    window.processFrame();
+    EXPECT_LT(window.getCursorPosition().y, 0.0f);
+    EXPECT_FALSE(window.isCursorInside());
+
+    window.setResolution(320, 200, false);
+    tarvo::Image* windowed = rs.takeScreenshot(tarvo::Image::RGBA);
+    ASSERT_NE(windowed, nullptr);
+    EXPECT_EQ(std::make_pair(windowed->width, windowed->height), std::make_pair(320, 200));
+    tarvo::Image::destroy(windowed);
 }

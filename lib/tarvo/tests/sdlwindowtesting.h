@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     bool realPointer = false;  // read the pointer from SDL instead of `pointer`
     std::vector<std::string> captions;
     double clock = 0.0;  // milliseconds; advanced by the test
+    // Runs before each buffer swap, while the finished frame is still in the back buffer.
+    std::function<void()> beforeSwap;
 
     using SdlWindow::translateEvents;
 
@@ -51,6 +54,10 @@ public:
         return out;
     }
     void setPointerNow(float x, float y) { cursorPosition = vtypes::Vector2(x, y); }
+    void flushFrame() override {
+        if (beforeSwap) beforeSwap();
+        SdlWindow::flushFrame();
+    }
 
 protected:
     void sampleCursorPosition() override {

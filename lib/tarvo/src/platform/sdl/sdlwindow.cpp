@@ -36,6 +36,16 @@ SDL_Window* sdlWindowOf(Window* window) {
     auto* sdlWindow = dynamic_cast<SdlWindow*>(window);
     return sdlWindow ? sdlWindow->getSdlWindow() : nullptr;
 }
+
+SDL_Rect fitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight) {
+    if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0 ||
+        (pictureWidth == areaWidth && pictureHeight == areaHeight))
+        return SDL_Rect{0, 0, std::max(areaWidth, 0), std::max(areaHeight, 0)};
+    const double scale = std::min(double(areaWidth) / pictureWidth, double(areaHeight) / pictureHeight);
+    const int w = std::clamp(static_cast<int>(std::lround(pictureWidth * scale)), 1, areaWidth);
+    const int h = std::clamp(static_cast<int>(std::lround(pictureHeight * scale)), 1, areaHeight);
+    return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
+}
 }  // namespace sdl
 
 SdlWindow::SdlWindow() {
@@ -69,16 +79,24 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED_DISPLAY(0), y = SDL_WINDOWPOS_CENTERED_DISPLAY(0);
+    int frameWidth = width, frameHeight = height;
     if (fullscreen) {
-        // Borderless and above the others over the display; the display mode is never changed.
+        // Borderless and above the others over the whole display, which keeps its mode: the picture
+        // is scaled to fit it.
         const SDL_Rect display = primaryDisplay();
         x = display.x;
         y = display.y;
+        if (display.w > 0 && display.h > 0) {
+            frameWidth = display.w;
+            frameHeight = display.h;
+        }
         flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
     } else if (options.resizable) {
         flags |= SDL_WINDOW_RESIZABLE;
     }
-    handle = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    clientWidth = width;
+    clientHeight = height;
+    handle = SDL_CreateWindow(title.c_str(), x, y, frameWidth, frameHeight, flags);
     if (!handle) {
         yktypes::Log::errorf(kLogTag, "Cannot create the window: %s", SDL_GetError());
         releaseHandle();
@@ -150,16 +168,33 @@ void SdlWindow::applyCaption(const ystr& caption) {
     if (handle) SDL_SetWindowTitle(handle, caption.c_str());
 }
 
-int SdlWindow::getWidth() {
-    int w = 0;
-    if (handle) SDL_GetWindowSize(handle, &w, nullptr);
-    return w;
+int SdlWindow::getWidth() { return handle ? clientWidth : 0; }
+
+int SdlWindow::getHeight() { return handle ? clientHeight : 0; }
+
+SDL_Rect SdlWindow::pictureRect() const {
+    int w = 0, h = 0;
+    if (handle) SDL_GetWindowSize(handle, &w, &h);
+    return sdl::fitPicture(clientWidth, clientHeight, w, h);
 }
 
-int SdlWindow::getHeight() {
-    int h = 0;
-    if (handle) SDL_GetWindowSize(handle, nullptr, &h);
-    return h;
+vtypes::Vector2 SdlWindow::toClient(int x, int y) const {
+    const SDL_Rect picture = pictureRect();
+    if (clientWidth <= 0 || clientHeight <= 0 || (picture.w == clientWidth && picture.h == clientHeight))
+        return vtypes::Vector2(static_cast<float>(x - picture.x), static_cast<float>(y - picture.y));
+    // The client pixel the window pixel shows.
+    return vtypes::Vector2(std::floor(float(x - picture.x) * float(clientWidth) / float(picture.w)),
+                           std::floor(float(y - picture.y) * float(clientHeight) / float(picture.h)));
+}
+
+bool SdlWindow::followFrameSize() {
+    if (!handle || fullscreen || !options.resizable) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(handle, &w, &h);
+    if (w == clientWidth && h == clientHeight) return false;
+    clientWidth = w;
+    clientHeight = h;
+    return true;
 }
 
 void* SdlWindow::getNativeHandle() { return handle; }
@@ -176,11 +211,13 @@ void SdlWindow::setResolution(int width, int height, bool toFullscreen) {
     if (toFullscreen == fullscreen && width == getWidth() && height == getHeight()) return;
 
     if (toFullscreen) {
+        // The window covers the display; the picture of the asked size is scaled to fit it.
         const SDL_Rect display = primaryDisplay();
         SDL_SetWindowResizable(handle, SDL_FALSE);
         SDL_SetWindowBordered(handle, SDL_FALSE);
         SDL_SetWindowAlwaysOnTop(handle, SDL_TRUE);
-        SDL_SetWindowSize(handle, width, height);
+        if (display.w > 0 && display.h > 0) SDL_SetWindowSize(handle, display.w, display.h);
+        else SDL_SetWindowSize(handle, width, height);
         SDL_SetWindowPosition(handle, display.x, display.y);
     } else {
         SDL_SetWindowAlwaysOnTop(handle, SDL_FALSE);
@@ -190,6 +227,8 @@ void SdlWindow::setResolution(int width, int height, bool toFullscreen) {
         // Leaving fullscreen centres the window; a windowed resize keeps its top-left corner.
         if (fullscreen) SDL_SetWindowPosition(handle, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
     }
+    clientWidth = width;
+    clientHeight = height;
     SDL_ShowWindow(handle);
     if (toFullscreen) SDL_RaiseWindow(handle);
 
@@ -233,8 +272,13 @@ int SdlWindow::translateEvents() {
 
 void SdlWindow::sampleCursorPosition() {
     if (!handle || scriptedPointer) return;
+    // SDL's pointer state and focus follow the events it has taken from the system.
+    SDL_PumpEvents();
     int x = 0, y = 0;
-    if (globalPointer) {
+    // Over the window, the position of SDL's last pointer event. The desktop's pointer is asked only
+    // outside it: X11 answers that question from a cache which only some of its events refresh, so it
+    // can still hold a place the pointer has long left.
+    if (globalPointer && SDL_GetMouseFocus() != handle) {
         // The pointer as it is now, wherever it is.
         int windowX = 0, windowY = 0;
         SDL_GetGlobalMouseState(&x, &y);
@@ -245,7 +289,14 @@ void SdlWindow::sampleCursorPosition() {
         // Drivers without a desktop pointer: the last position SDL saw over the window.
         SDL_GetMouseState(&x, &y);
     }
-    cursorPosition = vtypes::Vector2(static_cast<float>(x), static_cast<float>(y));
+    cursorPosition = toClient(x, y);
+}
+
+vtypes::Vector2 SdlWindow::eventPosition(int x, int y) const {
+    // A pointer that has left the window is where the frame's sample found it: SDL reports its last
+    // motion there at the window's edge.
+    if (scriptedPointer || (globalPointer && SDL_GetMouseFocus() != handle)) return cursorPosition;
+    return toClient(x, y);
 }
 
 void SdlWindow::handleEvent(const SDL_Event& event) {
@@ -278,7 +329,12 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
         } else {
             mouseMoveCount = 0;
         }
-        enqueueMouseEvent(MouseEvent::Move, cursorPosition.x, cursorPosition.y, MOUSE_BUTTON_NONE);
+        {
+            // Each event carries where the pointer was then: a jump and a press in one frame act at
+            // the place jumped to.
+            const vtypes::Vector2 at = eventPosition(event.motion.x, event.motion.y);
+            enqueueMouseEvent(MouseEvent::Move, at.x, at.y, MOUSE_BUTTON_NONE);
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -320,10 +376,13 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
         setFocus(hasInputFocus, false);
+        followFrameSize();
         if (!fullscreen) dispatchSizeChange(getWidth(), getHeight(), false);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        // The user resized the frame: sizes set by setResolution were dispatched already.
+        // The user resized the frame of a resizable window: sizes set by setResolution were
+        // dispatched already. Any other window keeps its client size, its picture scaled to fit.
+        if (!minimized) followFrameSize();
         if (!fullscreen && !minimized && (getWidth() != lastWidth || getHeight() != lastHeight || lastFullscreen))
             dispatchSizeChange(getWidth(), getHeight(), false);
         break;
@@ -369,7 +428,8 @@ void SdlWindow::handleMouseButton(const SDL_MouseButtonEvent& event, bool down) 
 
     pointerActive = down;
     if (down) mouseMoveCount = 0;
-    enqueueMouseEvent(down ? MouseEvent::Down : MouseEvent::Up, cursorPosition.x, cursorPosition.y, button);
+    const vtypes::Vector2 at = eventPosition(event.x, event.y);
+    enqueueMouseEvent(down ? MouseEvent::Down : MouseEvent::Up, at.x, at.y, button);
     // Keep the pointer's events while a button is held, also outside the window.
     if (!fullscreen) SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);
 }

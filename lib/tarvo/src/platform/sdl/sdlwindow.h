@@ -3,6 +3,12 @@
 // SDL events into the base class's event queues with the key codes, character codes, buttons and
 // wheel signs of Windows messages.
 //
+// The client size (getWidth, getHeight) is the size the application asked for. A fullscreen window
+// covers the whole display whatever that size, and a window that cannot be resized keeps it when
+// the window manager gives the frame another size: the picture is then shown scaled to fit and
+// centred in the window (the render system draws it so, see sdl::fitPicture), and pointer positions
+// are mapped back through that scale into client pixels.
+//
 // Internal to the library: the OpenGL render system reaches the SDL window through sdlWindowOf.
 #pragma once
 
@@ -48,6 +54,10 @@ public:
     void startTextInput() override;
 
     SDL_Window* getSdlWindow() const { return handle; }
+    // Where the picture of the client size lies in the window, in window pixels.
+    SDL_Rect pictureRect() const;
+    // A position in window pixels as a position in client pixels.
+    vtypes::Vector2 toClient(int x, int y) const;
 
     // Translates one SDL event, as the window procedure of Windows translates one message.
     void handleEvent(const SDL_Event& event);
@@ -74,8 +84,14 @@ private:
     // also steps an animated cursor. `force` applies it even when nothing seems changed.
     void refreshCursor(bool force);
     void releaseHandle();
+    // The position a pointer event of the window reports, in client pixels; a scripted pointer stays
+    // where its list put it.
+    vtypes::Vector2 eventPosition(int x, int y) const;
+    // A resizable windowed client takes the size of its frame; true when that changed the size.
+    bool followFrameSize();
 
     SDL_Window* handle = nullptr;
+    int clientWidth = 0, clientHeight = 0;  // the size the application sees
     SDL_Cursor* defaultCursor = nullptr;
     ystr lastCaption;
     bool fpsCounter = false;
@@ -108,6 +124,9 @@ private:
 namespace sdl {
 // The SDL window of a window made by this platform, or null (for the OpenGL render system).
 SDL_Window* sdlWindowOf(Window* window);
+// The largest rectangle with the picture's proportions that fits in the area, centred in it, in
+// whole pixels; the whole area when the picture has its size (or either is empty).
+SDL_Rect fitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
 }  // namespace sdl
 
 }  // namespace tarvo

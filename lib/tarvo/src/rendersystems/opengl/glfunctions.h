@@ -80,7 +80,13 @@ namespace gl {
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                 \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                       \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)             \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)         \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                       \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                     \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)               \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                     \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)               \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)
 
 // Entry points a context may lack; null where it does (checked before each use).
 #define TARVO_GL_OPTIONAL_FUNCTIONS(X) X(PFNGLBUFFERSTORAGEPROC, BufferStorage)

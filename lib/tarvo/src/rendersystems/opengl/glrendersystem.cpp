@@ -274,11 +274,13 @@ void OpenGL_RenderSystem::attachWindow(Window* newWindow) {
     keepFreedMemoryForReuse();
     createObjects();
     caps = Caps();
+    renderTarget = nullptr;
+    fitWindowPicture();
 
-    int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(sdlWindow, &drawableWidth, &drawableHeight);
-    deviceViewport = {0, 0, drawableWidth, drawableHeight};
-    gl::Viewport(0, 0, drawableWidth, drawableHeight);
+    int surfaceWidth = 0, surfaceHeight = 0;
+    windowSurfaceSize(&surfaceWidth, &surfaceHeight);
+    deviceViewport = {0, 0, surfaceWidth, surfaceHeight};
+    gl::Viewport(0, 0, surfaceWidth, surfaceHeight);
     applyDefaultStates();
     clear(true, false);
     presentFrame();
@@ -357,6 +359,7 @@ void OpenGL_RenderSystem::createObjects() {
 }
 
 void OpenGL_RenderSystem::destroyObjects() {
+    releaseWindowPicture();
     if (frameFence) gl::DeleteSync(frameFence);
     frameFence = nullptr;
     batchVertexCount = 0;
@@ -410,7 +413,7 @@ void OpenGL_RenderSystem::applyDefaultStates() {
 
 void OpenGL_RenderSystem::restoreDevice() {
     renderTarget = nullptr;
-    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    bindTargetFramebuffer();
     transformDirty = true;
     applyDefaultStates();
     setViewport(viewport);
@@ -489,8 +492,89 @@ yarray<RenderSystem::DisplayMode> OpenGL_RenderSystem::getDisplayModes() {
 int OpenGL_RenderSystem::targetHeight() const {
     if (auto* target = dynamic_cast<OpenGL_Texture*>(renderTarget)) return target->getDeviceHeight();
     int width = 0, height = 0;
-    if (sdlWindow) SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+    windowSurfaceSize(&width, &height);
     return height;
+}
+
+void OpenGL_RenderSystem::windowSurfaceSize(int* width, int* height) const {
+    *width = *height = 0;
+    if (windowFramebuffer) {
+        *width = windowPictureWidth;
+        *height = windowPictureHeight;
+    } else if (sdlWindow) {
+        SDL_GL_GetDrawableSize(sdlWindow, width, height);
+    }
+}
+
+void OpenGL_RenderSystem::bindTargetFramebuffer() {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, renderTarget ? framebuffer : windowFramebuffer);
+}
+
+void OpenGL_RenderSystem::fitWindowPicture() {
+    if (!context || !sdlWindow) return;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    SDL_GL_GetDrawableSize(sdlWindow, &surfaceWidth, &surfaceHeight);
+    const bool ours = window && sdl::sdlWindowOf(window) == sdlWindow;
+    const int width = ours ? window->getWidth() : surfaceWidth;
+    const int height = ours ? window->getHeight() : surfaceHeight;
+    const bool scaled = width > 0 && height > 0 && (width != surfaceWidth || height != surfaceHeight);
+    if (scaled ? windowFramebuffer && width == windowPictureWidth && height == windowPictureHeight : !windowFramebuffer)
+        return;
+    flush();
+    releaseWindowPicture();
+    if (scaled) {
+        gl::GenTextures(1, &windowColor);
+        gl::BindTexture(GL_TEXTURE_2D, windowColor);
+        // No alpha, as the window's own framebuffer has none.
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        gl::BindTexture(GL_TEXTURE_2D, appliedTextureName);
+        gl::GenFramebuffers(1, &windowFramebuffer);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
+        gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, windowColor, 0);
+        if (options.depthBuffer) {
+            gl::GenRenderbuffers(1, &windowDepth);
+            gl::BindRenderbuffer(GL_RENDERBUFFER, windowDepth);
+            gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+            gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, windowDepth);
+        }
+        if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            windowPictureWidth = width;
+            windowPictureHeight = height;
+            gl::ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            gl::Clear(GL_COLOR_BUFFER_BIT);
+        } else {
+            yktypes::Log::warnf(kLogTag, "Cannot scale the %d x %d picture to the window: it is drawn unscaled.", width,
+                                height);
+            releaseWindowPicture();
+        }
+    }
+    // Drawing to the window goes to its picture from now on, or to the window itself again.
+    bindTargetFramebuffer();
+    if (!renderTarget) applyDeviceViewport();
+}
+
+void OpenGL_RenderSystem::releaseWindowPicture() {
+    if (!windowFramebuffer && !windowColor && !windowDepth) return;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, renderTarget ? framebuffer : 0);
+    if (windowFramebuffer) gl::DeleteFramebuffers(1, &windowFramebuffer);
+    if (windowColor) gl::DeleteTextures(1, &windowColor);
+    if (windowDepth) gl::DeleteRenderbuffers(1, &windowDepth);
+    windowFramebuffer = windowColor = windowDepth = 0;
+    windowPictureWidth = windowPictureHeight = 0;
+}
+
+void OpenGL_RenderSystem::presentWindowPicture() {
+    int surfaceWidth = 0, surfaceHeight = 0;
+    SDL_GL_GetDrawableSize(sdlWindow, &surfaceWidth, &surfaceHeight);
+    const SDL_Rect to = sdl::fitPicture(windowPictureWidth, windowPictureHeight, surfaceWidth, surfaceHeight);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, windowFramebuffer);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl::Clear(GL_COLOR_BUFFER_BIT);
+    // Rows count from the bottom in both.
+    gl::BlitFramebuffer(0, 0, windowPictureWidth, windowPictureHeight, to.x, surfaceHeight - to.y - to.h, to.x + to.w,
+                        surfaceHeight - to.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    bindTargetFramebuffer();
 }
 
 void OpenGL_RenderSystem::setViewport(const vtypes::Rectangle& rect) {
@@ -725,10 +809,10 @@ void OpenGL_RenderSystem::setRenderTarget(Texture* texture) {
     } else {
         // Detached, so that a texture deleted later is not kept alive by the framebuffer.
         if (renderTarget) gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
         renderTarget = nullptr;
+        bindTargetFramebuffer();
         int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+        windowSurfaceSize(&width, &height);
         deviceViewport = {0, 0, width, height};
     }
     // A new render target takes the viewport of its whole surface.
@@ -1056,7 +1140,7 @@ Image* OpenGL_RenderSystem::takeScreenshot(Image::Format format) {
     if (!context) return nullptr;
     flush();
     int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(sdlWindow, &width, &height);
+    windowSurfaceSize(&width, &height);
     if (width <= 0 || height <= 0) return nullptr;
     const size_t rowBytes = size_t(width) * 4;
     auto* rows = static_cast<uint8_t*>(std::malloc(rowBytes * size_t(height) * 2));
@@ -1065,12 +1149,12 @@ Image* OpenGL_RenderSystem::takeScreenshot(Image::Format format) {
         return nullptr;
     }
     uint8_t* flipped = rows + rowBytes * size_t(height);
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl::ReadBuffer(GL_BACK);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, windowFramebuffer);
+    gl::ReadBuffer(windowFramebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl::PixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl::ReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows);
-    if (renderTarget) gl::BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, renderTarget ? framebuffer : windowFramebuffer);
     // OpenGL reads the bottom row first.
     for (int y = 0; y < height; ++y)
         std::memcpy(flipped + rowBytes * size_t(y), rows + rowBytes * size_t(height - 1 - y), rowBytes);
@@ -1094,12 +1178,15 @@ Image* OpenGL_RenderSystem::takeScreenshot(Image::Format format) {
 void OpenGL_RenderSystem::presentFrame() {
     if (!context) return;
     flush();
+    if (windowFramebuffer) presentWindowPicture();
     sendFrame();
     // The SDL window swaps the buffers of the context that is current on it.
     if (window && sdl::sdlWindowOf(window) == sdlWindow)
         window->flushFrame();
     else
         SDL_GL_SwapWindow(sdlWindow);
+    // The window manager may have given the window another size: the next frame draws for it.
+    fitWindowPicture();
 }
 
 void OpenGL_RenderSystem::sendFrame() {
@@ -1149,7 +1236,8 @@ void OpenGL_RenderSystem::changeResolution(int width, int height, bool) {
         yktypes::Log::warnf(kLogTag, "Cannot set resolution to: %d x %d", width, height);
         return;
     }
-    // The default framebuffer follows the window; only the viewport has to.
+    // The default framebuffer follows the window; the picture drawn for it and the viewport have to.
+    fitWindowPicture();
     setViewport(vtypes::Rectangle(0, 0, static_cast<float>(width), static_cast<float>(height)));
 }
 

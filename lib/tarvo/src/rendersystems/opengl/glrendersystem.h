@@ -14,6 +14,10 @@
 // up to two levels a channel, where the weight of either direction rounds the other way. No texel of
 // another picture shows.
 //
+// A window whose surface has another size than its client size (a fullscreen window over a larger
+// display) is drawn into a picture of the client size, which presenting scales to fit the surface,
+// centred between black bars; screenshots read that picture.
+//
 // Internal to the library; tests and benchmarks reach the switches below through it.
 #pragma once
 
@@ -172,6 +176,16 @@ private:
     void scissorClear(int left, int top, int right, int bottom, unsigned int bits);
 
     void applyDeviceViewport();
+    // Makes the window's picture match its client and surface sizes: a framebuffer of the client
+    // size while they differ, none while they are equal.
+    void fitWindowPicture();
+    void releaseWindowPicture();
+    // Scales the window's picture into the window's surface, centred, the rest black.
+    void presentWindowPicture();
+    // The size of what drawing to the window draws into: its picture, or its surface.
+    void windowSurfaceSize(int* width, int* height) const;
+    // Binds the framebuffer that drawing goes to: the render target's or the window's.
+    void bindTargetFramebuffer();
     // Sends the frame drawn to the driver and waits until the one before it is drawn.
     void sendFrame();
     // Waits until the fenced commands are done and deletes the fence.
@@ -218,6 +232,9 @@ private:
     unsigned int pointSampler = 0;  // the sampler with point filtering
     unsigned int appliedSampler = 0;
     unsigned int framebuffer = 0;
+    // The window's picture while it is scaled: framebuffer, colour texture, depth renderbuffer.
+    unsigned int windowFramebuffer = 0, windowColor = 0, windowDepth = 0;
+    int windowPictureWidth = 0, windowPictureHeight = 0;
     DeviceRect deviceViewport{0, 0, 0, 0};
     GLsync frameFence = nullptr;  // follows the last frame presented
     GlTexturePages pages;
