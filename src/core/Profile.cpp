@@ -374,8 +374,10 @@ bool DummyProfile::saveToFile()
 {
     const ProfileBusy busy;
     syncIfAllowed();
-    logProfile("DummyProfile::saveToFile() called.");
-    return true;
+    // The placeholder writes nothing, so it reports no save: the autosave and the window's focus loss
+    // then log none.
+    yktypes::Log::debug(kLogTag, "DummyProfile::saveToFile() called.");
+    return false;
 }
 
 void DummyProfile::loadFromFile()

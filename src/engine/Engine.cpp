@@ -261,6 +261,9 @@ void systemDestroy()
     tarvouiparticle::destroy();
     tarvoparticle::destroy();
     tarvoui::destroy();
+    // The fonts go before the TrueType back end, which their faces belong to.
+    if (merok::renderer)
+        merok::renderer->destroyAllFonts();
     merokttf::destroy();
     merok::destroy();
     tarvo::destroy();

@@ -19,6 +19,7 @@
 #include <tarvoui/texture.h>
 #include <vorn/core/Config.h>
 #include <vorn/core/Profile.h>
+#include <vorn/core/Session.h>
 #include <vorn/core/Transitions.h>
 #include <vorn/engine/Engine.h>
 #include <vorn/engine/EventDelegate.h>
@@ -265,6 +266,24 @@ TEST_F(BootTest, WindowCloseAsksTheHookWhenItMayBeCancelled)
     EXPECT_FALSE(window->systemDelegate->onQuit(true));
     EXPECT_EQ(trace().back(), "OnWindowClose()");
     EXPECT_TRUE(window->systemDelegate->onQuit(false));
+}
+
+// The placeholder profile writes nothing: neither the window's focus loss nor the autosave after two
+// minutes reports a save, and the autosave tries again later as after any failed save.
+TEST_F(BootTest, BeforeAnyProfileExistsNoSaveIsReported)
+{
+    start();
+    ASSERT_NE(dynamic_cast<DummyProfile*>(currentProfile()), nullptr);
+    log.clear();
+    window->dispatchFocusChange(false);
+    window->dispatchFocusChange(true);
+    frames(1300, 0.1f);
+    EXPECT_GE(session().autosaveSeconds, 10);
+    EXPECT_FALSE(currentProfile()->saveToFile());
+    for (const std::string& line : log.messages()) {
+        EXPECT_EQ(line.find("autosaved"), std::string::npos) << line;
+        EXPECT_EQ(line.find("saveToFile"), std::string::npos) << line;
+    }
 }
 
 // ---- fatal paths ----

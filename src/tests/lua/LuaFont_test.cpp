@@ -72,6 +72,18 @@ TEST_P(FontScript, GivesTheValueOrTheError)
 #define SANS "font.create('DejaVuSans.ttf', 'sans', 20, 1) "
 #define MONO "font.create('DejaVuSansMono.ttf', 'mono', 16, 1) "
 
+// Fonts still registered at the end go before the TrueType back end that holds their faces: a clean
+// exit warns about nothing.
+TEST_F(FontTest, AnExitWithFontsStillRegisteredWarnsAboutNothing)
+{
+    EXPECT_EQ(scriptResult(SANS MONO "return font.getDefaultFont()"), "sans");
+    log.clear();
+    stop();
+    EXPECT_TRUE(log.hasLine("VORN destroyed"));
+    for (const std::string& line : log.messages())
+        EXPECT_EQ(line.find("WARNING"), std::string::npos) << line;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Font, FontScript,
     ::testing::Values(
