@@ -27,7 +27,7 @@ DebugTab_Scene*& DebugTab_Scene::instance()
     return debugState().sceneTab;
 }
 
-MultiTouchDebugCursor*& MultiTouchDebugCursor::instance()
+tarvoui::Watched<MultiTouchDebugCursor>& MultiTouchDebugCursor::instance()
 {
     return debugState().multiTouchCursor;
 }

@@ -26,7 +26,14 @@ const char* const DebugTab::ButtonHoverImage = "0xAFAFAF7F";
 const char* const DebugTab::ButtonPushedImage = "0xFFFFFF7F";
 const char* const DebugTab::ButtonFont = "debug";
 
+DebugTab::DebugTab(const ystr& tabName) : name(tabName), contentRoot(keeperWords()), button(keeperWords()) {}
+
 DebugTab::~DebugTab() = default;
+
+ystr DebugTab::keeperWords() const
+{
+    return "the debug panel's " + name + " tab";
+}
 
 void DebugTab::onButtonClick(tarvoui::EventInfo*) {}
 
@@ -34,7 +41,7 @@ void DebugTab::updateInBackground(float) {}
 
 void DebugTab::forgetButton()
 {
-    button = nullptr;
+    button.reset();
 }
 
 void DebugTab::styleButton(tarvoui::TextImageButton* target)
@@ -95,10 +102,10 @@ void DebugTab::deactivate()
 {
     if (button)
         button->setTextColor(kInactiveText);
-    if (contentRoot) {
-        if (tarvoui::Dataset* owner = contentRoot->getDataset())
-            owner->destroyObjects(contentRoot);
-        contentRoot = nullptr;
+    if (tarvoui::Object* content = contentRoot) {
+        contentRoot.reset();
+        if (tarvoui::Dataset* owner = content->getDataset())
+            owner->destroyObjects(content);
     }
 }
 

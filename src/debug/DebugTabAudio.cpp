@@ -6,10 +6,7 @@
 
 namespace vorn {
 
-DebugTab_Audio::DebugTab_Audio()
-{
-    name = "Audio";
-}
+DebugTab_Audio::DebugTab_Audio() : DebugTab("Audio") {}
 
 tarvoui::Object* DebugTab_Audio::createContent(tarvoui::Object* parent)
 {

@@ -21,10 +21,7 @@ tarvoui::ImageBox* background(tarvoui::Object* parent, const ystr& name, const v
 
 }  // namespace
 
-DebugTab_Dashboard::DebugTab_Dashboard()
-{
-    name = "Dashboard";
-}
+DebugTab_Dashboard::DebugTab_Dashboard() : DebugTab("Dashboard") {}
 
 DebugTab_Dashboard::~DebugTab_Dashboard() = default;
 

@@ -122,9 +122,8 @@ float textHeight(const ystr& font, const ystr& text, float width)
 
 } // namespace
 
-DebugTab_Scene::DebugTab_Scene()
+DebugTab_Scene::DebugTab_Scene() : DebugTab("Scene")
 {
-    name = "Scene";
     instance() = this;
     addSceneListener(this);
 }
@@ -782,8 +781,10 @@ void DebugTab_Scene::onVarSelected(tarvoui::EventInfo*)
         return;
     if (!var.empty())
         yktypes::Log::write("VAR", var + ": " + globalVariables().getVariable(var).getValue(), yktypes::Log::INFO);
-    itemsList->setSelectedIndex(-1);
-    itemsList->updateItemColours();
+    if (itemsList) {
+        itemsList->setSelectedIndex(-1);
+        itemsList->updateItemColours();
+    }
     refresh();
 }
 
@@ -791,8 +792,10 @@ void DebugTab_Scene::onItemSelected(tarvoui::EventInfo*)
 {
     if (!itemsList || itemsList->getSelectedIndex() < 0)
         return;
-    varsList->setSelectedIndex(-1);
-    varsList->updateItemColours();
+    if (varsList) {
+        varsList->setSelectedIndex(-1);
+        varsList->updateItemColours();
+    }
     refresh();
 }
 

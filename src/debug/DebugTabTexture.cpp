@@ -20,10 +20,7 @@ constexpr float kMinimumWidth = 800.0f;
 
 }  // namespace
 
-DebugTab_Texture::DebugTab_Texture()
-{
-    name = "Texture";
-}
+DebugTab_Texture::DebugTab_Texture() : DebugTab("Texture") {}
 
 tarvoui::Object* DebugTab_Texture::createContent(tarvoui::Object* parent)
 {
@@ -43,13 +40,13 @@ tarvoui::Object* DebugTab_Texture::createContent(tarvoui::Object* parent)
     const float q = (Gh - 45.0f) / 2.0f - 20.0f;
 
     title(G, "debugui_textures_label", vtypes::Rectangle(5.0f, 5.0f, Gw / 3.0f - 5.0f, 30.0f), "Textures:");
-    list(pane(G, "debugui_textures_bg", vtypes::Rectangle(5.0f, 40.0f, Gw / 3.0f - 5.0f, Gh - 45.0f)),
+    texturesList = list(pane(G, "debugui_textures_bg", vtypes::Rectangle(5.0f, 40.0f, Gw / 3.0f - 5.0f, Gh - 45.0f)),
          "debugui_textures_listbox", "debug:0.8");
 
     const float middle = Gw / 3.0f + 5.0f;
     const float middleWidth = Gw / 3.0f - 10.0f;
     title(G, "debugui_pending_textures_label", vtypes::Rectangle(middle, 5.0f, middleWidth, 30.0f), "Load queue:");
-    list(pane(G, "debugui_textures_queue_bg", vtypes::Rectangle(middle, 40.0f, middleWidth, q)),
+    queueList = list(pane(G, "debugui_textures_queue_bg", vtypes::Rectangle(middle, 40.0f, middleWidth, q)),
          "debugui_textures_queue_listbox", "debug:0.8");
     title(G, "debugui_textures_neighbours_label", vtypes::Rectangle(middle, q + 45.0f, middleWidth, 30.0f),
           "Neighbouring scenes:");
@@ -58,7 +55,7 @@ tarvoui::Object* DebugTab_Texture::createContent(tarvoui::Object* parent)
 
     title(G, "debugui_textures_stats_label", vtypes::Rectangle(2.0f * Gw / 3.0f, 5.0f, Gw / 3.0f - 5.0f, 30.0f),
           "Stats:");
-    stats(G, "debugui_textures_stats", vtypes::Rectangle(2.0f * Gw / 3.0f, 40.0f, Gw / 3.0f - 5.0f, Gh - 45.0f));
+    statsLabel = stats(G, "debugui_textures_stats", vtypes::Rectangle(2.0f * Gw / 3.0f, 40.0f, Gw / 3.0f - 5.0f, Gh - 45.0f));
 
     update(0.0f);
     return root;
@@ -66,17 +63,16 @@ tarvoui::Object* DebugTab_Texture::createContent(tarvoui::Object* parent)
 
 void DebugTab_Texture::update(float)
 {
-    tarvoui::Dataset* dataset = ui()->getDataset();
-    auto* statsLabel = dataset->getObject<tarvoui::Label>("debugui_textures_stats");
-    auto* textures = dataset->getObject<uiplugins::ListBox>("debugui_textures_listbox");
-    auto* queue = dataset->getObject<uiplugins::ListBox>("debugui_textures_queue_listbox");
-    // Only looked up: nothing fills the neighbouring scenes yet.
-    dataset->getObject<uiplugins::ListBox>("debugui_textures_neighbours_listbox");
-
+    // Nothing fills the neighbouring scenes yet. A part the engine destroyed is left out.
+    if (!statsLabel && !texturesList && !queueList)
+        return;
     TextureScan scan = debugtextures::scan(ui()->getRootObject());
-    fillListBox(textures, debugtextures::sortedLines(scan.entries));
-    fillListBox(queue, scan.queue);
-    statsLabel->setText(debugtextures::statsText(scan, ramBlinkCounter()));
+    if (texturesList)
+        fillListBox(texturesList, debugtextures::sortedLines(scan.entries));
+    if (queueList)
+        fillListBox(queueList, scan.queue);
+    if (statsLabel)
+        statsLabel->setText(debugtextures::statsText(scan, ramBlinkCounter()));
 }
 
 } // namespace vorn

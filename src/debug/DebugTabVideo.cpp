@@ -2,9 +2,6 @@
 
 namespace vorn {
 
-DebugTab_Video::DebugTab_Video()
-{
-    name = "Video";
-}
+DebugTab_Video::DebugTab_Video() : DebugTab("Video") {}
 
 } // namespace vorn

@@ -20,8 +20,6 @@ MultiTouchDebugCursor::MultiTouchDebugCursor(const ystr& name, vtypes::Rectangle
 
 MultiTouchDebugCursor::~MultiTouchDebugCursor()
 {
-    if (instance() == this)
-        instance() = nullptr;
     if (touchActive && ui())
         ui()->onTouch(yarray<vtypes::Vector2>());
 }

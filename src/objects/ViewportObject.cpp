@@ -39,13 +39,6 @@ tarvoui::Object* VornViewportObject::create(const ystr& name, vtypes::Rectangle 
     return new VornViewportObject(name, rect);
 }
 
-VornViewportObject::~VornViewportObject()
-{
-    // The dataset owns the debug child and deletes it on its own time.
-    if (debugObject)
-        debugObject->owner = nullptr;
-}
-
 ystr VornViewportObject::getClassName() const
 {
     return "VornViewportObject";
@@ -139,17 +132,15 @@ void VornViewportObject::update(float dt)
         if (debugObject || !dataset)
             return;
         std::unique_ptr<ViewportDebugObject> child(
-            new ViewportDebugObject(name + "/debug", vtypes::Rectangle(0.0f, 0.0f, rect.w, rect.h), this));
+            new ViewportDebugObject(name + "/debug", vtypes::Rectangle(0.0f, 0.0f, rect.w, rect.h)));
         child->hitTest = HIT_TEST_DISABLED_RECURSIVE;
         child->setZOrder(10000000);
         child->anchorLeft = child->anchorRight = child->anchorTop = child->anchorBottom = true;
         dataset->registerObjects(child.get());
         debugObject = child.release();
-        attachChild(debugObject);
-    } else if (debugObject) {
-        ViewportDebugObject* child = debugObject;
-        debugObject = nullptr;
-        child->owner = nullptr;
+        attachChild(debugObject.get());
+    } else if (ViewportDebugObject* child = debugObject) {
+        debugObject.reset();
         if (child->getDataset())
             child->getDataset()->destroyObjects(child);
     }
@@ -183,16 +174,9 @@ bool VornViewportObject::onMouseMove()
 
 // ---- ViewportDebugObject ----
 
-ViewportDebugObject::ViewportDebugObject(const ystr& name, vtypes::Rectangle rect, VornViewportObject* owner)
-    : Object(name, rect), owner(owner)
+ViewportDebugObject::ViewportDebugObject(const ystr& name, vtypes::Rectangle rect) : Object(name, rect)
 {
     vertices.reserve(2048);
-}
-
-ViewportDebugObject::~ViewportDebugObject()
-{
-    if (owner && owner->debugObject == this)
-        owner->debugObject = nullptr;
 }
 
 ystr ViewportDebugObject::getClassName() const

@@ -11,6 +11,7 @@
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
+#include <tarvoui/watch.h>
 #include <uiplugins/listbox.h>
 #include <vorn/debug/DebugTab.h>
 #include <vorn/debug/DebugTabScene.h>
@@ -25,6 +26,7 @@ using vorn::testing::KeyF1;
 using vorn::testing::keyDown;
 using vorn::testing::keyUp;
 using vorn::testing::overlay;
+using vorn::testing::tap;
 using vorn::testing::uiChapter;
 using vorn::testing::uiObject;
 
@@ -201,6 +203,54 @@ TEST_F(DebugTabTest, ThePanelScaleFollowsTheDpiAndTheRootsDerivedScale)
         EXPECT_FLOAT_EQ(scale.y, c.expected) << c.rootScale;
     }
     ui()->getRootObject()->setScale(1.0f, 1.0f);
+}
+
+// What a tab shows is kept by the tab: a script can destroy neither a part nor what holds one (the
+// refusal names the tab). A part the engine destroys all the same is let go of: the panel goes on,
+// closes and opens again.
+TEST_F(DebugTabTest, ATabKeepsWhatItShowsAndLetsGoOfWhatTheEngineDestroys)
+{
+    struct Case {
+        int tab;
+        const char* part;
+    };
+    const Case cases[] = {
+        {0, "debugui_btn_Dashboard"},         {0, "debugui_dashboard_root"},
+        {0, "debugui_dashboard_graph"},       {0, "debugui_dashboard_memory_label"},
+        {1, "debugui_btn_Scene"},             {1, "debugui_scene_root"},
+        {1, "debugui_vars_listbox"},          {1, "debugui_items_listbox"},
+        {1, "debugui_scene_stats"},           {2, "debugui_btn_Texture"},
+        {2, "debugui_texture_root"},          {2, "debugui_textures_stats"},
+        {2, "debugui_textures_listbox"},      {2, "debugui_textures_queue_listbox"},
+        {3, "debugui_audio_root"},            {4, "debugui_btn_Video"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        DebugTab& tab = *overlay().tabs[c.tab];
+        overlay().lastTab = &tab;
+        tap(KeyF1);
+        ASSERT_TRUE(tab.isActive());
+        tarvoui::Object* part = uiObject(c.part);
+        ASSERT_NE(part, nullptr);
+        const tarvoui::KeptPart kept = tarvoui::findKeptPart(part, false);
+        EXPECT_EQ(kept.part, part);
+        ASSERT_NE(kept.by, nullptr);
+        EXPECT_EQ(kept.by->describe(), "the debug panel's " + tab.name + " tab");
+        EXPECT_NE(tarvoui::findKeptPart(uiObject("debugui_root"), true).part, nullptr)
+            << "the panel's children cannot be destroyed";
+
+        uiChapter().destroyObjects(part);
+        // Long enough for the dashboard to sample and for the lists to refresh.
+        frames(20);
+        tap(KeyF1);
+        EXPECT_EQ(uiObject("debugui_root"), nullptr);
+        EXPECT_EQ(tab.contentRoot, nullptr);
+        EXPECT_EQ(tab.button, nullptr);
+        tap(KeyF1);
+        EXPECT_TRUE(tab.isActive()) << "built anew";
+        frames(2);
+        tap(KeyF1);
+    }
 }
 
 } // namespace

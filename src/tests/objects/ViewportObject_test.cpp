@@ -196,6 +196,12 @@ TEST_F(ViewportTest, TheDebugChildLivesOnlyInDeveloperModeWithDebugAndTheSwitchO
     ViewportDebugObject* child = viewport->getDebugObject();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->getFullName(), "ui.vorn/debug");
+    // Kept by the viewport: a script can destroy it only along with the viewport.
+    const tarvoui::KeptPart kept = tarvoui::findKeptPart(child, false);
+    EXPECT_EQ(kept.part, child);
+    ASSERT_NE(kept.by, nullptr);
+    EXPECT_EQ(kept.by->describe(), "the viewport 'ui.vorn'");
+    EXPECT_EQ(tarvoui::findKeptPart(viewport, false).part, nullptr);
     EXPECT_EQ(child->getParent(), viewport);
     EXPECT_EQ(child->getRect(), vtypes::Rectangle(0, 0, 1000, 600));
     EXPECT_EQ(child->hitTest, tarvoui::Object::HIT_TEST_DISABLED_RECURSIVE);

@@ -6,6 +6,7 @@
 //
 // Made on first use and destroyed by teardown (systemDestroy), as the game model's state is.
 
+#include <tarvoui/watch.h>
 #include <vorn/core/LiveState.h>
 #include <yktypes/ystr.h>
 
@@ -21,9 +22,10 @@ struct DebugState {
     float statusTimer = 0.0f;
     // The Texture tab's updates over the RAM budget, for the blinking colour.
     int ramBlinkCounter = 0;
-    // The Scene tab of the running overlay, and the multi-touch cursor; null while there is none.
+    // The Scene tab of the running overlay; null while there is none.
     DebugTab_Scene* sceneTab = nullptr;
-    MultiTouchDebugCursor* multiTouchCursor = nullptr;
+    // The multi-touch cursor, watched: null while there is none and from the moment it is destroyed.
+    tarvoui::Watched<MultiTouchDebugCursor> multiTouchCursor;
 };
 
 // The live state, made when there is none.

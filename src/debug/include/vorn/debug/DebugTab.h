@@ -4,9 +4,11 @@
 // name, its button and the root of its content. Whether a tab is active is read from its button: its
 // text is FFCC00 while active and white otherwise, so a tab without a button is never active.
 //
-// The buttons and the content belong to the UI chapter's dataset, which deletes them; the tab only
-// points at them.
+// The buttons and the content belong to the UI chapter's dataset, which deletes them; the tab keeps
+// them (tarvoui::Kept, in its own words "the debug panel's <name> tab"), so a script cannot destroy
+// them while the tab holds them, and one the engine destroys reads as null.
 
+#include <tarvoui/watch.h>
 #include <vtypes/vector2.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
@@ -69,11 +71,14 @@ public:
     static const char* const ButtonFont;
 
     ystr name;
-    tarvoui::Object* contentRoot = nullptr;
-    tarvoui::TextImageButton* button = nullptr;
+    tarvoui::Kept<tarvoui::Object> contentRoot;
+    tarvoui::Kept<tarvoui::TextImageButton> button;
 
 protected:
-    DebugTab() = default;
+    // A tab of that name; its parts are kept in the tab's words.
+    explicit DebugTab(const ystr& tabName);
+    // "the debug panel's " + name + " tab": the holder named when a script tries to destroy a part.
+    ystr keeperWords() const;
     // Applies the button style (images, font, centred text) to a text button in a dataset.
     static void styleButton(tarvoui::TextImageButton* target);
     // An empty content root filling the panel below the tab buttons, registered in the parent's

@@ -32,8 +32,9 @@ public:
     int sampleCount = 0;
     // The four series of at most history.historyLength (256) samples: total, textures, video and audio.
     debugmemory::History history;
-    LineObject* graph = nullptr;
-    tarvoui::Label* memoryLabel = nullptr;
+    // Kept while the content exists.
+    tarvoui::Kept<LineObject> graph{keeperWords()};
+    tarvoui::Kept<tarvoui::Label> memoryLabel{keeperWords()};
 };
 
 } // namespace vorn

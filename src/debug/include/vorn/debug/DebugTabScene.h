@@ -126,9 +126,10 @@ public:
     bool refreshing = false;
     bool showAllVars = false;
     bool showAllItems = false;
-    uiplugins::ListBox* varsList = nullptr;
-    uiplugins::ListBox* itemsList = nullptr;
-    tarvoui::Label* statsLabel = nullptr;
+    // Kept while the content exists.
+    tarvoui::Kept<uiplugins::ListBox> varsList{keeperWords()};
+    tarvoui::Kept<uiplugins::ListBox> itemsList{keeperWords()};
+    tarvoui::Kept<tarvoui::Label> statsLabel{keeperWords()};
     // The names registered since the last scene reset or change, each once.
     yarray<ystr> registeredItems;
     yarray<ystr> registeredVars;

@@ -5,6 +5,10 @@
 
 #include <vorn/debug/DebugTab.h>
 
+namespace tarvoui {
+class Label;
+}
+
 namespace vorn {
 
 class DebugTab_Texture : public DebugTab {
@@ -17,6 +21,11 @@ public:
 
     // Counts the updates over the RAM budget, for the blinking colour; shared by every tab of the run.
     static int& ramBlinkCounter();
+
+    // What the update fills, kept while the content exists.
+    tarvoui::Kept<tarvoui::Label> statsLabel{keeperWords()};
+    tarvoui::Kept<uiplugins::ListBox> texturesList{keeperWords()};
+    tarvoui::Kept<uiplugins::ListBox> queueList{keeperWords()};
 };
 
 } // namespace vorn

@@ -26,8 +26,8 @@ public:
     // The parent's position, its mirror image through the centre, and the centre while Control is held.
     yarray<vtypes::Vector2> computeTouches();
 
-    // The one cursor that exists, or null.
-    static MultiTouchDebugCursor*& instance();
+    // The one cursor that exists, or null (also from the moment it is destroyed).
+    static tarvoui::Watched<MultiTouchDebugCursor>& instance();
 
     vtypes::Vector2 mirrorCentre;
     vtypes::Vector2 lastParentPosition;

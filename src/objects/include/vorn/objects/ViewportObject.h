@@ -18,7 +18,6 @@ class VornViewportObject : public PausableObject {
 public:
     using PausableObject::PausableObject;
     static tarvoui::Object* create(const ystr& name, vtypes::Rectangle rect);
-    ~VornViewportObject() override;
 
     ystr getClassName() const override;
     tarvoui::PropertyDescriptions getPropertyDescriptions() const override;
@@ -37,9 +36,8 @@ public:
     ViewportDebugObject* getDebugObject() const { return debugObject; }
 
 private:
-    friend class ViewportDebugObject;
-
-    ViewportDebugObject* debugObject = nullptr;
+    // The viewport's own debug child, kept: a script cannot destroy it while the viewport stays.
+    tarvoui::Kept<ViewportDebugObject> debugObject{"the viewport", this};
     vtypes::Rectangle viewport{0.0f, 0.0f, 1.0f, 1.0f};
     bool debug = false;
 
@@ -57,8 +55,7 @@ void setZoomedSceneRootPosition(float s, float x, float y);
 // Hatches the parts of its parent viewport object outside the viewport and marks the viewport's edges.
 class ViewportDebugObject : public tarvoui::Object {
 public:
-    ViewportDebugObject(const ystr& name, vtypes::Rectangle rect, VornViewportObject* owner);
-    ~ViewportDebugObject() override;
+    ViewportDebugObject(const ystr& name, vtypes::Rectangle rect);
 
     ystr getClassName() const override;
     void drawDebug() override;
@@ -67,9 +64,6 @@ public:
     const yarray<tarvo::ColoredVertex>& getVertices() const { return vertices; }
 
 private:
-    friend class VornViewportObject;
-
-    VornViewportObject* owner;
     // Starts with room for 2,048 vertices and grows for a tall object.
     yarray<tarvo::ColoredVertex> vertices;
 
