@@ -188,6 +188,25 @@ TEST_F(PlayerTest, TheLandingPageShowsAtOnceAndFadesToTheStartSceneTheFrameAfter
     EXPECT_EQ(getCfgValue("scene"), "menu.MainMenu");
 }
 
+// The screen keeps its container: a script cannot destroy it while the screen stays. One the engine
+// destroys all the same reads as a hidden screen, and the landing page goes on to the start scene.
+TEST_F(PlayerTest, TheLandingPageGoesOnWhenItsContainerIsDestroyed)
+{
+    makeGame(true);
+    startPlayer([] {
+        cfgMap()["landing_page"] = "1";
+        cfgMap()["scene"] = "menu.MainMenu";
+    });
+    ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
+    tarvoui::Object* container = ui()->getDataset()->tryGetObject("kudrel_mgs_container");
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(tarvoui::findKeptPart(container, false).part, container);
+    ui()->getDataset()->destroyObjects(container);
+    frames(1);
+    EXPECT_EQ(getCfgValue("scene"), "menu.MainMenu");
+    EXPECT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+}
+
 TEST_F(PlayerTest, AnEmptyStartSceneKeepsTheLandingPage)
 {
     makeGame(true);

@@ -1,5 +1,6 @@
 #include "kudrel/imagesliders.h"
 
+#include "screenparts.h"
 #include "sliderclock.h"
 
 #include <tarvoui/animators.h>
@@ -88,6 +89,7 @@ ystr UpsellImageSlider::getProperty(const ystr& name) const
 
 bool UpsellImageSlider::setProperty(const ystr& name, const ystr& value)
 {
+    screenparts::dropDestroyed(imageBoxes);
     if (name == "image_animation_amplitude") {
         imageAnimationAmplitude = clock::readNumber(value);
         for (tarvoui::ImageBox* box : imageBoxes)
@@ -114,6 +116,7 @@ bool UpsellImageSlider::setProperty(const ystr& name, const ystr& value)
 
 void UpsellImageSlider::updateLayout(float timeDelta)
 {
+    screenparts::dropDestroyed(imageBoxes);
     position += timeDelta;
     if (!std::isfinite(position))
         position = 0.0f;

@@ -14,6 +14,7 @@ UpsellImageSliderBase::UpsellImageSliderBase(const ystr& name, vtypes::Rectangle
 
 UpsellImageSliderBase::~UpsellImageSliderBase()
 {
+    screenparts::dropDestroyed(imageBoxes);
     for (tarvoui::ImageBox* box : imageBoxes)
         screenparts::releasePart(this, box);
 }
@@ -21,6 +22,11 @@ UpsellImageSliderBase::~UpsellImageSliderBase()
 ystr UpsellImageSliderBase::partName(const char* kind, int index) const
 {
     return ystr(kind) + ystr(index) + "_" + getName();
+}
+
+tarvoui::Kept<tarvoui::ImageBox> UpsellImageSliderBase::keep(tarvoui::ImageBox* part)
+{
+    return tarvoui::Kept<tarvoui::ImageBox>(part, "the image slider", this);
 }
 
 void UpsellImageSliderBase::notifyEvent(const ystr& type, tarvoui::EventInfo* info)
@@ -37,7 +43,7 @@ void UpsellImageSliderBase::notifyEvent(const ystr& type, tarvoui::EventInfo* in
             throw;
         }
         attachChild(box);
-        imageBoxes.push_back(box);
+        imageBoxes.push_back(keep(box));
     }
 }
 
@@ -88,6 +94,7 @@ bool UpsellImageSliderBase::setProperty(const ystr& name, const ystr& value)
 void UpsellImageSliderBase::update(float timeDelta)
 {
     Object::update(timeDelta);
+    screenparts::dropDestroyed(imageBoxes);
     if (imageBoxes.empty() || imageNamePrefix.empty())
         return;
     collectImages();

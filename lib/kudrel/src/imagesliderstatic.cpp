@@ -24,6 +24,7 @@ UpsellImageSliderStatic::UpsellImageSliderStatic(const ystr& name, vtypes::Recta
 
 UpsellImageSliderStatic::~UpsellImageSliderStatic()
 {
+    screenparts::dropDestroyed(indicatorBoxes);
     for (tarvoui::ImageBox* box : indicatorBoxes)
         screenparts::releasePart(this, box);
 }
@@ -87,6 +88,7 @@ bool UpsellImageSliderStatic::setProperty(const ystr& name, const ystr& value)
 
 void UpsellImageSliderStatic::removeIndicators()
 {
+    screenparts::dropDestroyed(indicatorBoxes);
     for (tarvoui::ImageBox* box : indicatorBoxes) {
         if (!childObjects.contains(box))
             continue;
@@ -123,7 +125,7 @@ bool UpsellImageSliderStatic::collectImages()
         auto* box = new tarvoui::ImageBox(partName("KudrelUpsellIndicatorImageBox_", i),
                                           vtypes::Rectangle(0.0f, imageIndicatorOffset + getHeight(), -1.0f, -1.0f));
         attachChild(box);
-        indicatorBoxes.push_back(box);
+        indicatorBoxes.push_back(keep(box));
         if (tarvoui::Dataset* own = getDataset())
             own->registerObjects(box);
         box->trySetImageByName(imageIndicatorInactive);
@@ -136,6 +138,8 @@ bool UpsellImageSliderStatic::collectImages()
 
 void UpsellImageSliderStatic::updateLayout(float timeDelta)
 {
+    screenparts::dropDestroyed(imageBoxes);
+    screenparts::dropDestroyed(indicatorBoxes);
     const float width = getWidth();
     const bool canDrag = width > 0.0f;
     if (!dragging)

@@ -24,8 +24,8 @@ namespace kudrel {
 
 using yktypes::Log;
 
-MoreGamesScreen* moreGamesScreen = nullptr;
-tarvoui::Container* moreGamesContainer = nullptr;
+tarvoui::Watched<MoreGamesScreen> moreGamesScreen;
+tarvoui::Kept<tarvoui::Container> moreGamesContainer{"the More-Games screen"};
 tarvoui::Dataset* moreGamesDataset = nullptr;
 yarray<tarvoui::Dataset*> moreGamesGameDatasets;
 
@@ -115,15 +115,20 @@ MoreGamesScreen* buildScreen(tarvoui::Object* parent, const ystr& file)
     const float width = parent->getWidth() / parent->getHeight() * height;
     root->setWidth(width);
 
-    moreGamesContainer = new tarvoui::Container("kudrel_mgs_container", vtypes::Rectangle(0.0f, 0.0f, width, height));
-    screenparts::attachAndRegister(parent, moreGamesContainer);
-    moreGamesContainer->setZOrder(100000);
-    moreGamesContainer->setVisible(false);
+    auto* container = new tarvoui::Container("kudrel_mgs_container", vtypes::Rectangle(0.0f, 0.0f, width, height));
+    moreGamesContainer = container;
+    screenparts::attachAndRegister(parent, container);
+    container->setZOrder(100000);
+    container->setVisible(false);
 
-    moreGamesScreen = new MoreGamesScreen("kudrel_mgs", vtypes::Rectangle(0.0f, height, width, height));
-    moreGamesScreen->animationSpeed = 3.0f;
+    auto* screen = new MoreGamesScreen("kudrel_mgs", vtypes::Rectangle(0.0f, height, width, height));
+    moreGamesScreen = screen;
+    screen->ownsScreenState = true;
+    // From here the container goes along when a script destroys what holds both.
+    moreGamesContainer = tarvoui::Kept<tarvoui::Container>(container, "the More-Games screen", screen);
+    screen->animationSpeed = 3.0f;
     loadFonts();
-    screenparts::attachAndRegister(parent, moreGamesScreen);
+    screenparts::attachAndRegister(parent, screen);
     const float scale = parent->getHeight() / height;
     moreGamesScreen->setScale(scale, scale);
     moreGamesScreen->setCenter(0.0f, 0.0f);
@@ -137,10 +142,9 @@ MoreGamesScreen* buildScreen(tarvoui::Object* parent, const ystr& file)
 // the datasets themselves while no screen was made yet.
 void undoCreation()
 {
-    if (moreGamesContainer) {
-        tarvoui::Container* container = moreGamesContainer;
+    if (tarvoui::Container* container = moreGamesContainer) {
+        moreGamesContainer.reset();
         screenparts::removeFromTree(container);
-        moreGamesContainer = nullptr;
         delete container;
     }
     if (moreGamesScreen) {
@@ -158,9 +162,11 @@ MoreGamesScreen::MoreGamesScreen(const ystr& name, vtypes::Rectangle rect) : Obj
 
 MoreGamesScreen::~MoreGamesScreen()
 {
-    if (moreGamesScreen == this) {
-        moreGamesScreen = nullptr;
-        moreGamesContainer = nullptr;
+    // A screen a script destroyed during a pass is no longer the watched one by now, but still owns the
+    // state until it is deleted.
+    if (ownsScreenState) {
+        moreGamesScreen.reset();
+        moreGamesContainer.reset();
         deleteScreenDatasets();
     }
 }
@@ -238,6 +244,10 @@ MoreGamesScreen* createMoreGamesScreen(tarvoui::Object* parent)
     if (moreGamesScreen) {
         Log::error(logTag, "More-Games Screen already exists!");
         return moreGamesScreen;
+    }
+    if (moreGamesDataset) {
+        Log::error(logTag, "Can't create More-Games Screen, the one destroyed in this frame is not gone yet!");
+        return nullptr;
     }
     if (!parent || !(parent->getHeight() > 0.0f)) {
         Log::error(logTag, "Can't create More-Games Screen, it needs a parent object whose height is above 0!");

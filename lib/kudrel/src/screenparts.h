@@ -4,6 +4,10 @@
 #include <tarvoui/animator.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/object.h>
+#include <tarvoui/watch.h>
+#include <yktypes/containers.h>
+
+#include <algorithm>
 
 namespace kudrel::screenparts {
 
@@ -58,6 +62,15 @@ inline void releasePart(tarvoui::Object* owner, tarvoui::Object* part)
             delete animator;
     }
     delete part;
+}
+
+// A slider keeps the parts it made (tarvoui::Kept): a script cannot destroy one while the slider stays.
+// A part the engine destroyed all the same (its dataset unloading) reads as null and is let go of here.
+template <class T>
+void dropDestroyed(yarray<tarvoui::Kept<T>>& parts)
+{
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const tarvoui::Kept<T>& part) { return !part; }),
+                parts.end());
 }
 
 } // namespace kudrel::screenparts

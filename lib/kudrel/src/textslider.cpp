@@ -17,6 +17,7 @@ UpsellTextSlider::UpsellTextSlider(const ystr& name, vtypes::Rectangle rect) : O
 
 UpsellTextSlider::~UpsellTextSlider()
 {
+    screenparts::dropDestroyed(labels);
     for (tarvoui::Label* label : labels)
         screenparts::releasePart(this, label);
 }
@@ -43,7 +44,7 @@ void UpsellTextSlider::notifyEvent(const ystr& type, tarvoui::EventInfo* info)
                 throw;
             }
             attachChild(label);
-            labels.push_back(label);
+            labels.push_back(tarvoui::Kept<tarvoui::Label>(label, "the text slider", this));
             label->setFont(font);
             label->setEffect(tarvoui::LabelBase::Border);
             label->anchorLeft = label->anchorRight = label->anchorTop = label->anchorBottom = true;
@@ -56,6 +57,7 @@ void UpsellTextSlider::notifyEvent(const ystr& type, tarvoui::EventInfo* info)
 
 void UpsellTextSlider::removeLabels(tarvoui::Dataset* from)
 {
+    screenparts::dropDestroyed(labels);
     for (tarvoui::Label* label : labels) {
         if (!childObjects.contains(label))
             continue;
@@ -122,6 +124,7 @@ bool UpsellTextSlider::setProperty(const ystr& name, const ystr& value)
 void UpsellTextSlider::setFont(const ystr& fontName)
 {
     font = fontName;
+    screenparts::dropDestroyed(labels);
     for (tarvoui::Label* label : labels)
         label->setFont(fontName);
 }
@@ -132,6 +135,7 @@ void UpsellTextSlider::update(float timeDelta)
     totalTime += timeDelta;
     if (!std::isfinite(totalTime))
         totalTime = 0.0f;
+    screenparts::dropDestroyed(labels);
     if (labels.empty() || textKeyPrefix.empty())
         return;
     if (texts.empty()) {

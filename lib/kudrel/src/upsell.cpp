@@ -15,7 +15,7 @@ namespace kudrel {
 
 using yktypes::Log;
 
-UpsellScreen* upsellScreen = nullptr;
+tarvoui::Watched<UpsellScreen> upsellScreen;
 tarvoui::Dataset* upsellDataset = nullptr;
 
 namespace {
@@ -45,6 +45,7 @@ UpsellScreen* buildScreen(tarvoui::Object* parent, const ystr& file, const ystr&
     root->setWidth(width);
 
     upsellScreen = new UpsellScreen("kudrel_us", vtypes::Rectangle(0.0f, 0.0f, width, height));
+    upsellScreen->ownsScreenState = true;
     upsellScreen->contactTimeOut = 60.0f;
     upsellScreen->contactCountdown = 0.0f;
     screenparts::attachAndRegister(parent, upsellScreen);
@@ -77,8 +78,10 @@ UpsellScreen::UpsellScreen(const ystr& name, vtypes::Rectangle rect) : Object(na
 
 UpsellScreen::~UpsellScreen()
 {
-    if (upsellScreen == this) {
-        upsellScreen = nullptr;
+    // A screen a script destroyed during a pass is no longer the watched one by now, but still owns the
+    // dataset until it is deleted.
+    if (ownsScreenState) {
+        upsellScreen.reset();
         delete upsellDataset;
         upsellDataset = nullptr;
     }
@@ -120,7 +123,8 @@ void UpsellScreen::update(float timeDelta)
     if (contactCountdown > 0.0f) {
         contactCountdown -= timeDelta;
         if (contactCountdown <= 0.0f)
-            upsellDataset->getObject(cancelName)->setVisible(true);
+            if (tarvoui::Object* cancel = upsellDataset->tryGetObject(cancelName))
+                cancel->setVisible(true);
     }
 }
 
@@ -145,6 +149,10 @@ UpsellScreen* createUpsellScreen(tarvoui::Object* parent, const ystr& argument)
     if (upsellScreen) {
         Log::error(logTag, "Upsell Screen already exists!");
         return upsellScreen;
+    }
+    if (upsellDataset) {
+        Log::error(logTag, "Can't create Upsell Screen, the one destroyed in this frame is not gone yet!");
+        return nullptr;
     }
     if (!parent || !(parent->getHeight() > 0.0f)) {
         Log::error(logTag, "Can't create Upsell Screen, it needs a parent object whose height is above 0!");
@@ -190,8 +198,9 @@ bool isUpsellOverlayShown()
 {
     if (!upsellScreen || !upsellDataset)
         return false;
-    const tarvoui::Object* overlay = upsellDataset->getObject(overlayName);
-    return overlay->isVisible() && overlay->getColor().a != 0;
+    // A script may have destroyed the overlay: then it is not shown.
+    const tarvoui::Object* overlay = upsellDataset->tryGetObject(overlayName);
+    return overlay && overlay->isVisible() && overlay->getColor().a != 0;
 }
 
 void hideUpsellOverlay()
@@ -200,8 +209,9 @@ void hideUpsellOverlay()
         Log::error(logTag, "Upsell Screen does not exist!");
         return;
     }
-    upsellDataset->getObject(overlayName)->setVisible(false);
-    upsellDataset->getObject(cancelName)->setVisible(false);
+    for (const char* part : {overlayName, cancelName})
+        if (tarvoui::Object* object = upsellDataset->tryGetObject(part))
+            object->setVisible(false);
 }
 
 void onUpsellCancelClicked(tarvoui::EventInfo*)

@@ -393,6 +393,41 @@ TEST_F(MoreGamesTest, DestroyRemovesScreenContainerAndDatasetsButKeepsTheFont)
     EXPECT_EQ(log.count("ERROR: More-Games Screen does not exist!"), 3);
 }
 
+// The screen keeps its container: a script cannot destroy it while the screen stays, but may destroy the
+// screen, or what holds both. The screen itself is only watched: destroyed during a pass it reads as gone
+// at once and takes its datasets along when it is deleted; a new one can then be made.
+TEST_F(MoreGamesTest, TheContainerIsKeptForTheScreenWhichAScriptMayDestroy)
+{
+    start();
+    kudrel::MoreGamesScreen* screen = kudrel::createMoreGamesScreen(root);
+    ASSERT_NE(screen, nullptr);
+    tarvoui::Container* container = moreGamesContainer;
+    ASSERT_NE(container, nullptr);
+    const tarvoui::KeptPart kept = tarvoui::findKeptPart(container, false);
+    EXPECT_EQ(kept.part, container);
+    ASSERT_NE(kept.by, nullptr);
+    EXPECT_EQ(kept.by->describe(), "the More-Games screen 'host.kudrel_mgs'");
+    EXPECT_EQ(tarvoui::findKeptPart(screen, false).part, nullptr);
+    EXPECT_EQ(tarvoui::findKeptPart(root, true).part, nullptr);
+
+    // Destroyed by the engine all the same, the container is let go of: the screen still shows.
+    host->destroyObjects(container);
+    EXPECT_EQ(moreGamesContainer, nullptr);
+    EXPECT_TRUE(kudrel::showMoreGamesScreen());
+    run(1.0f);
+
+    {
+        tarvoui::BaseObject::Pass pass;
+        host->destroyObjects(screen);
+        EXPECT_EQ(moreGamesScreen, nullptr);
+        EXPECT_FALSE(kudrel::showMoreGamesScreen());
+        EXPECT_EQ(kudrel::createMoreGamesScreen(root), nullptr) << "the old screen is not gone yet";
+    }
+    EXPECT_EQ(kudrel::moreGamesDataset, nullptr);
+    EXPECT_EQ(screenDatasetsRegistered(), 0);
+    EXPECT_NE(kudrel::createMoreGamesScreen(root), nullptr);
+}
+
 TEST_F(MoreGamesTest, AScreenDeletedWithItsParentsDatasetTakesItsDatasetsAlong)
 {
     start();

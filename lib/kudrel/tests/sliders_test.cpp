@@ -9,9 +9,11 @@
 #include <tarvoui/image.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
+#include <tarvoui/watch.h>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -114,6 +116,49 @@ protected:
 };
 
 using Placement = std::vector<std::pair<float, std::string>>;
+
+// A slider keeps the boxes, indicators and labels it made: a script can destroy neither one of them nor
+// the slider's children (the refusal names the slider), only the slider with them. One the engine
+// destroys all the same is let go of and the slider goes on with the others.
+TEST_F(SlidersTest, ASliderKeepsItsPartsAndGoesOnWithoutOnesTheEngineDestroys)
+{
+    UpsellImageSliderStatic* slideshow = makeStatic("slides/slide", "1", "1", true);
+    UpsellImageSlider* carousel = makeCarousel("slides/slide");
+    UpsellTextSlider* text = makeTextSlider("alt_");
+    ASSERT_EQ(slideshow->indicatorBoxes.size(), 4u);
+    const struct {
+        tarvoui::Object* slider;
+        tarvoui::Object* part;
+        const char* holder;
+    } cases[] = {
+        {slideshow, slideshow->imageBoxes[0], "the image slider 'sl.slideshow'"},
+        {slideshow, slideshow->indicatorBoxes[2], "the image slider 'sl.slideshow'"},
+        {carousel, carousel->imageBoxes[3], "the image slider 'sl.carousel'"},
+        {text, text->labels[1], "the text slider 'sl.tips'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part->getName());
+        const tarvoui::KeptPart kept = tarvoui::findKeptPart(c.part, false);
+        EXPECT_EQ(kept.part, c.part);
+        ASSERT_NE(kept.by, nullptr);
+        EXPECT_EQ(kept.by->describe(), c.holder);
+        EXPECT_NE(tarvoui::findKeptPart(c.slider, true).part, nullptr);
+        EXPECT_EQ(tarvoui::findKeptPart(c.slider, false).part, nullptr);
+    }
+
+    for (const auto& c : cases)
+        dataset->destroyObjects(c.part);
+    for (int frame = 0; frame < 300; ++frame)
+        for (tarvoui::Object* slider : std::initializer_list<tarvoui::Object*>{slideshow, carousel, text})
+            slider->update(1.0f / 30.0f);
+    EXPECT_EQ(slideshow->imageBoxes.size(), 1u);
+    EXPECT_EQ(slideshow->indicatorBoxes.size(), 3u);
+    EXPECT_EQ(carousel->imageBoxes.size(), 5u);
+    ASSERT_EQ(text->labels.size(), 1u);
+    EXPECT_FALSE(text->labels[0]->getText().empty());
+    expectFinite(slideshow);
+    expectFinite(carousel);
+}
 
 TEST_F(SlidersTest, TheStaticSliderRestsThenEasesToTheNextImage)
 {

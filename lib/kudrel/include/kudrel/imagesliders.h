@@ -10,9 +10,11 @@
 //
 // Boxes, indicators and rotators are created while a dataset registers the slider; their names are the
 // kind of part and its index followed by "_" and the slider's name, so several sliders share a dataset.
+// The slider keeps its boxes and indicators: a script cannot destroy them while the slider stays.
 
 #include <tarvoui/object.h>
 #include <tarvoui/property.h>
+#include <tarvoui/watch.h>
 #include <vtypes/vector2.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
@@ -46,7 +48,7 @@ public:
     ystr imageNamePrefix;
     float displayTime = 3.0f;
     float moveTime = 0.5f;
-    yarray<tarvoui::ImageBox*> imageBoxes;
+    yarray<tarvoui::Kept<tarvoui::ImageBox>> imageBoxes;
     float position = 0.0f;
     int imageBoxCount = 6;
     yarray<tarvoui::Image*> images;
@@ -54,6 +56,8 @@ public:
 protected:
     // The name of a part: kind, index, "_", the slider's name.
     ystr partName(const char* kind, int index) const;
+    // A part kept for this slider.
+    tarvoui::Kept<tarvoui::ImageBox> keep(tarvoui::ImageBox* part);
 };
 
 class UpsellImageSliderStatic : public UpsellImageSliderBase {
@@ -79,7 +83,7 @@ public:
     ystr imageIndicatorActive;
     ystr imageIndicatorInactive;
     float imageIndicatorOffset = 8.0f;
-    yarray<tarvoui::ImageBox*> indicatorBoxes;
+    yarray<tarvoui::Kept<tarvoui::ImageBox>> indicatorBoxes;
     int direction = 1;
     float flingStep = 0.0f;
     float dragStartPosition = 0.0f;

@@ -6,6 +6,7 @@
 
 #include <tarvoui/object.h>
 #include <tarvoui/property.h>
+#include <tarvoui/watch.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
@@ -35,11 +36,15 @@ public:
 
     // "appear_speed": show and hide take 1 / animationSpeed seconds; 0 or less is instant.
     float animationSpeed = 3.0f;
+    // The screen the state below describes: its destructor clears the state and deletes the datasets.
+    bool ownsScreenState = false;
 };
 
 // ---- screen state (null or empty while no screen exists) ----
-extern MoreGamesScreen* moreGamesScreen;                   // "kudrel_mgs"
-extern tarvoui::Container* moreGamesContainer;             // "kudrel_mgs_container": visible while shown
+// The screen is watched: a script may destroy it, which reads as no screen from that moment. The
+// container is kept for the screen: a script cannot destroy it while the screen stays.
+extern tarvoui::Watched<MoreGamesScreen> moreGamesScreen;  // "kudrel_mgs"
+extern tarvoui::Kept<tarvoui::Container> moreGamesContainer; // "kudrel_mgs_container": visible while shown
 extern tarvoui::Dataset* moreGamesDataset;
 extern yarray<tarvoui::Dataset*> moreGamesGameDatasets;    // "kudrel_" + id, one per listed game
 

@@ -1,10 +1,12 @@
 #pragma once
 // The text slider of the upsell screen: cycles through the localized texts prefix + "0", prefix + "1",
 // ... of its dataset with two labels of its own. Each text rests for display_time seconds while drifting
-// sideways by move_range, then slides out in move_time seconds while the next slides in.
+// sideways by move_range, then slides out in move_time seconds while the next slides in. The slider
+// keeps its labels: a script cannot destroy them while the slider stays.
 
 #include <tarvoui/object.h>
 #include <tarvoui/property.h>
+#include <tarvoui/watch.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
@@ -39,7 +41,7 @@ public:
     float displayTime = 3.0f;
     float moveTime = 0.5f;
     float moveRange = 50.0f;
-    yarray<tarvoui::Label*> labels;
+    yarray<tarvoui::Kept<tarvoui::Label>> labels;
     float totalTime = 0.0f;
     yarray<ystr> texts;
 

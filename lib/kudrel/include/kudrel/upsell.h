@@ -5,6 +5,7 @@
 
 #include <tarvoui/object.h>
 #include <tarvoui/property.h>
+#include <tarvoui/watch.h>
 #include <yktypes/ystr.h>
 
 namespace tarvoui {
@@ -32,10 +33,13 @@ public:
 
     float contactTimeOut = 60.0f;   // "contact_time_out"
     float contactCountdown = 0.0f;  // seconds until the cancel button shows; not running at 0
+    // The screen the state below describes: its destructor clears it and deletes the dataset.
+    bool ownsScreenState = false;
 };
 
 // ---- screen state (null while no screen exists) ----
-extern UpsellScreen* upsellScreen;        // "kudrel_us"
+// The screen is watched: a script may destroy it, which reads as no screen from that moment.
+extern tarvoui::Watched<UpsellScreen> upsellScreen;  // "kudrel_us""
 extern tarvoui::Dataset* upsellDataset;   // "upsell"
 
 // The screen under parent, the existing one when there is one, or null when refused. argument goes into
