@@ -35,7 +35,7 @@ public:
         scene.imageBase = "arena.gem_";
         scene.negativeKinds = yarray<ystr>{"D", "E"};
         scene.columns = scene.rows = kSide;
-        scene.grid.assign(kSide, std::vector<Match3Element*>(kSide, nullptr));
+        scene.grid = Match3Scene::emptyGrid(kSide, kSide);
         for (int c = 0; c < kSide; ++c)
             for (int r = 0; r < kSide; ++r) {
                 auto* element = new Match3Element(ystr::format("gem__%d_%d", c, r),

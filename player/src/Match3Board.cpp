@@ -126,7 +126,7 @@ void Match3Scene::createElements()
     if (!root)
         throw yktypes::exception("Match3 scene '" + getFullName() + "' has no root object to hold its board",
                                  __FILE__, __LINE__);
-    grid.assign(size_t(columns), std::vector<Match3Element*>(size_t(rows), nullptr));
+    grid = emptyGrid(columns, rows);
     for (int c = 0; c < columns; ++c) {
         for (int r = 0; r < rows; ++r) {
             auto* element = new Match3Element(ystr::format("%s_%d_%d", imageBase.c_str(), c, r),
@@ -139,6 +139,12 @@ void Match3Scene::createElements()
                                    new tarvoui::MemberCallbackEvent<Match3Scene>(this, &Match3Scene::onElementClick));
         }
     }
+}
+
+std::vector<std::vector<Match3Cell>> Match3Scene::emptyGrid(int columns, int rows)
+{
+    return std::vector<std::vector<Match3Cell>>(
+        size_t(std::max(columns, 0)), std::vector<Match3Cell>(size_t(std::max(rows, 0)), Match3Cell("the match-three board")));
 }
 
 void Match3Scene::destroyElements()
@@ -261,7 +267,7 @@ Match3Groups Match3Scene::findRowMatches() const
     Match3Groups groups;
     const int width = int(grid.size());
     collectRuns(grid.empty() ? 0 : int(grid[0].size()), width,
-                [this](int r, int c) { return grid[size_t(c)][size_t(r)]; }, groups);
+                [this](int r, int c) { return getElement(c, r); }, groups);
     return groups;
 }
 
@@ -269,7 +275,7 @@ Match3Groups Match3Scene::findColumnMatches() const
 {
     Match3Groups groups;
     collectRuns(int(grid.size()), grid.empty() ? 0 : int(grid[0].size()),
-                [this](int c, int r) { return grid[size_t(c)][size_t(r)]; }, groups);
+                [this](int c, int r) { return getElement(c, r); }, groups);
     return groups;
 }
 
@@ -318,7 +324,7 @@ int Match3Scene::countRowMoves() const
     if (grid.empty())
         return 0;
     return countMovesAlong(int(grid[0].size()), int(grid.size()),
-                           [this](int r, int c) { return grid[size_t(c)][size_t(r)]; },
+                           [this](int r, int c) { return getElement(c, r); },
                            [this](const ystr& name) { return isNegativeName(name); });
 }
 
@@ -327,7 +333,7 @@ int Match3Scene::countColumnMoves() const
     if (grid.empty())
         return 0;
     return countMovesAlong(int(grid.size()), int(grid[0].size()),
-                           [this](int c, int r) { return grid[size_t(c)][size_t(r)]; },
+                           [this](int c, int r) { return getElement(c, r); },
                            [this](const ystr& name) { return isNegativeName(name); });
 }
 
@@ -373,8 +379,8 @@ void Match3Scene::onElementClicked(Match3Element* element)
     if (std::abs(column - selectedColumn) + std::abs(row - selectedRow) != 1)
         return;
 
-    Match3Element*& selectedCell = grid[size_t(selectedColumn)][size_t(selectedRow)];
-    Match3Element*& clickedCell = grid[size_t(column)][size_t(row)];
+    Match3Cell& selectedCell = grid[size_t(selectedColumn)][size_t(selectedRow)];
+    Match3Cell& clickedCell = grid[size_t(column)][size_t(row)];
     std::swap(selectedCell, clickedCell);
     const bool matches = hasMatches();
     std::swap(selectedCell, clickedCell);

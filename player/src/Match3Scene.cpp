@@ -36,6 +36,8 @@ bool hasRunningDynamicAnimator(const tarvoui::Object* object)
 // Sets the axis of the scale along which a bar shrinks.
 void setBarScale(tarvoui::Object* bar, float value, bool horizontal)
 {
+    if (!bar)
+        return;
     const vtypes::Vector2 scale = bar->getScale();
     if (horizontal)
         bar->setScale(value, scale.y);
@@ -159,7 +161,7 @@ void Match3Scene::playConfiguredSound(const char* variable)
 
 tarvoui::Object* Match3Scene::getInterfaceObject(const ystr& objectName) const
 {
-    return chapter->getObject(objectName);
+    return chapter->tryGetObject(objectName);
 }
 
 // -------------------------------------------------------------------------------------------- flow
@@ -178,13 +180,22 @@ void Match3Scene::onActivate()
     checkPending = false;
     markerWarningShown = false;
 
+    // A game without its interface layer is a content error at activation; later frames go on without
+    // one a script destroyed.
+    chapter->getObject("minigame_gui");
     locked = true;
     fillBoard();
-    tarvoui::Object* gui = getInterfaceObject("minigame_gui");
-    gui->setAlpha(0);
-    gui->fadeAlpha(255.0f, 1.0f);
+    fadeInterfaceIn();
     locked = false;
     updateHealthDisplays();
+}
+
+void Match3Scene::fadeInterfaceIn()
+{
+    if (tarvoui::Object* gui = getInterfaceObject("minigame_gui")) {
+        gui->setAlpha(0);
+        gui->fadeAlpha(255.0f, 1.0f);
+    }
 }
 
 void Match3Scene::onDeactivate()
@@ -207,17 +218,19 @@ void Match3Scene::onUpdate(float dt)
     if (!locked) {
         if (columns > 0 && rows > 0 && !grid.empty()) {
             tarvoui::Object* gui = getInterfaceObject("minigame_gui");
-            bool animating = hasRunningDynamicAnimator(gui);
+            bool animating = gui && hasRunningDynamicAnimator(gui);
             for (size_t c = 0; c < grid.size() && !animating; ++c)
                 for (Match3Element* element : grid[c])
-                    if (hasRunningDynamicAnimator(element)) {
+                    if (element && hasRunningDynamicAnimator(element)) {
                         animating = true;
                         break;
                     }
             if (!animating) {
                 busy = false;
-                for (const std::vector<Match3Element*>& column : grid) {
+                for (const std::vector<Match3Cell>& column : grid) {
                     for (Match3Element* element : column) {
+                        if (!element)
+                            continue;
                         element->setZOrder(restingZOrder);
                         element->setAngle(0.0f);
                         element->setColor(tarvo::Color(255, 255, 255, 255));
@@ -250,9 +263,7 @@ void Match3Scene::onUpdate(float dt)
             }
             if (redealPending) {
                 fillBoard();
-                tarvoui::Object* gui = getInterfaceObject("minigame_gui");
-                gui->setAlpha(0);
-                gui->fadeAlpha(255.0f, 1.0f);
+                fadeInterfaceIn();
                 redealPending = false;
             }
             if (timeUp) {
@@ -260,15 +271,18 @@ void Match3Scene::onUpdate(float dt)
                 timeUp = false;
                 busy = true;
                 redealPending = true;
-                for (const std::vector<Match3Element*>& column : grid) {
+                for (const std::vector<Match3Cell>& column : grid) {
                     for (Match3Element* element : column) {
+                        if (!element)
+                            continue;
                         element->scale(0.75f, 0.75f, 1.0f);
                         element->fadeGreen(0.0f, 4.0f);
                         element->fadeBlue(0.0f, 4.0f);
                         element->fadeAlpha(0.0f, 1.0f);
                     }
                 }
-                getInterfaceObject("minigame_gui")->fadeAlpha(0.0f, 1.0f);
+                if (tarvoui::Object* gui = getInterfaceObject("minigame_gui"))
+                    gui->fadeAlpha(0.0f, 1.0f);
             }
         }
 
@@ -303,15 +317,16 @@ void Match3Scene::updateHealthDisplays()
     if (positiveEffect > 0) {
         const int markers = kFullHealth / positiveEffect;
         for (int i = 0; i < markers; ++i)
-            getInterfaceObject(ystr::format("enemy_health_%d", i))->setVisible(enemyHealth < i * positiveEffect);
+            if (tarvoui::Object* marker = getInterfaceObject(ystr::format("enemy_health_%d", i)))
+                marker->setVisible(enemyHealth < i * positiveEffect);
     }
     if (timed && negativeEffect > 0) {
         // The whole seconds of the limit; a limit beyond int counts as the largest int.
         const int seconds = timeLimit >= float(INT_MAX) ? INT_MAX : int(timeLimit);
         const int markers = seconds / negativeEffect;
         for (int i = 0; i < markers; ++i)
-            getInterfaceObject(ystr::format("player_health_%d", i))
-                ->setVisible(timeLeft < float(i) * float(negativeEffect));
+            if (tarvoui::Object* marker = getInterfaceObject(ystr::format("player_health_%d", i)))
+                marker->setVisible(timeLeft < float(i) * float(negativeEffect));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <tarvoui/exceptions.h>
 #include <tarvoui/tarvoui.h>
+#include <tarvoui/watch.h>
 #include <yktypes/exceptions.h>
 
 #include "match3testing.h"
@@ -34,6 +35,32 @@ float alphaOf(const char* object)
 }
 
 // ------------------------------------------------------------------------------------ activation
+
+// The board keeps its elements: a script cannot destroy one while the board holds it. The interface
+// layer and the bars are the game's, looked up every frame: once a script destroyed them the board goes
+// on without them, through a time-out and a new deal.
+TEST_F(Match3SceneTest, TheBoardKeepsItsElementsAndGoesOnWithoutItsInterface)
+{
+    enter();
+    Match3Element* element = scene->getElement(2, 3);
+    const tarvoui::KeptPart kept = tarvoui::findKeptPart(element, false);
+    EXPECT_EQ(kept.part, element);
+    ASSERT_NE(kept.by, nullptr);
+    EXPECT_EQ(kept.by->describe(), "the match-three board");
+    EXPECT_NE(tarvoui::findKeptPart(scene->getRootObject(), true).part, nullptr);
+
+    Chapter* arena = scene->getChapter();
+    for (const char* name : {"enemy_bar_progress", "player_bar_progress", "minigame_gui"})
+        if (tarvoui::Object* object = arena->tryGetObject(name))
+            arena->destroyObjects(object);
+    EXPECT_TRUE(runUntilIdle(200));
+    scene->timeLeft = 0.05f;
+    for (int i = 0; i < 240; ++i)
+        frame();
+    EXPECT_FALSE(ui()->isErrorShown());
+    EXPECT_FALSE(scene->redealPending);
+    EXPECT_GT(scene->timeLeft, 1.0f) << "a new board with a new clock";
+}
 
 TEST_F(Match3SceneTest, Activation_ReadsTheConfigurationAndDealsTheFirstBoard)
 {

@@ -43,6 +43,8 @@ public:
 };
 
 using Match3Group = yarray<Match3Element*>;
+// A cell of the grid: the board keeps its element, so a script cannot destroy it while the board holds it.
+using Match3Cell = tarvoui::Kept<Match3Element>;
 using Match3Groups = yarray<Match3Group>;
 
 class Match3Scene : public MinigameScene {
@@ -135,8 +137,11 @@ public:
     // The z-order of an element at rest.
     static constexpr int restingZOrder = 9001;
 
-    // [column][row]; empty while there is no board.
-    std::vector<std::vector<Match3Element*>> grid;
+    // [column][row]; empty while there is no board. An element the engine destroyed (its scene going)
+    // reads as null.
+    std::vector<std::vector<Match3Cell>> grid;
+    // A grid of this many columns and rows of empty cells, kept for the board.
+    static std::vector<std::vector<Match3Cell>> emptyGrid(int columns, int rows);
     int selectedColumn = -1;
     int selectedRow = -1;
     ystr imageBase;
@@ -177,7 +182,10 @@ protected:
     void playConfiguredSound(const char* variable);
     // Plays the sound; an unknown one is logged and skipped.
     virtual void playSound(const ystr& soundName);
-    // An object of the chapter's dataset; a missing one throws.
+    // The interface "minigame_gui" fades in from transparent, when there is one.
+    void fadeInterfaceIn();
+    // An object of the chapter's dataset, looked up every frame; null when there is none (a script may
+    // have destroyed it): the board goes on without it.
     tarvoui::Object* getInterfaceObject(const ystr& objectName) const;
     // Draws the elements again until done holds; the scene's warning when the rounds run out (at once
     // without elements).
