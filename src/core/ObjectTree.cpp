@@ -18,8 +18,10 @@ void collectUsedTextures(tarvoui::Object* object, yarray<tarvoui::Texture*>& lis
         return;
     for (tarvoui::Image* image : object->getUsedImages())
         collectImageTextures(image, list);
-    for (tarvoui::BaseObject* child : object->getChildren())
-        collectUsedTextures(dynamic_cast<tarvoui::Object*>(child), list);
+    // The child objects alone (animators use no images), walked in place: the loading screen walks
+    // the scene every frame.
+    for (tarvoui::Object* child : object->childObjects)
+        collectUsedTextures(child, list);
 }
 
 void collectImageTextures(tarvoui::Image* image, yarray<tarvoui::Texture*>& list)

@@ -248,8 +248,9 @@ void collectObjectsOfType(Object* root, yarray<T*>& list)
         return;
     if (T* match = dynamic_cast<T*>(root))
         list.push_back(match);
-    for (BaseObject* child : root->getChildren())
-        collectObjectsOfType(dynamic_cast<Object*>(child), list);
+    // The child objects alone, walked in place (animators are no objects).
+    for (Object* child : root->childObjects)
+        collectObjectsOfType(child, list);
 }
 
 }  // namespace tarvoui
