@@ -89,31 +89,45 @@ void DebugUI_Console::onLog(const ystr& category, const ystr& message)
     DebugUI_Console* console = consoleInstance.load();
     if (!console)
         return;
-    ystr line;
-    line.reserve(category.size() + message.size() + 3);
-    line += "[";
-    line += category;
-    line += "] ";
-    line += message;
-    console->queueLine(std::move(line));
+    console->queueLine(category, message);
+}
+
+ystr& DebugUI_Console::nextPendingSlot()
+{
+    if (pendingCount == kMaxLogLines) {
+        // Only the newest lines can ever reach the log: the oldest one's slot takes the new line.
+        ystr& slot = pendingRing[pendingFirst];
+        pendingFirst = (pendingFirst + 1) % kMaxLogLines;
+        return slot;
+    }
+    return pendingRing[(pendingFirst + pendingCount++) % kMaxLogLines];
 }
 
 void DebugUI_Console::queueLine(ystr line)
 {
     yktypes::Mutex::ScopeLock guard(pendingMutex);
-    // Only the newest lines can ever reach the log: the older ones go in bulk, so that a flood of lines
-    // costs no more per line than a short list.
-    if (pendingLines.size() >= size_t(2 * kMaxLogLines))
-        pendingLines.erase(pendingLines.begin(), pendingLines.end() - (kMaxLogLines - 1));
-    pendingLines.push_back(std::move(line));
+    nextPendingSlot() = std::move(line);
+}
+
+void DebugUI_Console::queueLine(const ystr& category, const ystr& message)
+{
+    yktypes::Mutex::ScopeLock guard(pendingMutex);
+    // Written into the slot's own buffer, which a flood of lines reuses.
+    ystr& line = nextPendingSlot();
+    line.clear();
+    line += "[";
+    line += category;
+    line += "] ";
+    line += message;
 }
 
 yarray<ystr> DebugUI_Console::getPendingLines() const
 {
     yktypes::Mutex::ScopeLock guard(pendingMutex);
-    yarray<ystr> lines = pendingLines;
-    if (lines.size() > size_t(kMaxLogLines))
-        lines.erase(lines.begin(), lines.end() - kMaxLogLines);
+    yarray<ystr> lines;
+    lines.reserve(pendingCount);
+    for (int i = 0; i < pendingCount; ++i)
+        lines.push_back(pendingRing[(pendingFirst + i) % kMaxLogLines]);
     return lines;
 }
 
@@ -241,12 +255,14 @@ void DebugUI_Console::update(float dt)
         yarray<ystr> lines;
         {
             yktypes::Mutex::ScopeLock guard(pendingMutex);
-            lines.swap(pendingLines);
+            lines.reserve(pendingCount);
+            for (int i = 0; i < pendingCount; ++i)
+                lines.push_back(std::move(pendingRing[(pendingFirst + i) % kMaxLogLines]));
+            pendingFirst = pendingCount = 0;
         }
         if (!lines.empty()) {
-            const size_t first = lines.size() > size_t(kMaxLogLines) ? lines.size() - kMaxLogLines : 0;
-            for (size_t i = first; i < lines.size(); ++i)
-                addLogLine(lines[int(i)]);
+            for (const ystr& line : lines)
+                addLogLine(line);
             rebuildLogLabel();
         }
     }

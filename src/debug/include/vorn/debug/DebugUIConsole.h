@@ -12,7 +12,7 @@
 // The log reaches the console through its listener onLog, which the overlay installs with
 // yktypes::Log::setCallback(&DebugUI_Console::onLog) and removes before it deletes the console. The
 // listener runs on whichever thread logs, inside the log's lock: it only appends to the pending lines
-// (their own lock, the newest 100 kept). The main thread takes them in at its next update and never logs
+// (their own lock, the newest 100 kept in a ring of reused strings). The main thread takes them in at its next update and never logs
 // while it holds that lock.
 
 #include <yktypes/containers.h>
@@ -97,8 +97,12 @@ public:
     static const char* categoryColor(const ystr& line);
 
 private:
-    // Appends to the pending lines (any thread).
+    // Appends to the pending lines (any thread): a whole line, or "[category] message".
     void queueLine(ystr line);
+    void queueLine(const ystr& category, const ystr& message);
+    // The slot of the ring the next pending line goes to, its old text still in it (the oldest line
+    // gives its slot up when the ring is full). Under pendingMutex.
+    ystr& nextPendingSlot();
     // Runs the pending command once and queues its results or its error.
     void executePendingCommand();
     // Reads the newest commands of "console.txt" into the history (first opening).
@@ -121,8 +125,12 @@ private:
     float lineWidth = -1.0f;
     yarray<ystr> history;
     yarray<ystr> historyRing;
-    // Written by the listener on any thread; guarded by pendingMutex.
-    yarray<ystr> pendingLines;
+    // The newest lines the listener wrote on any thread, waiting for the next update: a ring whose
+    // strings keep their buffers, so that a line costs the listener no allocation. Guarded by
+    // pendingMutex.
+    ystr pendingRing[kMaxLogLines];
+    int pendingFirst = 0; // the slot of the oldest line
+    int pendingCount = 0;
     mutable yktypes::Mutex pendingMutex{"console pending lines"};
     // Whether appending to "console.txt" failed (it is reported once).
     bool historyFileFailed = false;
