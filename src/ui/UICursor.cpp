@@ -1,7 +1,7 @@
 // The UI root's cursor: the system cursors read from "data/ui/cursors" at start-up, and the per-frame
 // update that asks the game for its cursor mode, rebuilds the cursor object when the mode changes,
-// selects the platform cursor and shows it only while the game names one. Every outside text goes
-// into the generated statements as an escaped literal.
+// selects the platform cursor and shows it only while the game names one or has no cursor hooks at all.
+// Every outside text goes into the generated statements as an escaped literal.
 
 #include <vorn/ui/UI.h>
 
@@ -137,7 +137,9 @@ void UI::updateCursor()
     }
 
     // A game that names no system cursor draws its own: the platform's stays hidden over the window.
-    const bool visible = !systemName.empty();
+    // A game without cursor hooks draws none, so it keeps the platform's arrow.
+    const bool drawsNone = debugName.empty() && !hasHook("ui.getCursorMode");
+    const bool visible = !systemName.empty() || drawsNone;
     if (tarvo::window && inside && tarvo::window->isCursorVisible() != visible)
         tarvo::window->setCursorVisible(visible);
 }

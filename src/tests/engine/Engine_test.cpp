@@ -62,7 +62,7 @@ TEST_F(BootTest, StartsRunsFramesAndTearsDownInOrder)
     EXPECT_EQ(ui()->getFrameCount(), 3);
     EXPECT_EQ(trace(), (std::vector<std::string>{"setup()", "init()", "update(0.016667)", "update(0.016667)",
                                                  "update(0.016667)"}));
-    EXPECT_FALSE(window->isCursorVisible());
+    EXPECT_TRUE(window->isCursorVisible()) << "the test game draws no cursor: the platform's stays";
     EXPECT_EQ(window->updateDelegate, &eventDelegate());
     EXPECT_EQ(window->mouseDelegate, &eventDelegate());
     EXPECT_EQ(window->systemDelegate, &eventDelegate());

@@ -1,6 +1,6 @@
 // The cursor: system cursors read from the game's "data/ui/cursors" at start-up, and the per-frame
 // update that rebuilds the cursor object when the game's cursor mode changes, selects the platform
-// cursor and shows it only while the game names one.
+// cursor and shows it only while the game names one or has no cursor hooks at all.
 
 #include <cstdio>
 #include <string>
@@ -259,6 +259,27 @@ TEST_F(CursorTest, ANamedSystemCursorIsSelectedAndShownAndHiddenAgainWhenNoLonge
     EXPECT_EQ(window->getCursor(), nullptr) << "the standard arrow";
     EXPECT_TRUE(window->isCursorVisible());
     EXPECT_FALSE(ui()->isErrorShown());
+}
+
+TEST_F(CursorTest, AGameWithoutCursorHooksKeepsThePlatformArrowOverTheWindow)
+{
+    start();
+    run("ui.getCursorMode = nil; ui.createCursor = nil");
+    move(100, 50);
+    frames(2);
+    EXPECT_TRUE(window->isCursorVisible()) << "nothing else would show where the pointer is";
+    EXPECT_EQ(cursorUI().cursorObject, nullptr);
+    EXPECT_FALSE(ui()->isErrorShown());
+
+    // Once the game draws its own, the platform's is hidden; without the hooks again, it is back.
+    run(kCursorHooks);
+    answer("'hand'");
+    frames(1);
+    EXPECT_FALSE(window->isCursorVisible());
+    run("ui.getCursorMode = nil");
+    frames(1);
+    EXPECT_TRUE(window->isCursorVisible());
+    EXPECT_EQ(cursorUI().cursorObject, nullptr) << "no mode, no cursor object";
 }
 
 TEST_F(CursorTest, OutsideThePcIdiomTheSystemNameOnlyShowsThePlatformCursor)
