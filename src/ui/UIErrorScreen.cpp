@@ -1,5 +1,5 @@
-// The in-game error screen: script errors and warnings appear over everything else with the error
-// text, the Lua stack trace and the context, and two buttons. "Continue" removes the screen and the
+// The in-game error screen: script errors and warnings appear over everything else, on black that
+// covers the game, with the error text, the Lua stack trace and the context, and two buttons. "Continue" removes the screen and the
 // game goes on; "Quit Game" ends the program. While the screen is up the session does not advance.
 
 #include <vorn/ui/UI.h>
@@ -119,7 +119,9 @@ void UI::showError(const ystr& message)
         delete background;
         throw;
     }
-    background->setImageByName("0x000000AF");
+    // Opaque: what lies under the screen, bright pictures included, does not show beside its text
+    // and buttons.
+    background->setImageByName("0x000000");
     background->setZOrder(5000);
     background->anchorLeft = background->anchorRight = background->anchorTop = background->anchorBottom = true;
     root->attachChild(background);

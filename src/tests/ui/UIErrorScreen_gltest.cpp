@@ -1,5 +1,7 @@
 // The error screen drawn through OpenGL over a white interface, read back with a screenshot: the
-// background darkens everything, the title is yellow, the buttons are darker still.
+// background covers everything under it, the title is yellow, the buttons lie on the black.
+
+#include <utility>
 
 #include <vorn/testing/enginegltesting.h>
 
@@ -15,7 +17,7 @@ using tarvoui::testing::Rgb;
 
 using ErrorScreenGl = vorn::testing::EngineGlTest;
 
-TEST_F(ErrorScreenGl, TheScreenDarkensTheInterfaceAndShowsAYellowTitle)
+TEST_F(ErrorScreenGl, TheScreenCoversTheInterfaceAndShowsAYellowTitle)
 {
     auto* white = new tarvoui::ImageBox("white", vtypes::Rectangle(0, 0, W, H));
     ui()->getRootObject()->attachAndRegisterChild(white);
@@ -24,10 +26,10 @@ TEST_F(ErrorScreenGl, TheScreenDarkensTheInterfaceAndShowsAYellowTitle)
     ui()->draw();
     const Shot shot = shoot();
 
-    // 0xAF of black over white leaves 0x50.
-    const Rgb plain = shot.at(W - 2, int(0.9f * H) - 20);
-    for (int channel : plain)
-        EXPECT_NEAR(channel, 0x50, 3);
+    // Nothing of the white shows: not beside the buttons, not in the corners.
+    for (const auto& [x, y] : {std::pair{W - 2, int(0.9f * H) - 20}, std::pair{2, H - 2}, std::pair{W - 2, 2}})
+        for (int channel : shot.at(x, y))
+            EXPECT_LE(channel, 3) << x << "," << y;
     int yellow = 0;
     for (int y = 0; y < int(0.17f * H); ++y)
         for (int x = 0; x < W; ++x) {
@@ -35,11 +37,11 @@ TEST_F(ErrorScreenGl, TheScreenDarkensTheInterfaceAndShowsAYellowTitle)
             yellow += pixel[0] > 0xA0 && pixel[1] > 0xA0 && pixel[2] < 0x60;
         }
     EXPECT_GT(yellow, 10);
-    // The buttons' half-black background lies over the darkened interface.
+    // The buttons' half-black background lies on the black.
     tarvoui::Object* resume = ui()->getDataset()->tryGetObject("vorn_ui_error_bg/continue");
     ASSERT_NE(resume, nullptr);
     const Rgb button = shot.at(int(resume->getX() + resume->getWidth() - 2), int(resume->getY() + 2));
-    EXPECT_LT(button[0], 0x50);
+    EXPECT_LE(button[0], 3);
 }
 
 } // namespace

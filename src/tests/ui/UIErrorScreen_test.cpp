@@ -52,7 +52,7 @@ TEST_F(ErrorScreenTest, AShortErrorFillsTheLayoutOfTheRoot)
     expectRect(background, 0, 0, 1024, 768);
     EXPECT_EQ(background->getParent(), static_cast<tarvoui::Object*>(ui()->getRootObject()));
     EXPECT_EQ(background->getZOrder(), 5000);
-    EXPECT_EQ(background->getImageName(), "ui.0x000000AF");
+    EXPECT_EQ(background->getImageName(), "ui.0x000000");
 
     auto* title = part<tarvoui::Label>("/title");
     expectRect(title, 0, 0, 1024, 130.56f);
