@@ -7,7 +7,7 @@ video and font the game needs into the output folder.
 Pictures are painted here with Pillow (Debian's python3-pil): gradients, panelling, soft shadows and
 outlined, shaded objects, drawn at twice their size and scaled down for smooth edges. The action map
 is written in its binary form. sox makes the ambience (Ogg) and the short effects (WAV); ffmpeg
-encodes the clip painted here (Theora, 320 x 240) and its sound; the DejaVu fonts come from
+encodes the clip painted here (Theora, 640 x 480) and its sound; the DejaVu fonts come from
 fonts-dejavu-core with their licence. A missing tool or module ends the run with a message naming it.
 """
 import argparse
@@ -908,22 +908,23 @@ def sounds(out):
 
 
 def clip(out):
-    """Two seconds at 25 frames a second: a lantern's light crossing a dark corridor."""
+    """Two seconds at 25 frames a second: a lantern's light crossing a dark corridor (640 x 480, the
+    size the study frames it at)."""
     folder = os.path.join(out, "data/chapters/house/video")
     os.makedirs(folder, exist_ok=True)
-    corridor = vgradient((320, 240), (20, 16, 30), (40, 30, 26))
+    corridor = vgradient((640, 480), (20, 16, 30), (40, 30, 26))
     d = ImageDraw.Draw(corridor)
-    for x in range(0, 320, 40):
-        d.line((x, 180, 160 + (x - 160) * 2, 240), fill=(30, 22, 20), width=2)
+    for x in range(0, 640, 80):
+        d.line((x, 360, 320 + (x - 320) * 2, 480), fill=(30, 22, 20), width=4)
     frames = bytearray()
     for n in range(50):
         frame = corridor.copy()
-        x = 20 + n * 5.6
-        glow(frame, (x, 120), 80, (250, 210, 120), 150)
-        ImageDraw.Draw(frame).ellipse((x - 12, 108, x + 12, 132), fill=(255, 236, 170))
+        x = 40 + n * 11.2
+        glow(frame, (x, 240), 160, (250, 210, 120), 150)
+        ImageDraw.Draw(frame).ellipse((x - 24, 216, x + 24, 264), fill=(255, 236, 170))
         frames += frame.tobytes()
     video = subprocess.run(
-        ["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "320x240", "-r", "25",
+        ["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "640x480", "-r", "25",
          "-i", "-", "-c:v", "libtheora", "-q:v", "6", "-pix_fmt", "yuv420p", os.path.join(folder, "clip.ogv")],
         input=bytes(frames), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if video.returncode != 0:

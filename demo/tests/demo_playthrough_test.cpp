@@ -1,9 +1,10 @@
 // The demo game in vorn-player: its landing page, a play-through from the input list
 // playthrough.events (a new profile; the hall with the letter read from the inventory, the take
 // cursor over a hidden thing, three things found and an item carried by a long press across the
-// inventory's pages onto another; the study's locked door, dialog and desk, the clip; the
-// match-three board; the end, the store with Unlock confirmed, and Quit), and a second start in debug
-// mode (debug.events: Continue, the debug panel, the Lua console, Quit). The run ends with status 0,
+// inventory's pages onto another, the game's menu on Escape; the study's Menu button and the way
+// through the main menu back, the locked door, dialog and desk, the framed clip; the match-three
+// board; the end, the store with Unlock confirmed, and Quit), and a second start in debug mode
+// (debug.events: Continue, the debug panel, the Lua console, Quit in the game's menu). The run ends with status 0,
 // the game's trace shows every milestone in order and no scripting error, each screenshot shows what
 // its scene must (checked on the colours the asset script draws, where the layout puts them), and the
 // profile keeps the state the play-through reached.
@@ -100,7 +101,8 @@ int pixels(const Picture& picture, int x, int y, int w, int h, Rgb want, int tol
 }
 
 // The colours the asset script (demo/make_assets.py) and the game's scripts draw with.
-const Rgb strike{200, 30, 30}, slotFrame{214, 170, 84}, takeCursor{96, 200, 120}, lookCursor{90, 160, 230},
+const Rgb strike{200, 30, 30}, slotFrame{214, 170, 84}, arrowCursor{250, 246, 236}, takeCursor{96, 200, 120},
+    lookCursor{90, 160, 230}, clipFrame{90, 58, 30},
     useCursor{240, 140, 40}, noticeBack{34, 58, 44}, enemyBar{214, 48, 48}, timeBar{60, 180, 236},
     selection{255, 226, 90}, bulletOn{255, 226, 120}, rope{176, 128, 70}, combineIcon{230, 160, 40},
     speakerText{106, 42, 16}, enemyLabel{240, 160, 160}, timeLabel{160, 220, 248}, headingText{240, 224, 176};
@@ -109,6 +111,18 @@ const Rgb strike{200, 30, 30}, slotFrame{214, 170, 84}, takeCursor{96, 200, 120}
 bool parchment(Rgb c)
 {
     return c.r >= 200 && c.g >= 180 && c.b >= 140 && c.r >= c.g && c.g >= c.b && c.r - c.b >= 20 && c.r - c.b <= 60;
+}
+
+// The blue of the demo's buttons.
+bool buttonBlue(Rgb c)
+{
+    return c.b > 120 && c.b > c.r + 50;
+}
+
+// The arrow cursor with its tip at a point.
+int arrowAt(const Picture& picture, int x, int y)
+{
+    return pixels(picture, x, y, 32, 40, arrowCursor, 10);
 }
 
 // Text drawn white (or nearly).
@@ -165,7 +179,9 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     EXPECT_EQ(missingInOrder(lines, {"scene menu.KudrelStart", "scene menu.MainMenu", "demo: profile Ada",
                                      "scene house.Hall", "demo: letter read", "demo: achievement demo_explorer",
                                      "demo: found key", "demo: found hook", "demo: found rope", "demo: holding rope",
-                                     "demo: grapple", "scene house.Study", "demo: door locked", "demo: portrait",
+                                     "demo: grapple", "demo: menu", "scene house.Study", "demo: menu",
+                                     "scene menu.MainMenu", "demo: continue", "scene house.Study",
+                                     "demo: door locked", "demo: portrait",
                                      "demo: dialog asked", "demo: dialog done", "demo: desk", "demo: clip",
                                      "demo: clip done", "scene arena.Fight", "demo: board ", "demo: board ", "demo: board ",
                                      "demo: board ", "demo: board ", "demo: board ", "demo: achievement demo_champion", "demo: match3 won",
@@ -197,6 +213,9 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
         EXPECT_GT(pixels(hall, 830, 138 + row * 60, 124, 5, strike), 400) << row;
     EXPECT_GT(pixels(hall, 302, 16, 420, 84, noticeBack, 10), 15000);
     EXPECT_GT(hall.count(380, 24, 330, 70, white), 400);
+    EXPECT_EQ(hall.count(698, 16, 24, 84, white), 0) << "the notice's text keeps a margin to its frame";
+    // The Menu button at the top left of the scene.
+    EXPECT_GT(hall.count(12, 12, 96, 40, buttonBlue), 2500);
     EXPECT_GT(pixels(hall, 512, 752, 20, 16, bulletOn, 12), 30);
     EXPECT_LT(pixels(hall, 492, 752, 20, 16, bulletOn, 12), 10);
 
@@ -207,18 +226,38 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     EXPECT_GT(pixels(pages, 432, 672, 40, 40, combineIcon, 12), 80);
     EXPECT_GT(pixels(pages, 492, 752, 20, 16, bulletOn, 12), 30);
 
-    // The locked door answers in a message box; the pointer over it shows the use cursor.
+    // Escape opened the game's menu over the hall: parchment with Continue, Main Menu and Quit, and the
+    // arrow where the pointer was left.
+    const Picture menu = screenshot(run, "menu.png");
+    EXPECT_GT(menu.count(352, 204, 320, 320, parchment), 40000);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_GT(menu.count(392, 276 + row * 76, 240, 56, buttonBlue), 9000) << row;
+    EXPECT_GT(arrowAt(menu, 592, 712), 250);
+
+    // The locked door answers in a message box; over the box's veil the pointer on the door is the
+    // arrow, not the use cursor.
     const Picture door = screenshot(run, "door.png");
     expectMessageBox(door, "door.png");
-    EXPECT_GT(pixels(door, 180, 300, 48, 48, useCursor, 12), 150);
+    EXPECT_GT(arrowAt(door, 180, 300), 250);
+    EXPECT_LT(pixels(door, 180, 300, 48, 48, useCursor, 12), 10);
 
-    // The dialog box names the speaker above the replies; the pointer on the portrait shows the look
-    // cursor.
+    // The dialog box names the speaker above the replies, with parchment between the two replies; the
+    // pointer on the portrait is the arrow, not the look cursor.
     const Picture dialog = screenshot(run, "dialog.png");
     EXPECT_GT(dialog.count(112, 432, 800, 228, parchment), 30000);
     EXPECT_GT(pixels(dialog, 140, 446, 400, 36, speakerText, 24), 200);
-    EXPECT_GT(dialog.count(140, 488, 744, 110, [](Rgb c) { return c.b > 120 && c.b > c.r + 50; }), 20000);
-    EXPECT_GT(pixels(dialog, 860, 240, 48, 48, lookCursor, 12), 100);
+    EXPECT_GT(dialog.count(140, 488, 744, 110, buttonBlue), 20000);
+    EXPECT_GT(dialog.count(160, 537, 700, 6, parchment), 3500) << "a gap between the replies";
+    EXPECT_GT(arrowAt(dialog, 860, 240), 250);
+    EXPECT_LT(pixels(dialog, 860, 240, 48, 48, lookCursor, 12), 10);
+
+    // The clip plays framed in the middle of the darkened study, and the pointer over it is the arrow.
+    // (Its pictures come on the sound's clock, in real time: how far it has come is not checked.)
+    const Picture clip = screenshot(run, "clip.png");
+    EXPECT_GT(pixels(clip, 180, 82, 664, 12, clipFrame), 6000);
+    EXPECT_GT(pixels(clip, 180, 574, 664, 12, clipFrame), 6000);
+    EXPECT_LT(clip.count(850, 380, 170, 280, [](Rgb c) { return c.r + c.g + c.b > 150; }), 200);
+    EXPECT_GT(arrowAt(clip, 180, 300), 250);
 
     // The board of the quick fight: its three gem colours, the frame round the selected gem, and the
     // two bars with their names.
@@ -271,11 +310,13 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
 
     // A second start on the same profile in debug mode: Continue leads back to the end scene, F1 shows
     // the debug panel over it, a click on the first variable row (the end scene registers
-    // demo_found_key first) reports it, the Lua console runs a command, and Quit ends the game.
+    // demo_found_key first) reports it, the Lua console runs a command, and the Quit of the menu that
+    // Escape opens ends the game.
     writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\nfps_counter: 1\n");
     play(run, {"--events", std::string(DEMO_TESTS) + "/debug.events", "--frames", "2000"});
     ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
-    EXPECT_EQ(missingInOrder(trace(run.log), {"demo: continue", "scene menu.End", "demo: quit"}), "") << run.log;
+    EXPECT_EQ(missingInOrder(trace(run.log), {"demo: continue", "scene menu.End", "demo: menu", "demo: quit"}), "")
+        << run.log;
     const size_t varLine = run.log.find("[VAR] demo_found_key: 1\n");
     EXPECT_NE(varLine, std::string::npos) << run.log;
     const size_t consoleLine = run.log.find("[scripting] console ok\n");

@@ -32,14 +32,14 @@ function demo.reach(sceneName)
 end
 
 -- A button: the interface's button picture, brighter while the pointer is over it, with a centred
--- label; the handler runs on a click.
-function demo.button(parent, name, x, y, text, handler, width)
-  local w = width or 240
+-- label; the handler runs on a click. It is 240 x 56 unless told otherwise.
+function demo.button(parent, name, x, y, text, handler, width, height)
+  local w, h = width or 240, height or 56
   local button = object.create("ImageButton", name, parent, {
-    x = x, y = y, w = w, h = 56, image = "ui.button", hover_image = "ui.button_hover",
+    x = x, y = y, w = w, h = h, image = "ui.button", hover_image = "ui.button_hover",
   })
   object.create("Label", name .. "_label", button, {
-    x = 0, y = 0, w = w, h = 56, text = text, font = "sans", horz_formatting = "center",
+    x = 0, y = 0, w = w, h = h, text = text, font = h < 56 and "small" or "sans", horz_formatting = "center",
     vert_formatting = "center", text_color = "0xFFFFFF", hit_test = "disabled",
   })
   object.assignEvent(button, "Click", function()
@@ -47,6 +47,15 @@ function demo.button(parent, name, x, y, text, handler, width)
     handler()
   end)
   return button
+end
+
+-- The font that fits a line of text into a width: the font itself, or the font scaled down.
+function demo.fitFont(name, text, width)
+  local natural = font.getTextWidth(name, text)
+  if natural <= width then
+    return name
+  end
+  return string.format("%s:%.3f", name, width / natural)
 end
 
 -- A line of text.

@@ -44,7 +44,8 @@ local function createInventory()
   object.setProperty(demo.inventory, "rollover_label", "inventory_name")
 end
 
--- The dialog box: a sheet of parchment with the speaker's name, what is said, and up to three replies.
+-- The dialog box: a sheet of parchment with the speaker's name, what is said, and up to three replies,
+-- 48 high with a gap of 8 between them.
 local function createDialogBox()
   demo.dialogBox = object.create("ImageBox", "dialog_box", "ui.root", {
     x = 112, y = 432, w = 800, h = 228, image = "dialog", visible = false,
@@ -53,20 +54,52 @@ local function createDialogBox()
   demo.dialogLine = demo.label(demo.dialogBox, "dialog_line", 28, 56, 744, 150, "", "sans", "0x402810", "left_wrapped")
   demo.replies = {}
   for i = 1, 3 do
-    demo.replies[i] = demo.button(demo.dialogBox, "dialog_reply" .. i, 28, 56 + (i - 1) * 54, "",
-      function() dialog.chooseReply(i - 1) end, 744)
+    demo.replies[i] = demo.button(demo.dialogBox, "dialog_reply" .. i, 28, 56 + (i - 1) * 56, "",
+      function() dialog.chooseReply(i - 1) end, 744, 48)
   end
+end
+
+-- The small button that opens the game's menu, in the scenes of the story.
+local function createMenuButton()
+  demo.menuButton = demo.button("ui.root", "menu_button", 12, 12, "Menu", demo.openMenu, 96, 40)
+  object.setProperty(demo.menuButton, "visible", false)
 end
 
 function ui.init()
   createInventory()
   createDialogBox()
+  createMenuButton()
   profile.load()
 end
 
 function ui.OnSceneChanged(name, previous)
   vorn.log("scene " .. name)
-  object.setProperty(demo.shelf, "visible", scene.getChapterName() == "house")
+  local chapter = scene.getChapterName()
+  object.setProperty(demo.shelf, "visible", chapter == "house")
+  object.setProperty(demo.menuButton, "visible", chapter == "house" or chapter == "arena")
+end
+
+-- The game's menu: a message box of its own type, which the engine shows over everything with the game
+-- paused, and closes on a click of any of its buttons. It opens everywhere but on the screens before
+-- the story: the landing page, the main menu and the store.
+local beforeTheStory = {["menu.KudrelStart"] = true, ["menu.MainMenu"] = true, ["menu.StoreMenu"] = true}
+
+function demo.openMenu()
+  if not ui.isMessageBoxActive() and not beforeTheStory[scene.getFullName()] then
+    demo.milestone("menu")
+    ui.messageBox({type = "menu"})
+  end
+end
+
+-- Escape (the key code 27) opens the menu, and closes it again.
+function ui.OnKeyDown(key)
+  if key == 27 then
+    if ui.getActiveMessageBoxType() == "menu" then
+      ui.cancelActiveMessageBox()
+    else
+      demo.openMenu()
+    end
+  end
 end
 
 function ui.startDialog()
@@ -98,11 +131,31 @@ function ui.displayDialog(speaker, text)
   return 2.0
 end
 
--- A message box: parchment with a title, the text and OK. The engine makes OK close the box.
+-- A message box: parchment with a title, the text and OK; the menu: Continue, Main Menu and Quit. The
+-- engine makes every button close the box. A closed box lingers a second while it fades, so each
+-- box's buttons get names of their own.
 local boxes = 0
+
+local function createMenu(root)
+  local box = object.create("ImageBox", "", root, {x = 352, y = 204, w = 320, h = 320, image = "ui.message"})
+  demo.label(box, "", 20, 16, 280, 40, "Menu", "bold", "0x6A2A10")
+  demo.button(box, "menu_continue" .. boxes, 40, 72, "Continue", function() end)
+  demo.button(box, "menu_main" .. boxes, 40, 148, "Main Menu", function()
+    ui.selectItem("")
+    scene.switch("menu.MainMenu")
+  end)
+  demo.button(box, "menu_quit" .. boxes, 40, 224, "Quit", function()
+    demo.milestone("quit")
+    vorn.endProgram()
+  end)
+end
 
 function ui.createMessageBox(root, kind, params)
   boxes = boxes + 1
+  if kind == "menu" then
+    createMenu(root)
+    return
+  end
   local box = object.create("ImageBox", "", root, {x = 232, y = 254, w = 560, h = 260, image = "ui.message"})
   demo.label(box, "", 30, 20, 500, 40, params.title or "", "bold", "0x6A2A10")
   demo.label(box, "", 40, 66, 480, 110, params.text or "", "sans", "0x402810", "center_wrapped")
@@ -123,8 +176,9 @@ function ui.OnAchievementUnlocked(id)
   local notice = object.create("ImageBox", "achievement_notice", "ui.root", {
     x = 302, y = 16, w = 420, h = 84, image = "ui.notice", hit_test = "disabled_recursive",
   })
-  demo.label(notice, "", 84, 10, 320, 28, "Achievement unlocked", "small", "0xE8D090", "left")
-  demo.label(notice, "", 84, 38, 330, 36, achievementNames[id] or id, "bold", "0xFFFFFF", "left")
+  demo.label(notice, "", 84, 10, 312, 28, "Achievement unlocked", "small", "0xE8D090", "left")
+  demo.label(notice, "", 84, 38, 312, 36, achievementNames[id] or id, demo.fitFont("bold", achievementNames[id] or id, 312),
+    "0xFFFFFF", "left")
   demo.notice = notice
   object.fade(notice, 0, 1, 3)
   vorn.delayedCall(function()
@@ -140,6 +194,10 @@ end
 local cursorAt = {x = -1, y = -1, frames = 0, mode = "arrow"}
 
 function ui.getCursorMode()
+  -- Over a message box, the dialog and the clip nothing below reacts: the arrow.
+  if ui.isMessageBoxActive() or dialog.isActive() or (demo.clip and object.exists(demo.clip)) then
+    return "arrow"
+  end
   local held = ui.getSelectedItem()
   if held ~= "" then
     return "item:" .. held
