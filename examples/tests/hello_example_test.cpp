@@ -1,11 +1,14 @@
 // The guide's example game in vorn-player: played from its input list (examples/hello.events) it
-// shows the garden, finds the lantern, goes through the door into the house and ends with status 0.
+// shows the garden with the game's pointer, finds the lantern, carries it from the inventory to the
+// door, goes into the house and ends with status 0. The guide quotes the example's files, and the
+// demo's where it shows them, as they are.
 // Broken on purpose in the ways the guide's section on errors describes, it stops or shows its error
 // screen with the very text the guide quotes, so the guide and the engine cannot drift apart.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,10 +72,11 @@ Picture screenshot(const Played& run, const std::string& name)
     return picture;
 }
 
-// The lantern's lit glass: yellow to orange.
-int lanternPixels(const Picture& picture)
+// The lantern's lit glass, yellow to orange, in the 64 x 64 place from (x, y): where it lies in the grass
+// unless told otherwise.
+int lanternPixels(const Picture& picture, int x = 560, int y = 470)
 {
-    return picture.count(560, 470, 64, 64, [](Rgb c) { return c.r > 230 && c.g > 140 && c.b < 130; });
+    return picture.count(x, y, 64, 64, [](Rgb c) { return c.r > 230 && c.g > 140 && c.b < 130; });
 }
 
 // The wall of the house, violet, above the floor.
@@ -83,7 +87,13 @@ int houseWallPixels(const Picture& picture)
     });
 }
 
-TEST(HelloExample, FindsTheLanternAndGoesIntoTheHouse)
+// Hello's pointer: a white arrow whose tip is the pointer's place, drawn by the game's cursor hooks.
+int pointerPixels(const Picture& picture, int x, int y)
+{
+    return picture.count(x, y, 24, 24, [](Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; });
+}
+
+TEST(HelloExample, FindsTheLanternAndCarriesItIntoTheHouse)
 {
     Played run;
     // The list waits while a scene loads; the frame bound only ends a run that went wrong.
@@ -91,7 +101,8 @@ TEST(HelloExample, FindsTheLanternAndGoesIntoTheHouse)
     ASSERT_EQ(run.status, 0) << run.output;
 
     EXPECT_EQ(missingInOrder(run.log, {"[scripting] hello: scene hello.Garden", "$hello_lantern: '1' (was '0')",
-                                       "[scripting] hello: found the lantern", "activating scene House",
+                                       "[scripting] hello: found the lantern", "$items: 'lantern'",
+                                       "activating scene House",
                                        "[scripting] hello: inside", "[scripting] hello: scene hello.House"}),
               "")
         << run.log;
@@ -100,9 +111,56 @@ TEST(HelloExample, FindsTheLanternAndGoesIntoTheHouse)
     const Picture garden = screenshot(run, "garden.png");
     EXPECT_GT(lanternPixels(garden), 300);
     EXPECT_EQ(houseWallPixels(garden), 0);
-    // Found, the lantern is gone from the grass once the scene was reset.
-    EXPECT_EQ(lanternPixels(screenshot(run, "found.png")), 0);
+    EXPECT_GT(pointerPixels(garden, 400, 300), 60) << "the pointer where the list moved it";
+    // Found, the lantern is gone from the grass once the scene was reset, and lies in the inventory's
+    // first slot, at the pane's left edge.
+    const Picture found = screenshot(run, "found.png");
+    EXPECT_EQ(lanternPixels(found), 0);
+    EXPECT_GT(lanternPixels(found, 304, 526), 300);
+    // Carried to the door: the lantern under the pointer, and the pointer on it.
+    const Picture carry = screenshot(run, "carry.png");
+    EXPECT_GT(lanternPixels(carry, 148, 338), 300);
+    EXPECT_GT(pointerPixels(carry, 180, 370), 60);
     EXPECT_GT(houseWallPixels(screenshot(run, "house.png")), 100000);
+}
+
+// The guide shows the example's written files whole, and parts of the demo's where it explains what
+// the example does not have: each as the file has it, so that the guide's code is the code that runs.
+TEST(HelloExample, TheGuideQuotesTheFilesItShowsAsTheyAre)
+{
+    const std::string guide = yktypes::testing::slurp(GUIDE);
+    for (const char* file : {"hello/cfg/vorn.cfg", "hello/data/ui/ui.dts", "hello/data/lib/cursor.lua",
+                             "hello/data/lib/hello.lua", "hello/data/chapters/hello/hello.datadef",
+                             "hello/data/chapters/hello/scenes/Garden.scene",
+                             "hello/data/chapters/hello/scenes/House.scene", "hello.events"}) {
+        const std::string text = yktypes::testing::slurp(std::string(EXAMPLES_SOURCE "/") + file);
+        ASSERT_FALSE(text.empty()) << file;
+        EXPECT_NE(guide.find(text), std::string::npos) << "the guide does not show " << file << " as it is";
+    }
+
+    // The demo's parts: from a first line to a last one.
+    struct Excerpt {
+        const char* file;
+        const char* first;
+        const char* last;
+    };
+    const Excerpt excerpts[] = {
+        {"data/chapters/house/scenes/Study.scene", "-- the door\n", "the way through.\")\n    return\n  end\n"},
+        {"data/lib/demo.lua", "-- A short message in a box", "title = title, text = text})\nend\n"},
+        {"data/lib/ui.lua", "-- A message box: parchment with a title", "\"OK\", function() end, 160)\nend\n"},
+        {"data/lib/ui.lua", "-- The game's menu: a message box of its own type", "      demo.openMenu()\n    end\n  end\nend\n"},
+        {"data/lib/ui.lua", "-- The inventory: a wooden shelf", "\"rollover_label\", \"inventory_name\")\nend\n"},
+    };
+    for (const Excerpt& excerpt : excerpts) {
+        const std::string text = yktypes::testing::slurp(std::string(DEMO_SOURCE "/") + excerpt.file);
+        const size_t first = text.find(excerpt.first);
+        ASSERT_NE(first, std::string::npos) << excerpt.file << ": " << excerpt.first;
+        const size_t last = text.find(excerpt.last, first);
+        ASSERT_NE(last, std::string::npos) << excerpt.file << ": " << excerpt.last;
+        const std::string part = text.substr(first, last + std::strlen(excerpt.last) - first);
+        EXPECT_NE(guide.find(part), std::string::npos) << "the guide does not quote " << excerpt.file << " as it is:\n"
+                                                         << part;
+    }
 }
 
 void replaceInFile(const std::string& file, const std::string& from, const std::string& to)

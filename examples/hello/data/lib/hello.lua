@@ -8,6 +8,12 @@ function ui.setup()
   font.create("DejaVuSans.ttf", "sans", 28, 1)
 end
 
+-- Runs once the interface is ready: the inventory pane, on the interface so that it stays across
+-- scenes. Its height is the size of a slot; 192 wide, it holds three.
+function ui.init()
+  object.create("InventoryPane", "inventory", "ui.root", {x = 304, y = 526, w = 192, h = 64})
+end
+
 -- Runs after every scene change; the log line is what the example's test reads back.
 function ui.OnSceneChanged(name, previous)
   vorn.log("hello: scene " .. name)
