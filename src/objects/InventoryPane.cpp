@@ -436,7 +436,8 @@ void InventoryPane::bindBulletPane(const ystr& objectName)
 
 void InventoryPane::layoutBullets()
 {
-    tarvoui::Dataset* dataset = getDataset();
+    // The bullet pane's parts are looked up each frame: the game may have destroyed any of them.
+    tarvoui::Dataset* dataset = bulletPane ? bulletPane->getDataset() : nullptr;
     if (!bulletPane || !dataset || !itemContainer)
         return;
     const float W = itemContainer->getWidth();
@@ -447,8 +448,10 @@ void InventoryPane::layoutBullets()
     const int current = getCurrentPage();
     const ystr base = bulletPane->getName();
     int right = 0;
-    for (int i = 0; dataset->tryGetObject(base + ystr::format("/bullet%d", i)); ++i) {
-        auto* bullet = dataset->getObject<tarvoui::ImageButton>(base + ystr::format("/bullet%d", i));
+    for (int i = 0; tarvoui::Object* found = dataset->tryGetObject(base + ystr::format("/bullet%d", i)); ++i) {
+        auto* bullet = dynamic_cast<tarvoui::ImageButton*>(found);
+        if (!bullet)
+            continue;
         const bool visible = i < pages;
         bullet->setVisible(visible);
         if (visible)
@@ -460,20 +463,25 @@ void InventoryPane::layoutBullets()
     bulletPane->propagateWidthChange(float(right) - bulletPane->getWidth());
     bulletPane->rect.w = float(right);
     bulletPane->notifyEvent(tarvoui::Event::Resized, nullptr);
-    Object* left = dataset->getObject(base + "/left");
-    Object* rightArrow = dataset->getObject(base + "/right");
+    Object* left = dataset->tryGetObject(base + "/left");
+    Object* rightArrow = dataset->tryGetObject(base + "/right");
     if (idiom() == UIIdiomPc) {
         const float S = slotSize;
         const bool canLeft = -x > 0.1f * S;
         const Object* parent = scrollArea->getParent();
         const bool canRight = (scrollArea->getWidth() - (parent ? parent->getWidth() : 0.0f) - 0.1f * S) > -x;
-        left->setVisible(true);
-        rightArrow->setVisible(true);
-        left->setAlpha(canLeft ? 255 : canRight ? 90 : 0);
-        rightArrow->setAlpha(canRight ? 255 : canLeft ? 90 : 0);
-    } else if (left->isVisible() && left->getColor().a > 0) {
-        left->setVisible(false);
-        rightArrow->setVisible(false);
+        if (left) {
+            left->setVisible(true);
+            left->setAlpha(canLeft ? 255 : canRight ? 90 : 0);
+        }
+        if (rightArrow) {
+            rightArrow->setVisible(true);
+            rightArrow->setAlpha(canRight ? 255 : canLeft ? 90 : 0);
+        }
+    } else {
+        for (Object* arrow : {left, rightArrow})
+            if (arrow && arrow->isVisible() && arrow->getColor().a > 0)
+                arrow->setVisible(false);
     }
 }
 

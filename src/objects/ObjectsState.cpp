@@ -21,7 +21,7 @@ uint32_t& pressedColor()
     return objectsState().pressedColor;
 }
 
-InventoryPane*& InventoryPane::watchedPane()
+tarvoui::Watched<InventoryPane>& InventoryPane::watchedPane()
 {
     return objectsState().watchedInventoryPane;
 }

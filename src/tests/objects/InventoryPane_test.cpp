@@ -494,6 +494,97 @@ protected:
     InventoryPane* pane = nullptr;
 };
 
+// The error a script statement raises, after its position, or "" when it runs.
+std::string scriptError(const std::string& statement)
+{
+    yarray<ystr> values;
+    LuaInterface::executeWithResults("return select(2, pcall(function() " + statement + " end)) or ''", "", values, "");
+    const std::string error = values.empty() ? "" : std::string(values[0]);
+    const std::string position = "[string \"\"]:1: ";
+    return error.rfind(position, 0) == 0 ? error.substr(position.size()) : error;
+}
+
+TEST_F(PaneInputTest, ThePanesOwnPartsAreKeptAndGoOnlyWithThePane)
+{
+    makeBullets();
+    for (const char* part : {"container", "scrollarea", "selector", "selected_selector", "scrollbar", "click_overlay"}) {
+        const std::string name = std::string("items.pane/") + part;
+        EXPECT_EQ(scriptError("object.destroy('" + name + "')"),
+                  "object.destroy(): '" + name + "' is kept by the inventory pane 'items.pane' and cannot be destroyed.");
+    }
+    EXPECT_EQ(scriptError("object.destroyChildren('items.pane')"),
+              "object.destroyChildren(): 'items.pane' holds 'items.pane/container', which the inventory pane "
+              "'items.pane' keeps; its children cannot be destroyed.");
+    // The selectors and the overlay lie among the slots.
+    EXPECT_NE(scriptError("object.destroyChildren('items.pane/scrollarea')").find("its children cannot be destroyed"),
+              std::string::npos);
+    frames(2);
+
+    // With the pane, the parts go.
+    EXPECT_EQ(scriptError("object.destroy('items.pane')"), "");
+    pane = nullptr;
+    EXPECT_EQ(InventoryPane::watchedPane(), nullptr);
+    setItems("a,b");
+    tap(50, 550);
+    frames(2);
+}
+
+TEST_F(PaneInputTest, ADestroyedRolloverLabelOrBulletPaneIsLetGoAndBindingAgainWorks)
+{
+    makeBullets();
+    // The label goes while the pointer is over an item: the pane shows no label and goes on.
+    moveTo(50, 550);
+    frames(2);
+    EXPECT_EQ(label->getText(), "Apple");
+    EXPECT_EQ(scriptError("object.destroy('items.label')"), "");
+    moveTo(150, 550);
+    frames(3);
+    EXPECT_EQ(pane->getProperty("rollover_label"), "");
+
+    // An arrow of the bullet pane goes: the bullets are laid out without it.
+    EXPECT_EQ(scriptError("object.destroy('items.bullets/left')"), "");
+    tap(150, 550);
+    frames(2);
+    // The bullet pane goes: no bullets, and the row still pages.
+    EXPECT_EQ(scriptError("object.destroy('items.bullets')"), "");
+    frames(2);
+    EXPECT_EQ(pane->getProperty("bullet_pane"), "");
+    press(50, 550);
+    moveTo(10, 550);
+    release(10, 550);
+    frames(5);
+
+    // Both bind again.
+    label = new tarvoui::Label("label", {300, 0, 300, 40});
+    items->registerObjects(label);
+    holder->attachChild(label);
+    pane->setProperty("rollover_label", "label");
+    makeBullets();
+    EXPECT_EQ(pane->getProperty("bullet_pane"), "items.bullets");
+    moveTo(50, 550);
+    frames(2);
+    EXPECT_FALSE(label->getText().empty());
+}
+
+TEST_F(PaneInputTest, ARolloverLabelOfADatasetThatGoesAwayIsLetGo)
+{
+    // A label of another dataset (a scene's), bound by its qualified name: the dataset unloads while the
+    // pane lives on.
+    auto* scene = new tarvoui::Dataset("", "hud");
+    scene->load();
+    auto* hudLabel = new tarvoui::Label("label", {300, 0, 300, 40});
+    scene->registerObjects(hudLabel);
+    holder->attachChild(hudLabel);
+    pane->setProperty("rollover_label", "hud.label");
+    EXPECT_EQ(pane->getProperty("rollover_label"), "hud.label");
+    moveTo(50, 550);
+    frames(2);
+    delete scene;
+    moveTo(150, 550);
+    frames(3);
+    EXPECT_EQ(pane->getProperty("rollover_label"), "");
+}
+
 TEST_F(PaneInputTest, TapsSelectAndDeselectThroughThePointer)
 {
     tap(50, 550);

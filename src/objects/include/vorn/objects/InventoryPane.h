@@ -32,8 +32,8 @@ public:
     bool setProperty(const ystr& name, const ystr& value) override;
     void update(float dt) override;
 
-    // The pane that follows the variable "items"; null while none does.
-    static InventoryPane*& watchedPane();
+    // The pane that follows the variable "items"; null while none does (also from the moment it is destroyed).
+    static tarvoui::Watched<InventoryPane>& watchedPane();
     static bool onItemsChanged(Variable& variable, const ystr& newValue, const ystr& oldValue);
 
     // Pages of the row, the container's width each.
@@ -86,15 +86,21 @@ public:
     float panningThresholdTop = 0.1f;
     float panningThresholdRight = 0.1f;
     float panningThresholdBottom = 0.1f;
-    tarvoui::ScrollArea* scrollArea = nullptr;
-    VornImageBox* selector = nullptr;
-    VornImageBox* selectedSelector = nullptr;
-    VornImageBox* clickOverlay = nullptr;
-    tarvoui::ScrollBarH* scrollBar = nullptr;
-    tarvoui::Object* bulletPane = nullptr;
-    tarvoui::Label* rolloverLabel = nullptr;
-    tarvoui::Container* itemContainer = nullptr;
+    // The pane's own parts, made when it is first attached: kept, so that a script destroys them only
+    // with the pane.
+    tarvoui::Kept<tarvoui::ScrollArea> scrollArea{kHolderWords, this};
+    tarvoui::Kept<VornImageBox> selector{kHolderWords, this};
+    tarvoui::Kept<VornImageBox> selectedSelector{kHolderWords, this};
+    tarvoui::Kept<VornImageBox> clickOverlay{kHolderWords, this};
+    tarvoui::Kept<tarvoui::ScrollBarH> scrollBar{kHolderWords, this};
+    tarvoui::Kept<tarvoui::Container> itemContainer{kHolderWords, this};
+    // What the game binds (bullet_pane, rollover_label): watched; when it goes, the pane shows no bullets
+    // or no label until one is bound again.
+    tarvoui::Watched<tarvoui::Object> bulletPane;
+    tarvoui::Watched<tarvoui::Label> rolloverLabel;
     vtypes::Rectangle countLabelRect;
+
+    static constexpr const char* kHolderWords = "the inventory pane";
 
     // Gives every slot a name unique for the engine's run.
     static int& slotCounter();

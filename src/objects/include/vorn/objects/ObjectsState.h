@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include <tarvoui/watch.h>
 #include <vorn/core/LiveState.h>
 
 namespace vorn {
@@ -18,7 +19,7 @@ struct ObjectsState {
     float hitScale = 1.0f;
     bool actionMapDebugEnabled = false;
     std::uint32_t pressedColor = 0;
-    InventoryPane* watchedInventoryPane = nullptr;
+    tarvoui::Watched<InventoryPane> watchedInventoryPane;
     int inventorySlotCounter = 0;
     // The action maps' debug overlay said once that a map was too large for its texture.
     bool warnedDebugTextureTooLarge = false;
