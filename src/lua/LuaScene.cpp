@@ -289,7 +289,9 @@ int addDelayedCall(lua_State* L)
     return sceneDelayedCall(L);
 }
 
-// scene._queued_reset(name): resets the scene of that name in the active scene's chapter.
+// scene._queued_reset(name): resets the scene of that name in the active scene's chapter, when it is
+// still the active scene. A scene left meanwhile (its OnDeactivate asked for the reset, a hidden object
+// was found in the frame of the switch) is not reset: its reset is dropped with a log line.
 int queuedReset(lua_State* L)
 {
     const ystr name = lua_gettop(L) >= 1 ? ystr(LuaInterface::toString(L, 1)) : ystr();
@@ -308,6 +310,12 @@ int queuedReset(lua_State* L)
     if (!scene) {
         yktypes::Log::write("vorn", "queued_reset: failed to reset scene '" + name + "', scene not found in chapter '" +
                                         (chapter ? chapter->getName() : ystr()) + "'",
+                            4);
+        return 0;
+    }
+    if (scene != activeScene()) {
+        yktypes::Log::write("vorn", "queued_reset: dropped the reset of scene '" + scene->getFullName() +
+                                        "', no longer the active scene ('" + activeScene()->getFullName() + "')",
                             4);
         return 0;
     }

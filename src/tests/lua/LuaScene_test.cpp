@@ -108,6 +108,22 @@ TEST_F(SceneNamespaceTest, ResetsQueueALiteralStatementAndAnUnknownSceneOnlyLogs
               1);
 }
 
+TEST_F(SceneNamespaceTest, AQueuedResetOfASceneLeftMeanwhileIsDroppedWithALogLine)
+{
+    // The scene asks for its own reset as it is left for another scene of its chapter: the reset waits
+    // for the switch to end, and by then the scene is no longer the one shown.
+    run("ch1.room1.OnDeactivate = function() scene.reset() end");
+    log.clear();
+    switchTo("ch1.room2");
+    frames(3);
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
+    EXPECT_EQ(globalVariables().getVariable("active_scene").getValue(), "ch1.room2");
+    EXPECT_EQ(log.countContaining("queued_reset: dropped the reset of scene 'ch1.room1', no longer the active scene "
+                                  "('ch1.room2')"),
+              1);
+    EXPECT_EQ(log.countContaining("Unable to find environment"), 0);
+}
+
 TEST_F(SceneNamespaceTest, ActionMapObjectsStretchTheMapAndAnswerColourLookups)
 {
     ActionMapObject* map = makeMap("{w = 200, h = 100, zorder = 7, environment = 'envtable', bogus = 1}");
