@@ -71,6 +71,9 @@ void ListBox::createScrollView(Dataset* owner) {
     listScrollBar = bar;
 }
 
+ListBox::Item::Item(ListBox* list)
+    : image(kHolderWords, list), button(kHolderWords, list), label(kHolderWords, list) {}
+
 void ListBox::insertItem(const ystr& text, int index) {
     Dataset* owner = requireDataset("insert items");
     // Checked before anything is made, so a refused index leaves no half-built item behind.
@@ -79,7 +82,7 @@ void ListBox::insertItem(const ystr& text, int index) {
     if (!listArea)
         createScrollView(owner);
 
-    Item item;
+    Item item(this);
     item.button = new tarvoui::ImageButton(name + "_" + tarvo::generateName("item"),
                                            vtypes::Rectangle(0, 0, rect.w, itemHeight));
     owner->registerObjects(item.button);

@@ -163,6 +163,29 @@ TEST_F(ListBoxTest, FirstInsertBuildsTheScrollViewAndNamesTheObjects) {
     EXPECT_EQ(std::string(other->items[0].button->getName()), "other_item" + std::to_string(first + 2));
 }
 
+TEST_F(ListBoxTest, TheListKeepsItsScrollViewItemsAndLabelsUntilItGoesItself) {
+    fill(2);
+    list->setItemImage(1, dataset->getNullImage());
+    const ListBox::Item& item = list->items[1];
+    for (const tarvoui::BaseObject* part : {static_cast<tarvoui::BaseObject*>(list->listArea),
+                                            static_cast<tarvoui::BaseObject*>(list->listScrollBar),
+                                            static_cast<tarvoui::BaseObject*>(item.button),
+                                            static_cast<tarvoui::BaseObject*>(item.label),
+                                            static_cast<tarvoui::BaseObject*>(item.image)}) {
+        const tarvoui::KeptPart found = tarvoui::findKeptPart(part, false);
+        EXPECT_EQ(found.part, part) << part->getName();
+        if (found.by)
+            EXPECT_EQ(found.by->describe(), "the list box 'ui.files'");
+    }
+    EXPECT_EQ(tarvoui::findKeptPart(root, true).part, nullptr);  // the list goes with the root's children
+    EXPECT_EQ(tarvoui::findKeptPart(list, false).part, nullptr);
+    // Cleared by the list itself, the items' parts are let go.
+    list->clearItems();
+    EXPECT_TRUE(list->items.empty());
+    fill(1);
+    EXPECT_EQ(list->getItemTexts(), yarray<ystr>{"item 0"});
+}
+
 TEST_F(ListBoxTest, ItemsStackInIndexOrderAndTheAreaFollowsTheirCount) {
     list->insertItem("b", 0);
     list->insertItem("d", 1);

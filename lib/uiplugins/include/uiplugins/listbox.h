@@ -29,10 +29,13 @@ namespace uiplugins {
 
 class ListBox : public tarvoui::Container {
 public:
+    // The list's parts are kept by it: a script destroys them only with the list.
+    static constexpr const char* kHolderWords = "the list box";
     struct Item {
-        tarvoui::ImageBox* image = nullptr;  // the icon, or null
-        tarvoui::ImageButton* button = nullptr;
-        tarvoui::Label* label = nullptr;
+        explicit Item(ListBox* list);
+        tarvoui::Kept<tarvoui::ImageBox> image;  // the icon, or null
+        tarvoui::Kept<tarvoui::ImageButton> button;
+        tarvoui::Kept<tarvoui::Label> label;
     };
 
     // The stripe and highlight colours, by state.
@@ -78,8 +81,8 @@ public:
     int selectedIndex = -1;
     ystr font;  // empty: the text renderer's default font
     yarray<Item> items;
-    tarvoui::ScrollArea* listArea = nullptr;
-    tarvoui::ScrollBarV* listScrollBar = nullptr;
+    tarvoui::Kept<tarvoui::ScrollArea> listArea{kHolderWords, this};
+    tarvoui::Kept<tarvoui::ScrollBarV> listScrollBar{kHolderWords, this};
 
 private:
     tarvoui::Dataset* requireDataset(const char* action) const;
