@@ -60,7 +60,7 @@ int setTextureExtensionsFunction(lua_State* L)
 }
 
 // Kept for older scripts: checks its argument and answers nothing.
-int getTextureExtensions(lua_State* L)
+int getTextureExtensions(lua_State*)
 {
     return 0;
 }
