@@ -25,7 +25,10 @@ void reportFatalErrorPlace(const yktypes::exception& exception)
     if (!exception.getDataFile().empty())
         line += ", file '" + exception.getDataFile() + "'";
     line += ": " + exception.getMessage();
-    yktypes::Log::error(kLogTag, line);
+    // The log prints its lines on standard output as well; standard error gets the line only when
+    // the log could not take it.
+    if (yktypes::Log::error(kLogTag, line))
+        return;
     std::fprintf(stderr, "[%s] ERROR: %s\n", kLogTag, line.c_str());
     std::fflush(stderr);
 }

@@ -33,6 +33,7 @@ using namespace vorn;
 namespace {
 
 using vorn::testing::answerBoxesOnStderr;
+using vorn::testing::logOnStderr;
 
 using vorn::testing::EngineTest;
 
@@ -330,6 +331,7 @@ TEST_F(BootDeathTest, AStartWithoutAStartSceneEndsNamingTheKeyAndTheFile)
         {
             answerBoxesOnStderr();
             startWithSound();
+            logOnStderr();
             requireStartScene();
             std::exit(0);
         },

@@ -11,7 +11,7 @@ namespace vorn {
 
 // The line that tells a game maker where to look before a fatal box: the game folder (the working
 // folder, absolute) and, when the error names one, the data file that failed, then the error's
-// message. Goes to the log as an error and to standard error.
+// message. Goes to the log as an error (and so to standard output), once.
 void reportFatalErrorPlace(const yktypes::exception& exception);
 
 } // namespace vorn

@@ -182,4 +182,12 @@ inline void answerBoxesOnStderr()
     });
 }
 
+// Sends standard output (where the log prints its lines) to standard error, where a death test reads
+// them after the boxes.
+inline void logOnStderr()
+{
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
 } // namespace vorn::testing
