@@ -57,6 +57,14 @@ bool setsKey(const ystr& key, const ystr& target)
     return secondPart(key, derived) && derived == target;
 }
 
+// Keys the player's copy may not hold: it is written by the program and lies in a folder other
+// programs can write to, so it never decides what Lua runs at start-up, neither by the key itself nor
+// by a key that derives it.
+bool refusedInUserCopy(const ystr& key)
+{
+    return setsKey(key, kLuaStartupKey);
+}
+
 // The player's copy, or the local override, laid over the map key by key. Returns false when the
 // file was not found.
 bool overlay(CfgMap& map, const ystr& path, bool plainFirst, bool isUserCopy)
@@ -71,11 +79,8 @@ bool overlay(CfgMap& map, const ystr& path, bool plainFirst, bool isUserCopy)
     else
         return false;
     if (isUserCopy) {
-        // The player's copy is written by the program and lies in a folder other programs can write
-        // to: it never decides what Lua runs at start-up, neither by the key itself nor by a key that
-        // derives it.
         for (const ystr& key : entries.keys()) {
-            if (!setsKey(key, kLuaStartupKey))
+            if (!refusedInUserCopy(key))
                 continue;
             entries.erase(key);
             const ystr why = key == kLuaStartupKey
@@ -228,6 +233,9 @@ void writeCfgFile(const ystr& path)
         if (key.compare(0, 4, "cfg.") != 0)
             continue;
         const ystr name(key.substr(4));
+        // What the reader would refuse (and warn about on every start) is left out.
+        if (refusedInUserCopy(name))
+            continue;
         text += name + ": " + getCfgValue(name) + "\n";
     }
     yktypes::replaceFile(path, text.data(), text.size());

@@ -270,6 +270,24 @@ TEST_F(CfgLoadTest, LuaStartupKeyInThePlayersCopyIsDroppedWithAWarning)
     EXPECT_EQ(cfgMap().at("-e"), "x = 2");
 }
 
+TEST_F(CfgLoadTest, ThePlayersCopyIsWrittenWithoutTheKeysItsReaderRefuses)
+{
+    // A game's defaults of the start-up Lua (directly, and through a key that derives it) stay in the
+    // game's files: the copy written on the first run, and by a later save, leaves them out, so that
+    // the next start has nothing to warn about and the game's value still holds.
+    removeUserCopy();
+    const std::string game = "[cfg]\n-e: x = 1\ncfgx.-e.y: x = 2\nfullscreen: 0\n[]\n";
+    ASSERT_TRUE(load(game));
+    EXPECT_EQ(slurp(userCopy()), "fullscreen: 0\n");
+    saveUserCfg();
+    EXPECT_EQ(slurp(userCopy()), "fullscreen: 0\n");
+    yktypes::testing::LogCapture log;
+    ASSERT_TRUE(load(game));
+    EXPECT_FALSE(log.contains("Ignoring key"));
+    EXPECT_EQ(cfgMap().at("-e"), "x = 1");
+    removeUserCopy();
+}
+
 TEST_F(CfgLoadTest, AFifoInPlaceOfThePlayersCopyCountsAsDamagedAndIsNotWaitedOn)
 {
     removeUserCopy();

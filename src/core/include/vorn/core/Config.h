@@ -45,7 +45,8 @@ CfgMap parseCfg(const ystr& path, bool fromResource);
 bool loadCfg(bool showErrors);
 
 // Writes every "cfg.<key>" setting as "<key>: <current value>" lines, replacing the file atomically:
-// a failed write leaves the old file as it was (and throws).
+// a failed write leaves the old file as it was (and throws). Keys that loadCfg refuses from the
+// player's copy (those that set "-e") are left out.
 void writeCfgFile(const ystr& path);
 // writeCfgFile on "vorn.cfg" in the per-user data folder.
 void saveUserCfg();
