@@ -10,11 +10,13 @@
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
+#include <yktypes/log.h>
 
 namespace vorn {
 
 namespace {
 
+const char* const kLogTag = "vorn";
 const ystr kFound = "Found";
 const ystr kItemUseFail = "_ItemUseFail";
 
@@ -157,6 +159,13 @@ void HiddenObject::drawContent()
                                         drawRect.h * hitScale());
         tarvo::renderSystem->drawFilledRect(hitRect, tarvo::Color(0, 164, 128, 96));
         tarvo::renderSystem->drawRect(hitRect, tarvo::Color(255, 255, 255, 96));
+    }
+    if (!image && !warnedWithoutImage) {
+        // Nothing to see, yet a click finds it: the game forgot its picture.
+        warnedWithoutImage = true;
+        yktypes::Log::warn(kLogTag, "HiddenObject '" + name + "' has no 'image' property, in dataset file '" +
+                                        (dataset ? dataset->getFilename() : ystr()) +
+                                        "': it shows nothing, yet a click finds it");
     }
     if (!image && dataset)
         image = dataset->getImage("null");

@@ -10,6 +10,7 @@
 #include <vorn/core/Vars.h>
 #include <vorn/engine/EventDelegate.h>
 #include <vorn/objects/HiddenObject.h>
+#include <yktypes/testing/logcapture.h>
 
 using namespace vorn;
 
@@ -234,6 +235,27 @@ TEST_F(HiddenObjectTest, TouchIdiomsWidenTheHitAreaAboutTheCentre)
     EXPECT_EQ(fill.plain[3].y, 45.0f);
     EXPECT_EQ(fill.color.toUInt(), tarvo::Color(0, 164, 128, 96).toUInt());
     EXPECT_EQ(renderSystem->calls[1].color.toUInt(), tarvo::Color(255, 255, 255, 96).toUInt());
+}
+
+TEST_F(HiddenObjectTest, WithoutAnImageItWarnsOnceNamingItselfAndItsDatasetFile)
+{
+    yktypes::testing::LogCapture log;
+    LuaInterface::execute(luaState(),
+                          "ghost = object.create('HiddenObject', 'ghost', nil, {x = 10, y = 10, w = 50, h = 50})\n"
+                          "blank = object.create('HiddenObject', 'blank', nil, {x = 10, y = 10, w = 50, h = 50, "
+                          "image = 'null'})",
+                          "", "");
+    for (const char* name : {"ghost", "blank"}) {
+        auto* object = dynamic_cast<HiddenObject*>(LuaInterface::findObject(luaState(), lua(std::string(name) + ".__name")));
+        ASSERT_NE(object, nullptr) << name;
+        object->drawContent();
+        object->drawContent();
+    }
+    EXPECT_EQ(log.countContaining("HiddenObject 'ghost' has no 'image' property, in dataset file "
+                                  "'data/chapters/ch1/ch1.datadef'"),
+              1);
+    // "null" is a picture of nothing the game chose.
+    EXPECT_EQ(log.countContaining("HiddenObject 'blank'"), 0);
 }
 
 TEST_F(HiddenObjectTest, ADisabledObjectDrawsAtHalfAlpha)

@@ -54,7 +54,8 @@ public:
     bool setProperty(const ystr& name, const ystr& value) override;
     // The hit test with the object scaled by hitScale about its centre.
     bool isPointInside(float x, float y) override;
-    // Drawn halved in alpha while disabled; with the framework's debug drawing, its hit area too.
+    // Drawn halved in alpha while disabled; with the framework's debug drawing, its hit area too. An
+    // object without an image draws nothing and warns once, naming itself and its dataset file.
     void drawContent() override;
     bool handleMouseDown(int keyCode) override;
     bool handleMouseUp(int keyCode) override;
@@ -71,6 +72,9 @@ public:
     ystr item;
     ystr var;
     ystr value = "0";
+
+private:
+    bool warnedWithoutImage = false;
 };
 
 } // namespace vorn
