@@ -39,4 +39,29 @@ ystr _LuaError::getMessage() const
     return replaceAll(replaceAll(text, "[", "<"), "]", ">");
 }
 
+_LuaError scriptRequestError(const yktypes::exception& error, const ystr& request, const ystr& context)
+{
+    // The error's message is "[file:line] text".
+    const ystr message = error.getMessage();
+    ystr text = message;
+    ystr file = "Unknown";
+    int line = 0;
+    const size_t cut = message.find("] ");
+    if (message.startsWith("[") && cut != ystr::npos) {
+        text = message.substr(int(cut) + 2);
+        const ystr position = message.substr(1, int(cut) - 1);
+        ystr lineText;
+        if (position.rsplit(":", file, lineText))
+            line = lineText.toInt();
+    }
+    // The request is "<place>\nstack traceback:...", its place as a Lua error begins ("<chunk>:<line>: ",
+    // "" for a call from C).
+    ystr place = request;
+    ystr trace;
+    request.split("\n", place, trace);
+    _LuaError scriptError(place + text + (trace.empty() ? "" : "\n" + trace), context, file.c_str(), line);
+    scriptError.setDataFile(error.getDataFile());
+    return scriptError;
+}
+
 } // namespace vorn

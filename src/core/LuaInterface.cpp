@@ -129,6 +129,24 @@ int pushTraceback(lua_State* L)
     return lua_isfunction(L, -1) ? lua_gettop(L) : 0;
 }
 
+ystr callerTraceback(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    if (!lua_checkstack(L, 4))
+        return ystr();
+    luaL_where(L, 1);
+    ystr text = detail::copyText(L, -1);
+    if (pushTraceback(L)) {
+        // traceback(message, 1): from the C function itself, as the traceback of an error raised in it.
+        lua_pushvalue(L, top + 1);
+        lua_pushinteger(L, 1);
+        if (lua_pcall(L, 2, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING)
+            text = detail::copyText(L, -1);
+    }
+    lua_settop(L, top);
+    return text;
+}
+
 ystr makeChunkName(const ystr& chunkName, const ystr& code)
 {
     if (!chunkName.empty())

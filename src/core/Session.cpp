@@ -135,19 +135,33 @@ void runQueuedLuaStatements()
         const ystr statement = queue.front();
         queue.erase(queue.begin());
         ++run;
+        auto request = session().switchRequests.find(statement);
+        if (request != session().switchRequests.end()) {
+            session().runningSwitchRequest = request->second;
+            session().switchRequests.erase(request);
+        }
         if (activeScene())
             activeScene()->runScript(statement, false);
         else if (scriptHost())
             scriptHost()->runLua(statement, false);
+        session().runningSwitchRequest.clear();
     }
 }
 
-void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data)
+void queueSwitchStatement(const ystr& statement, const ystr& request)
+{
+    queueLuaStatement(statement);
+    if (!request.empty())
+        session().switchRequests.emplace(statement, request);
+}
+
+void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data, const ystr& request)
 {
     if (isSceneChangeUnderway()) {
-        queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
-                          ystr::format("%.9g", double(duration)) + ", " + LuaInterface::stringLiteral(transitionName) +
-                          ")");
+        queueSwitchStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
+                                 ystr::format("%.9g", double(duration)) + ", " +
+                                 LuaInterface::stringLiteral(transitionName) + ")",
+                             request);
         return;
     }
     const SceneChangeScope changing;
@@ -179,6 +193,7 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
         throw tarvoui::_GenericException("Transition effect '" + transitionName + "' not found!", "Session",
                                          gameErrorLine(215));
     TransitionManager* transition = found->second;
+    transition->setRequest(request);
     transition->start(fullName, duration, data);
     if (transition->update(0.0f))
         session().pendingTransition = transition;

@@ -19,6 +19,7 @@
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/ErrorLine.h>
+#include <vorn/core/LuaError.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/PlayingLoopSound.h>
 #include <vorn/core/Scene.h>
@@ -114,9 +115,10 @@ void TransitionManager::switchScene()
     // After a failed switch the scene to go back to stays the one the game was in before it.
     const ystr before = activeScene() ? activeScene()->getFullName()
                                     : (session().switchFailed ? session().sceneBeforeFailedSwitch : ystr());
-    try {
-        performSwitch();
-    } catch (...) {
+    const ystr requestedBy = request;
+    const ystr target = targetScene;
+    request.clear();
+    const auto failed = [&before] {
         // A scene left behind by a failed switch is no longer active: nothing updates it or sends
         // it input without its table and objects.
         if (activeScene() && !activeScene()->getRootObject())
@@ -125,6 +127,18 @@ void TransitionManager::switchScene()
             session().switchFailed = true;
             session().sceneBeforeFailedSwitch = before;
         }
+    };
+    try {
+        performSwitch();
+    } catch (const yktypes::exception& e) {
+        failed();
+        // An engine error of a switch a script asked for is an error of that script; a script's own
+        // error keeps the place it carries.
+        if (requestedBy.empty() || dynamic_cast<const _LuaError*>(&e))
+            throw;
+        throw scriptRequestError(e, requestedBy, "the switch to '" + target + "'");
+    } catch (...) {
+        failed();
         throw;
     }
     session().switchFailed = false;

@@ -8,7 +8,9 @@
 #include <tarvoui/object.h>
 #include <vorn/core/ActionMap.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/LuaError.h>
 #include <vorn/core/Scene.h>
+#include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <vorn/lua/BindingsState.h>
 #include <vorn/lua/LuaInterface.h>
@@ -76,8 +78,10 @@ int switchFunction(lua_State* L)
     lua_pushstring(L, time.c_str());
     const double seconds = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
     lua_pop(L, 1);
-    queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
-                      numberLiteral(seconds) + ", " + LuaInterface::stringLiteral(effect) + ")");
+    // The switch runs later; should it fail, the error names this call.
+    queueSwitchStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
+                             numberLiteral(seconds) + ", " + LuaInterface::stringLiteral(effect) + ")",
+                         LuaInterface::callerTraceback(L));
     return 0;
 }
 
@@ -329,8 +333,19 @@ int queuedSwitchScene(lua_State* L)
     const ystr name = lua_gettop(L) >= 1 ? LuaInterface::toName(L, 1) : ystr();
     const float time = lua_isnumber(L, 2) ? float(lua_tonumber(L, 2)) : 0.0f;
     const ystr effect = lua_gettop(L) >= 3 && !lua_isnil(L, 3) ? ystr(LuaInterface::toString(L, 3)) : ystr();
+    const ystr request = session().runningSwitchRequest;
     return LuaInterface::guard(L, "Error while switching scene: ", [&] {
-        switchScene(name, effect, time, "");
+        try {
+            switchScene(name, effect, time, "", request);
+        } catch (const yktypes::exception& e) {
+            if (request.empty() || !scriptHost())
+                throw;
+            // A switch a script asked for fails as an error of that script, with its place and
+            // traceback, not as one of this queued statement.
+            scriptHost()->showError(dynamic_cast<const _LuaError*>(&e)
+                                        ? e.getMessage()
+                                        : scriptRequestError(e, request, "the switch to '" + name + "'").getMessage());
+        }
         return 0;
     });
 }

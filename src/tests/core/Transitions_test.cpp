@@ -247,6 +247,37 @@ TEST_F(SceneSwitchTest, ContinueAfterASwitchThatLeftNoSceneGoesBackToTheSceneItL
     EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
 }
 
+// A switch a script asked for fails later (behind the fade, or in the queued statement of an
+// immediate one): the error names the script's file and line and carries its traceback, as an error
+// raised at the call would.
+TEST_F(SceneSwitchTest, AFailedSwitchNamesTheScriptLineThatAskedForIt)
+{
+    for (const char* effect : {"fade", "none"}) {
+        SCOPED_TRACE(effect);
+        switchTo("ch1.room1");
+        log.clear();
+        LuaInterface::execute(luaState(),
+                              std::string("local far = 'ch1.nosuch'\nscene.switch({scene = far, time = 0.1, effect = '") +
+                                  effect + "'})\n",
+                              "", "data/chapters/ch1/scenes/room1.scene");
+        for (int i = 0; i < 120 && !ui()->isErrorShown(); ++i)
+            frames(1);
+        ASSERT_TRUE(ui()->isErrorShown());
+        ASSERT_EQ(log.countContaining("Scripting Error: "), 1);
+        std::string shown;
+        for (const std::string& message : log.messages())
+            if (message.find("Scripting Error: ") != std::string::npos)
+                shown = message;
+        for (const char* part :
+             {"Scripting Error: <data/chapters/ch1/scenes/room1.scene>:2: Scene 'nosuch' not found in chapter 'ch1'\n"
+              "stack traceback:\n\t<C>: in function 'switch'\n\t<data/chapters/ch1/scenes/room1.scene>:2: in main chunk",
+              "\nContext: the switch to 'ch1.nosuch'\nC++ file: Chapter.cpp:"})
+            EXPECT_NE(shown.find(part), std::string::npos) << shown;
+        ui()->onErrorContinueClicked(nullptr);
+        ASSERT_TRUE((frames(2), finishLoading()));
+    }
+}
+
 TEST_F(SceneSwitchTest, ContinueAfterAFailedFirstSwitchKeepsTheErrorScreen)
 {
     ASSERT_EQ(activeScene(), nullptr);

@@ -22,4 +22,10 @@ public:
     ystr context;
 };
 
+// The error of something a script asked for that failed later, in engine code, as the script error it
+// would have been at the call: request is where the script called and its traceback
+// (LuaInterface::callerTraceback), followed here by the error's text; the context names what was
+// asked for; the error's own source position becomes the C++ file, and its data file is kept.
+_LuaError scriptRequestError(const yktypes::exception& error, const ystr& request, const ystr& context);
+
 } // namespace vorn

@@ -66,6 +66,10 @@ ystr makeChunkName(const ystr& chunkName, const ystr& code);
 // Pushes debug.traceback, with the debug table below it, and returns the handler's index, or 0 when
 // the game replaced debug or its traceback by something else (errors then carry no traceback).
 int pushTraceback(lua_State* L);
+// Where the running C function was called from, as a Lua error begins ("<chunk>:<line>: ", "" for a
+// call from C), then on a new line the Lua traceback of the call ("stack traceback:" ...), when
+// debug.traceback is there. The stack is left as it was.
+ystr callerTraceback(lua_State* L);
 // The value on top of the stack as an error text (it stays on the stack).
 ystr getErrorMessage(lua_State* L);
 

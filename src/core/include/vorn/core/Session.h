@@ -29,6 +29,11 @@ struct Session {
     ystr sceneBeforeFailedSwitch;
     // Scene switches and resets whose hooks and scripts are running now (see SceneChangeScope).
     int sceneChangesUnderway = 0;
+    // Where scripts asked for the switches waiting in queuedLuaStatements: the request's
+    // callerTraceback by the statement queued (the first request of a repeated one), and that of the
+    // statement running now ("" for none).
+    ymap<ystr, ystr> switchRequests;
+    ystr runningSwitchRequest;
 };
 
 // The live engine's session.
@@ -68,8 +73,11 @@ inline bool isSceneChangeUnderway()
 // Starts a switch to the scene (a bare name belongs to the active scene's chapter) through the named
 // transition; raises for names it cannot take. The data text is accepted and not used. Asked for while
 // a scene change is under way, the request is queued as the statement scene._queued_switchScene and
-// checked when that runs.
-void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data);
+// checked when that runs. request: where a script asked for it (TransitionManager::setRequest).
+void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data,
+                 const ystr& request = ystr());
+// Queues the statement of a switch (scene._queued_switchScene) that a script asked for at request.
+void queueSwitchStatement(const ystr& statement, const ystr& request);
 // The active scene's name without its chapter, and its chapter's name; "" without an active scene.
 ystr getActiveSceneName();
 ystr getActiveChapterName();

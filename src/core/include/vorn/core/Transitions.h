@@ -29,8 +29,12 @@ public:
     virtual void onSceneLoaded() {}
 
     // The switch to targetScene; raises its errors to the caller, with the steps before the failing
-    // one in effect.
+    // one in effect. An engine error of a switch a script asked for becomes a script error that starts
+    // with the place of the request and carries its traceback (see setRequest).
     void switchScene();
+    // Where a script asked for the switch about to start: callerTraceback's text at the request, ""
+    // when no script did. It holds until the switch has run.
+    void setRequest(const ystr& traceback) { request = traceback; }
 
     const ystr& getTargetScene() const { return targetScene; }
     float getDuration() const { return duration; }
@@ -44,6 +48,7 @@ protected:
 
 private:
     void performSwitch();
+    ystr request;
 };
 
 // The end of a switch: the new scene becomes visible, gets OnActivate and its default background, and
