@@ -3,10 +3,11 @@
 #include "demowindow.h"
 
 #include "tarvo/window.h"
+#include "yktypes/exceptions.h"
+#include "yktypes/stream.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -40,14 +41,16 @@ bool toInt(const std::string& word, int& out)
 
 bool InputScript::read(const ystr& filename, ystr& error)
 {
-    std::ifstream file(filename.c_str(), std::ios::binary);
-    if (!file) {
+    // A regular file only: a folder reads as nothing, and a FIFO or a device would be waited on.
+    std::string text;
+    try {
+        yktypes::File file(filename, yktypes::FileBase::READ, yktypes::FileBase::REGULAR_FILE);
+        text = file.readToEnd();
+    } catch (const yktypes::exception&) {
         error = "cannot read the event list '" + filename + "'";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse(text.str(), error);
+    return parse(text, error);
 }
 
 bool InputScript::parse(const ystr& text, ystr& error)

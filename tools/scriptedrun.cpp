@@ -2,8 +2,12 @@
 
 #include "demowindow.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <tarvo/window.h>
 #include <yktypes/log.h>
@@ -16,7 +20,8 @@ namespace {
 const char* const runUsage =
     "  --frames N         stop after N frames\n"
     "  --screenshot FILE  save the last frame as a PNG file (without --frames the 60th)\n"
-    "  --events FILE      play a list of input events into the window (tools/inputscript.h)\n"
+    "  --events FILE      play a list of input events into the window (docs/making-a-game.md,\n"
+    "                     \"Scripted runs: the input list\")\n"
     "  --seed N           reseed the random generators right after start-up\n"
     "  -h, --help         show this text and exit\n"
     "Events or a screenshot fix the clock at 1/60 s per frame. A run that ends before its event list\n"
@@ -44,6 +49,14 @@ void ScriptedRun::refuse(const ystr& reason) const
     std::fprintf(stderr, "%s: %s\n", tag, reason.c_str());
     printUsage(stderr);
     std::exit(2);
+}
+
+void ScriptedRun::enterGameFolder(const ystr& folder) const
+{
+    if (chdir(folder.c_str()) == 0)
+        return;
+    std::fprintf(stderr, "%s: cannot open the game folder '%s': %s\n", tag, folder.c_str(), std::strerror(errno));
+    std::exit(1);
 }
 
 ScriptedRun::Option ScriptedRun::takeOption(const yarray<ystr>& args, int& i, ystr& error)

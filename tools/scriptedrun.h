@@ -37,6 +37,9 @@ public:
     void readCommandLine(const yarray<ystr>& args, const ArgumentReader& readOwn);
     // Says why on standard error, followed by the usage, and ends the program with 2.
     [[noreturn]] void refuse(const ystr& reason) const;
+    // Makes the game's folder the current folder; one that cannot be opened ends the program with 1
+    // after naming it on standard error.
+    void enterGameFolder(const ystr& folder) const;
 
     // Puts the run in front of the window's frame delegate; nothing when there is no window. With an
     // input list the window's pointer is the list's from now on.

@@ -7,8 +7,6 @@
 #include "gamerun.h"
 #include "scriptedrun.h"
 
-#include <unistd.h>
-
 #include <tarvo/tarvo.h>
 #include <vorn/core/Config.h>
 #include <vorn/engine/Engine.h>
@@ -38,8 +36,7 @@ void appInit(const yarray<ystr>& args)
     });
     if (folder.empty())
         run.refuse("no game folder");
-    if (chdir(folder.c_str()) != 0)
-        run.refuse("cannot open the game folder '" + folder + "'");
+    run.enterGameFolder(folder);
 
     loadCfg(true);
     systemInit();

@@ -203,11 +203,17 @@ const Breakage breakages[] = {
     {"MisspeltScene", replacing(cfg, "scene: hello.Garden", "scene: hello.Gardn"), 1,
      "Scene 'Gardn' not found in chapter 'hello'"},
     {"MisspeltChapter", replacing(cfg, "scene: hello.Garden", "scene: helo.Garden"), 1, "Chapter 'helo' not found!"},
+    {"MisspeltConfigurationKey", replacing(cfg, "width: 800", "widht: 800"), 1,
+     "No window size: the key 'width' is missing or empty in 'cfg/vorn.cfg'; give it the window's width in pixels, "
+     "as in 'width: 800' ('width: 0' takes the display's size)"},
     {"ConfigurationLineWithoutBlank", replacing(cfg, "width: 800", "width:800"), 1,
      "invalid cfg line 'width:800', statements must be in format <key>: <value>. empty lines and #/-- comment "
      "lines are ignored."},
     {"MissingBackground", replacing(dataset, "name=\"Garden\"", "name=\"garden\""), 0,
      "Image doesn't exist: 'Garden' in dataset 'hello'"},
+    {"MissingTexture", removing("data/chapters/hello/textures/lantern.png"), 1,
+     "'data/chapters/hello/textures/lantern.png' could not be opened! File not found! System error: No such file or "
+     "directory"},
     {"WrongDatasetTag",
      replacing(dataset,
                "<Texture filename=\"textures/lantern.png\" prefix_images=\"0\"><Image name=\"lantern\" "
@@ -242,6 +248,10 @@ TEST_P(BrokenHello, SaysWhatTheGuideQuotes)
     play(run, run.game(), {"--frames", "600"});
     EXPECT_EQ(run.status, breakage.status) << run.output;
     EXPECT_NE(run.output.find(breakage.expected), std::string::npos) << run.output;
+    // A stop names the game folder once, before its box.
+    const std::string place = "Stopped on an error in the game folder";
+    const size_t first = run.output.find(place);
+    EXPECT_EQ(first == std::string::npos ? first : run.output.find(place, first + 1), std::string::npos) << run.output;
 
     const std::string guide = yktypes::testing::slurp(GUIDE);
     EXPECT_NE(guide.find(breakage.expected), std::string::npos) << "the guide does not quote: " << breakage.expected;

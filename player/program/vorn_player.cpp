@@ -2,16 +2,13 @@
 // (the application's init hook reads the configuration, registers the game's own scene types and
 // brings the engine up with the player's UI root; the destroy hook takes it down) and gives the lock up last.
 //
-// Usage: vorn-player [--game DIR | DIR] [--frames N] [--screenshot FILE.png] [--events FILE]
-//                    [--seed N] [ARGS...]
+// Usage: vorn-player [--game DIR | DIR] [--frames N] [--screenshot FILE.png] [--events FILE] [--seed N]
 //   --game        the game folder (the resource base); the current folder by default. A first
 //                 argument that is not an option names it as well.
-// The other options are those of a scripted run (see scriptedrun.h; --help lists them). The
-// remaining arguments reach the application's init hook unchanged.
+// The other options are those of a scripted run (see scriptedrun.h; --help lists them). Any other
+// argument is refused.
 #include "gamerun.h"
 #include "scriptedrun.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,35 +23,40 @@ using namespace vornplayer;
 
 namespace {
 
-vorn_tools::ScriptedRun run("vorn-player", "[--game DIR | DIR] [options] [ARGS...]",
-                            "  --game DIR         the game folder (the current folder by default)\n");
+vorn_tools::ScriptedRun run("vorn-player", "[--game DIR | DIR] [options]",
+                            "  --game DIR         the game folder (the current folder by default); a first\n"
+                            "                     argument that is not an option names it as well\n");
 
-// Takes the program's own options and applies them; the other arguments are left to the application.
+// Takes the program's own options and moves into the game's folder.
 void takeOptions(const yarray<ystr>& args)
 {
     ystr folder;
     bool folderGiven = false;
     run.readCommandLine(args, [&](const yarray<ystr>& list, int& i, ystr& error) {
         const ystr& arg = list[i];
-        if (arg == "--game") {
-            if (i + 1 >= int(list.size())) {
-                error = "--game needs a value";
-                return vorn_tools::ScriptedRun::Option::Bad;
-            }
-            folder = list[++i];
-            folderGiven = true;
-        } else if (arg.startsWith("--")) {
+        if (arg.startsWith("-") && arg != "--game")
             return vorn_tools::ScriptedRun::Option::NotMine;
-        } else if (i == 1 && !folderGiven && access(arg.c_str(), F_OK) == 0) {
-            folder = arg;
-            folderGiven = true;
+        const bool named = arg == "--game";
+        if (named && i + 1 >= int(list.size())) {
+            error = "--game needs a value";
+            return vorn_tools::ScriptedRun::Option::Bad;
         }
+        // The game folder: the value of --game, or the first argument.
+        if (!named && i != 1) {
+            error = "unknown argument '" + arg + "'";
+            return vorn_tools::ScriptedRun::Option::Bad;
+        }
+        const ystr& given = named ? list[++i] : arg;
+        if (folderGiven) {
+            error = "two game folders: '" + folder + "' and '" + given + "'";
+            return vorn_tools::ScriptedRun::Option::Bad;
+        }
+        folder = given;
+        folderGiven = true;
         return vorn_tools::ScriptedRun::Option::Taken;
     });
-    if (folderGiven && chdir(folder.c_str()) != 0) {
-        std::fprintf(stderr, "vorn-player: cannot open the game folder '%s'\n", folder.c_str());
-        std::exit(1);
-    }
+    if (folderGiven)
+        run.enterGameFolder(folder);
 }
 
 } // namespace

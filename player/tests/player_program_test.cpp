@@ -44,7 +44,7 @@ TEST(VornPlayer, RunsTheGameToAScreenshotAndExitsCleanly)
     const std::string output = folder / "output.txt";
     const std::string shot = folder / "shot.png";
     ASSERT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER,
-                                              {seekGame(folder), "--frames", "3", "--screenshot", shot, "one", "two"},
+                                              {seekGame(folder), "--frames", "3", "--screenshot", shot},
                                               environment(folder), output),
               0)
         << yktypes::testing::slurp(output);
@@ -253,9 +253,12 @@ TEST(VornPlayer, HelpPrintsTheUsageAndEndsWithZero)
          {std::vector<std::string>{"--help"}, {"-h"}, {game, "--frames", "2", "-h", "--bogus"}}) {
         EXPECT_EQ(vorn_tools::testing::runProgram(VORN_PLAYER, args, environment(folder), output), 0) << args.back();
         const std::string text = yktypes::testing::slurp(output);
-        EXPECT_EQ(text.rfind("usage: vorn-player [--game DIR | DIR] [options] [ARGS...]\n", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("usage: vorn-player [--game DIR | DIR] [options]\n", 0), 0u) << text;
         EXPECT_NE(text.find("  --game DIR "), std::string::npos) << text;
+        // The input list's steps are the guide's to explain.
         EXPECT_NE(text.find("  --events FILE "), std::string::npos) << text;
+        EXPECT_NE(text.find("docs/making-a-game.md"), std::string::npos) << text;
+        EXPECT_EQ(text.find(".h)"), std::string::npos) << text;
         EXPECT_EQ(text.find("Starting project"), std::string::npos) << text;
     }
 }
@@ -330,10 +333,15 @@ TEST(VornPlayer, BadCommandLinesAndBrokenGamesFailWithAMessage)
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{folder / "broken", "--frames", "2"}, 1, "invalid cfg line 'width 640'"},
-        {{"--game", folder / "nowhere"}, 1, "cannot open the game folder"},
+        // A mistyped folder, named either way, is never the current folder's game.
+        {{"--game", folder / "nowhere"}, 1, "cannot open the game folder '" + (folder / "nowhere") + "'"},
+        {{folder / "nowhere", "--frames", "2"}, 1, "cannot open the game folder '" + (folder / "nowhere") + "'"},
+        {{game, "--game", game}, 2, "two game folders"},
+        {{game, "--frames", "2", "extra"}, 2, "unknown argument 'extra'"},
+        {{"--game"}, 2, "--game needs a value"},
         {{game, "--frames", "none"}, 2, "usage: vorn-player"},
         {{game, "--frames"}, 2, "--frames needs a value"},
         {{game, "--seed", "x"}, 2, "--seed needs a whole number"},

@@ -44,6 +44,17 @@ namespace vorn {
 namespace {
 
 const char* const kLogTag = "vorn";
+const char* const kGameCfg = "cfg/vorn.cfg";
+
+// The error of a key that start-up needs and the game's configuration leaves out (or empty), naming the
+// file to mend: what is missing, the key, and how to give it.
+yktypes::exception missingCfgKey(const ystr& what, const ystr& key, const ystr& advice, int line)
+{
+    yktypes::exception error(what + ": the key '" + key + "' is missing or empty in '" + kGameCfg + "'; " + advice,
+                             __FILE__, line);
+    error.setDataFile(kGameCfg);
+    return error;
+}
 
 // The five text caches of the renderer.
 void setTextCacheCapacity(int capacity)
@@ -79,6 +90,14 @@ void logSystemInfo()
 
 void openWindow()
 {
+    if (getCfgValue("width").empty())
+        throw missingCfgKey("No window size", "width",
+                            "give it the window's width in pixels, as in 'width: 800' ('width: 0' takes the "
+                            "display's size)",
+                            __LINE__);
+    if (getCfgValue("width") != "0" && getCfgValue("height").empty())
+        throw missingCfgKey("No window size", "height", "give it the window's height in pixels, as in 'height: 600'",
+                            __LINE__);
     const tarvo::SystemInfo info = tarvo::getSystemInfo();
     const vtypes::Vector2 size = getCfgWindowSize(info.displayResolution);
     const bool fullscreen = cfgMap()["fullscreen"].toBool();
@@ -220,12 +239,9 @@ void requireStartScene()
     if (activeScene() || session().pendingTransition || !session().queuedLuaStatements.empty() ||
         !getCfgValue("scene").empty())
         return;
-    const ystr file = "cfg/vorn.cfg";
-    yktypes::exception error("No start scene: the key 'scene' is missing or empty in '" + file +
-                                 "'; give it the full name of the first scene, as in 'scene: <chapter>.<scene>'",
-                             __FILE__, __LINE__);
-    error.setDataFile(file);
-    reportFatalException(error);
+    reportFatalException(missingCfgKey("No start scene", "scene",
+                                       "give it the full name of the first scene, as in 'scene: <chapter>.<scene>'",
+                                       __LINE__));
 }
 
 void systemDestroy()

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <yktypes/testing/fifo.h>
 #include <yktypes/testing/tempdir.h>
 
 #include "screenshottesting.h"
@@ -160,16 +161,22 @@ TEST(VornRun, FatalPathsEndWithAMessageAndAFailureStatus)
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{folder / "broken"}, 1, "VORN ERROR\n[Session.cpp:351] invalid cfg line 'width 640'"},
         {{folder / "title"}, 1, "VORN ERROR\n[Session.cpp:429] Invalid 'title' property in cfg file"},
         {{folder / "empty"}, 1, "VORN ERROR\n"},
         {{folder / "size"}, 1, "VORN ERROR!\nAn error has ocurred!\n\nDetails:\n"},
-        {{folder / "nowhere"}, 2, "cannot open the game folder"},
+        // As in the player: a folder that cannot be opened is a failed start, not a wrong command line.
+        {{folder / "nowhere"}, 1, "vorn-run: cannot open the game folder '" + (folder / "nowhere") + "'"},
         {{game, "--frames", "none"}, 2, "usage: vorn-run"},
         {{}, 2, "no game folder"},
         {{game, "--events", folder.write("events.txt", "click 1 2\nkeydown\n")}, 2, "line 2 of the event list"},
+        // An input list is a regular file: a folder or a device is refused as a missing list is.
+        {{game, "--events", folder / "nolist"}, 2, "cannot read the event list '" + (folder / "nolist") + "'"},
+        {{game, "--frames", "2", "--events", folder / "empty"}, 2,
+         "cannot read the event list '" + (folder / "empty") + "'"},
+        {{game, "--frames", "2", "--events", "/dev/null"}, 2, "cannot read the event list '/dev/null'"},
     };
     const std::string output = folder / "output.txt";
     for (const auto& c : cases) {
@@ -178,6 +185,18 @@ TEST(VornRun, FatalPathsEndWithAMessageAndAFailureStatus)
         const std::string text = yktypes::testing::slurp(output);
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
     }
+    // A FIFO is refused as well, never waited on for a writer.
+    ASSERT_TRUE(yktypes::testing::makeFifo(folder / "fifo"));
+    int status = -1;
+    EXPECT_FALSE(yktypes::testing::waitsOnFifo(folder / "fifo", [&] {
+        status = vorn_tools::testing::runProgram(VORN_RUN, {game, "--frames", "2", "--events", folder / "fifo"},
+                                                 environment(folder), output);
+    }));
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(yktypes::testing::slurp(output).find("cannot read the event list '" + (folder / "fifo") + "'"),
+              std::string::npos)
+        << yktypes::testing::slurp(output);
+
     // Before its box, a broken configuration names the game folder and the file to mend.
     vorn_tools::testing::runProgram(VORN_RUN, {folder / "broken"}, environment(folder), output);
     const std::string place = "[vorn] ERROR: Stopped on an error in the game folder '" +
@@ -240,6 +259,8 @@ TEST(VornRun, FatalStartsWithTheSoundOnEndWithStatusOneEveryTime)
                                   std::filesystem::canonical(path).string() + "'" +
                                   (c.file.empty() ? "" : ", file '" + c.file + "'") + ": [";
         EXPECT_NE(text.find("[vorn] " + place), std::string::npos) << c.name << ":\n" << text;
+        // Once: standard error does not repeat what the log printed.
+        EXPECT_EQ(text.find(place, text.find(place) + 1), std::string::npos) << c.name << ":\n" << text;
         EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ":\n" << text;
         EXPECT_LT(text.find(place), text.find("VORN ERROR!")) << c.name << ":\n" << text;
         EXPECT_NE(yktypes::testing::slurp(log).find(place), std::string::npos) << c.name;
