@@ -869,6 +869,7 @@ TEST(Sweep, NoObjectAScriptDestroysIsReachedAgain)
     }
     std::printf("%d cases in %.0f s with %d jobs, %.0f processor seconds (%s)\n", total, wall, jobs,
                 processorSeconds, whole ? "the whole sweep" : "the fixed part");
+    std::printf("\nEvery case: moment, object, mode, outcome and its first line\n%s", report.str().c_str());
     if (const char* file = std::getenv("VORN_SWEEP_REPORT"))
         writeFile(file, report.str() + "\nFaults:\n" + faults.str());
     EXPECT_EQ(faulty, 0) << faults.str();
