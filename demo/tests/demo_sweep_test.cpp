@@ -426,14 +426,16 @@ struct PlayRun : tarvo::UpdateDelegate {
     {
         if (const char* shots = std::getenv("VORN_SWEEP_SHOTS"))
             vorn_tools::saveScreenshot(std::string(shots) + "/" + m.name + ".png", "sweep");
-        // A fork has no threads but its own: the texture loader's reader must have ended.
+        // A fork has no threads but its own: the texture loader's threads must have ended (they do
+        // once nothing is queued: the play sets no idle time); a fork starts them again when it queues.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (tarvo::AsyncTextureLoader::isRunning() && std::chrono::steady_clock::now() < until) {
+        while ((tarvo::AsyncTextureLoader::isRunning() || tarvo::AsyncTextureLoader::hasThreads()) &&
+               std::chrono::steady_clock::now() < until) {
             tarvo::AsyncTextureLoader::update();
             usleep(2000);
         }
-        if (tarvo::AsyncTextureLoader::isRunning()) {
-            writeFile(momentFolder(m) + "/failure.txt", "the texture loader was still at work at the moment");
+        if (tarvo::AsyncTextureLoader::hasThreads()) {
+            writeFile(momentFolder(m) + "/failure.txt", "the texture loader's threads were still alive at the moment");
             return false;
         }
         // Each holder keeps a copy of the game as it was: no more of them than jobs at once.
@@ -686,6 +688,7 @@ void appInit(const yarray<ystr>&)
 {
     if (!current || chdir(current->play.game.c_str()) != 0)
         return;
+    tarvo::AsyncTextureLoader::setIdleTime(0.0f);
     vornplayer::startGame();
     if (tarvo::window && tarvo::window->updateDelegate)
         current->attach();
