@@ -379,12 +379,12 @@ void Scene::reset()
 
 void Scene::destroyRetainedObjects()
 {
-    ymap<ystr, tarvoui::Object*> objects;
+    ymap<ystr, tarvoui::Watched<tarvoui::Object>> objects;
     objects.swap(retainedObjects);
-    // A script may have destroyed a kept object itself: only one the chapter still has under its name
-    // is there to destroy (the scene's objects are the chapter's).
+    // A script may have destroyed a kept object itself (its watch is null), or put another in the
+    // chapter under its name: only one the chapter still has under its name is there to destroy.
     for (auto& entry : objects)
-        if (chapter->tryGetObject(entry.first) == entry.second)
+        if (entry.second && chapter->tryGetObject(entry.first) == entry.second)
             destroyObject(entry.second, chapter);
 }
 

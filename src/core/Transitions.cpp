@@ -45,7 +45,7 @@ ystr variableValue(const char* name)
     return globalVariables().hasVariable(name) ? globalVariables().getVariable(name).getValue() : ystr();
 }
 
-// The overlay the fade made, while the viewport's dataset still holds it under its name.
+// The overlay the fade made, while it lives and the viewport's dataset still holds it under its name.
 tarvoui::ImageBox* liveOverlay(tarvoui::ImageBox* overlay)
 {
     if (!overlay || !engineViewport() || !engineViewport()->getDataset())

@@ -59,15 +59,8 @@ void UI::releaseSystemCursors()
     systemCursors.clear();
 }
 
-void UI::dropDestroyedCursorObject()
-{
-    if (cursorObject && dataset->tryGetObject(cursorObjectName) != cursorObject)
-        cursorObject = nullptr;
-}
-
 void UI::updateCursor()
 {
-    dropDestroyedCursorObject();
     // The developer overlay's debug cursor, when it wants one, comes before the game's.
     const ystr debugName = overlay ? overlay->getCursorName() : ystr();
     ystr mode;
@@ -103,7 +96,6 @@ void UI::updateCursor()
                 container->hitTest = tarvoui::Object::HIT_TEST_DISABLED_RECURSIVE;
                 root->attachChild(container);
                 cursorObject = container;
-                cursorObjectName = container->getName();
                 if (!debugName.empty())
                     overlay->createCursor(debugName, container);
                 else
@@ -130,7 +122,6 @@ void UI::updateCursor()
         }
     }
 
-    dropDestroyedCursorObject();
     if (cursorObject) {
         const vtypes::Vector2 position = getCursorPosition();
         cursorObject->setPosition(position.x, position.y);

@@ -18,10 +18,11 @@ public:
 
     ystr getClassName() const override;
 
-    // Links set and cleared by the children themselves; the container neither owns nor creates them.
-    ScrollArea* scrollArea = nullptr;
-    ScrollBarH* scrollBarH = nullptr;
-    ScrollBarV* scrollBarV = nullptr;
+    // Links set and cleared by the children themselves; the container neither owns nor creates them,
+    // and watches them: a child destroyed during a pass reads as gone at once.
+    Watched<ScrollArea> scrollArea;
+    Watched<ScrollBarH> scrollBarH;
+    Watched<ScrollBarV> scrollBarV;
 };
 
 }  // namespace tarvoui

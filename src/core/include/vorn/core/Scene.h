@@ -100,7 +100,8 @@ public:
     // Set when the script failed or chose a background itself; cleared by each activation.
     bool skipDefaultBackground = false;
     // The "__retain" objects kept across a reset, by name.
-    ymap<ystr, tarvoui::Object*> retainedObjects;
+    // Watched: a script may destroy one meanwhile, which is then no longer there to take.
+    ymap<ystr, tarvoui::Watched<tarvoui::Object>> retainedObjects;
 
 protected:
     // Destroys the retained objects and the root object; the destructor's work, run early by release.

@@ -5,6 +5,7 @@
 // the pending transition's onSceneLoaded and finishSceneSwitch. The transition table (Engine.h) maps
 // names to them.
 
+#include <tarvoui/watch.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
@@ -84,7 +85,8 @@ public:
 private:
     bool switched = false;
     float fadeSpeed = 0.0f;
-    tarvoui::ImageBox* overlay = nullptr;
+    // The fade's overlay, made here but the game's to destroy: watched, and let go when it goes.
+    tarvoui::Watched<tarvoui::ImageBox> overlay;
     bool opaqueSeen = false;
 
     // Fades the overlay's alpha towards the value, at once when the duration leaves no time for it.

@@ -144,10 +144,9 @@ protected:
     int touchCount = 0;
     Chapter* dataset = nullptr;
     tarvoui::Kept<tarvoui::Container> root{"the engine"};
-    tarvoui::Object* cursorObject = nullptr;
-    // The cursor object's name in the "ui" dataset, by which the cursor update sees that the game has
-    // destroyed the object itself.
-    ystr cursorObjectName;
+    // The cursor object the game's hook made: watched, so that the cursor update sees that the game
+    // has destroyed it itself.
+    tarvoui::Watched<tarvoui::Object> cursorObject;
     ystr cursorMode;
     ystr selectedItem;
     ystr currentSceneName;
@@ -167,8 +166,6 @@ protected:
     void createSystemCursors();
     // Deletes the system cursors, after taking any of them off the window.
     void releaseSystemCursors();
-    // Forgets a cursor object that the game destroyed itself.
-    void dropDestroyedCursorObject();
 
 private:
     // isDebugMode's answer for the profile it was computed for.
