@@ -529,6 +529,22 @@ TEST_F(PaneInputTest, ThePanesOwnPartsAreKeptAndGoOnlyWithThePane)
     frames(2);
 }
 
+// The pane binds its handlers on the game's arrows and bullets, which outlive a pane the game
+// destroys: a click on them afterwards reaches nothing.
+TEST_F(PaneInputTest, ArrowsAndBulletsClickedAfterThePaneIsDestroyedReachNothing)
+{
+    makeBullets();
+    const vtypes::Vector2 left = middle(items->getObject("bullets/left"));
+    const vtypes::Vector2 right = middle(items->getObject("bullets/right"));
+    const vtypes::Vector2 bullet = middle(items->getObject("bullets/bullet1"));
+    EXPECT_EQ(scriptError("object.destroy('items.pane')"), "");
+    pane = nullptr;
+    for (const vtypes::Vector2& at : {left, right, bullet}) {
+        tap(at.x, at.y);
+        frames(2);
+    }
+}
+
 TEST_F(PaneInputTest, ADestroyedRolloverLabelOrBulletPaneIsLetGoAndBindingAgainWorks)
 {
     makeBullets();

@@ -1,8 +1,11 @@
 #pragma once
 // Event handlers, the argument record of one queued call, and the event names.
 
+#include <tarvoui/watch.h>
 #include <vtypes/vector2.h>
 #include <yktypes/ystr.h>
+
+#include <type_traits>
 
 namespace tarvoui {
 
@@ -106,16 +109,21 @@ private:
     Function function;
 };
 
-// Calls a member function of one object with the record.
+// Calls a member function of one object with the record. An object of a tree is watched: the handler
+// may be bound on another object that outlives it (a pane's handlers on the game's arrows), and once
+// the object is destroyed the handler does nothing.
 template <class T>
 class MemberCallbackEvent : public Event {
 public:
     using Member = void (T::*)(EventInfo*);
     MemberCallbackEvent(T* object, Member member) : object(object), member(member) {}
-    void execute(EventInfo* args) override { (object->*member)(args); }
+    void execute(EventInfo* args) override {
+        if (T* target = object)
+            (target->*member)(args);
+    }
 
 private:
-    T* object;
+    std::conditional_t<std::is_base_of_v<BaseObject, T>, Watched<T>, T*> object;
     Member member;
 };
 
