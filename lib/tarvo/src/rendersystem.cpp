@@ -262,7 +262,15 @@ ystr RenderSystem::findTextureResource(const ystr& filename) { return findTextur
 ystr RenderSystem::findTextureFile(const ystr& filename) { return findTexture(filename, fileExists); }
 
 void RenderSystem::waitForAsyncTextures(float timeout) {
-    AsyncTextureLoader::wait(timeout, [] { return !AsyncTextureLoader::isRunning(); });
+    // Decoded is not yet loaded: the frame step uploads what the decoders finished, one a round.
+    AsyncTextureLoader::wait(timeout, [this] {
+        if (AsyncTextureLoader::isRunning())
+            return false;
+        for (const Texture* texture : textures)
+            if (texture->getLoadMode() == Texture::Async && texture->isAsyncDataReady())
+                return false;
+        return true;
+    });
 }
 
 int RenderSystem::getPrimitiveCount(int vertexCount, RenderOperation op) {

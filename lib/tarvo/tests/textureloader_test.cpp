@@ -274,9 +274,7 @@ TEST_F(TextureLoaderTest, MissingFileOnTheReaderLeavesTheQueue) {
     scope.system.waitForAsyncTextures(0);
     EXPECT_TRUE(log.hasLine("ERROR: Failed to load async texture: '" + path + "' (immutable)"));
     EXPECT_FALSE(missing->isAsyncLoadQueued());
-    // The loader is idle once the decode is done; the next frame step uploads it.
-    EXPECT_TRUE(next->isAsyncDataReady());
-    AsyncTextureLoader::update();
+    // The wait ends once the decoded texture is uploaded, not when the loader is idle.
     EXPECT_TRUE(next->isLoaded());
     EXPECT_FALSE(missing->load());
     EXPECT_TRUE(log.hasLine("ERROR: Failed to load texture: '" + path + "' (immutable)"));

@@ -167,8 +167,8 @@ public:
     static ystr findTextureFile(const ystr& filename);
     // A copy: a caller may create or delete textures while it walks the list.
     yarray<Texture*> getTextures() const { return textures; }
-    // Runs the loader's per-frame step until it is idle; timeout in seconds (0 or less: no limit),
-    // counted as 0.0001 per round.
+    // Runs the loader's per-frame step until nothing is queued or decoding and every decoded texture
+    // is uploaded; timeout in seconds (0 or less: no limit), counted as 0.0001 per round.
     void waitForAsyncTextures(float timeout);
     static int getPrimitiveCount(int vertexCount, RenderOperation op);
 
