@@ -95,7 +95,7 @@ void DebugTab::activate()
     if (button)
         button->setTextColor(kActiveText);
     DebugUI* overlay = getDebugUI();
-    contentRoot = createContent(overlay ? overlay->panelRoot : nullptr);
+    contentRoot = createContent(overlay ? overlay->panelRoot.get() : nullptr);
 }
 
 void DebugTab::deactivate()
