@@ -113,10 +113,11 @@ const std::string toDialog = "click 180 300\nframe 40\nclick 512 466\nframe 40\n
 const std::string toClip = "click 512 516\nframe 150\nclick 512 570\nframe 10\nclick 580 410\nframe 40\n"
                            "click 512 466\nframe 40\nclick 180 300\nframe 30\n";
 
-// The moments, in the order of their play. The fixed part's names reach the More-Games screen's
-// container, the message boxes, the cursor, the transition overlay, the match-three board, the upsell
-// screen's sliders, the error screen, the debug panel's tabs (the buttons and the panel's root once) with
-// their own parts, and the Lua console.
+// The moments, in the order of their play. The fixed part's names reach every holder: the More-Games
+// screen's container, the message boxes, the inventory pane's parts and the game's bindings (its label
+// and pager) with the cursor, the transition overlay, the match-three board, the upsell screen's sliders,
+// the error screen, the debug panel's tabs (the buttons and the panel's root once) with their lists, and
+// the Lua console.
 std::vector<Play> plays()
 {
     const std::string demo = VORN_DEMO_DIR;
@@ -126,7 +127,7 @@ std::vector<Play> plays()
              {"landing", {{"frame 120\n"}}, "more_games|kudrel_mgs"},
              {"letter", {{toMenu + newProfile + readLetter}}, "messagebox"},
              {"hall", {{firstFinds}}},
-             {"hall-in-hand", {{ropeInHand}}, "vorn_cursor"},
+             {"hall-in-hand", {{ropeInHand}}, "^ui\\.(inventory|pager)|vorn_cursor"},
              {"fade-out", {{grapple + "click 916 404\nframe 8\n"}}, "transition", false},
              {"fade-in", {{"frame 14\n"}}},
              {"study-dialog", {{"frame 120\n" + toDialog}}},
@@ -150,7 +151,7 @@ std::vector<Play> plays()
         debug.push_back({name,
                          {{(tab == 0 ? "frame 120\n" + newProfile + "key 0x70\nframe 30\n" : std::string()) +
                            "click " + std::to_string(62 + 124 * tab) + " 22\nframe 30\n"}},
-                         tab == 0 ? "debugui" : std::string("debugui_(?!btn_|line|root$|.*listbox)|debugui_btn_") + tabs[tab]});
+                         tab == 0 ? "debugui" : std::string("debugui_(?!btn_|line|root$)|debugui_btn_") + tabs[tab]});
     }
     debug.push_back({"console", {{"key 0x70\nframe 30\nkey 0x09\nframe 60\n"}}, "console"});
     return list;
