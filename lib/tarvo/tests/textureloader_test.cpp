@@ -319,6 +319,9 @@ TEST_F(TextureLoaderTest, TexturesQueuedOneAfterAnotherShareTheThreads) {
         ASSERT_TRUE(texture->loadAsync());
         ASSERT_TRUE(settles(texture));
         EXPECT_TRUE(texture->isAsyncDataReady());
+        // The decoder counts the texture done just after it leaves the queue.
+        for (int w = 0; w < 5000 && AsyncTextureLoader::isRunning(); ++w)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_FALSE(AsyncTextureLoader::isRunning()) << "nothing is queued or decoding";
         EXPECT_TRUE(AsyncTextureLoader::hasThreads()) << "the threads wait out the idle time";
     }
