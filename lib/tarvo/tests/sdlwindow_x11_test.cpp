@@ -13,6 +13,9 @@
 #include "tarvo/tarvo.h"
 #include "yktypes/testing/tempdir.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,4 +288,108 @@ TEST_F(SdlWindowX11Test, FullscreenPictureFitsTheDisplayCentredAndThePointerMaps
     ASSERT_NE(windowed, nullptr);
     EXPECT_EQ(std::make_pair(windowed->width, windowed->height), std::make_pair(320, 200));
     tarvo::Image::destroy(windowed);
+}
+
+namespace {
+
+// Plays the window manager's part of fullscreen from a connection of its own: it sets and clears the
+// window's _NET_WM_STATE, as a window manager does on its key binding, and hears the requests the
+// window sends to the root.
+class FakeWindowManager {
+public:
+    explicit FakeWindowManager(SDL_Window* window) : display(XOpenDisplay(nullptr)) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!display || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+        client = info.info.x11.window;
+        state = XInternAtom(display, "_NET_WM_STATE", False);
+        fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+    ~FakeWindowManager() {
+        if (display) XCloseDisplay(display);
+    }
+    bool ready() const { return display && client; }
+    void setFullscreen(bool on) {
+        if (on) {
+            XChangeProperty(display, client, state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&fullscreen), 1);
+        } else {
+            XDeleteProperty(display, client, state);
+        }
+        XSync(display, False);
+    }
+    // The state changes the window asked of the window manager: +1 add, 0 remove, per request.
+    std::vector<long> requests() {
+        std::vector<long> out;
+        XEvent e;
+        while (XCheckTypedEvent(display, ClientMessage, &e)) {
+            if (e.xclient.window == client && Atom(e.xclient.message_type) == state &&
+                Atom(e.xclient.data.l[1]) == fullscreen)
+                out.push_back(e.xclient.data.l[0]);
+        }
+        return out;
+    }
+
+private:
+    Display* display;
+    ::Window client = 0;
+    Atom state = None, fullscreen = None;
+};
+
+}  // namespace
+
+TEST_F(SdlWindowX11Test, TheWindowManagersFullscreenCoversTheDisplayAndLeavingItRestoresTheWindow) {
+    FakeWindowManager manager(sdl());
+    ASSERT_TRUE(manager.ready());
+    const SDL_Rect d = display();
+    const auto frameUntil = [&](bool fullscreen) {
+        for (int i = 0; i < 200 && window.isFullscreen() != fullscreen; ++i) {
+            SDL_Delay(5);
+            window.pumpEvents();
+        }
+        return window.isFullscreen() == fullscreen;
+    };
+    const auto frame = [&] {
+        int x = -1, y = -1, w = 0, h = 0;
+        SDL_GetWindowPosition(sdl(), &x, &y);
+        SDL_GetWindowSize(sdl(), &w, &h);
+        return std::vector<int>{x, y, w, h};
+    };
+
+    // Put into fullscreen by the window manager, a window of a fixed size covers the display with its
+    // picture scaled, as with Alt+Enter; the client keeps its size.
+    manager.setFullscreen(true);
+    ASSERT_TRUE(frameUntil(true));
+    EXPECT_EQ(frame(), (std::vector<int>{d.x, d.y, d.w, d.h}));
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl()) & SDL_WINDOW_BORDERLESS);
+    EXPECT_EQ(std::make_pair(window.getWidth(), window.getHeight()), std::make_pair(320, 200));
+
+    // Taken out of it by the window manager: the window of before, with its frame.
+    manager.setFullscreen(false);
+    ASSERT_TRUE(frameUntil(false));
+    const std::vector<int> windowed = frame();
+    EXPECT_EQ(std::vector<int>(windowed.begin() + 2, windowed.end()), (std::vector<int>{320, 200}));
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl()) & SDL_WINDOW_BORDERLESS);
+
+    // The player leaves the window manager's fullscreen with Alt+Enter: the window asks the window
+    // manager to drop its state too, which would otherwise hold the window over the display.
+    manager.setFullscreen(true);
+    ASSERT_TRUE(frameUntil(true));
+    manager.requests();
+    window.toggleFullscreen();
+    EXPECT_FALSE(window.isFullscreen());
+    EXPECT_EQ(manager.requests(), std::vector<long>{0});
+    EXPECT_EQ(std::make_pair(window.getWidth(), window.getHeight()), std::make_pair(320, 200));
+    // The window manager drops it; nothing changes again.
+    manager.setFullscreen(false);
+    for (int i = 0; i < 20; ++i) {
+        SDL_Delay(5);
+        window.pumpEvents();
+    }
+    EXPECT_FALSE(window.isFullscreen());
+
+    EXPECT_EQ(recorder.sizes, (std::vector<std::tuple<int, int, bool>>{
+                                  {320, 200, true}, {320, 200, false}, {320, 200, true}, {320, 200, false}}));
 }

@@ -104,6 +104,8 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
         return false;
     }
     SDL_ShowWindow(handle);
+    windowManager.attach(handle);
+    windowManagerFullscreen = false;
     const char* driver = SDL_GetCurrentVideoDriver();
     globalPointer = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "windows") == 0 ||
                                std::strcmp(driver, "cocoa") == 0);
@@ -137,6 +139,7 @@ bool SdlWindow::destroy() {
 }
 
 void SdlWindow::releaseHandle() {
+    windowManager.detach();
     if (handle) {
         SDL_DestroyWindow(handle);
         handle = nullptr;
@@ -223,6 +226,7 @@ void SdlWindow::setResolution(int width, int height, bool toFullscreen) {
         SDL_SetWindowAlwaysOnTop(handle, SDL_FALSE);
         SDL_SetWindowBordered(handle, SDL_TRUE);
         SDL_SetWindowResizable(handle, options.resizable ? SDL_TRUE : SDL_FALSE);
+        windowManager.leaveFullscreen();
         SDL_SetWindowSize(handle, width, height);
         // Leaving fullscreen centres the window; a windowed resize keeps its top-left corner.
         if (fullscreen) SDL_SetWindowPosition(handle, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
@@ -348,6 +352,9 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     case SDL_FINGERMOTION:
         handleFinger(event.tfinger);
         break;
+    case SDL_SYSWMEVENT:
+        if (windowManager.isStateChange(event)) followWindowManagerState();
+        break;
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
         // Drops are not taken, but the dropped name is ours to free.
@@ -388,6 +395,21 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
         break;
     default:
         break;
+    }
+}
+
+void SdlWindow::followWindowManagerState() {
+    const bool now = windowManager.isFullscreen();
+    if (now == windowManagerFullscreen) return;
+    windowManagerFullscreen = now;
+    if (now == fullscreen) return;
+    // The client keeps its size; the picture is scaled to the display, or back to the window.
+    if (now) {
+        windowedWidth = clientWidth;
+        windowedHeight = clientHeight;
+        setResolution(clientWidth, clientHeight, true);
+    } else {
+        setResolution(clientWidth, clientHeight, false);
     }
 }
 

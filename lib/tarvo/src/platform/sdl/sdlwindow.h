@@ -12,6 +12,7 @@
 // Internal to the library: the OpenGL render system reaches the SDL window through sdlWindowOf.
 #pragma once
 
+#include "platform/sdl/sdlx11.h"
 #include "tarvo/window.h"
 
 #include <SDL.h>
@@ -89,6 +90,9 @@ private:
     vtypes::Vector2 eventPosition(int x, int y) const;
     // A resizable windowed client takes the size of its frame; true when that changed the size.
     bool followFrameSize();
+    // The window manager put the window into fullscreen or took it out: the window follows, as it
+    // does when the player switches with Alt+Enter.
+    void followWindowManagerState();
 
     SDL_Window* handle = nullptr;
     int clientWidth = 0, clientHeight = 0;  // the size the application sees
@@ -113,6 +117,8 @@ private:
     bool minimized = false;
     int lastWidth = 0, lastHeight = 0;     // the size last dispatched
     bool lastFullscreen = false;
+    sdl::WindowManagerState windowManager;
+    bool windowManagerFullscreen = false;  // the window manager's fullscreen state last read
 
     // The touch gesture under way: fingers down now and at most, when it began, how far it moved.
     int fingersDown = 0;

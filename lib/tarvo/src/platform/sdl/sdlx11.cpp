@@ -1,0 +1,94 @@
+#include "platform/sdl/sdlx11.h"
+
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace tarvo::sdl {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+struct WindowManagerState::X11 {
+    Display* display = nullptr;
+    ::Window window = 0;
+    Atom state = None;
+    Atom fullscreen = None;
+};
+
+void WindowManagerState::attach(SDL_Window* window) {
+    detach();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    x11 = new X11;
+    x11->display = info.info.x11.display;
+    x11->window = info.info.x11.window;
+    x11->state = XInternAtom(x11->display, "_NET_WM_STATE", False);
+    x11->fullscreen = XInternAtom(x11->display, "_NET_WM_STATE_FULLSCREEN", False);
+    // SDL selects property changes on its windows; their X11 events reach us as SDL_SYSWMEVENT.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void WindowManagerState::detach() {
+    if (!x11) return;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    delete x11;
+    x11 = nullptr;
+}
+
+bool WindowManagerState::isStateChange(const SDL_Event& event) const {
+    if (!x11 || event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    return x.type == PropertyNotify && x.xproperty.window == x11->window && x.xproperty.atom == x11->state;
+}
+
+bool WindowManagerState::isFullscreen() const {
+    if (!x11) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x11->display, x11->window, x11->state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &remaining, &data) != Success)
+        return false;
+    bool found = false;
+    if (data && type == XA_ATOM && format == 32) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == x11->fullscreen;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+void WindowManagerState::leaveFullscreen() const {
+    if (!isFullscreen()) return;
+    // The request of the window manager specification: a client message to the root window.
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = x11->window;
+    request.xclient.message_type = x11->state;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 0;  // remove
+    request.xclient.data.l[1] = long(x11->fullscreen);
+    request.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(x11->display, DefaultRootWindow(x11->display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(x11->display);
+}
+
+#else
+
+struct WindowManagerState::X11 {};
+void WindowManagerState::attach(SDL_Window*) {}
+void WindowManagerState::detach() {}
+bool WindowManagerState::isStateChange(const SDL_Event&) const { return false; }
+bool WindowManagerState::isFullscreen() const { return false; }
+void WindowManagerState::leaveFullscreen() const {}
+
+#endif
+
+}  // namespace tarvo::sdl
