@@ -250,8 +250,9 @@ void ScrollArea::update(float timeDelta) {
         return;
     }
 
-    // Coasting: constant deceleration until the stop time, an edge, or a frame without a whole unit.
-    const vtypes::Vector2 before = getScrollOffset();
+    // Coasting: constant deceleration until the stop time or an edge. The offset is shown in whole units,
+    // rounded from where the curve is; a frame too short to move a whole unit leaves the motion running,
+    // so that it ends where its speed takes it at any frame rate.
     inertiaTimer += vtypes::Vector2(timeDelta, timeDelta);
     vtypes::Vector2 travel;
     for (int axis = 0; axis < 2; ++axis) {
@@ -268,11 +269,13 @@ void ScrollArea::update(float timeDelta) {
             t = 0;
         }
     }
-    setScrollOffset(scrollStart - travel);
+    const vtypes::Vector2 target = scrollStart - travel;
+    setScrollOffset(target);
     snapScrollOffset();
     const vtypes::Vector2 after = getScrollOffset();
     for (int axis = 0; axis < 2; ++axis) {
-        if (component(before, axis) != component(after, axis))
+        // Stopped, or held at an edge.
+        if (component(inertiaSpeed, axis) != 0 && component(after, axis) == roundHalfUp(component(target, axis)))
             continue;
         component(scrollStart, axis) = component(after, axis);
         component(inertiaSpeed, axis) = 0;

@@ -123,6 +123,48 @@ TEST_F(ScrollAreaTest, ReleaseAtAThousandUnitsPerSecondCoastsTwoHundredFiftyUnit
     }
 }
 
+// Frames of any length, steady or not, move the coasting area along the same curve to the same end: at
+// a high frame rate or in very short frames the area moves less than a unit in some frames, and it
+// still coasts on to its stop time.
+TEST_F(ScrollAreaTest, CoastingEndsWhereItsSpeedTakesItWhateverTheFrameTimes) {
+    struct Case {
+        const char* name;
+        std::vector<float> cycle;  // frame times, repeated
+    };
+    const Case cases[] = {
+        {"60 Hz", {1.0f / 60}},
+        {"144 Hz", {1.0f / 144}},
+        {"240 Hz", {1.0f / 240}},
+        {"1 ms", {0.001f}},
+        {"0.1 ms", {0.0001f}},
+        {"30 Hz", {0.033f}},
+        {"jittered", {0.0167f, 0.0042f, 0.0291f, 0.0113f, 0.0008f, 0.0201f, 0.0155f}},
+        {"a long frame", {1.0f / 60, 1.0f / 60, 1.0f / 60, 0.15f, 1.0f / 60, 1.0f / 60}},
+    };
+    for (const Case& c : cases) {
+        for (float speed : {1000.0f, -1000.0f}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", speed " << speed);
+            area->setScrollOffset(Vector2(0, 400));
+            area->scrollStart = area->getScrollOffset();
+            area->inertiaTimer = Vector2(0, 0);
+            area->inertiaSpeed = Vector2(0, speed);  // 250 units at 2000 units/s²
+            std::vector<float> offsets;
+            for (size_t i = 0; i < 20000 && area->isScrolling(); ++i) {
+                frame(c.cycle[i % c.cycle.size()]);
+                offsets.push_back(offsetY());
+            }
+            EXPECT_FALSE(area->isScrolling());
+            EXPECT_EQ(offsetY(), speed > 0 ? 150 : 650);
+            // In whole units, never turning back.
+            for (size_t i = 0; i < offsets.size(); ++i) {
+                ASSERT_EQ(offsets[i], std::floor(offsets[i])) << "frame " << i;
+                ASSERT_TRUE(speed > 0 ? offsets[i] <= (i ? offsets[i - 1] : 400) : offsets[i] >= (i ? offsets[i - 1] : 400))
+                    << "frame " << i;
+            }
+        }
+    }
+}
+
 TEST_F(ScrollAreaTest, CoastingStopsAtTheEdgeAndWithoutInertia) {
     area->setScrollOffset(Vector2(0, 100));
     area->scrollStart = area->getScrollOffset();

@@ -2,6 +2,7 @@
 // and its bullet pane, its properties, and taps on its slots.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -408,7 +409,8 @@ TEST_F(InventoryPaneTest, ABulletPaneWithMissingOrWrongPartsIsRefused)
 // The inventory pane's interaction through the UI root's pointer input, by window events and frames:
 // taps, item drags and their cancel by a scrolled row, paging at the pane's sides, the use icon's
 // scales, the touch idiom's rollover wait and inert bullets, bullets and new items paging by whole pages,
-// and a dragged item panning a zoomed scene.
+// the row coming to rest on a whole page whatever the frame times, and a dragged item panning a zoomed
+// scene.
 
 using namespace vorn::testing;
 
@@ -767,6 +769,197 @@ TEST_F(PaneInputTest, BulletsAndNewItemsGlideToWholePagesOfThree)
         frames(60);
         EXPECT_EQ(pane->getCurrentPage(), c.page) << c.after << " from page " << c.from;
         EXPECT_EQ(pane->scrollArea->getX(), -200.0f * float(c.page)) << c.after << " from page " << c.from;
+    }
+}
+
+// Frame times as a machine gives them, repeated: steady rates from 30 to 240 a second, millisecond frames,
+// jitter around 60 a second, and a long frame amid steady ones.
+struct FrameTimes {
+    const char* name;
+    std::vector<float> cycle;
+};
+const FrameTimes frameTimeCases[] = {
+    {"60 Hz", {1.0f / 60}},
+    {"144 Hz", {1.0f / 144}},
+    {"240 Hz", {1.0f / 240}},
+    {"1 ms", {0.001f}},
+    {"30 Hz", {0.033f}},
+    {"jittered", {0.0167f, 0.0042f, 0.0291f, 0.0113f, 0.0008f, 0.0201f, 0.0155f}},
+    {"a long frame", {1.0f / 60, 1.0f / 60, 0.15f, 1.0f / 60}},
+};
+
+// Where the row comes to rest: on a whole page, showing that page's items and nothing of its neighbours'.
+class PaneAtRestTest : public PaneInputTest {
+protected:
+    // Frames of the cycle's times while the row is held or gliding (at most 20 seconds of them).
+    void settle(const std::vector<float>& cycle)
+    {
+        float elapsed = 0.0f;
+        for (std::size_t i = 0; elapsed < 20.0f && (pane->scrollArea->isPushed() || pane->scrollArea->isDragging() ||
+                                                    pane->scrollArea->isScrolling());
+             ++i) {
+            const float dt = cycle[i % cycle.size()];
+            frames(1, dt);
+            elapsed += dt;
+        }
+        ASSERT_FALSE(pane->scrollArea->isScrolling());
+    }
+    // The items whose slots show within the pane's container, those cut by its edge marked "(in part)".
+    std::vector<std::string> shownItems()
+    {
+        const vtypes::Rectangle frame = pane->itemContainer->getBoundingRect(nullptr);
+        std::vector<std::string> shown;
+        for (tarvoui::Object* child : pane->scrollArea->childObjects) {
+            auto* slot = dynamic_cast<tarvoui::ImageButton*>(child);
+            if (!slot || !startsWith(slot->getName(), "pane/item"))
+                continue;
+            const vtypes::Rectangle r = slot->getBoundingRect(nullptr);
+            const float left = std::max(r.x, frame.x), right = std::min(r.x + r.w, frame.x + frame.w);
+            if (right <= left)
+                continue;
+            std::string entry(InventoryPane::getItemName(slot));
+            if (right - left < r.w)
+                entry += " (in part)";
+            shown.push_back(entry);
+        }
+        return shown;
+    }
+    // The items of a page of the row "a,b,c,d,key,map", two a page.
+    static std::vector<std::string> pageItems(int page)
+    {
+        static const char* const row[] = {"a", "b", "c", "d", "key", "map"};
+        if (page < 0 || page > 2)
+            return {};
+        return {row[2 * page], row[2 * page + 1]};
+    }
+    // The row put at rest on a page, no press pending.
+    void restOn(int page)
+    {
+        pane->scrollArea->inertiaSpeed = vtypes::Vector2(0.0f, 0.0f);
+        pane->scrollArea->setX(-200.0f * float(page));
+        frames(1);
+        ASSERT_EQ(pane->getCurrentPage(), page);
+    }
+    void tapObject(const char* name)
+    {
+        const vtypes::Vector2 at = middle(items->getObject(name));
+        tap(at.x, at.y);
+    }
+    void clickArrow(const char* arrow, void (InventoryPane::*handler)(tarvoui::EventInfo*))
+    {
+        tarvoui::EventInfo info(items->getObject(arrow));
+        info.keyCode = 1;
+        (pane->*handler)(&info);
+    }
+    static bool startsWith(const ystr& text, const char* prefix) { return std::string(text).rfind(prefix, 0) == 0; }
+};
+
+TEST_F(PaneAtRestTest, ArrowsAndBulletsPageToAWholePageAtAnyFrameRate)
+{
+    makeBullets();
+    ASSERT_EQ(pane->getPageCount(), 3);
+    enum Action { Left, Right, Bullet0, Bullet2 };
+    struct Step {
+        Action action;
+        int page;
+    };
+    const Step steps[] = {{Right, 1}, {Right, 2}, {Bullet0, 0}, {Bullet2, 2}, {Left, 1}, {Left, 0}};
+    for (const FrameTimes& times : frameTimeCases) {
+        restOn(0);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(::testing::Message() << times.name << ", to page " << step.page);
+            if (step.action == Left)
+                clickArrow("bullets/left", &InventoryPane::onLeftClicked);
+            else if (step.action == Right)
+                clickArrow("bullets/right", &InventoryPane::onRightClicked);
+            else
+                tapObject(step.action == Bullet0 ? "bullets/bullet0" : "bullets/bullet2");
+            settle(times.cycle);
+            EXPECT_EQ(pane->scrollArea->getX(), -200.0f * float(step.page));
+            EXPECT_EQ(shownItems(), pageItems(step.page));
+        }
+    }
+}
+
+// The row dragged by the pointer and let go, slowly or flung, short of half a page or past it; or
+// caught by a press while it glides, held, and let go: it glides on to a whole page.
+TEST_F(PaneAtRestTest, ADragOrAPressEndsOnAWholePage)
+{
+    struct Drag {
+        int from;
+        float distance;  // to the right: back towards page 0
+        float step;      // per frame
+    };
+    const Drag drags[] = {{0, -30, 3}, {0, -90, 3}, {0, -130, 5}, {0, -170, 40}, {1, 60, 4},
+                          {1, 140, 20}, {2, 90, 3}, {2, -50, 5}};
+    for (const FrameTimes& times : frameTimeCases) {
+        for (const Drag& drag : drags) {
+            SCOPED_TRACE(::testing::Message() << times.name << ", from page " << drag.from << " by "
+                                              << drag.distance << " at " << drag.step);
+            restOn(drag.from);
+            float x = 150.0f;
+            press(x, 550);
+            bool dragged = false;
+            for (std::size_t i = 0; std::fabs(x - 150.0f) < std::fabs(drag.distance); ++i) {
+                x += drag.distance > 0 ? drag.step : -drag.step;
+                moveTo(x, 550);
+                frames(1, times.cycle[i % times.cycle.size()]);
+                dragged = dragged || pane->scrollArea->isDragging();
+            }
+            EXPECT_TRUE(dragged);
+            release(x, 550);
+            settle(times.cycle);
+            const int page = pane->getCurrentPage();
+            EXPECT_EQ(pane->scrollArea->getX(), -200.0f * float(page));
+            EXPECT_EQ(shownItems(), pageItems(page));
+        }
+        // Caught a few frames into a glide from page 0 to page 2, held still, let go.
+        for (int held : {1, 3, 10}) {
+            SCOPED_TRACE(::testing::Message() << times.name << ", caught after " << held << " frames");
+            restOn(0);
+            pane->setProperty("currentPage", "2");
+            for (int i = 0; i < held; ++i)
+                frames(1, times.cycle[std::size_t(i) % times.cycle.size()]);
+            press(150, 550);
+            frames(5, times.cycle[0]);
+            EXPECT_TRUE(pane->scrollArea->isDragging());
+            release(150, 550);
+            settle(times.cycle);
+            const int page = pane->getCurrentPage();
+            EXPECT_EQ(pane->scrollArea->getX(), -200.0f * float(page));
+            EXPECT_EQ(shownItems(), pageItems(page));
+        }
+    }
+}
+
+// Items that come and go while the row glides or rests on a later page: it ends on a whole page.
+TEST_F(PaneAtRestTest, ItemsComingAndGoingLeaveTheRowOnAWholePage)
+{
+    for (const FrameTimes& times : frameTimeCases) {
+        SCOPED_TRACE(times.name);
+        // A new item while the row glides (the row keeps to its glide): it ends on the page it glided to.
+        setItems("a,b,c,d,key");
+        restOn(0);
+        pane->setProperty("currentPage", "1");
+        frames(2, times.cycle[0]);
+        setItems("a,b,c,d,key,map");
+        settle(times.cycle);
+        EXPECT_EQ(pane->scrollArea->getX(), -200.0f);
+        EXPECT_EQ(shownItems(), pageItems(1));
+        // The last page emptied: the row stands on the new last page.
+        setItems("a,b,c,d,key,map");
+        restOn(2);
+        setItems("a,b,c,d");
+        settle(times.cycle);
+        EXPECT_EQ(pane->scrollArea->getX(), -200.0f);
+        EXPECT_EQ(shownItems(), pageItems(1));
+        // An item added on another page while the row rests: it glides there.
+        setItems("a,b,c,key,map");
+        restOn(0);
+        setItems("a,b,c,d,key,map");
+        settle(times.cycle);
+        EXPECT_EQ(pane->scrollArea->getX(), -200.0f);
+        EXPECT_EQ(shownItems(), pageItems(1));
     }
 }
 
