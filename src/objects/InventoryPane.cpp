@@ -736,6 +736,15 @@ void InventoryPane::releaseThroughOverlay()
     clickOverlay->hitTest = HIT_TEST_ENABLED;
 }
 
+void InventoryPane::letGoOfRow()
+{
+    // The release did not reach the row: the pane was hidden or disabled while the row was held, or input
+    // waited for a loading screen. The row is let go as a release would have, and glides on to a whole page.
+    scrollArea->onMouseCancel(1);
+    scrollArea->adjustDragSpeed();
+    overlayPressed = false;
+}
+
 void InventoryPane::onOverlayMouseDown(EventInfo*)
 {
     if (!inventoryEnabled)
@@ -863,6 +872,9 @@ void InventoryPane::onBulletClicked(EventInfo* info)
 void InventoryPane::update(float dt)
 {
     const int currentIdiom = idiom();
+    // The row held with the pointer up: its release went astray.
+    if (scrollArea && (scrollArea->isPushed() || scrollArea->isDragging()) && scriptHost() && !pointerDown())
+        letGoOfRow();
     ItemReceiver::update(dt);
     if (!scrollArea)
         return;

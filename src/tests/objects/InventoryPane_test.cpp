@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -929,6 +930,43 @@ TEST_F(PaneAtRestTest, ADragOrAPressEndsOnAWholePage)
             EXPECT_EQ(pane->scrollArea->getX(), -200.0f * float(page));
             EXPECT_EQ(shownItems(), pageItems(page));
         }
+    }
+}
+
+// The pane hidden or disabled while the row is dragged: the release cannot reach the row, which is let go
+// all the same, glides on to a whole page, and does not follow the pointer once the pane is back.
+TEST_F(PaneAtRestTest, ARowHeldWhileThePaneIsHiddenOrDisabledIsLetGoOnAWholePage)
+{
+    struct Case {
+        const char* what;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"inventory disabled", [&](bool on) { pane->setProperty("inventoryEnabled", on ? "1" : "0"); }},
+        {"pane hidden", [&](bool on) { pane->setVisible(on); }},
+        {"holder hidden", [&](bool on) { holder->setVisible(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restOn(0);
+        press(150, 550);
+        for (float x = 145; x >= 80; x -= 5) {
+            moveTo(x, 550);
+            frames(1);
+        }
+        ASSERT_TRUE(pane->scrollArea->isDragging());
+        c.set(false);
+        frames(1);
+        release(80, 550);
+        settle({1.0f / 60});
+        EXPECT_FALSE(pane->scrollArea->isPushed());
+        const float x = pane->scrollArea->getX();
+        EXPECT_EQ(x, -200.0f * float(pane->getCurrentPage()));
+        c.set(true);
+        moveTo(400, 550);
+        frames(30);
+        EXPECT_EQ(pane->scrollArea->getX(), x);
+        EXPECT_EQ(shownItems(), pageItems(pane->getCurrentPage()));
     }
 }
 

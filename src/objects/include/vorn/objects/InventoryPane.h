@@ -110,6 +110,8 @@ private:
     void bindBulletPane(const ystr& name);
     void pressThroughOverlay();
     void releaseThroughOverlay();
+    // Ends a press of the row that the pointer's release missed.
+    void letGoOfRow();
     void updateRolloverLabel(float dt);
     void queue(const char* event, const ystr& text);
     bool isSlot(const tarvoui::BaseObject* object) const;
