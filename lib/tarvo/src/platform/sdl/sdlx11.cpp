@@ -66,7 +66,7 @@ bool WindowManagerState::isFullscreen() const {
 
 void WindowManagerState::leaveFullscreen() const {
     if (!isFullscreen()) return;
-    // The request of the window manager specification: a client message to the root window.
+    // Window managers take the request as a client message to the root window.
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = x11->window;
