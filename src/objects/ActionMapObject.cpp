@@ -344,18 +344,22 @@ bool ActionMapObject::handleMouseUp(int keyCode)
 
 void ActionMapObject::executeAction(const ystr& code)
 {
-    if (environment.empty()) {
+    // The handler may destroy this object (or unload its chapter, and with it the queued record the code
+    // came from): nothing of either is read once it has run.
+    const ystr namespaceName = environment;
+    const ystr statement = code;
+    if (namespaceName.empty()) {
         if (activeScene())
-            activeScene()->runScript(code, true);
+            activeScene()->runScript(statement, true);
         return;
     }
     try {
-        LuaInterface::execute(luaState(), code, environment, "");
+        LuaInterface::execute(luaState(), statement, namespaceName, "");
     } catch (const yktypes::exception& e) {
         yktypes::Log::write(kLogTag, "scripting error: " + e.getMessage(), 4);
         if (scriptHost())
-            scriptHost()->showError("Error while executing ActionMap action in namespace '" + environment + "':\n\n" +
-                          e.getMessage());
+            scriptHost()->showError("Error while executing ActionMap action in namespace '" + namespaceName +
+                                    "':\n\n" + e.getMessage());
     }
 }
 

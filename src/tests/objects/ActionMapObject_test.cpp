@@ -1,6 +1,7 @@
 // The action-map object's clicks driven through the UI root's pointer input, by window events and
 // frames: a region's handler, a release on another region, colour 0 left to the object below, a map
-// stretched to its object, double clicks 0.3 s and 0.6 s apart, and an item dropped on a region.
+// stretched to its object, double clicks 0.3 s and 0.6 s apart, an item dropped on a region, and a
+// handler that destroys its own map before it fails.
 
 #include <string>
 #include <vector>
@@ -134,6 +135,48 @@ TEST_F(ActionMapPointerTest, AColourWithoutAHandlerRunsNothingInAGameWhoseGlobal
     click(20, 20);
     EXPECT_FALSE(ui()->isErrorShown());
     EXPECT_EQ(trace(), Trace{"red"});
+}
+
+// A handler that destroys the map it was clicked on and then fails: the error names the failing call
+// (and, for a map with a namespace of its own, the namespace), the map is gone, and the game goes on.
+TEST_F(ActionMapPointerTest, AHandlerThatDestroysItsMapThenRaisesIsReportedAndTheGameGoesOn)
+{
+    for (const std::string environment : {"", "mapenv"}) {
+        SCOPED_TRACE("environment '" + environment + "'");
+        if (!environment.empty())
+            run(environment + " = setmetatable({}, {__index = _G})");
+        auto* map = static_cast<ActionMapObject*>(ActionMapObject::create("doomed", vtypes::Rectangle(400, 400, 100, 100)));
+        attachToActiveScene(map);
+        map->setProperty("color", "FFFF00");
+        map->setProperty("shape", "rect");
+        map->setProperty("environment", environment);
+        const std::string fullName = map->getFullName();
+        run((environment.empty() ? "" : environment + ".") +
+            "_FFFF00 = {function() table.insert(trace, 'doomed') object.destroy('" + fullName +
+            "') error('the map is gone') end}");
+        const size_t before = log.lines().size();
+        click(450, 450);
+        EXPECT_EQ(trace(), Trace{"doomed"});
+        EXPECT_EQ(lua("object.exists('" + fullName + "')"), "false");
+        ASSERT_TRUE(ui()->isErrorShown());
+        std::vector<std::string> errors;
+        const auto lines = log.lines();
+        for (size_t i = before; i < lines.size(); ++i)
+            if (lines[i].message.rfind("Scripting Error: ", 0) == 0)
+                errors.push_back(lines[i].message);
+        ASSERT_EQ(errors.size(), 1u);
+        if (!environment.empty())
+            EXPECT_EQ(errors[0].rfind("Scripting Error: Error while executing ActionMap action in namespace 'mapenv':", 0),
+                      0u)
+                << errors[0];
+        EXPECT_NE(errors[0].find("the map is gone"), std::string::npos) << errors[0];
+        ui()->onErrorContinueClicked(nullptr);
+        clearTrace();
+        frames(40);
+        click(20, 20);
+        EXPECT_EQ(trace(), Trace{"red"}) << "the game goes on";
+        clearTrace();
+    }
 }
 
 } // namespace
