@@ -13,6 +13,7 @@
 #include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/ui/DeveloperOverlay.h>
+#include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
 
@@ -82,7 +83,17 @@ void UI::updateCursor()
     const bool systemChanged = getUIIdiom() == UIIdiomPc && systemName != systemCursorName;
     if (mode != cursorMode || systemChanged) {
         if (cursorObject) {
-            if (!callHook("ui.destroyCursor", LuaInterface::objectLookup(cursorObject->getFullName())))
+            // Without the hook, or when the hook failed (its error is on the error screen), the engine
+            // removes the old cursor: a cursor the failing hook left would stay on the root, frozen
+            // beside the new one. A hook that ran to its end decides on its own.
+            bool removedByHook = false;
+            try {
+                removedByHook = LuaInterface::callHook("ui.destroyCursor",
+                                                       LuaInterface::objectLookup(cursorObject->getFullName()));
+            } catch (const yktypes::exception& e) {
+                showError(e.getMessage());
+            }
+            if (!removedByHook && cursorObject)
                 dataset->destroyObjects(cursorObject);
             cursorObject = nullptr;
         }

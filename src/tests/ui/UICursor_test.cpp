@@ -405,4 +405,47 @@ TEST_F(CursorTest, TheCursorKeepsWorkingOverTheErrorScreenAndHookErrorsGoThere)
     dismissError();
 }
 
+// A ui.destroyCursor that fails goes to the error screen; the old cursor object it left is removed all
+// the same, so that one cursor shows, the new one; one that fails after destroying it leaves nothing
+// to remove. A hook that succeeds keeps the say over the old object.
+TEST_F(CursorTest, AFailingDestroyCursorHookLeavesNoSecondCursorBehind)
+{
+    struct Case {
+        const char* hook;
+        const char* name;
+    } cases[] = {
+        {"function ui.destroyCursor(cursor) error('destroy failed') end", "fails first"},
+        {"function ui.destroyCursor(cursor) object.destroy(cursor) error('destroy failed') end", "fails after"},
+    };
+    startWithHooks();
+    const auto cursorsOnRoot = [] {
+        std::vector<std::string> names;
+        for (tarvoui::Object* child : ui()->getRootObject()->childObjects)
+            if (child->getName().rfind("vorn_cursor", 0) == 0)
+                names.push_back(child->getName());
+        return names;
+    };
+    std::string mode = "hand";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        answer("'" + mode + "'");
+        frames(1);
+        const std::string old = cursorName();
+        ASSERT_FALSE(old.empty());
+        run(test.hook);
+        mode = mode == "hand" ? "grab" : "hand";
+        const int failures = log.countContaining("destroy failed");
+        answer("'" + mode + "'");
+        frames(1);
+        EXPECT_TRUE(ui()->isErrorShown());
+        EXPECT_EQ(log.countContaining("destroy failed"), failures + 1) << "the hook's error, once";
+        EXPECT_EQ(ui()->getDataset()->tryGetObject(old), nullptr);
+        EXPECT_EQ(cursorsOnRoot(), std::vector<std::string>{cursorName()});
+        dismissError();
+        run(kCursorHooks);
+        frames(1);
+        EXPECT_FALSE(ui()->isErrorShown());
+    }
+}
+
 } // namespace
