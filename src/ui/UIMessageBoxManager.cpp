@@ -237,6 +237,9 @@ void UIMessageBoxManager::updateMessageBoxes()
         pausedBeforeBoxes = session().paused;
         if (!session().paused)
             setSessionPaused(true);
+        // The game's ui.OnGamePaused may have cleared the queue (which also ends the pause).
+        if (queue.empty())
+            return;
     }
     // Off the queue first: the game's builder may queue or cancel boxes meanwhile.
     std::unique_ptr<MessageBoxRequest> request(queue.removeFirst());
@@ -408,8 +411,10 @@ void UIMessageBoxManager::destroyMessageBox(MessageBoxRequest* request)
     }
     root->stopFadeAlpha();
     root->fadeAlpha(0.0f, 4.0f);
-    tarvoui::Object* destructor =
-        ObjectDestructor::create(tarvo::generateName(root->getName()), vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f));
+    // Named below the box, as the blocker is: the box's name with a number after it would be a later
+    // box's name ("vorn_messagebox1" and 1 make the name of box 11, which may come while this one fades).
+    tarvoui::Object* destructor = ObjectDestructor::create(tarvo::generateName(root->getName() + "/destructor"),
+                                                           vtypes::Rectangle(0.0f, 0.0f, 1.0f, 1.0f));
     destructor->setProperty("delay", "1.0");
     attachNew(root, destructor);
 }

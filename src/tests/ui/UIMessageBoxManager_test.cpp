@@ -297,6 +297,50 @@ TEST_F(MessageBoxTest, TheShowingBoxsRootIsNotDestroyedByScriptsUntilItCloses)
     EXPECT_TRUE(boxes().empty());
 }
 
+// As a held key opens and closes a menu box again and again: every box closed within the second the
+// earlier ones take to fade gets a name of its own, and so does every part the engine adds to close
+// them. (A closing box's parts are named after the box; the box numbered ten times the first box's
+// number and one more once found its name taken.)
+TEST_F(MessageBoxTest, BoxesOpenedAndClosedInQuickSuccessionNeverTakeEachOthersNames)
+{
+    const auto showAndClose = [this] {
+        run("ui.messageBox{type = 'menu'}");
+        frames(1, 0.0f);
+        EXPECT_EQ(type(), "menu");
+        const std::string name = boxes().back()->getName();
+        run("ui.cancelActiveMessageBox()");
+        return std::stoi(name.substr(std::string("vorn_messagebox").size()));
+    };
+    const int first = showAndClose();
+    int last = first;
+    while (last <= first * 10 + 1 && !ui()->isErrorShown())
+        last = showAndClose();
+    EXPECT_FALSE(ui()->isErrorShown());
+    EXPECT_EQ(log.countContaining("already exists"), 0);
+    EXPECT_EQ(int(boxes().size()), last - first + 1) << "every box is still fading";
+}
+
+// The game's ui.OnGamePaused, which the first box of a run calls, clears the queue: nothing is shown,
+// nothing fails, and the game is not left paused.
+TEST_F(MessageBoxTest, APauseHookThatClearsTheQueueShowsNothingAndLeavesTheGameRunning)
+{
+    run("function ui.OnGamePaused() table.insert(trace, 'paused') ui.clearQueuedMessageBoxes() end "
+        "function ui.OnGameUnpaused() table.insert(trace, 'unpaused') end "
+        "ui.messageBox{type = 'a'}");
+    frames(1);
+    EXPECT_FALSE(ui()->isErrorShown());
+    EXPECT_EQ(type(), "nil");
+    EXPECT_FALSE(session().paused);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"paused", "unpaused"}));
+    // The next box starts a run of its own.
+    run("ui.OnGamePaused = nil ui.messageBox{type = 'b'}");
+    frames(1);
+    EXPECT_EQ(type(), "b");
+    EXPECT_TRUE(session().paused);
+    run("ui.cancelActiveMessageBox()");
+    EXPECT_FALSE(session().paused);
+}
+
 // Argument errors, after the position prefix.
 struct ErrorCase {
     const char* code;
