@@ -7,7 +7,9 @@
 // (debug.events: Continue, the debug panel, the Lua console, Quit in the game's menu). The run ends with status 0,
 // the game's trace shows every milestone in order and no scripting error, each screenshot shows what
 // its scene must (checked on the colours the asset script draws, where the layout puts them), and the
-// profile keeps the state the play-through reached.
+// profile keeps the state the play-through reached. Two shorter first starts in debug mode follow the
+// game's menu: on a held Escape (held-escape.events), and taken to the main menu while a dialog runs
+// (dialog-menu.events).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -330,6 +332,66 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     EXPECT_GT(pixels(panel, 0, 6, 620, 40, {44, 48, 46}), 5000);
     EXPECT_GT(pixels(panel, 0, 49, 1024, 4, {166, 144, 11}), 1000);
     EXPECT_GT(panel.count(6, 260, 334, 300, [](Rgb c) { return c.r < 24 && c.g < 24 && c.b < 24; }), 80000);
+}
+
+// The lines of the trace that begin with a text.
+int countLines(const std::vector<std::string>& lines, const std::string& start)
+{
+    int count = 0;
+    for (const std::string& line : lines)
+        count += line.rfind(start, 0) == 0;
+    return count;
+}
+
+// The body of a profile's saved variables (after its CRC line).
+std::string savedVariables(const Played& run, const std::string& profile)
+{
+    const std::string diff = yktypes::testing::slurp(run.user() + "/" + profile + "/vars.diff");
+    const size_t firstLine = diff.find('\n');
+    return firstLine == std::string::npos ? "" : diff.substr(firstLine + 1);
+}
+
+// Escape held down in the hall, repeating every 40 ms: the menu opens once and stays open, without a
+// scripting error (the boxes a repeating key would open and close never take one another's names). A
+// variable the Lua console changes while the menu pauses the game is kept by the menu's Quit.
+TEST(DemoPlaythrough, AHeldEscapeOpensTheMenuOnceAndItsQuitKeepsWhatChangedMeanwhile)
+{
+    Played run;
+    writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\n");
+    play(run, {"--events", std::string(DEMO_TESTS) + "/held-escape.events", "--frames", "2000"});
+    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+    const std::vector<std::string> lines = trace(run.log);
+    EXPECT_EQ(missingInOrder(lines, {"demo: profile Ada", "scene house.Hall", "demo: menu", "demo: quit"}), "")
+        << run.log;
+    EXPECT_EQ(countLines(lines, "demo: menu"), 1) << run.log;
+    for (const char* fault : {"Scripting Error", "scripting error"})
+        EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
+    const Picture held = screenshot(run, "held.png");
+    EXPECT_GT(held.count(352, 204, 320, 320, parchment), 40000);
+    EXPECT_NE(savedVariables(run, "Ada").find("demo_clip_seen: 1\n"), std::string::npos) << run.log;
+}
+
+// Main Menu from the game's menu while the portrait talks: the main menu shows without the dialog, and
+// Play starts a game whose hall has none either; the second time, the main menu's Quit, where the
+// dialog's Goodbye stood, ends the game. The talk never counts as done.
+TEST(DemoPlaythrough, MainMenuDuringTheDialogLeavesNoDialogBehind)
+{
+    Played run;
+    writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\n");
+    play(run, {"--events", std::string(DEMO_TESTS) + "/dialog-menu.events", "--frames", "3000"});
+    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+    const std::vector<std::string> lines = trace(run.log);
+    EXPECT_EQ(missingInOrder(lines, {"scene house.Study", "demo: portrait", "demo: menu", "scene menu.MainMenu",
+                                     "scene house.Hall", "scene house.Study", "demo: portrait", "demo: menu",
+                                     "scene menu.MainMenu", "demo: quit"}),
+              "")
+        << run.log;
+    EXPECT_EQ(countLines(lines, "demo: dialog"), 0) << run.log;
+    for (const char* fault : {"Scripting Error", "scripting error"})
+        EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
+    for (const char* shot : {"after-dialog.png", "new-hall.png"})
+        EXPECT_LT(screenshot(run, shot).count(112, 432, 800, 228, parchment), 3000) << shot;
+    EXPECT_EQ(savedVariables(run, "Ada").find("demo_talked: 1\n"), std::string::npos) << run.log;
 }
 
 } // namespace

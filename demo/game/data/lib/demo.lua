@@ -22,6 +22,17 @@ function demo.milestone(name, ...)
   end
 end
 
+-- Quit, from the menu's box or a scene's button: the last save copies every variable into the profile
+-- first. A save copies none while the game is paused (as it is under a message box), a dialog runs, a
+-- scene changes or the scene is locked: without the copy, what changed since the last save is lost.
+function demo.quit()
+  if profile.getName() ~= "DummyProfile" then
+    profile.sync()
+  end
+  demo.milestone("quit")
+  vorn.endProgram()
+end
+
 -- A scene of the story was reached: Continue comes back here.
 function demo.reach(sceneName)
   if vars.demo_last_scene == sceneName then

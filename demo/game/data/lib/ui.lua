@@ -91,9 +91,24 @@ function demo.openMenu()
   end
 end
 
--- Escape (the key code 27) opens the menu, and closes it again.
+-- Escape (the key code 27) opens the menu, and closes it again. A key held down repeats its
+-- ui.OnKeyDown (every 40 ms or so) without a ui.OnKeyUp between: only the first press counts, or a held
+-- Escape would open and close the menu ten times a second. (A release the hook misses, under the error
+-- screen, costs the next press.)
+local escapeDown = false
+
+function ui.OnKeyUp(key)
+  if key == 27 then
+    escapeDown = false
+  end
+end
+
 function ui.OnKeyDown(key)
   if key == 27 then
+    if escapeDown then
+      return
+    end
+    escapeDown = true
     if ui.getActiveMessageBoxType() == "menu" then
       ui.cancelActiveMessageBox()
     else
@@ -141,13 +156,12 @@ local function createMenu(root)
   demo.label(box, "", 20, 16, 280, 40, "Menu", "bold", "0x6A2A10")
   demo.button(box, "menu_continue" .. boxes, 40, 72, "Continue", function() end)
   demo.button(box, "menu_main" .. boxes, 40, 148, "Main Menu", function()
+    -- A dialog outlives a change of scene: it would stay over the main menu.
+    dialog.stop()
     ui.selectItem("")
     scene.switch("menu.MainMenu")
   end)
-  demo.button(box, "menu_quit" .. boxes, 40, 224, "Quit", function()
-    demo.milestone("quit")
-    vorn.endProgram()
-  end)
+  demo.button(box, "menu_quit" .. boxes, 40, 224, "Quit", demo.quit)
 end
 
 function ui.createMessageBox(root, kind, params)
