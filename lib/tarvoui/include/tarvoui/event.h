@@ -111,7 +111,9 @@ private:
 
 // Calls a member function of one object with the record. An object of a tree is watched: the handler
 // may be bound on another object that outlives it (a pane's handlers on the game's arrows), and once
-// the object is destroyed the handler does nothing.
+// the object is destroyed the handler does nothing. The watch protects the call, not the member while
+// it runs: a member that runs a game's script, which may destroy the object, copies what it needs of
+// the object before the script runs, or re-checks a watch of the object after it.
 template <class T>
 class MemberCallbackEvent : public Event {
 public:
