@@ -351,21 +351,32 @@ std::string savedVariables(const Played& run, const std::string& profile)
     return firstLine == std::string::npos ? "" : diff.substr(firstLine + 1);
 }
 
+// A first start in debug mode (for the Lua console) without the landing page, from an input list.
+void playFirstStartInDebugMode(Played& run, const std::string& list, int frames)
+{
+    writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\n");
+    play(run, {"--events", std::string(DEMO_TESTS) + "/" + list, "--frames", std::to_string(frames)});
+}
+
+void expectNoScriptingError(const Played& run)
+{
+    for (const char* fault : {"Scripting Error", "scripting error"})
+        EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
+}
+
 // Escape held down in the hall, repeating every 40 ms: the menu opens once and stays open, without a
 // scripting error (the boxes a repeating key would open and close never take one another's names). A
 // variable the Lua console changes while the menu pauses the game is kept by the menu's Quit.
 TEST(DemoPlaythrough, AHeldEscapeOpensTheMenuOnceAndItsQuitKeepsWhatChangedMeanwhile)
 {
     Played run;
-    writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\n");
-    play(run, {"--events", std::string(DEMO_TESTS) + "/held-escape.events", "--frames", "2000"});
+    playFirstStartInDebugMode(run, "held-escape.events", 2000);
     ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
     const std::vector<std::string> lines = trace(run.log);
     EXPECT_EQ(missingInOrder(lines, {"demo: profile Ada", "scene house.Hall", "demo: menu", "demo: quit"}), "")
         << run.log;
     EXPECT_EQ(countLines(lines, "demo: menu"), 1) << run.log;
-    for (const char* fault : {"Scripting Error", "scripting error"})
-        EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
+    expectNoScriptingError(run);
     const Picture held = screenshot(run, "held.png");
     EXPECT_GT(held.count(352, 204, 320, 320, parchment), 40000);
     EXPECT_NE(savedVariables(run, "Ada").find("demo_clip_seen: 1\n"), std::string::npos) << run.log;
@@ -377,8 +388,7 @@ TEST(DemoPlaythrough, AHeldEscapeOpensTheMenuOnceAndItsQuitKeepsWhatChangedMeanw
 TEST(DemoPlaythrough, MainMenuDuringTheDialogLeavesNoDialogBehind)
 {
     Played run;
-    writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\n");
-    play(run, {"--events", std::string(DEMO_TESTS) + "/dialog-menu.events", "--frames", "3000"});
+    playFirstStartInDebugMode(run, "dialog-menu.events", 3000);
     ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
     const std::vector<std::string> lines = trace(run.log);
     EXPECT_EQ(missingInOrder(lines, {"scene house.Study", "demo: portrait", "demo: menu", "scene menu.MainMenu",
@@ -387,8 +397,7 @@ TEST(DemoPlaythrough, MainMenuDuringTheDialogLeavesNoDialogBehind)
               "")
         << run.log;
     EXPECT_EQ(countLines(lines, "demo: dialog"), 0) << run.log;
-    for (const char* fault : {"Scripting Error", "scripting error"})
-        EXPECT_EQ(run.log.find(fault), std::string::npos) << fault << "\n" << run.log;
+    expectNoScriptingError(run);
     for (const char* shot : {"after-dialog.png", "new-hall.png"})
         EXPECT_LT(screenshot(run, shot).count(112, 432, 800, 228, parchment), 3000) << shot;
     EXPECT_EQ(savedVariables(run, "Ada").find("demo_talked: 1\n"), std::string::npos) << run.log;

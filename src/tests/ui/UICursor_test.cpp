@@ -407,7 +407,7 @@ TEST_F(CursorTest, TheCursorKeepsWorkingOverTheErrorScreenAndHookErrorsGoThere)
 
 // A ui.destroyCursor that fails goes to the error screen; the old cursor object it left is removed all
 // the same, so that one cursor shows, the new one; one that fails after destroying it leaves nothing
-// to remove. A hook that succeeds keeps the say over the old object.
+// to remove.
 TEST_F(CursorTest, AFailingDestroyCursorHookLeavesNoSecondCursorBehind)
 {
     struct Case {
