@@ -267,12 +267,16 @@ void Profile::syncIfAllowed()
 {
     const ProfileBusy busy;
     if (session().sceneLocked)
-        return;
-    if (DialogManager::state().active)
-        return;
-    if (session().pendingTransition)
-        return;
-    if (session().paused)
+        syncRefusal = "the scene is locked";
+    else if (DialogManager::state().active)
+        syncRefusal = "a dialog runs";
+    else if (session().pendingTransition)
+        syncRefusal = "a scene transition runs";
+    else if (session().paused)
+        syncRefusal = "the game is paused";
+    else
+        syncRefusal.clear();
+    if (!syncRefusal.empty())
         return;
     const char* const hook = "ui.canSaveGame";
     yarray<ystr> results;
@@ -284,11 +288,14 @@ void Profile::syncIfAllowed()
             asked = LuaInterface::callHookWithResults(hook, results);
         } catch (const yktypes::exception& e) {
             yktypes::Log::write("scripting", "Scripting Error: " + e.getMessage(), 4);
+            syncRefusal = "ui.canSaveGame failed";
             return;
         }
     }
-    if (asked && (results.size() != 1 || !sameText(results[0], "1")))
+    if (asked && (results.size() != 1 || !sameText(results[0], "1"))) {
+        syncRefusal = "ui.canSaveGame did not return 1";
         return;
+    }
     sync();
 }
 

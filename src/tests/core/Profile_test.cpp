@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include <vorn/core/DialogManager.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Transitions.h>
 #include <vorn/testing/profiletesting.h>
@@ -127,22 +128,25 @@ TEST_F(ProfilesTest, SyncIsHeldBackByEveryBlockingStateAndByTheGamesAnswer)
     ASSERT_TRUE(changeProfile(createProfile("Anna")));
     Profile* profile = currentProfile();
 
+    // Each state held back alone, with the reason the profile gives for it.
     TransitionManager* noTransition = nullptr;
     struct Block {
-        const char* what;
         bool* flag;
+        const char* reason;
     };
     bool transitionPending = false;
-    const Block blocks[] = {{"scene locked", &session().sceneLocked},
-                            {"transition pending", &transitionPending},
-                            {"paused", &session().paused}};
+    const Block blocks[] = {{&session().sceneLocked, "the scene is locked"},
+                            {&DialogManager::state().active, "a dialog runs"},
+                            {&transitionPending, "a scene transition runs"},
+                            {&session().paused, "the game is paused"}};
     static Transitions::Immediate pending;
     for (const Block& block : blocks) {
         *block.flag = true;
         session().pendingTransition = transitionPending ? &pending : noTransition;
         set("score", "1");
-        EXPECT_FALSE(profile->saveToFile()) << block.what;
-        EXPECT_EQ(profile->getSnapshot().getVariable("score").getValue(), "0") << block.what;
+        EXPECT_FALSE(profile->saveToFile()) << block.reason;
+        EXPECT_EQ(profile->getSnapshot().getVariable("score").getValue(), "0") << block.reason;
+        EXPECT_EQ(profile->getSyncRefusal(), block.reason);
         *block.flag = false;
         session().pendingTransition = nullptr;
         set("score", "0");
@@ -161,6 +165,7 @@ TEST_F(ProfilesTest, SyncIsHeldBackByEveryBlockingStateAndByTheGamesAnswer)
         set("score", text.c_str());
         profile->syncIfAllowed();
         EXPECT_EQ(profile->getSnapshot().getVariable("score").getValue() == text, answer.syncs) << answer.code;
+        EXPECT_EQ(profile->getSyncRefusal().empty(), answer.syncs) << answer.code << ": " << profile->getSyncRefusal();
     }
     LuaInterface::execute(luaState(), "ui.canSaveGame = nil", "", "");
 

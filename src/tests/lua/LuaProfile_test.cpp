@@ -237,6 +237,9 @@ TEST_F(ProfileNamespaceTest, ChangeRemoveAndResetAreRefusedWhileTheCurrentProfil
 
 TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVariable)
 {
+    lua("profile.save()");
+    EXPECT_TRUE(log.hasLine("Profile 'DummyProfile' wasn't saved: no profile is loaded, and the placeholder saves "
+                            "nothing."));
     lua("profile.create('Anna') profile.change('Anna')");
     set("score", "3");
     fakeNow = 10000;
@@ -247,12 +250,26 @@ TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVar
     lua("profile.save()");
     EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved, no change since last save detected. Profile last synced "
                             "0.0 seconds ago."));
+    // A save from a message box's button: the box pauses the game, and a paused game's variables are
+    // not copied into the profile. The log says so, and what it holds when it did write.
     session().paused = true;
     fakeNow = 15000;
+    set("score", "4");
     lua("profile.save()");
-    EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved, no change since last save detected. Profile last synced "
-                            "2.5 seconds ago."));
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved: no variable was copied into it, because the game is "
+                            "paused (profile.sync() copies them). Profile last synced 2.5 seconds ago."));
+    set("door", "ajar");
+    lua("profile.sync('door')");
+    lua("profile.save()");
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' saved successfully, but no variable was copied into it, because the game "
+                            "is paused (profile.sync() copies them): it holds the variables of its last sync 2.5 "
+                            "seconds ago."));
+    lua("profile.sync() profile.save()");
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' saved successfully."));
+    EXPECT_NE(readFile("Anna/vars.diff").find("score: 4\n"), std::string::npos);
     session().paused = false;
+    set("score", "3");
+    lua("profile.save()");
 
     // While syncing is not allowed, only the named variable reaches the save.
     session().sceneLocked = true;

@@ -50,6 +50,9 @@ public:
     // sync, unless the scene is locked, a dialog runs, a scene transition is pending, the game is
     // paused, or the game's ui.canSaveGame answers anything but exactly one "1".
     void syncIfAllowed();
+    // Why the last syncIfAllowed copied nothing, as a sentence's end ("the game is paused"); empty
+    // when it synced.
+    const ystr& getSyncRefusal() const { return syncRefusal; }
     // The name the achievements service knows the id by, remembered per profile.
     ystr getFullAchievementName(const ystr& id);
 
@@ -66,6 +69,7 @@ protected:
     bool dirty = false;
     std::uint32_t lastSyncTicks = 0;
     ymap<ystr, ystr> fullNameCache;
+    ystr syncRefusal;
 };
 
 // The profile of a game that has not loaded one: it syncs like any profile but never writes, and its
