@@ -117,7 +117,8 @@ yarray<ystr> readAchievementIds()
 {
     yarray<ystr> ids;
     if (!yktypes::Resource::exists(kAchievementsFile)) {
-        yktypes::Log::warnf(kLogTag, "Could not find achievements file '%s'!", kAchievementsFile);
+        // A game without achievements has no such file: that is no fault to warn of.
+        yktypes::Log::writef(kLogTag, "Could not find achievements file '%s'!", kAchievementsFile);
         return ids;
     }
     // Carriage returns are gone after readText.

@@ -31,7 +31,12 @@ const int kCursorZOrder = 100000;
 void UI::createSystemCursors()
 {
     if (!yktypes::ResourceDir::exists(kCursorFolder, true)) {
-        yktypes::Log::warn(kLogTag, ystr(kCursorFolder) + " not found, skipping system cursor creation");
+        // A game that draws its own cursor needs no system cursors: only a game with neither is warned.
+        const ystr message = ystr(kCursorFolder) + " not found, skipping system cursor creation";
+        if (hasHook("ui.getCursorMode") || hasHook("ui.createCursor"))
+            yktypes::Log::write(kLogTag, message, 4);
+        else
+            yktypes::Log::warn(kLogTag, message);
         return;
     }
     yktypes::Log::write(kLogTag, "creating system cursors", 4);

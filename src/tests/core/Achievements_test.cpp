@@ -111,7 +111,8 @@ TEST_F(AchievementsTest, TheDelegateLogsWhatTheServiceReportsAndDeletesTheRecord
                                {"ui", "Achievements loaded"}}));
 }
 
-TEST_F(AchievementsTest, AMissingOrEmptyIdFileOnlyWarns)
+// A game without achievements has no id file: it only hears of it; an empty file warns.
+TEST_F(AchievementsTest, AnEmptyIdFileWarnsAndAMissingOneIsNoWarning)
 {
     startGame();
     yktypes::testing::TempDir game;
@@ -127,7 +128,8 @@ TEST_F(AchievementsTest, AMissingOrEmptyIdFileOnlyWarns)
         yktypes::testing::WorkingDir inside(game.path);
         log.clear();
         AchievementsDelegate missing;
-        EXPECT_TRUE(log.hasLine("WARNING: Could not find achievements file 'cfg/achievements.cfg'!"));
+        EXPECT_TRUE(log.hasLine("Could not find achievements file 'cfg/achievements.cfg'!"));
+        EXPECT_EQ(log.countContaining("WARNING"), 0);
     }
     // Achievements still work without declared ids.
     EXPECT_TRUE(unlockAchievement("anything"));

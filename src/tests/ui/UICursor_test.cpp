@@ -148,12 +148,20 @@ TEST_F(CursorTest, EachFolderWithALoadableCursorOfItsOwnNameBecomesASystemCursor
     EXPECT_EQ(lines, (std::vector<std::string>{"creating system cursors", "  - arrow"}))
         << "the damaged cursor and the folder without one leave no line";
 
-    // A game without the folder is told so once, and nothing is loaded.
+    // A game without the folder is warned once, and nothing is loaded; a game that draws its own
+    // cursor only hears of it.
     yktypes::testing::TempDir empty;
     yktypes::testing::WorkingDir inside(empty.path);
     cursorUI().createSystemCursors();
     EXPECT_EQ(log.count("WARNING: data/ui/cursors not found, skipping system cursor creation"), 1);
     EXPECT_EQ(cursorUI().systemCursors.size(), 1u);
+    for (const char* hook : {"getCursorMode", "createCursor"}) {
+        run(std::string("function ui.") + hook + "() end");
+        cursorUI().createSystemCursors();
+        run(std::string("ui.") + hook + " = nil");
+    }
+    EXPECT_EQ(log.count("WARNING: data/ui/cursors not found, skipping system cursor creation"), 1);
+    EXPECT_EQ(log.count("data/ui/cursors not found, skipping system cursor creation"), 2);
 }
 
 TEST_F(CursorTest, AModeChangeReplacesTheCursorObjectAndTheSameModeChangesNothing)
