@@ -85,6 +85,10 @@ void showPlatformMessageBox(int buttons, int style, MessageBoxCallback callback,
         if (messageBoxCallback) {
             messageBoxCallback(answer);
         }
+    } else if (answer == -1) {
+        // Not shown (the presenter said why: no display, say) or closed without a choice: no fault of
+        // the box's, so no error line after the text a fatal stop printed.
+        yktypes::Log::write(kLogTag, "Message box gave no answer", yktypes::Log::INFO);
     } else {
         yktypes::Log::error(kLogTag, "Unknown message box callback: " + ystr(answer));
     }

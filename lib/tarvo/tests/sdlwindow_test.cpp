@@ -311,9 +311,25 @@ TEST_F(SdlWindowTest, FocusFollowsWindowEventsAndMinimisingCountsAsUnfocused) {
     window.translateEvents();
     EXPECT_TRUE(window.isFocused());
     EXPECT_EQ(recorder.focus, (std::vector<bool>{false, true, false, true}));
-    // Restoring after a minimise dispatches the size.
-    ASSERT_EQ(recorder.sizes.size(), 1u);
-    EXPECT_EQ(recorder.sizes[0], std::make_tuple(320, 200, false));
+    // Restored with the size it had, the window dispatches none: the game is not told of a change that
+    // did not happen.
+    EXPECT_TRUE(recorder.sizes.empty());
+}
+
+TEST_F(SdlWindowTest, ARestoreOrMaximiseDispatchesASizeOnlyWhenItChanged) {
+    open(false, true);
+    for (const Uint8 event : {SDL_WINDOWEVENT_MAXIMIZED, SDL_WINDOWEVENT_RESTORED}) {
+        pushWindowEvent(sdl(), event);
+        window.translateEvents();
+    }
+    EXPECT_TRUE(recorder.sizes.empty());
+    SDL_SetWindowSize(sdl(), 640, 400);  // as a window manager's maximise would
+    pushWindowEvent(sdl(), SDL_WINDOWEVENT_MAXIMIZED);
+    window.translateEvents();
+    SDL_SetWindowSize(sdl(), 320, 200);
+    pushWindowEvent(sdl(), SDL_WINDOWEVENT_RESTORED);
+    window.translateEvents();
+    EXPECT_EQ(recorder.sizes, (std::vector<std::tuple<int, int, bool>>{{640, 400, false}, {320, 200, false}}));
 }
 
 TEST_F(SdlWindowTest, OnlyAChangedSizeIsDispatched) {

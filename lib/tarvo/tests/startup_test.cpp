@@ -238,18 +238,25 @@ TEST_F(Tarvo, MessageBoxReportsTheAnswerOrLogsAnUnknownOne) {
     tarvo::messageBox("t", "x", 1, 0, nullptr, {});
     EXPECT_EQ(requests.back().owner, nullptr);
 
+    // No answer (a box that could not be shown, or closed without a choice) calls nothing and is no
+    // error; an answer that is no button is one.
     LogCapture log("tarvo");
     answer = -1;
     lastCallbackButton = 0;
     tarvo::messageBox("t", "x", 1, 0, &rememberButton, {});
     EXPECT_EQ(lastCallbackButton, 0);
     ASSERT_EQ(log.messages().size(), 1u);
-    EXPECT_EQ(log.messages()[0], "ERROR: Unknown message box callback: -1");
+    EXPECT_EQ(log.messages()[0], "Message box gave no answer");
+    answer = 3;
+    tarvo::messageBox("t", "x", 1, 0, &rememberButton, {});
+    EXPECT_EQ(lastCallbackButton, 0);
+    ASSERT_EQ(log.messages().size(), 2u);
+    EXPECT_EQ(log.messages()[1], "ERROR: Unknown message box callback: 3");
 
     // Without a callback a known answer changes nothing, the log included.
     answer = tarvo::MessageBoxButton::OK;
     tarvo::messageBox("t", "x", 1, 0, nullptr, {});
-    EXPECT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages().size(), 2u);
 }
 
 TEST_F(Tarvo, PlatformBoxAnswersThroughTheCallbackBeforeItReturns) {

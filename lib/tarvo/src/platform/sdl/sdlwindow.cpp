@@ -382,20 +382,28 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
+        // A window restored after a minimise mostly has the size it had: the game hears only of a
+        // size that changed.
         setFocus(hasInputFocus, false);
         followFrameSize();
-        if (!fullscreen) dispatchSizeChange(getWidth(), getHeight(), false);
+        dispatchChangedSize();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         // The user resized the frame of a resizable window: sizes set by setResolution were
         // dispatched already. Any other window keeps its client size, its picture scaled to fit.
-        if (!minimized) followFrameSize();
-        if (!fullscreen && !minimized && (getWidth() != lastWidth || getHeight() != lastHeight || lastFullscreen))
-            dispatchSizeChange(getWidth(), getHeight(), false);
+        if (!minimized) {
+            followFrameSize();
+            dispatchChangedSize();
+        }
         break;
     default:
         break;
     }
+}
+
+void SdlWindow::dispatchChangedSize() {
+    if (!fullscreen && (getWidth() != lastWidth || getHeight() != lastHeight || lastFullscreen))
+        dispatchSizeChange(getWidth(), getHeight(), false);
 }
 
 void SdlWindow::followWindowManagerState() {

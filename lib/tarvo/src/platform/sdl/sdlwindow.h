@@ -90,6 +90,8 @@ private:
     vtypes::Vector2 eventPosition(int x, int y) const;
     // A resizable windowed client takes the size of its frame; true when that changed the size.
     bool followFrameSize();
+    // Dispatches the windowed client size when it differs from the size last dispatched.
+    void dispatchChangedSize();
     // The window manager put the window into fullscreen or took it out: the window follows, as it
     // does when the player switches with Alt+Enter.
     void followWindowManagerState();
