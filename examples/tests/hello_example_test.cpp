@@ -1,7 +1,8 @@
 // The guide's example game in vorn-player: played from its input list (examples/hello.events) it
-// shows the garden with the game's pointer, finds the lantern, carries it from the inventory to the
-// door, goes into the house and ends with status 0. The guide quotes the example's files, and the
-// demo's where it shows them, as they are.
+// shows the garden with the game's pointer and a hand over the lantern, finds the lantern, names it
+// over the inventory, carries it from the inventory to the door, goes into the house, starts over
+// from its menu, quits from it with the profile saved and ends with status 0, logging no warning and
+// no error. The guide quotes the example's files, and the demo's where it shows them, as they are.
 // Broken on purpose in the ways the guide's section on errors describes, it stops or shows its error
 // screen with the very text the guide quotes, so the guide and the engine cannot drift apart.
 #include <gtest/gtest.h>
@@ -33,7 +34,40 @@ struct Played {
 
     std::string game() const { return folder / "game"; }
     std::string file(const std::string& name) const { return folder / name; }
+    std::string profileFile(const std::string& name) const
+    {
+        return yktypes::testing::slurp(folder / ("data/Belmir Games/Hello Vorn/Player/" + name));
+    }
+    // An input list of the run's own, and the frames the run lasts at most.
+    std::vector<std::string> events(const std::string& steps, int frames) const
+    {
+        std::ofstream(folder / "steps.events") << steps;
+        return {"--events", folder / "steps.events", "--frames", std::to_string(frames)};
+    }
 };
+
+// A copy of the example to break, in the run's folder.
+void copyHello(const Played& run)
+{
+    std::filesystem::copy(VORN_EXAMPLES_DIR "/hello", run.game(), std::filesystem::copy_options::recursive);
+}
+
+// The log's lines that hold a warning or an error.
+std::string warningsAndErrors(const std::string& log)
+{
+    std::string found;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(start, end - start);
+        if (line.find("WARNING") != std::string::npos || line.find("ERROR") != std::string::npos)
+            found += line + "\n";
+        start = end + 1;
+    }
+    return found;
+}
 
 void play(Played& run, const std::string& game, const std::vector<std::string>& options)
 {
@@ -87,41 +121,92 @@ int houseWallPixels(const Picture& picture)
     });
 }
 
+bool white(Rgb c)
+{
+    return c.r > 240 && c.g > 240 && c.b > 240;
+}
+
 // Hello's pointer: a white arrow whose tip is the pointer's place, drawn by the game's cursor hooks.
 int pointerPixels(const Picture& picture, int x, int y)
 {
-    return picture.count(x, y, 24, 24, [](Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; });
+    return picture.count(x, y, 24, 24, white);
 }
 
-TEST(HelloExample, FindsTheLanternAndCarriesItIntoTheHouse)
+// The hand over what can be taken: its palm lies left of the pointer's place, where the arrow has
+// nothing.
+int handPixels(const Picture& picture, int x, int y)
+{
+    return picture.count(x - 8, y + 8, 8, 20, white);
+}
+
+// The text of the label above the inventory pane.
+int itemNamePixels(const Picture& picture)
+{
+    return picture.count(304, 486, 192, 36, white);
+}
+
+// The menu's buttons, slate blue.
+int menuButtonPixels(const Picture& picture)
+{
+    return picture.count(280, 190, 240, 190, [](Rgb c) {
+        return c.r > 35 && c.r < 65 && c.g > 50 && c.g < 80 && c.b > 75 && c.b < 110;
+    });
+}
+
+TEST(HelloExample, FindsTheLanternCarriesItIntoTheHouseStartsOverAndQuits)
 {
     Played run;
     // The list waits while a scene loads; the frame bound only ends a run that went wrong.
     play(run, VORN_EXAMPLES_DIR "/hello", {"--events", EXAMPLES_SOURCE "/hello.events", "--frames", "3000"});
     ASSERT_EQ(run.status, 0) << run.output;
 
-    EXPECT_EQ(missingInOrder(run.log, {"[scripting] hello: scene hello.Garden", "$hello_lantern: '1' (was '0')",
-                                       "[scripting] hello: found the lantern", "$items: 'lantern'",
-                                       "activating scene House",
-                                       "[scripting] hello: inside", "[scripting] hello: scene hello.House"}),
+    EXPECT_EQ(missingInOrder(run.log, {"[scripting] hello: profile Player", "[scripting] hello: scene hello.Garden",
+                                       "$hello_lantern: '1' (was '0')", "[scripting] hello: found the lantern",
+                                       "$items: 'lantern'", "[scripting] hello: achievement lantern",
+                                       "activating scene House", "[scripting] hello: inside",
+                                       "[scripting] hello: scene hello.House", "[scripting] hello: menu",
+                                       "$hello_lantern: '0' (was '1')", "Profile 'Player' saved successfully.",
+                                       "[scripting] hello: scene hello.Garden", "[scripting] hello: menu",
+                                       "Profile 'Player' saved"}),
               "")
         << run.log;
     EXPECT_EQ(run.log.find("Scripting Error"), std::string::npos) << run.log;
+    // A game that draws its own cursor and has no system cursors, run as it should: not a line for
+    // a beginner to hunt down.
+    EXPECT_EQ(warningsAndErrors(run.log), "");
+    // Started over from the menu and saved: the new game, in the profile.
+    const std::string saved = run.profileFile("vars.diff");
+    EXPECT_NE(saved.find("profile_dir: Player\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("hello_lantern"), std::string::npos) << saved;
+    EXPECT_FALSE(run.profileFile("achievements.bin").empty());
 
     const Picture garden = screenshot(run, "garden.png");
     EXPECT_GT(lanternPixels(garden), 300);
     EXPECT_EQ(houseWallPixels(garden), 0);
     EXPECT_GT(pointerPixels(garden, 400, 300), 60) << "the pointer where the list moved it";
+    EXPECT_EQ(handPixels(garden, 400, 300), 0);
+    // Over the lantern the pointer is a hand, found by the cursor's own hit test.
+    EXPECT_GT(handPixels(screenshot(run, "hand.png"), 592, 502), 15);
     // Found, the lantern is gone from the grass once the scene was reset, and lies in the inventory's
-    // first slot, at the pane's left edge.
+    // first slot, at the pane's left edge; the pointer over it there shows its name from the texts.
     const Picture found = screenshot(run, "found.png");
     EXPECT_EQ(lanternPixels(found), 0);
     EXPECT_GT(lanternPixels(found, 304, 526), 300);
+    EXPECT_EQ(itemNamePixels(found), 0);
+    EXPECT_GT(itemNamePixels(screenshot(run, "name.png")), 40);
     // Carried to the door: the lantern under the pointer, and the pointer on it.
     const Picture carry = screenshot(run, "carry.png");
     EXPECT_GT(lanternPixels(carry, 148, 338), 300);
     EXPECT_GT(pointerPixels(carry, 180, 370), 60);
-    EXPECT_GT(houseWallPixels(screenshot(run, "house.png")), 100000);
+    const Picture house = screenshot(run, "house.png");
+    EXPECT_GT(houseWallPixels(house), 100000);
+    EXPECT_EQ(menuButtonPixels(house), 0);
+    EXPECT_GT(menuButtonPixels(screenshot(run, "menu.png")), 20000);
+    // Started over: the lantern back in the grass, the inventory empty.
+    const Picture again = screenshot(run, "again.png");
+    EXPECT_GT(lanternPixels(again), 300);
+    EXPECT_EQ(lanternPixels(again, 304, 526), 0);
+    EXPECT_EQ(menuButtonPixels(again), 0);
 }
 
 // The guide shows the example's written files whole, and parts of the demo's where it explains what
@@ -129,8 +214,9 @@ TEST(HelloExample, FindsTheLanternAndCarriesItIntoTheHouse)
 TEST(HelloExample, TheGuideQuotesTheFilesItShowsAsTheyAre)
 {
     const std::string guide = yktypes::testing::slurp(GUIDE);
-    for (const char* file : {"hello/cfg/vorn.cfg", "hello/data/ui/ui.dts", "hello/data/lib/cursor.lua",
-                             "hello/data/lib/hello.lua", "hello/data/chapters/hello/hello.datadef",
+    for (const char* file : {"hello/cfg/vorn.cfg", "hello/data/ui/ui.dts", "hello/data/ui/texts/texts.txt",
+                             "hello/data/lib/cursor.lua", "hello/data/lib/hello.lua", "hello/data/lib/menu.lua",
+                             "hello/data/chapters/hello/hello.datadef",
                              "hello/data/chapters/hello/scenes/Garden.scene",
                              "hello/data/chapters/hello/scenes/House.scene", "hello.events"}) {
         const std::string text = yktypes::testing::slurp(std::string(EXAMPLES_SOURCE "/") + file);
@@ -147,8 +233,6 @@ TEST(HelloExample, TheGuideQuotesTheFilesItShowsAsTheyAre)
     const Excerpt excerpts[] = {
         {"data/chapters/house/scenes/Study.scene", "-- the door\n", "the way through.\")\n    return\n  end\n"},
         {"data/lib/demo.lua", "-- A short message in a box", "title = title, text = text})\nend\n"},
-        {"data/lib/ui.lua", "-- A message box: parchment with a title", "\"OK\", function() end, 160)\nend\n"},
-        {"data/lib/ui.lua", "-- The game's menu: a message box of its own type", "      demo.openMenu()\n    end\n  end\nend\n"},
         {"data/lib/ui.lua", "-- The inventory: a wooden shelf", "\"rollover_label\", \"inventory_name\")\nend\n"},
     };
     for (const Excerpt& excerpt : excerpts) {
@@ -228,6 +312,17 @@ const Breakage breakages[] = {
      0, "Scene scripting error: <data/chapters/hello/scenes/Garden.scene>:7: 'then' expected near 'local'"},
     {"MissingFont", removing("data/ui/fonts/DejaVuSans.ttf"), 0,
      "Unable to create font resource 'data/ui/fonts/DejaVuSans.ttf', file not found!"},
+    // The loading hooks run for the interface too, before its dataset is loaded.
+    {"InterfacePictureInALoadingHook",
+     replacing("data/lib/hello.lua", "function ui.init()",
+               "function ui.OnBeginLoading(chapter)\n"
+               "  object.create(\"ImageBox\", \"loading\", \"ui.root\", {w = 800, h = 600, image = \"ui.pointer\"})\n"
+               "end\n"
+               "function ui.OnFinishLoading(chapter)\n"
+               "  object.destroy(\"ui.loading\")\n"
+               "end\n"
+               "function ui.init()"),
+     1, "Image doesn't exist: 'pointer' in dataset 'ui'"},
 };
 
 void PrintTo(const Breakage& breakage, std::ostream* out)
@@ -241,7 +336,7 @@ TEST_P(BrokenHello, SaysWhatTheGuideQuotes)
 {
     const Breakage& breakage = GetParam();
     Played run;
-    std::filesystem::copy(VORN_EXAMPLES_DIR "/hello", run.game(), std::filesystem::copy_options::recursive);
+    copyHello(run);
     breakage.edit(run.game());
     // Frames for the scene to load on a busy machine (the fatal breakages end before); an error shown
     // while it loads holds any input list, so this run has none.
@@ -252,6 +347,8 @@ TEST_P(BrokenHello, SaysWhatTheGuideQuotes)
     const std::string place = "Stopped on an error in the game folder";
     const size_t first = run.output.find(place);
     EXPECT_EQ(first == std::string::npos ? first : run.output.find(place, first + 1), std::string::npos) << run.output;
+    // A box that cannot be shown without a display is no error of its own after the one that stopped it.
+    EXPECT_EQ(run.output.find("Unknown message box callback"), std::string::npos) << run.output;
 
     const std::string guide = yktypes::testing::slurp(GUIDE);
     EXPECT_NE(guide.find(breakage.expected), std::string::npos) << "the guide does not quote: " << breakage.expected;
@@ -259,5 +356,43 @@ TEST_P(BrokenHello, SaysWhatTheGuideQuotes)
 
 INSTANTIATE_TEST_SUITE_P(Breakages, BrokenHello, testing::ValuesIn(breakages),
                          [](const testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
+
+// A save from a message box's button while the game is paused keeps what the profile held before the
+// box, and the log says why, naming the state and profile.sync(): Hello's menu without its sync,
+// starting over once the found lantern was copied into the profile (it is, every second).
+TEST(HelloExample, ASaveFromABoxWithoutSyncSaysTheGameIsPaused)
+{
+    Played run;
+    copyHello(run);
+    replaceInFile(run.game() + "/data/lib/menu.lua", "  profile.sync()\n", "");
+    // Start over, then Quit, which ends the run.
+    play(run, run.game(),
+         run.events("click 592 502\nframe 120\nkey 27\nframe 10\nclick 400 284\nframe 90\nkey 27\nframe 10\n"
+                    "click 400 354\n",
+                    3000));
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string expected = "were not copied into it, because the game is paused (profile.sync() copies them).";
+    EXPECT_EQ(missingInOrder(run.log, {"$hello_lantern: '0' (was '1')", "Profile 'Player' ", expected}), "") << run.log;
+    EXPECT_EQ(run.log.find("no change since last save"), std::string::npos) << run.log;
+    // The save of Start over kept the found lantern; Quit's save, a second later, made it the backup.
+    EXPECT_NE(run.profileFile("vars.diff.backup").find("hello_lantern: 1\n"), std::string::npos);
+    EXPECT_NE(yktypes::testing::slurp(GUIDE).find(expected), std::string::npos) << "the guide does not quote it";
+}
+
+// A hook of a misspelt name is an ordinary function nobody calls, and nothing says so: the guide
+// names the case and points to its table of hooks.
+TEST(HelloExample, AMisspeltHookIsNeverCalledAndNothingSaysSo)
+{
+    Played run;
+    copyHello(run);
+    replaceInFile(run.game() + "/data/lib/menu.lua", "function ui.OnKeyDown(key)", "function ui.OnKeyDwon(key)");
+    // Frames for the scene to load on a busy machine, as for the breakages.
+    play(run, run.game(), run.events("frame 2\nkey 27\nframe 10\n", 600));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.log.find("[scripting] hello: scene hello.Garden"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("hello: menu"), std::string::npos) << run.log;
+    EXPECT_EQ(warningsAndErrors(run.log), "");
+    EXPECT_NE(yktypes::testing::slurp(GUIDE).find("`function ui.OnKeyDwon(key)` for `ui.OnKeyDown`"), std::string::npos);
+}
 
 } // namespace
