@@ -329,6 +329,15 @@ void Profile::sync()
     lastSyncTicks = getTickCount();
 }
 
+bool Profile::hasUnsyncedChanges()
+{
+    for (const auto& entry : globalVariables().variables) {
+        if (!snapshot.hasVariable(entry.first) || snapshot.getVariable(entry.first).differsFrom(entry.second.value))
+            return true;
+    }
+    return false;
+}
+
 bool Profile::syncVar(const ystr& name)
 {
     if (snapshot.variables.empty())

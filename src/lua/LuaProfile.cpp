@@ -86,27 +86,28 @@ int list(lua_State* L)
 }
 
 // profile.save(): saves when anything changed since the last save, and logs which it was. When the
-// save could not copy the variables first (the game paused by a message box, say), the log says why,
-// so that a save from a box's button that keeps nothing new does not read as "no change".
+// save could not copy changed variables first (the game paused by a message box, say), the log says
+// why, so that a save from a box's button that keeps nothing new does not read as "no change".
 int save(lua_State* L)
 {
     Profile& profile = current(L);
     const bool saved = profile.saveToFile();
     const ystr name = profile.getName();
     const double seconds = double(getTickCount() - profile.getLastSyncTicks()) / 1000.0;
-    const ystr& refusal = profile.getSyncRefusal();
-    const ystr notCopied = "no variable was copied into it, because " + refusal + " (profile.sync() copies them)";
+    const ystr refusal = profile.hasUnsyncedChanges() ? profile.getSyncRefusal() : ystr();
+    const ystr because = "because " + refusal + " (profile.sync() copies them)";
     if (dynamic_cast<DummyProfile*>(&profile)) {
         logScripting("Profile '" + name + "' wasn't saved: no profile is loaded, and the placeholder saves nothing.");
     } else if (saved && refusal.empty()) {
         logScripting("Profile '" + name + "' saved successfully.");
     } else if (saved) {
-        logScripting(ystr::format("Profile '%s' saved successfully, but %s: it holds the variables of its last sync "
-                                  "%.1f seconds ago.",
-                                  name.c_str(), notCopied.c_str(), seconds));
+        logScripting(ystr::format("Profile '%s' saved successfully, but the variables that changed since its last "
+                                  "sync %.1f seconds ago were not copied into it, %s.",
+                                  name.c_str(), seconds, because.c_str()));
     } else if (!refusal.empty()) {
-        logScripting(ystr::format("Profile '%s' wasn't saved: %s. Profile last synced %.1f seconds ago.", name.c_str(),
-                                  notCopied.c_str(), seconds));
+        logScripting(ystr::format("Profile '%s' wasn't saved: the variables that changed were not copied into it, "
+                                  "%s. Profile last synced %.1f seconds ago.",
+                                  name.c_str(), because.c_str(), seconds));
     } else {
         logScripting(ystr::format("Profile '%s' wasn't saved, no change since last save detected. Profile last "
                                   "synced %.1f seconds ago.",

@@ -256,16 +256,22 @@ TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVar
     fakeNow = 15000;
     set("score", "4");
     lua("profile.save()");
-    EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved: no variable was copied into it, because the game is "
-                            "paused (profile.sync() copies them). Profile last synced 2.5 seconds ago."));
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved: the variables that changed were not copied into it, "
+                            "because the game is paused (profile.sync() copies them). Profile last synced 2.5 "
+                            "seconds ago."));
     set("door", "ajar");
     lua("profile.sync('door')");
     lua("profile.save()");
-    EXPECT_TRUE(log.hasLine("Profile 'Anna' saved successfully, but no variable was copied into it, because the game "
-                            "is paused (profile.sync() copies them): it holds the variables of its last sync 2.5 "
-                            "seconds ago."));
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' saved successfully, but the variables that changed since its last sync "
+                            "2.5 seconds ago were not copied into it, because the game is paused (profile.sync() "
+                            "copies them)."));
+    // Synced first, the save keeps everything and says nothing of the pause.
+    log.clear();
     lua("profile.sync() profile.save()");
     EXPECT_TRUE(log.hasLine("Profile 'Anna' saved successfully."));
+    lua("profile.save()");
+    EXPECT_TRUE(log.hasLine("Profile 'Anna' wasn't saved, no change since last save detected. Profile last synced "
+                            "0.0 seconds ago."));
     EXPECT_NE(readFile("Anna/vars.diff").find("score: 4\n"), std::string::npos);
     session().paused = false;
     set("score", "3");

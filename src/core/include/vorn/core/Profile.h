@@ -53,6 +53,8 @@ public:
     // Why the last syncIfAllowed copied nothing, as a sentence's end ("the game is paused"); empty
     // when it synced.
     const ystr& getSyncRefusal() const { return syncRefusal; }
+    // Whether a sync would change the snapshot: a game variable's value differs from its copy.
+    bool hasUnsyncedChanges();
     // The name the achievements service knows the id by, remembered per profile.
     ystr getFullAchievementName(const ystr& id);
 
