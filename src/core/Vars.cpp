@@ -114,13 +114,35 @@ void Variable::set(const ystr& newValue, bool silent)
     if (holdsLineBreak(newValue))
         throw yktypes::exception("Unable to set variable '" + name + "', a value cannot hold a line break or NUL", "Vars",
                                  __LINE__);
+    // Game code that changes the variable every time it hears of a change would never end.
+    if (nestedChanges >= maxNestedChanges)
+        throw yktypes::exception("Unable to set variable '" + name + "', it is already being changed " +
+                                     ystr(maxNestedChanges) + " times over from inside its own listeners",
+                                 "Vars", __LINE__);
     if (!silent)
         logVars("$" + name + ": '" + newValue + "' (was '" + value + "')");
-    for (VariableListener listener : listeners) {
-        if (!listener(*this, newValue, value))
-            return;
-    }
+    // Stored before the listeners hear of it: a listener may run game code (the inventory pane runs the
+    // items' count hooks) that reads the variable or changes it again. A change made from inside a
+    // listener is stored and heard by every listener in its turn; the listeners this change has not
+    // reached yet are then not told of a value the variable no longer holds.
+    const ystr oldValue = value;
     value = newValue;
+    const unsigned change = ++changeCount;
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting(nestedChanges);
+    // By index: a listener may add another.
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+        const bool accepted = listeners[i](*this, newValue, oldValue);
+        if (changeCount != change)
+            return;
+        if (!accepted) {
+            value = oldValue;
+            return;
+        }
+    }
 }
 
 bool Variable::isDefault() const

@@ -295,6 +295,14 @@ int create(lua_State* L)
         raiseError(L, message);
     };
 
+    // Attaching the object and setting its properties may run game code (an inventory pane asks the
+    // items' count hooks), which may destroy the object being made, or its parent with it.
+    const tarvoui::Watched<tarvoui::BaseObject> made(object);
+    const auto refuseIfDestroyed = [&] {
+        if (!made)
+            raiseError(L, "object.create(): '" + name + "' was destroyed while it was being created.");
+    };
+
     const float offset = animator ? animator->offset : 0.0f;
     const float value = animator ? animator->value : 0.0f;
     const float amplitude = animator ? animator->amplitude : 0.0f;
@@ -303,6 +311,7 @@ int create(lua_State* L)
     } catch (const yktypes::exception& e) {
         failure = e.getMessage();
     }
+    refuseIfDestroyed();
     if (!failure.empty())
         fail("An exception occurred while attaching a new object '" + name + "' to parent: " + failure);
     if (reused && animator) {
@@ -315,20 +324,23 @@ int create(lua_State* L)
         for (const auto& property : properties) {
             const ystr& key = property.first;
             const ystr& text = property.second;
+            bool known = false;
             bool invalid = false;
             try {
-                if (object->setProperty(key, text))
-                    continue;
-                if (key == "custom_func" && animator) {
+                known = object->setProperty(key, text);
+                if (!known && key == "custom_func" && animator) {
                     animator->customFunction = &LuaInterface::customAnimatorFunction;
                     animator->setProperty("func", "custom");
                     animator->registerEvent(text, new CustomFunctionName());
-                    continue;
+                    known = true;
                 }
-                invalid = true;
+                invalid = !known;
             } catch (const yktypes::exception& e) {
                 failure = e.getMessage();
             }
+            refuseIfDestroyed();
+            if (known)
+                continue;
             if (invalid)
                 fail("Invalid object property: " + key + "( " + text + " )");
             fail("An exception occurred while setting properties for object '" + name + "': " + failure);

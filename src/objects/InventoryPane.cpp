@@ -219,8 +219,11 @@ void InventoryPane::createChildren()
                                 new tarvoui::MemberCallbackEvent<InventoryPane>(this, &InventoryPane::onOverlayClick));
     slotSize = h;
     countLabelRect = vtypes::Rectangle(0, 0.6f * h, h, 0.4f * h);
+    // Laying out runs the game's count hooks, which may destroy the pane.
+    const tarvoui::Watched<InventoryPane> self(this);
     layoutContainer();
-    rebuildItems(Inventory::getItems());
+    if (self)
+        rebuildItems(Inventory::getItems());
 }
 
 void InventoryPane::layoutContainer()
@@ -240,9 +243,12 @@ void InventoryPane::layoutContainer()
     itemContainer->rect.w = newWidth;
     itemContainer->notifyEvent(tarvoui::Event::Resized, nullptr);
     itemContainer->setX((getWidth() - newWidth) * 0.5f);
-    rebuildItems(Inventory::getItems());
-    scrollBar->gridSize = newWidth;
-    scrollArea->setX(newWidth > 0.0f ? std::floor(scrollArea->getX() / newWidth + 0.5f) * newWidth : 0.0f);
+    if (!rebuildItems(Inventory::getItems()))
+        return;
+    // Read again: a count hook may have resized the pane, which laid it out anew.
+    const float pageWidth = itemContainer->getWidth();
+    scrollBar->gridSize = pageWidth;
+    scrollArea->setX(pageWidth > 0.0f ? std::floor(scrollArea->getX() / pageWidth + 0.5f) * pageWidth : 0.0f);
 }
 
 bool InventoryPane::isSlot(const tarvoui::BaseObject* object) const
@@ -250,10 +256,60 @@ bool InventoryPane::isSlot(const tarvoui::BaseObject* object) const
     return yktypes::startsWith(object->getName(), name + "/item");
 }
 
-void InventoryPane::rebuildItems(const yarray<ystr>& items)
+int InventoryPane::askItemCount(const ystr& item)
+{
+    const ystr hook = "item_" + item + "_count";
+    if (!LuaInterface::isGlobalFunction(hook))
+        return 1;
+    yarray<ystr> results;
+    try {
+        // Found by name in the globals, never spliced into code.
+        LuaInterface::executeWithResults("return _G[" + LuaInterface::stringLiteral(hook) + "]()", "", results, "");
+    } catch (const yktypes::exception& e) {
+        if (scriptHost())
+            scriptHost()->log("Error executing " + hook + "(): " + e.getMessage());
+        return 1;
+    }
+    int extra = 1;
+    if (results.size() == 1) {
+        extra = 0;
+        std::sscanf(results[0].c_str(), "%d", &extra);
+    }
+    return extra;
+}
+
+bool InventoryPane::partsStand() const
+{
+    return itemContainer && scrollArea && selector && selectedSelector && clickOverlay && scrollBar;
+}
+
+bool InventoryPane::rebuildItems(const yarray<ystr>& items)
 {
     if (!scrollArea)
-        return;
+        return true;
+    yarray<ystr> distinct;
+    ymap<ystr, int> counts;
+    for (const ystr& item : items) {
+        if (counts[item]++ == 0)
+            distinct.push_back(item);
+    }
+
+    // The game's count hooks run first, while the row is still whole: a hook may destroy the pane or its
+    // slots, or change the items, which rebuilds the row from inside the hook. Either way this rebuild
+    // stops: the pane is gone, or the newer rebuild has laid out what the items now are.
+    const tarvoui::Watched<InventoryPane> self(this);
+    const unsigned rebuild = ++rebuildCount;
+    yarray<int> extras;
+    extras.reserve(distinct.size());
+    for (const ystr& item : distinct) {
+        extras.push_back(askItemCount(item));
+        if (!self || !partsStand())
+            return false;
+        if (rebuildCount != rebuild)
+            return true;
+    }
+
+    // No game code runs from here on.
     tarvoui::Dataset* dataset = getDataset();
     for (Object* child : yarray<Object*>(scrollArea->childObjects)) {
         if (!isSlot(child))
@@ -263,12 +319,6 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
         else
             scrollArea->detachChild(child);
     }
-    yarray<ystr> distinct;
-    ymap<ystr, int> counts;
-    for (const ystr& item : items) {
-        if (counts[item]++ == 0)
-            distinct.push_back(item);
-    }
     const float S = slotSize;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
         const ystr& item = distinct[i];
@@ -276,24 +326,7 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
         auto* slot = new tarvoui::ImageButton(slotName, {float(i) * S, 0, S, S});
         if (dataset)
             dataset->registerObjects(slot);
-        int extra = 1;
-        const ystr hook = "item_" + item + "_count";
-        if (LuaInterface::isGlobalFunction(hook)) {
-            yarray<ystr> results;
-            try {
-                // Found by name in the globals, never spliced into code.
-                LuaInterface::executeWithResults("return _G[" + LuaInterface::stringLiteral(hook) + "]()", "", results,
-                                                 "");
-            } catch (const yktypes::exception& e) {
-                if (scriptHost())
-                    scriptHost()->log("Error executing " + hook + "(): " + e.getMessage());
-                results.clear();
-            }
-            if (results.size() == 1) {
-                extra = 0;
-                std::sscanf(results[0].c_str(), "%d", &extra);
-            }
-        }
+        const int extra = extras[i];
         const int count = counts[item];
         if (count > 1 || extra > 1) {
             auto* label = new tarvoui::Label(slotName + "_cnt", countLabelRect);
@@ -334,6 +367,7 @@ void InventoryPane::rebuildItems(const yarray<ystr>& items)
     scrollArea->rect.w = width;
     scrollArea->notifyEvent(tarvoui::Event::Resized, nullptr);
     layoutBullets();
+    return true;
 }
 
 bool InventoryPane::onItemsChanged(Variable&, const ystr& newValue, const ystr& oldValue)

@@ -116,6 +116,56 @@ TEST_F(VarsTest, SetLogsBeforeListenersAndTheFirstRefusalKeepsTheOldValue)
     EXPECT_FALSE(beta.differsFrom("x"));
 }
 
+// A listener that, the first time it is called, sets its variable again: game code it runs adds to the
+// value it reads.
+bool addedTwo = false;
+bool addTwoOnce(Variable& variable, const ystr& newValue, const ystr& oldValue)
+{
+    listenerCalls.push_back("add " + newValue + " " + oldValue + " holding " + variable.getValue());
+    if (!addedTwo) {
+        addedTwo = true;
+        variable.set(variable.getValue() + ",2", true);
+    }
+    return true;
+}
+
+TEST_F(VarsTest, AChangeMadeFromInsideAListenerStandsAndEveryListenerHearsIt)
+{
+    Variable& alpha = globalVariables().getVariable("alpha");
+    alpha.addListener(addTwoOnce);
+    alpha.addListener(recordAndAccept);
+    listenerCalls.clear();
+    addedTwo = false;
+
+    alpha.set("1", true);
+    // The listeners hear of a value the variable holds; the outer change's second listener is not told
+    // of "1", which the variable no longer holds.
+    EXPECT_EQ(alpha.getValue(), "1,2");
+    EXPECT_EQ(listenerCalls,
+              (std::vector<std::string>{"add 1 0 holding 1", "add 1,2 1 holding 1,2", "accept alpha 1,2 1"}));
+}
+
+bool appendEveryTime(Variable& variable, const ystr&, const ystr&)
+{
+    variable.set(variable.getValue() + "+", true);
+    return true;
+}
+
+TEST_F(VarsTest, AListenerThatChangesItsVariableEveryTimeIsStoppedWithAnError)
+{
+    Variable& alpha = globalVariables().getVariable("alpha");
+    alpha.addListener(appendEveryTime);
+    EXPECT_NE(messageOf([&] { alpha.set("1", true); })
+                  .find("Unable to set variable 'alpha', it is already being changed 16 times over from inside its "
+                        "own listeners"),
+              std::string::npos);
+    EXPECT_EQ(alpha.getValue(), "1" + std::string(Variable::maxNestedChanges - 1, '+'));
+    // The variable takes changes again.
+    alpha.listeners.clear();
+    alpha.set("2", true);
+    EXPECT_EQ(alpha.getValue(), "2");
+}
+
 TEST_F(VarsTest, RefusalsCarryTheirTextsAndChangeNothing)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1039,5 +1040,144 @@ TEST_F(PaneInputTest, OnTouchIdiomsADraggedItemPansAZoomedSceneAfterVisitingTheI
         Inventory::selectItem("");
     }
 }
+
+// Game code that runs inside the pane's own calls: the count hook of item "key". Whatever the hook does
+// (destroys the pane, its holder or its slots, then perhaps raises; adds, removes or clears items), from
+// whichever call reaches the pane's rebuild, and inside an input pass or outside one, the call is carried
+// out and the game goes on, or it is refused with a Lua error naming the call; the row shows each carried
+// item in one slot.
+struct HookCase {
+    std::string name;
+    const char* items;  // carried before the call
+    const char* call;   // the game's call; "object.create" makes the pane itself
+    const char* hook;   // the body of item_key_count
+    bool inPass;
+    std::string error;                // the call's Lua error, "" when it is carried out
+    const char* itemsAfter;
+    std::vector<std::string> slots;   // the row after the call; the pane is gone when paneGone
+    bool paneGone;
+};
+
+std::vector<HookCase> hookCases()
+{
+    struct Call {
+        const char* name;
+        const char* items;
+        const char* code;
+        const char* itemsAfter;
+    };
+    const Call calls[] = {
+        {"AddItem", "map", "inventory.addItem('key')", "map,key"},
+        {"RemoveItem", "key,map", "inventory.removeItem('map')", "key"},
+        {"SetFont", "key", "object.setProperty('items.pane', 'font', 'dejavu')", "key"},
+        {"SetUseButton", "key", "object.setProperty('items.pane', 'allowItemUseButton', false)", "key"},
+        {"Create", "key", "object.create('InventoryPane', 'pane', 'items.holder', {w = 500, h = 100})", "key"},
+    };
+    struct Hook {
+        const char* name;
+        const char* body;
+        bool destroysPane;
+    };
+    // firstSlot is the id of the first slot the call's rebuild would make (set by the test): the hook
+    // finds slots made before and slots being made by their names.
+    const Hook hooks[] = {
+        {"DestroysThePane", "object.destroy('items.pane')", true},
+        {"DestroysTheHolder", "object.destroy('items.holder')", true},
+        {"DestroysThePaneAndRaises", "object.destroy('items.pane') error('after the pane')", true},
+        {"DestroysTheSlots",
+         "for n = firstSlot - 8, firstSlot + 8 do local slot = 'items.pane/item' .. n "
+         "if object.exists(slot) then object.destroy(slot) end end",
+         false},
+    };
+    std::vector<HookCase> cases;
+    for (bool inPass : {false, true}) {
+        const std::string pass = inPass ? "InAPass" : "";
+        for (const Call& call : calls) {
+            for (const Hook& hook : hooks) {
+                const bool create = std::string(call.name) == "Create";
+                HookCase c{std::string(call.name) + "_" + hook.name + pass, call.items, call.code, hook.body, inPass,
+                           "", call.itemsAfter, {}, hook.destroysPane};
+                if (create && hook.destroysPane)
+                    c.error = "object.create(): 'pane' was destroyed while it was being created.";
+                if (!hook.destroysPane)
+                    c.slots = std::string(call.itemsAfter) == "key" ? std::vector<std::string>{"key"}
+                                                                    : std::vector<std::string>{"map", "key"};
+                cases.push_back(c);
+            }
+        }
+        // The hook changes the items while the lantern's slot is being made: the change stands.
+        cases.push_back({"AddItem_AddsAnotherItem" + pass, "", "inventory.addItem('key')",
+                         "if not inventory.hasItem('map') then inventory.addItem('map') end", inPass, "", "key,map",
+                         {"key", "map"}, false});
+        cases.push_back({"AddItem_RemovesAnotherItem" + pass, "map", "inventory.addItem('key')",
+                         "inventory.removeItem('map')", inPass, "", "key", {"key"}, false});
+        cases.push_back({"AddItem_ClearsTheItems" + pass, "map", "inventory.addItem('key')", "inventory.clear()", inPass,
+                         "", "", {}, false});
+    }
+    return cases;
+}
+
+class PaneHookTest : public InventoryPaneTest, public ::testing::WithParamInterface<HookCase> {};
+
+TEST_P(PaneHookTest, TheCallIsCarriedOutOrRefusedAndTheRowShowsEachCarriedItemOnce)
+{
+    const HookCase& c = GetParam();
+    setItems(c.items);
+    const bool create = std::string(c.call).rfind("object.create", 0) == 0;
+    if (!create)
+        makePane(500, 100);
+    LuaInterface::execute(luaState(),
+                          "firstSlot = " + std::to_string(InventoryPane::slotCounter()) +
+                              " function item_key_count() " + c.hook + " end",
+                          "", "");
+    std::string error;
+    {
+        std::unique_ptr<tarvoui::BaseObject::Pass> pass(c.inPass ? new tarvoui::BaseObject::Pass() : nullptr);
+        error = scriptError(c.call);
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(itemsValue(), c.itemsAfter);
+    auto* pane = dynamic_cast<InventoryPane*>(items->tryGetObject("pane"));
+    if (c.paneGone) {
+        EXPECT_EQ(pane, nullptr);
+        EXPECT_EQ(InventoryPane::watchedPane(), nullptr);
+        // The items go on changing without a pane.
+        EXPECT_EQ(scriptError("inventory.addItem('a')"), "");
+        return;
+    }
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(slots(pane), c.slots);
+    EXPECT_EQ(pane->scrollArea->getWidth(), c.slots.empty() ? 0.0f : 500.0f);
+    // Every slot of the pane's scroll area is a slot the row shows.
+    int slotObjects = 0;
+    for (tarvoui::Object* child : pane->scrollArea->childObjects)
+        slotObjects += startsWith(child->getName(), "pane/item") ? 1 : 0;
+    EXPECT_EQ(slotObjects, int(c.slots.size()));
+}
+
+// A hook that adds an item every time it is asked: each addition rebuilds the row and asks again, until
+// the items refuse a change nested that deep; the refusal is the hook's error, logged, and the row shows
+// what the items hold.
+TEST_F(InventoryPaneTest, ACountHookThatAddsAnItemEveryTimeEndsInALoggedError)
+{
+    InventoryPane* pane = makePane(500, 100);
+    LuaInterface::execute(luaState(), "function item_key_count() inventory.addItem('map') end", "", "");
+    EXPECT_EQ(scriptError("inventory.addItem('key')"), "");
+    std::string expected = "key";
+    for (int i = 1; i < Variable::maxNestedChanges; ++i)
+        expected += ",map";
+    EXPECT_EQ(itemsValue(), expected);
+    EXPECT_EQ(slots(pane), (std::vector<std::string>{"key", ystr::format("mapx%d", Variable::maxNestedChanges - 1)}));
+    EXPECT_TRUE(log.contains("Error executing item_key_count(): "));
+    EXPECT_TRUE(log.contains("Unable to set variable 'items', it is already being changed"));
+}
+
+void PrintTo(const HookCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CountHooks, PaneHookTest, ::testing::ValuesIn(hookCases()),
+                         [](const ::testing::TestParamInfo<HookCase>& info) { return info.param.name; });
 
 } // namespace

@@ -15,8 +15,9 @@ namespace vorn {
 
 class Variable;
 
-// Sees a change before it happens: (the variable, the new value, the current value). False refuses it.
-using VariableListener = bool (*)(Variable& variable, const ystr& newValue, const ystr& currentValue);
+// Hears of a change once the variable holds it: (the variable, the new value, the old value). False
+// refuses it: the variable takes the old value back.
+using VariableListener = bool (*)(Variable& variable, const ystr& newValue, const ystr& oldValue);
 
 // A name that is not in the dictionary.
 class _UnknownVariableException : public tarvoui::_GenericException {
@@ -26,9 +27,13 @@ public:
 
 class Variable {
 public:
-    // Logs "$name: 'new' (was 'old')" unless silent, then asks the listeners in order; the first
-    // refusal keeps the old value. Setting the current value does nothing. A value holding a line
-    // break cannot be saved and read back: it is refused with an engine error naming the variable.
+    // Logs "$name: 'new' (was 'old')" unless silent, stores the value, then tells the listeners in
+    // order; the first refusal puts the old value back. A listener that sets the variable again (from
+    // game code it runs) makes a change of its own, which every listener hears; the outer change's
+    // remaining listeners are then not called. Setting the current value does nothing. A value holding
+    // a line break cannot be saved and read back: it is refused with an engine error naming the
+    // variable, and so is a change nested more than maxNestedChanges deep in changes of the same
+    // variable (a listener's game code that changes it each time it hears of a change).
     void set(const ystr& newValue, bool silent);
     const ystr& getValue() const { return value; }
     bool isDefault() const;
@@ -39,6 +44,14 @@ public:
     ystr value;
     ystr defaultValue;
     yarray<VariableListener> listeners;
+
+    static constexpr int maxNestedChanges = 16;
+
+private:
+    // Counts the changes stored, so that a change can see that a listener made another.
+    unsigned changeCount = 0;
+    // The changes of this variable under way, each made from inside the listeners of the one before.
+    int nestedChanges = 0;
 };
 
 class VariableDictionary {

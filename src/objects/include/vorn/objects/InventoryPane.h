@@ -45,7 +45,11 @@ public:
     static void scrollToItem(const ystr& item);
 
     void layoutContainer();
-    void rebuildItems(const yarray<ystr>& items);
+    // Builds the row's slots anew. The game's count hooks run first, before anything is taken down or
+    // built; false when one of them destroyed the pane (or a part of it): the caller then touches
+    // nothing of the pane. A rebuild made from inside a hook (a hook that adds an item) lays out the
+    // row, and this one stops there.
+    bool rebuildItems(const yarray<ystr>& items);
     void layoutBullets();
 
     // The slot under the pointer; null unless the pane is fully opaque.
@@ -106,6 +110,11 @@ public:
     static int& slotCounter();
 
 private:
+    // The extra count of an item: what its game function "item_<item>_count" returns, 1 without one
+    // or when it fails (logged).
+    static int askItemCount(const ystr& item);
+    // Every part the pane made is still there.
+    bool partsStand() const;
     void createChildren();
     void bindBulletPane(const ystr& name);
     void pressThroughOverlay();
@@ -118,6 +127,8 @@ private:
     // Logs a missing icon image once per message.
     void warnMissingIcon(const yktypes::exception& e);
     yarray<ystr> iconWarnings;
+    // Counts the rebuilds begun, so that a rebuild can see that a count hook made another.
+    unsigned rebuildCount = 0;
 };
 
 } // namespace vorn
