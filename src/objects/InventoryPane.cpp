@@ -703,9 +703,11 @@ tarvoui::ImageButton* InventoryPane::getItemObjectAt()
     Object* root = uiRootObject();
     if (!clickOverlay || !root || getDerivedAlpha(nullptr) != 255)
         return nullptr;
+    // The root's answer with the overlay out of the way, tested only through what lies above the pane and
+    // the pane's own tree: a slot is found nowhere else.
     clickOverlay->hitTest = HIT_TEST_DISABLED_RECURSIVE;
-    root->clearChildUnderCursor();
-    Object* under = root->getChildUnderCursor();
+    const vtypes::Vector2 cursor = tarvoui::getCursorPosition();
+    Object* under = root->getChildUnderPointWithin(this, cursor.x, cursor.y);
     clickOverlay->hitTest = HIT_TEST_ENABLED;
     if (!under || !isSlot(under))
         return nullptr;

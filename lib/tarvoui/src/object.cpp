@@ -646,6 +646,34 @@ Object* Object::getChildUnderPoint(float x, float y) {
     return nullptr;
 }
 
+Object* Object::getChildUnderPointWithin(Object* within, float x, float y) {
+    // The path from this object down to `within`; getChildUnderPoint walks it in the same order.
+    yarray<Object*> path;
+    for (Object* o = within; o != this; o = o->parent) {
+        if (!o)
+            return nullptr;
+        path.push_back(o);
+    }
+    Object* level = this;
+    for (std::size_t step = path.size(); step-- > 0;) {
+        if (!level->visible || level->color.a == 0 || level->hitTest == HIT_TEST_DISABLED_RECURSIVE ||
+            zeroScale(level->scaleFactors))
+            return nullptr;
+        // The children above the path's next object are tested first: any of them that takes the point
+        // hides `within`.
+        Object* next = path[step];
+        for (int i = static_cast<int>(level->childObjects.size()) - 1; i >= 0; --i) {
+            Object* child = level->childObjects[i];
+            if (child == next)
+                break;
+            if (child->getChildUnderPoint(x, y))
+                return nullptr;
+        }
+        level = next;
+    }
+    return level->getChildUnderPoint(x, y);
+}
+
 Object* Object::getChildUnderCursor() {
     const vtypes::Vector2 cursor = getCursorPosition();
     if (!childUnderCursorValid || cursor != childUnderCursorPoint) {

@@ -65,8 +65,10 @@ public:
 
 // ------------------------------------------------------------------------------------------ hit tests
 
-TEST(ObjectHitTest, FindsTheTopmostHitTestableObjectUnderAPoint) {
-    Tree tree;
+// Objects of every kind the hit test treats apart: rotated, scaled, clipped, transparent, nearly flat,
+// passive, recursively passive, disabled, z-ordered, tested by a callback, invisible, and a child of a
+// turned parent.
+Probe* addHitTestObjects(Tree& tree) {
     Probe* root = tree.add("root", Rectangle(0, 0, 1000, 1000));
     tree.add("rotated", Rectangle(100, 100, 100, 40), root)->setAngle(90);  // covers x 130..170, y 70..170
     tree.add("scaled", Rectangle(300, 100, 50, 50), root)->setScale(2, 2);  // covers 275..375, 75..175
@@ -95,6 +97,12 @@ TEST(ObjectHitTest, FindsTheTopmostHitTestableObjectUnderAPoint) {
     Probe* turned = tree.add("turned", Rectangle(700, 500, 200, 200), root);
     turned->setAngle(45);
     tree.add("turnedChild", Rectangle(100, 0, 100, 100), turned);
+    return root;
+}
+
+TEST(ObjectHitTest, FindsTheTopmostHitTestableObjectUnderAPoint) {
+    Tree tree;
+    Probe* root = addHitTestObjects(tree);
 
     struct Case {
         Vector2 point;
@@ -114,6 +122,33 @@ TEST(ObjectHitTest, FindsTheTopmostHitTestableObjectUnderAPoint) {
         EXPECT_EQ(found ? std::string(found->getName()) : std::string(), c.expected)
             << "at " << c.point.x << ", " << c.point.y;
     }
+}
+
+// Asked within any object of the tree, at points on a grid over it: the whole tree's answer when that lies
+// within the object, else none.
+TEST(ObjectHitTest, WithinASubtreeTheAnswerIsTheWholeTreesWhenItLiesThere) {
+    Tree tree;
+    Probe* root = addHitTestObjects(tree);
+    // A subtree under an overlapping sibling drawn above it, and one under a sibling it overlaps.
+    Probe* below = tree.add("below", Rectangle(0, 700, 300, 200), root);
+    tree.add("belowChild", Rectangle(0, 0, 200, 100), below);
+    tree.add("above", Rectangle(100, 750, 300, 200), root);
+    int inside = 0;
+    for (const auto& object : tree.objects) {
+        for (float x = -5; x < 1010; x += 25) {
+            for (float y = -5; y < 1010; y += 25) {
+                Object* whole = root->getChildUnderPoint(x, y);
+                const bool there = whole && (whole == object.get() || whole->isDescendantOf(object.get()));
+                inside += there ? 1 : 0;
+                ASSERT_EQ(root->getChildUnderPointWithin(object.get(), x, y), there ? whole : nullptr)
+                    << "within " << object->getName() << " at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0);
+    // An object outside the tree holds no answer.
+    Probe* stray = tree.add("stray", Rectangle(0, 0, 1000, 1000));
+    EXPECT_EQ(root->getChildUnderPointWithin(stray, 5, 5), nullptr);
 }
 
 TEST(ObjectHitTest, ChildUnderCursorIsKeptUntilCleared) {

@@ -56,6 +56,11 @@ public:
     Object* getChildUnderPoint(float x, float y);
     Object* getChildUnderPoint(const vtypes::Vector2& point) { return getChildUnderPoint(point.x, point.y); }
     Object* getChildUnderCursor();
+    // What getChildUnderPoint would answer when that answer lies in the subtree of `within` (this object
+    // or a descendant); null when it lies elsewhere or there is none. Only what lies above `within` and
+    // `within`'s own subtree are tested: a holder asking whether the pointer is over one of its parts
+    // need not test the whole tree.
+    Object* getChildUnderPointWithin(Object* within, float x, float y);
 
     // The input offer: children from the topmost down, then the object's own handler.
     virtual bool onMouseDown(int keyCode);
