@@ -278,9 +278,10 @@ int InventoryPane::askItemCount(const ystr& item)
     return extra;
 }
 
-bool InventoryPane::partsStand() const
+bool InventoryPane::standing(const tarvoui::Watched<InventoryPane>& pane)
 {
-    return itemContainer && scrollArea && selector && selectedSelector && clickOverlay && scrollBar;
+    return pane && pane->itemContainer && pane->scrollArea && pane->selector && pane->selectedSelector &&
+           pane->clickOverlay && pane->scrollBar;
 }
 
 bool InventoryPane::rebuildItems(const yarray<ystr>& items)
@@ -303,7 +304,7 @@ bool InventoryPane::rebuildItems(const yarray<ystr>& items)
     extras.reserve(distinct.size());
     for (const ystr& item : distinct) {
         extras.push_back(askItemCount(item));
-        if (!self || !partsStand())
+        if (!standing(self))
             return false;
         if (rebuildCount != rebuild)
             return true;
@@ -367,7 +368,7 @@ bool InventoryPane::rebuildItems(const yarray<ystr>& items)
     scrollArea->rect.w = width;
     scrollArea->notifyEvent(tarvoui::Event::Resized, nullptr);
     layoutBullets();
-    return true;
+    return standing(self);
 }
 
 bool InventoryPane::onItemsChanged(Variable&, const ystr& newValue, const ystr& oldValue)
@@ -470,9 +471,16 @@ void InventoryPane::bindBulletPane(const ystr& objectName)
 
 void InventoryPane::layoutBullets()
 {
+    if (!bulletPane)
+        return;
+    // Asked before anything is held: the first question of a frame runs the game's idiom override.
+    const tarvoui::Watched<InventoryPane> self(this);
+    const int currentIdiom = idiom();
+    if (!standing(self))
+        return;
     // The bullet pane's parts are looked up each frame: the game may have destroyed any of them.
     tarvoui::Dataset* dataset = bulletPane ? bulletPane->getDataset() : nullptr;
-    if (!bulletPane || !dataset || !itemContainer)
+    if (!bulletPane || !dataset)
         return;
     const float W = itemContainer->getWidth();
     const float x = scrollArea->getX();
@@ -499,7 +507,7 @@ void InventoryPane::layoutBullets()
     bulletPane->notifyEvent(tarvoui::Event::Resized, nullptr);
     Object* left = dataset->tryGetObject(base + "/left");
     Object* rightArrow = dataset->tryGetObject(base + "/right");
-    if (idiom() == UIIdiomPc) {
+    if (currentIdiom == UIIdiomPc) {
         const float S = slotSize;
         const bool canLeft = -x > 0.1f * S;
         const Object* parent = scrollArea->getParent();

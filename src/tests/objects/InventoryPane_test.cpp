@@ -605,6 +605,27 @@ TEST_F(PaneInputTest, ARolloverLabelOfADatasetThatGoesAwayIsLetGo)
     EXPECT_EQ(pane->getProperty("rollover_label"), "");
 }
 
+// The idiom is the game's to override; the first question of a frame runs the override. Laying out the
+// bullets after a rebuild may be that first question: an override that destroys the pane leaves the pane
+// let go and the game going on.
+TEST_F(PaneInputTest, AnIdiomOverrideThatDestroysThePaneWhileItsBulletsAreLaidOutIsLetGo)
+{
+    makeBullets();
+    frames(1);
+    LuaInterface::execute(luaState(),
+                          "function ui.getUIIdiomOverride() "
+                          "if object.exists('items.pane') then object.destroy('items.pane') end return 'pc' end",
+                          "", "");
+    EXPECT_EQ(scriptError("object.setProperty('items.pane', 'font', 'dejavu')"), "");
+    EXPECT_EQ(items->tryGetObject("pane"), nullptr);
+    EXPECT_EQ(InventoryPane::watchedPane(), nullptr);
+    pane = nullptr;
+    setItems("a,b");
+    moveTo(50, 550);
+    frames(3);
+    EXPECT_FALSE(ui()->isErrorShown());
+}
+
 TEST_F(PaneInputTest, TapsSelectAndDeselectThroughThePointer)
 {
     tap(50, 550);

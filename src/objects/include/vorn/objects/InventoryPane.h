@@ -113,8 +113,10 @@ private:
     // The extra count of an item: what its game function "item_<item>_count" returns, 1 without one
     // or when it fails (logged).
     static int askItemCount(const ystr& item);
-    // Every part the pane made is still there.
-    bool partsStand() const;
+    // The pane is there with every part it made. What may run game code (a count hook, the idiom
+    // override) is followed by this test on a watch of the pane, and the pane goes on only when it
+    // stands.
+    static bool standing(const tarvoui::Watched<InventoryPane>& pane);
     void createChildren();
     void bindBulletPane(const ystr& name);
     void pressThroughOverlay();
