@@ -19,6 +19,8 @@
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 
+#include <cmath>
+
 namespace vorn {
 
 namespace {
@@ -124,8 +126,20 @@ void queueLuaStatement(const ystr& statement)
 void runQueuedLuaStatements()
 {
     yarray<ystr>& queue = session().queuedLuaStatements;
+    // The statement's turn ends with it, whatever way it ends.
+    struct Turn {
+        ~Turn()
+        {
+            session().queuedCommandTurn = false;
+            session().runningSwitchRequest.clear();
+        }
+    };
     int run = 0;
     while (!queue.empty()) {
+        // A switch or reset asked for while a scene loads waits for the load's end; done now, the end
+        // of that load would finish (or clear the fade of) this one instead of its own.
+        if (isSceneLoadUnderway())
+            return;
         if (run == maxQueuedStatementsPerStep) {
             yktypes::Log::warn("vorn", ystr::format("%d queued Lua statements ran in one frame; the remaining %d "
                                                     "wait for the next frame",
@@ -135,17 +149,30 @@ void runQueuedLuaStatements()
         const ystr statement = queue.front();
         queue.erase(queue.begin());
         ++run;
+        const Turn turn;
         auto request = session().switchRequests.find(statement);
         if (request != session().switchRequests.end()) {
             session().runningSwitchRequest = request->second;
             session().switchRequests.erase(request);
         }
+        session().queuedCommandTurn = true;
         if (activeScene())
             activeScene()->runScript(statement, false);
         else if (scriptHost())
             scriptHost()->runLua(statement, false);
-        session().runningSwitchRequest.clear();
     }
+}
+
+bool isSceneLoadUnderway()
+{
+    return scriptHost() && scriptHost()->isLoading() && activeScene();
+}
+
+bool takeQueuedCommandTurn()
+{
+    const bool turn = session().queuedCommandTurn;
+    session().queuedCommandTurn = false;
+    return turn;
 }
 
 void queueSwitchStatement(const ystr& statement, const ystr& request)
@@ -155,13 +182,17 @@ void queueSwitchStatement(const ystr& statement, const ystr& request)
         session().switchRequests.emplace(statement, request);
 }
 
+ystr switchStatement(const ystr& name, double seconds, const ystr& effect)
+{
+    return "scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
+           (std::isfinite(seconds) ? ystr::format("%.17g", seconds) : ystr("0")) + ", " +
+           LuaInterface::stringLiteral(effect) + ")";
+}
+
 void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data, const ystr& request)
 {
-    if (isSceneChangeUnderway()) {
-        queueSwitchStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
-                                 ystr::format("%.9g", double(duration)) + ", " +
-                                 LuaInterface::stringLiteral(transitionName) + ")",
-                             request);
+    if (isSceneChangeUnderway() || isSceneLoadUnderway()) {
+        queueSwitchStatement(switchStatement(name, duration, transitionName), request);
         return;
     }
     const SceneChangeScope changing;

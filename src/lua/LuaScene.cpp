@@ -1,7 +1,5 @@
 // The script namespace scene.
 
-#include <cmath>
-
 #include <tarvo/valuetext.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
@@ -34,12 +32,6 @@ Scene* requireScene(lua_State* L, const char* function)
 double numberArg(lua_State* L, int index)
 {
     return lua_isnumber(L, index) ? lua_tonumber(L, index) : 0.0;
-}
-
-// A number as Lua text; what is not finite reads 0.
-ystr numberLiteral(double value)
-{
-    return std::isfinite(value) ? ystr::format("%.17g", value) : ystr("0");
 }
 
 int reset(lua_State* L)
@@ -79,9 +71,7 @@ int switchFunction(lua_State* L)
     const double seconds = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
     lua_pop(L, 1);
     // The switch runs later; should it fail, the error names this call.
-    queueSwitchStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(name) + ", " +
-                             numberLiteral(seconds) + ", " + LuaInterface::stringLiteral(effect) + ")",
-                         LuaInterface::callerTraceback(L));
+    queueSwitchStatement(switchStatement(name, seconds, effect), LuaInterface::callerTraceback(L));
     return 0;
 }
 
@@ -296,11 +286,15 @@ int addDelayedCall(lua_State* L)
 // scene._queued_reset(name): resets the scene of that name in the active scene's chapter, when it is
 // still the active scene. A scene left meanwhile (its OnDeactivate asked for the reset, a hidden object
 // was found in the frame of the switch) is not reset: its reset is dropped with a log line.
+//
+// Both queued functions act at once only for the statement the session's queue runs. Called from
+// anywhere else (a hook or handler inside the engine's own calls, a scene's script), they queue
+// themselves as scene.reset and scene.switch do: done at once, they would delete the scene, or unload
+// the chapter, that the engine code running the caller still works on.
 int queuedReset(lua_State* L)
 {
     const ystr name = lua_gettop(L) >= 1 ? ystr(LuaInterface::toString(L, 1)) : ystr();
-    // Asked for from the hooks of a switch or reset: it waits for that to end.
-    if (isSceneChangeUnderway()) {
+    if (!takeQueuedCommandTurn()) {
         queueLuaStatement("scene._queued_reset(" + LuaInterface::stringLiteral(name) + ")");
         return 0;
     }
@@ -331,12 +325,17 @@ int queuedReset(lua_State* L)
 int queuedSwitchScene(lua_State* L)
 {
     const ystr name = lua_gettop(L) >= 1 ? LuaInterface::toName(L, 1) : ystr();
-    const float time = lua_isnumber(L, 2) ? float(lua_tonumber(L, 2)) : 0.0f;
+    const double seconds = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
     const ystr effect = lua_gettop(L) >= 3 && !lua_isnil(L, 3) ? ystr(LuaInterface::toString(L, 3)) : ystr();
+    if (!takeQueuedCommandTurn()) {
+        // Should the switch fail when it runs, the error names this call.
+        queueSwitchStatement(switchStatement(name, seconds, effect), LuaInterface::callerTraceback(L));
+        return 0;
+    }
     const ystr request = session().runningSwitchRequest;
     return LuaInterface::guard(L, "Error while switching scene: ", [&] {
         try {
-            switchScene(name, effect, time, "", request);
+            switchScene(name, effect, float(seconds), "", request);
         } catch (const yktypes::exception& e) {
             if (request.empty() || !scriptHost())
                 throw;
@@ -357,7 +356,8 @@ using tarvolua::arguments;
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
     {"scene.reset", reset, anyArguments(), "resets a scene"},
-    {"scene.switch", switchFunction, anyArguments(), "switches to a scene"},
+    {"scene.switch", switchFunction, anyArguments(),
+     "switches to a scene: a name (a fade of 0.5 s), or {scene=, time=, effect=} with all three"},
     {"scene.focusPoint", focusPoint, argumentRange(2, 5, "nnnnb"), "zooms the scene onto a point"},
     {"scene.zoomOut", zoomOut, argumentRange(0, 1, "n"), "zooms the scene out"},
     {"scene.lock", lock, anyArguments(), "locks the scene against input"},

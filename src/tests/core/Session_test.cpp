@@ -23,6 +23,13 @@ int queueFromLua(lua_State* L)
     return 0;
 }
 
+// turn(): takes the queue's turn as the queued functions do; whether the caller had it.
+int turnFromLua(lua_State* L)
+{
+    lua_pushboolean(L, takeQueuedCommandTurn());
+    return 1;
+}
+
 std::string luaValue(const std::string& expression)
 {
     yarray<ystr> values;
@@ -78,6 +85,7 @@ protected:
         start();
         session() = Session();
         lua_register(luaState(), "queue", queueFromLua);
+        lua_register(luaState(), "turn", turnFromLua);
         engineViewport() = &viewport;
     }
     void TearDown() override
@@ -132,6 +140,21 @@ TEST_F(SessionTest, ASelfQueuingStatementStopsAtTheCapWithOneWarning)
     EXPECT_EQ(log.countContaining("wait for the next frame"), 1);
     updateSession(0.0f);
     EXPECT_EQ(luaValue("count"), "2000");
+}
+
+// Only the statement the queue runs has the turn to switch or reset at once, and only for its first
+// call: a hook that call runs, a script outside the queue, a later statement after a failing one do not.
+TEST_F(SessionTest, OnlyTheStatementTheQueueRunsHasTheTurnOnce)
+{
+    LuaInterface::execute(luaState(), "outside = turn(); turns = ''", "", "");
+    queueLuaStatement("turns = turns .. tostring(turn()) .. ',' .. tostring(turn())");
+    queueLuaStatement("error('failing')");
+    queueLuaStatement("turns = turns .. ',' .. tostring(turn())");
+    updateSession(0.0f);
+    EXPECT_EQ(luaValue("outside"), "false");
+    EXPECT_EQ(luaValue("turns"), "true,false,true");
+    LuaInterface::execute(luaState(), "outside = turn()", "", "");
+    EXPECT_EQ(luaValue("outside"), "false");
 }
 
 TEST_F(SessionTest, PausingTwiceCallsTheHookOnceAndWarnsOnlyInDebugMode)

@@ -334,19 +334,21 @@ TEST_F(SceneSwitchTest, QueuedCommandsSwitchAndResetAndReportTheirFailures)
 {
     switchTo("ch1.room1");
     clearTrace();
-    LuaInterface::execute(luaState(), "scene._queued_reset('nosuch')", "", "");
+    queueLuaStatement("scene._queued_reset('nosuch')");
+    frames(1);
     EXPECT_EQ(log.count("queued_reset: failed to reset scene 'nosuch', scene not found in chapter 'ch1'"), 1);
-    LuaInterface::execute(luaState(), "scene._queued_reset('room1')", "", "");
+    queueLuaStatement("scene._queued_reset('room1')");
+    frames(1);
     EXPECT_EQ(trace(), (Trace{"room1.OnDeactivate()", "room1.OnActivate()"}));
 
-    std::string failure;
-    try {
-        LuaInterface::execute(luaState(), "scene._queued_switchScene('ch1.nosuch', 0, '')", "", "");
-    } catch (const yktypes::exception& e) {
-        failure = e.getMessage();
-    }
-    EXPECT_NE(failure.find("Error while switching scene: "), std::string::npos) << failure;
-    EXPECT_NE(failure.find("Scene 'nosuch' not found in chapter 'ch1'"), std::string::npos) << failure;
+    queueLuaStatement("scene._queued_switchScene('ch1.nosuch', 0, '')");
+    frames(1);
+    ASSERT_TRUE(ui()->isErrorShown());
+    EXPECT_EQ(log.countContaining("Scripting Error: <data/chapters/ch1/scenes/room1.scene>:1: Error while switching "
+                                  "scene: "),
+              1);
+    EXPECT_GE(log.countContaining("Scene 'nosuch' not found in chapter 'ch1'"), 1);
+    ASSERT_TRUE(continueAfterTheError());
 
     queueLuaStatement("scene._queued_switchScene('ch1.room2', 0, '')");
     ASSERT_TRUE((frames(1), finishLoading()));
@@ -355,20 +357,26 @@ TEST_F(SceneSwitchTest, QueuedCommandsSwitchAndResetAndReportTheirFailures)
 
 TEST_F(SceneSwitchTest, AQueuedSwitchToAnotherChapterOutlivesTheSceneWhoseScriptRunsIt)
 {
-    // The queued statement runs in the active scene, whose chapter the switch unloads.
+    // The queued statement runs in the active scene, whose chapter the switch unloads. The statements
+    // after it wait for the end of the load it began.
     switchTo("ch1.room1");
     queueLuaStatement("scene._queued_switchScene('ch2.hall', 0, '')");
     queueLuaStatement("vorn.log('after the switch')");
-    ASSERT_TRUE((frames(1), finishLoading()));
+    frames(1);
+    if (ui()->isLoading())
+        EXPECT_EQ(log.countContaining("after the switch"), 0);
+    ASSERT_TRUE(finishLoading());
     EXPECT_EQ(activeScene()->getFullName(), "ch2.hall");
     EXPECT_FALSE(tarvoui::getDataset("ch1")->isLoaded());
+    frames(1);
     EXPECT_EQ(log.countContaining("after the switch"), 1);
     switchTo("ch1.room1");
     EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
 }
 
 // A switch that a hook of an activation asks for directly would unload the chapter of the scene being
-// activated while the activation goes on with it: it waits in the queue until the activation is over.
+// activated while the activation goes on with it: it waits in the queue until the activation, and the
+// scene's load, are over.
 TEST_F(SceneSwitchTest, ASwitchAskedForWhileASceneActivatesRunsAfterTheActivation)
 {
     struct Case {
@@ -380,7 +388,7 @@ TEST_F(SceneSwitchTest, ASwitchAskedForWhileASceneActivatesRunsAfterTheActivatio
         {"ui.OnSceneActivating",
          "function ui.OnSceneActivating(name) if name == 'ch1.room2' then "
          "scene._queued_switchScene('ch2.hall', 0, '') end end",
-         {"room1.OnDeactivate()", "room2.OnDeactivate()", "hall.OnActivate()"}},
+         {"room1.OnDeactivate()", "room2.OnActivate()", "room2.OnDeactivate()", "hall.OnActivate()"}},
         {"OnActivate",
          "local traced = traceSceneHooks "
          "function traceSceneHooks(s, name, hooks) traced(s, name, hooks) if name == 'room2' then "

@@ -102,9 +102,36 @@ TEST_F(SceneNamespaceTest, ResetsQueueALiteralStatementAndAnUnknownSceneOnlyLogs
 {
     run("scene.reset() scene.reset()");
     EXPECT_EQ(queued().back(), "scene._queued_reset('room1')");
+    session().queuedLuaStatements.clear();
     log.clear();
-    run("scene._queued_reset('gone')");
+    queueLuaStatement("scene._queued_reset('gone')");
+    frames(1);
     EXPECT_EQ(log.countContaining("queued_reset: failed to reset scene 'gone', scene not found in chapter 'ch1'"),
+              1);
+}
+
+// The functions the queued commands call act at once only for the statement the session's queue runs.
+// Called by a script (a scene's script, a hook or handler inside the engine's own calls), they wait in
+// the queue as scene.reset and scene.switch do, and a switch that then fails names the call.
+TEST_F(SceneNamespaceTest, TheQueuedFunctionsCalledByAScriptWaitForTheQueue)
+{
+    run("scene._queued_reset('room1') scene._queued_switchScene('ch1.room2', 0.25, 'none')");
+    EXPECT_EQ(queued(), (Trace{"scene._queued_reset('room1')", "scene._queued_switchScene('ch1.room2', 0.25, 'none')"}));
+    EXPECT_EQ(trace(), Trace{});
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
+    frames(1);
+    ASSERT_TRUE(finishLoading());
+    EXPECT_EQ(trace(), (Trace{"room1.OnDeactivate()", "room1.OnActivate()", "room1.OnDeactivate()",
+                              "room2.OnActivate()"}));
+    EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
+
+    LuaInterface::execute(luaState(), "\nscene._queued_switchScene('ch1.nosuch', 0, 'none')\n", "",
+                          "data/chapters/ch1/scenes/room2.scene");
+    EXPECT_FALSE(ui()->isErrorShown());
+    frames(1);
+    ASSERT_TRUE(ui()->isErrorShown());
+    EXPECT_EQ(log.countContaining("Scripting Error: <data/chapters/ch1/scenes/room2.scene>:2: Scene 'nosuch' not "
+                                  "found in chapter 'ch1'"),
               1);
 }
 

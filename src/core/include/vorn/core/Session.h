@@ -34,6 +34,9 @@ struct Session {
     // statement running now ("" for none).
     ymap<ystr, ystr> switchRequests;
     ystr runningSwitchRequest;
+    // Set while the queue runs a statement, until a queued function (scene._queued_switchScene,
+    // scene._queued_reset) takes it: only the statement the queue runs switches or resets at once.
+    bool queuedCommandTurn = false;
 };
 
 // The live engine's session.
@@ -55,7 +58,14 @@ void lockScene();
 void unlockScene();
 // Appends a statement for the next session step unless it equals the one queued last.
 void queueLuaStatement(const ystr& statement);
+// Runs the queued statements, the ones they queue included, up to maxQueuedStatementsPerStep. While a
+// scene loads the rest wait for the load's end: the loading step finishes the switch it belongs to.
 void runQueuedLuaStatements();
+// A switch's loading step runs: the UI is loading and has a scene to load.
+bool isSceneLoadUnderway();
+// True, once, for the statement the queue runs now: the queued functions act at once only for it.
+// Anything else that calls them (a hook, a handler, a scene's script) has them queue themselves.
+bool takeQueuedCommandTurn();
 // Marks a scene switch or reset as under way while it runs its hooks and scripts. A switch or reset
 // that they ask for meanwhile waits in the queued statements for the session step: done at once, it
 // would unload the scene (or its chapter) that the running one is still working on.
@@ -72,12 +82,15 @@ inline bool isSceneChangeUnderway()
 }
 // Starts a switch to the scene (a bare name belongs to the active scene's chapter) through the named
 // transition; raises for names it cannot take. The data text is accepted and not used. Asked for while
-// a scene change is under way, the request is queued as the statement scene._queued_switchScene and
-// checked when that runs. request: where a script asked for it (TransitionManager::setRequest).
+// a scene change is under way or a scene loads, the request is queued as the statement
+// scene._queued_switchScene and checked when that runs. request: where a script asked for it
+// (TransitionManager::setRequest).
 void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data,
                  const ystr& request = ystr());
 // Queues the statement of a switch (scene._queued_switchScene) that a script asked for at request.
 void queueSwitchStatement(const ystr& statement, const ystr& request);
+// The statement scene._queued_switchScene(name, seconds, effect); seconds that are not finite read 0.
+ystr switchStatement(const ystr& name, double seconds, const ystr& effect);
 // The active scene's name without its chapter, and its chapter's name; "" without an active scene.
 ystr getActiveSceneName();
 ystr getActiveChapterName();

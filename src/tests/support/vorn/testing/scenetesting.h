@@ -14,8 +14,10 @@
 #include <tarvoui/object.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/Engine.h>
 #include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
+#include <vorn/core/Transitions.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/EngineObjects.h>
 #include <vorn/testing/enginetesting.h>
@@ -80,6 +82,16 @@ protected:
         }
         return !ui()->isLoading();
     }
+    // Continue on the error screen, then frames until the way back (a fade and its load) is over; false
+    // when the load did not end.
+    bool continueAfterTheError()
+    {
+        ui()->onErrorContinueClicked(nullptr);
+        frames(2);
+        const bool loaded = finishLoading();
+        frames(2);
+        return loaded;
+    }
     // The switch request, then frames until its load is over.
     void switchTo(const ystr& name, const ystr& effect = "", float time = 0.0f)
     {
@@ -115,6 +127,23 @@ public:
     }
     std::function<void(tarvoui::ImageBox*)> fill;
 };
+
+// switchAtOnce(name): a switch to the full name done at once by the immediate transition, past the
+// session's queue, as engine code switching inside a script's call would do it; its engine error
+// becomes a Lua error. For the callers of hooks that re-check what they hold after the call.
+inline int switchAtOnce(lua_State* L)
+{
+    const ystr name = luaL_checkstring(L, 1);
+    ystr failure;
+    try {
+        transitions()["none"]->start(name, 0.0f, "");
+    } catch (const yktypes::exception& e) {
+        failure = e.getMessage();
+    }
+    if (!failure.empty())
+        return luaL_error(L, "%s", failure.c_str());
+    return 0;
+}
 
 // takeRetained(name): the retained object of the active scene, attached to its root again.
 inline int takeRetained(lua_State* L)
