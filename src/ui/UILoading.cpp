@@ -66,6 +66,7 @@ void UI::onBeginInGameLoading(const ystr& from, const ystr& to, const ystr& tran
     loadingTimeLeft = kInGameLoadLimit;
     loadingProgress = 0.0f;
     loading = true;
+    ++loadsBegun;
     callHook("ui.OnBeginInGameLoading", from, LuaInterface::spaced(to), LuaInterface::spaced(transition));
 }
 
@@ -82,6 +83,7 @@ void UI::onBeginLoading(const ystr& chapter)
     loadingTimeLeft = kChapterLoadLimit;
     loadingProgress = 0.0f;
     loading = true;
+    ++loadsBegun;
     if (!hasChapterLoadHooks())
         return;
     // A failure while the interface itself loads ends the game.
@@ -124,9 +126,16 @@ void UI::redrawLoadingScreen()
 
 void UI::updateLoading(float dt)
 {
-    if (!loading || !activeScene())
+    Scene* const scene = activeScene();
+    if (!loading || !scene)
         return;
-    tarvoui::Object* sceneRoot = activeScene()->getRootObject();
+    // The loading hooks run game scripts. Whatever they did, the step goes on only with its own load:
+    // the same scene, still active, and no load begun since (a switch, even to this scene, brings its
+    // own load, which finishes it).
+    const Scene::Hold hold(scene);
+    const int load = loadsBegun;
+    const auto loadGoesOn = [&] { return !scene->isReleased() && activeScene() == scene && loadsBegun == load; };
+    tarvoui::Object* sceneRoot = scene->getRootObject();
 
     yarray<tarvoui::Texture*> textures;
     collectUsedTextures(sceneRoot, textures);
@@ -162,8 +171,11 @@ void UI::updateLoading(float dt)
 
     const float progress = total == 0 ? 1.0f : base + (1.0f - base) * float(done) / float(total);
     // A load that is complete reports its 1 once, through the finish.
-    if (progress != loadingProgress && progress < 1.0f)
+    if (progress != loadingProgress && progress < 1.0f) {
         onUpdateLoading(progress, false);
+        if (!loadGoesOn())
+            return;
+    }
 
     bool finish = done == total;
     if (loadingTimeLeft > 0.0f) {
@@ -176,10 +188,14 @@ void UI::updateLoading(float dt)
     if (!finish)
         return;
     onUpdateLoading(1.0f, false);
+    if (!loadGoesOn())
+        return;
     if (previousScene())
         onFinishInGameLoading();
     else
-        onFinishLoading(activeScene()->getChapter()->getName());
+        onFinishLoading(scene->getChapter()->getName());
+    if (!loadGoesOn())
+        return;
     try {
         if (session().pendingTransition)
             session().pendingTransition->onSceneLoaded();

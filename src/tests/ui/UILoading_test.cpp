@@ -157,6 +157,86 @@ TEST_F(LoadingTest, OnBeginLoadingWithoutOnFinishLoadingGetsNeitherCall)
     EXPECT_EQ(trace(), (Trace{"room2.OnDeactivate()", "hall.OnActivate()"}));
 }
 
+// A loading hook that asks for a switch at once, to a scene that does not exist in another chapter:
+// scene._queued_switchScene waits in the queue, the load finishes its own scene, and the switch fails
+// after it, naming the hook's line. A switch done at once inside the hook (past the queue, as engine
+// code could) leaves no scene: the step ends there instead of finishing a scene that is gone. Either
+// way the error screen's Continue goes back to the scene.
+TEST_F(LoadingTest, ASwitchFromTheLastProgressHookLeavesTheStepWithItsOwnLoad)
+{
+    lua_register(luaState(), "switchAtOnce", vorn::testing::switchAtOnce);
+    struct Case {
+        const char* call;
+        const char* sceneAfterTheLoad;
+    };
+    for (const Case& c : {Case{"scene._queued_switchScene('ch2.nosuch', 0, 'none')", "ch1.room2"},
+                          Case{"switchAtOnce('ch2.nosuch')", ""}}) {
+        SCOPED_TRACE(c.call);
+        switchTo("ch1.room1");
+        LuaInterface::execute(luaState(),
+                              std::string("asked = false\nfunction ui.OnUpdateLoading(progress)\n"
+                                          "  if progress == 1 and not asked then asked = true; ") +
+                                  c.call + " end\nend",
+                              "", "data/lib/loading.lua");
+        log.clear();
+        switchScene("ch1.room2", "", 0.0f, "");
+        for (int i = 0; i < 600 && !ui()->isErrorShown() && ui()->isLoading(); ++i)
+            frames(1);
+        EXPECT_EQ(activeScene() ? std::string(activeScene()->getFullName()) : std::string(), c.sceneAfterTheLoad);
+        frames(1);
+        ASSERT_TRUE(ui()->isErrorShown());
+        EXPECT_EQ(log.countContaining("<data/lib/loading.lua>:3: "), 1);
+        EXPECT_EQ(log.countContaining("Scene 'nosuch' not found in chapter 'ch2'"), 1);
+        ASSERT_TRUE(continueAfterTheError());
+        EXPECT_FALSE(ui()->isErrorShown());
+        ASSERT_NE(activeScene(), nullptr);
+        EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
+        LuaInterface::execute(luaState(), "ui.OnUpdateLoading = nil", "", "");
+    }
+}
+
+// A switch asked for while a scene still loads (a first scene's first OnUpdate, a splash screen that
+// moves on; or the last line of a scene's script) is carried out once the load is over, through its
+// fade, and the loading step finishes the scene it loads. The splash waits on a texture that never
+// loads; its load ends at the time limit in a long second frame, after the request was taken and
+// before the fade turned black.
+TEST_F(LoadingTest, ASwitchAskedForWhileASceneLoadsRunsWhenTheLoadIsOver)
+{
+    tarvoui::Image* never = makeImage("never", "data/chapters/ch1/never-there.png");
+    struct Case {
+        const char* request;
+        Trace hooks;
+    };
+    const Case cases[] = {
+        {"function OnUpdate() if not asked then asked = true; "
+         "scene.switch({scene = 'ch1.room2', effect = 'fade', time = 0.5}) end end",
+         {"splash.OnActivate()", "splash.OnDeactivate()", "room2.OnActivate()"}},
+        {"scene.switch('room2')",
+         {"room2.OnDeactivate()", "splash.OnActivate()", "splash.OnDeactivate()", "room2.OnActivate()"}},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        const ystr name = ystr::format("splash%d", made++);
+        ScriptedScene* splash = addScene(
+            name, "traceSceneHooks(getfenv(1), 'splash', {'OnActivate', 'OnDeactivate'})\n" + ystr(c.request));
+        splash->fill = [never](tarvoui::ImageBox* root) { addBox(root, "waiting")->setImage(never); };
+        clearTrace();
+        switchScene("ch1." + name, "", 0.0f, "");
+        frames(1);
+        frames(1, 3.0f);
+        for (int i = 0; i < 600 && (ui()->isLoading() || session().pendingTransition ||
+                                    !session().queuedLuaStatements.empty());
+             ++i)
+            frames(1);
+        ASSERT_NE(activeScene(), nullptr);
+        EXPECT_EQ(activeScene()->getFullName(), "ch1.room2");
+        EXPECT_EQ(trace(), c.hooks);
+        EXPECT_EQ(engineViewport()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+        EXPECT_FALSE(ui()->isErrorShown());
+    }
+}
+
 } // namespace
 
 // The loading step's count for videos: a video weighs three units, one for each buffering threshold

@@ -152,6 +152,8 @@ protected:
     ystr currentSceneName;
     ystr systemCursorName;
     bool loading = true;
+    // Loads begun so far: the loading step tells its own load from one a hook began meanwhile.
+    int loadsBegun = 0;
     bool itemUsePending = false;
     float loadingProgress = 0.0f;
     float loadingTimeLeft = 0.0f;
