@@ -207,7 +207,14 @@ void Match3Scene::onUpdate(float dt)
 {
     if (session().paused)
         dt = 0.0f;
+    // The script's hooks (OnUpdate, OnSolved) may let go of the scene, or make another one active:
+    // the board's step then ends where it is, and the hold keeps the scene until it has.
+    const Hold hold(this);
+    Scene* const active = activeScene();
+    const auto leftBehind = [&] { return isReleased() || activeScene() != active; };
     Scene::onUpdate(dt);
+    if (leftBehind())
+        return;
 
     if (solvedTimer >= 0.0f) {
         solvedTimer -= dt;
@@ -289,6 +296,8 @@ void Match3Scene::onUpdate(float dt)
         if (enemyHealth == 0) {
             locked = true;
             onSolved();
+            if (leftBehind())
+                return;
         } else if (!timeUp && !redealPending && timeLimit > 0.0f) {
             timeLeft = std::max(0.0f, timeLeft - dt);
             if (timeLeft == 0.0f)

@@ -8,6 +8,8 @@
 #include <tarvoui/watch.h>
 #include <yktypes/exceptions.h>
 
+#include <vorn/testing/scenetesting.h>
+
 #include "match3testing.h"
 
 using namespace vorn;
@@ -286,6 +288,34 @@ TEST_F(Match3SceneTest, TimeLimitZero_NeverRunsOutNorTouchesThePlayerBar)
     EXPECT_FALSE(scene->redealPending);
     EXPECT_FLOAT_EQ(playerBar->getScale().y, 0.3f);
     EXPECT_EQ(innDravelCount(), 1);
+}
+
+// Switches from the board's hooks, OnUpdate or OnSolved (a board won this frame): the underscored
+// function asked by the script waits for the session's queue, and the game goes on in the other scene.
+// A switch done at once inside the hook (past the queue, as engine code could) ends the board's frame
+// where it is.
+TEST_F(Match3SceneTest, Hooks_ASwitchFromOnUpdateOrOnSolvedEndsTheBoardsFrame)
+{
+    lua_register(luaState(), "switchAtOnce", vorn::testing::switchAtOnce);
+    for (const char* hook : {"OnUpdate", "OnSolved"}) {
+        for (const char* call : {"scene._queued_switchScene('ch1.room1', 0, 'none')", "switchAtOnce('ch1.room1')"}) {
+            SCOPED_TRACE(std::string(hook) + ": " + call);
+            scene = nullptr;
+            enter();
+            LuaInterface::execute(luaState(), std::string("arena.Fight.") + hook + " = function() " + call + " end",
+                                  "", "");
+            if (std::string(hook) == "OnSolved")
+                scene->enemyHealth = 0;
+            // The board is the engine's to delete from here on.
+            scene = nullptr;
+            frame();
+            for (int i = 0; i < 600 && (ui()->isLoading() || !session().queuedLuaStatements.empty()); ++i)
+                frame();
+            ASSERT_NE(activeScene(), nullptr);
+            EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
+            EXPECT_FALSE(ui()->isErrorShown());
+        }
+    }
 }
 
 // ------------------------------------------------------------------------- the scene in isolation
