@@ -196,7 +196,10 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
         return;
     }
     const SceneChangeScope changing;
-    session().pendingTransition = nullptr;
+    if (TransitionManager* running = session().pendingTransition) {
+        session().pendingTransition = nullptr;
+        running->abandon();
+    }
 
     ystr fullName;
     if (name.find('.') == std::string::npos) {

@@ -314,13 +314,28 @@ bool Immediate::update(float)
 Fade::~Fade()
 {
     // A fade cut short at teardown takes its overlay with it.
-    if (tarvoui::ImageBox* box = liveOverlay(overlay)) {
-        try {
-            box->getDataset()->destroyObjects(box);
-        } catch (const yktypes::exception& e) {
-            yktypes::Log::error(kLogTag, e.getMessage());
-        }
+    try {
+        removeOverlay();
+    } catch (const yktypes::exception& e) {
+        yktypes::Log::error(kLogTag, e.getMessage());
     }
+}
+
+void Fade::removeOverlay()
+{
+    tarvoui::ImageBox* box = liveOverlay(overlay);
+    overlay = nullptr;
+    if (!box)
+        return;
+    if (box->getParent())
+        box->getParent()->detachChild(box);
+    box->getDataset()->destroyObjects(box);
+}
+
+void Fade::abandon()
+{
+    // Cut short by another switch: the new one shows its scene without this fade's black overlay.
+    removeOverlay();
 }
 
 void Fade::fadeOverlay(float alpha)
@@ -406,10 +421,7 @@ bool Fade::update(float)
         return true;
     }
     if (alpha == 0) {
-        if (overlay->getParent())
-            overlay->getParent()->detachChild(overlay);
-        engineViewport()->getDataset()->destroyObjects(overlay);
-        overlay = nullptr;
+        removeOverlay();
         if (scriptHost())
             scriptHost()->onSceneTransitionEnded();
         return false;

@@ -198,6 +198,34 @@ TEST_F(SceneSwitchTest, AFadeOfNoTimeChangesTheOverlayAtOnceWithItsHooksInOrder)
                               "room2.OnActivate()", "SceneChanged", "OnSceneTransitionEnded()"}));
 }
 
+// A request that replaces a fade still turning black (an immediate switch, or one refused at once)
+// takes the fade's overlay away: nothing updates that fade any more, and its overlay stayed black over
+// the game.
+TEST_F(SceneSwitchTest, ARequestThatReplacesAFadeTakesItsOverlayAway)
+{
+    struct Case {
+        const char* name;
+        const char* effect;
+        const char* sceneAfter;
+    };
+    for (const Case& c : {Case{"ch1.room1", "none", "ch1.room1"}, Case{"nosuch", "", "ch1.room2"}}) {
+        SCOPED_TRACE(c.name);
+        switchTo("ch1.room2");
+        switchScene("ch1.room1", "fade", 0.5f, "");
+        frames(2);
+        ASSERT_NE(engineViewport()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+        try {
+            switchScene(c.name, c.effect, 0.0f, "");
+        } catch (const yktypes::exception&) {
+        }
+        ASSERT_TRUE(finishLoading());
+        frames(60);
+        EXPECT_EQ(engineViewport()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+        EXPECT_EQ(session().pendingTransition, nullptr);
+        EXPECT_EQ(activeScene()->getFullName(), c.sceneAfter);
+    }
+}
+
 TEST_F(SceneSwitchTest, AFailedFadeClearsItsOverlayAgain)
 {
     switchTo("ch1.room1");

@@ -28,6 +28,8 @@ public:
     virtual bool update(float dt);
     // The new scene has finished loading.
     virtual void onSceneLoaded() {}
+    // Another switch request replaces this transition, which gets no more updates.
+    virtual void abandon() {}
 
     // The switch to targetScene; raises its errors to the caller, with the steps before the failing
     // one in effect. An engine error of a switch a script asked for becomes a script error that starts
@@ -79,6 +81,7 @@ public:
     void start(const ystr& sceneName, float duration, const ystr& data) override;
     bool update(float dt) override;
     void onSceneLoaded() override;
+    void abandon() override;
 
     tarvoui::ImageBox* getOverlay() const { return overlay; }
 
@@ -91,6 +94,8 @@ private:
 
     // Fades the overlay's alpha towards the value, at once when the duration leaves no time for it.
     void fadeOverlay(float alpha);
+    // Takes the overlay, while it lives, off the viewport and out of its dataset.
+    void removeOverlay();
 };
 
 } // namespace Transitions
