@@ -1,7 +1,7 @@
 // vorn-script-reference: writes the reference of the script functions, read from the interpreter the
 // engine sets up for a game: every function registered from a table of entries (the engine's
-// namespaces and the cross-promotion library's `kudrel` table), with the arguments its check takes and
-// the entry's description, in Markdown.
+// namespaces and the cross-promotion library's `kudrel` table), with the names of its arguments and
+// the entry's description, in Markdown. An entry that does not name each of its arguments stops it.
 //
 // Usage: vorn-script-reference FILE
 //
@@ -30,24 +30,6 @@
 using namespace vorn;
 
 namespace {
-
-// The call as its check sees it: the words of the argument letters, optional ones in brackets.
-std::string signature(const std::string& name, const tarvolua::Arguments& arguments)
-{
-    if (arguments.min < 0 && !arguments.types)
-        return name + "(...)";
-    if (!arguments.types) {
-        if (arguments.min == 0 && arguments.max == 0)
-            return name + "()";
-        const std::string count = arguments.exact || arguments.min == arguments.max
-                                      ? std::to_string(arguments.min)
-                                      : std::to_string(arguments.min) + " to " + std::to_string(arguments.max);
-        return name + "(" + count + (arguments.max == 1 ? " argument)" : " arguments)");
-    }
-    // Letters alone check the arguments given, however many there are.
-    const int required = arguments.min < 0 ? 0 : arguments.min;
-    return tarvolua::formatCallSignature(name.c_str(), arguments.types, required);
-}
 
 // A cell of a Markdown table: no line break and no unescaped bar.
 std::string cell(const std::string& text)
@@ -113,24 +95,42 @@ std::map<std::string, std::vector<Found>> collect(lua_State* L)
     return groups;
 }
 
+// The reference; "" after writing to standard error each entry that does not name its arguments.
 std::string reference(lua_State* L)
 {
+    const auto groups = collect(L);
+    bool named = true;
+    for (const auto& [group, functions] : groups)
+        for (const Found& found : functions) {
+            const ystr fault = tarvolua::findNamingFault(found.entry->arguments);
+            if (!fault.empty()) {
+                std::fprintf(stderr, "vorn-script-reference: %s: %s\n", found.call.c_str(), fault.c_str());
+                named = false;
+            }
+        }
+    if (!named)
+        return "";
     std::string text =
         "# Script functions\n"
         "\n"
         "Every function the engine registers for a game's scripts, by namespace: how it is called and what it\n"
-        "does. An argument in brackets is optional; `object` is an object's full name (`chapter.name`), or a\n"
-        "reference to the object; `?` is any value; `(...)` means the function reads its arguments itself. A\n"
-        "wrong call raises a script error that names the function and shows the call as written here. Names\n"
-        "that begin with `_` are the engine's own plumbing, which games do not call. The `kudrel` functions\n"
-        "exist in `vorn-player` only. The guide to writing a game is [making-a-game.md](making-a-game.md).\n"
+        "does. Arguments are named by what they hold, in order; one in brackets is optional, `...` stands for\n"
+        "any number of further values, and `{key=, ...}` for a table with those fields. After a name comes its\n"
+        "unit or range: `s` seconds, `deg` degrees, `0-255` a byte (alpha 0 is invisible, 255 opaque), `0-1`\n"
+        "a fraction. An animation's `speed` is its rate: it lasts 1/speed seconds (speed 2: half a second).\n"
+        "`object` is an object's full name (`chapter.name`), a bare name in the active scene's chapter, or a\n"
+        "reference to the object; an image name may also be a colour, `0xRRGGBB` or `0xRRGGBBAA`. A boolean\n"
+        "is named by what `true` means. A wrong call raises a script error that names the function and shows\n"
+        "the call as written here, with the type it expected. Names that begin with `_` are the engine's own\n"
+        "plumbing, which games do not call. The `kudrel` functions exist in `vorn-player` only. The guide to\n"
+        "writing a game is [making-a-game.md](making-a-game.md).\n"
         "\n"
         "This file is generated from the engine's registration tables by `vorn-script-reference`; the build\n"
         "checks that it is current. Regenerate it with `cmake --build build --target update_script_reference`.\n";
-    for (const auto& [group, functions] : collect(L)) {
+    for (const auto& [group, functions] : groups) {
         text += "\n## " + group + "\n\n| Call | What it does |\n|---|---|\n";
         for (const Found& found : functions)
-            text += "| `" + cell(signature(found.call, found.entry->arguments)) + "` | " +
+            text += "| `" + cell(tarvolua::formatCallSignature(found.call.c_str(), found.entry->arguments)) + "` | " +
                     cell(found.entry->description ? found.entry->description : "") + " |\n";
     }
     return text;
@@ -172,6 +172,8 @@ int main(int argc, char** argv)
     destroyLua();
     destroyCoreState();
     rmdir(folder);
+    if (text.empty())
+        return 1;
 
     FILE* out = std::fopen(file.c_str(), "w");
     const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();

@@ -95,15 +95,18 @@ int rawset(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"cfg.save", save, anyArguments(), "writes the player's copy of the settings"},
-    {"cfg.load", load, anyArguments(), "reads the configuration files again"},
-    {"cfg._index", index, anyArguments(), "cfg's __index: a setting (a number when its text is one), else the global"},
-    {"cfg._newindex", newIndex, anyArguments(), "cfg's __newindex: sets a setting the files define, or a \"sys:\" key"},
-    {"cfg._serialize", serialize, anyArguments(), "cfg's __serialize: the settings whose keys hold no \".\""},
-    {"cfg.rawset", rawset, arguments(2, "ss"), "defines or sets any setting"},
+    {"cfg.save", save, noArguments(), "writes the player's copy of the settings"},
+    {"cfg.load", load, noArguments(), "reads the configuration files again"},
+    {"cfg._index", index, anyArguments("cfg, key"),
+     "cfg's __index: a setting (a number when its text is one), else the global"},
+    {"cfg._newindex", newIndex, anyArguments("cfg, key, value"),
+     "cfg's __newindex: sets a setting the files define, or a \"sys:\" key"},
+    {"cfg._serialize", serialize, anyArguments("cfg"), "cfg's __serialize: the settings whose keys hold no \".\""},
+    {"cfg.rawset", rawset, arguments(2, "ss", "key, value"), "defines or sets any setting"},
 };
 
 } // namespace

@@ -29,9 +29,9 @@ using tarvolua::arguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"debug.registerItem", registerItem, anyArguments(),
+    {"debug.registerItem", registerItem, anyArguments("item"),
      "lists an item the scene script uses in the developer panel's Scene tab"},
-    {"debug.registerVar", registerVar, anyArguments(),
+    {"debug.registerVar", registerVar, anyArguments("variable"),
      "lists a variable the scene script uses in the developer panel's Scene tab"},
 };
 

@@ -184,18 +184,22 @@ int chooseReply(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"dialog.start", start, anyArguments(), "starts the dialog of that file"},
-    {"dialog.stop", stop, anyArguments(), "ends the running dialog"},
-    {"dialog.reply", reply, anyArguments(), "adds a reply and the code it runs"},
-    {"dialog.sequence", sequence, anyArguments(), "installs a list of steps"},
-    {"dialog.isActive", isActive, anyArguments(), "whether a dialog runs"},
-    {"dialog.getNumReplies", getNumReplies, anyArguments(), "how many replies are offered"},
-    {"dialog.skipSequence", skipSequence, anyArguments(), "ends the running sequence"},
-    {"dialog.skip", skip, anyArguments(), "runs the next step at once"},
-    {"dialog.chooseReply", chooseReply, arguments(1, "n"), "chooses the reply of that number"},
+    {"dialog.start", start, anyArguments("name"), "starts the dialog of `data/chapters/<chapter>/dialogs/<name>.dlg`"},
+    {"dialog.stop", stop, noArguments(), "ends the running dialog"},
+    {"dialog.reply", reply, anyArguments("text, code"), "offers a reply and the code its choice runs"},
+    {"dialog.sequence", sequence, anyArguments("{step, ...}"),
+     "runs a list of steps: \"Speaker:line\" says a line, \"__END__\" ends the list, other text runs as code, "
+     "a function or {function, arguments...} is called"},
+    {"dialog.isActive", isActive, noArguments(), "whether a dialog runs"},
+    {"dialog.getNumReplies", getNumReplies, noArguments(), "how many replies are offered"},
+    {"dialog.skipSequence", skipSequence, anyArguments("[count]"),
+     "runs the sequence's steps at once, unshown; with a count, stops when count - 1 spoken lines are left"},
+    {"dialog.skip", skip, noArguments(), "runs the next step at once"},
+    {"dialog.chooseReply", chooseReply, arguments(1, "n", "reply"), "chooses a reply, counted from 0"},
 };
 
 } // namespace

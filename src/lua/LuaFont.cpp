@@ -143,21 +143,25 @@ int setDefaultFont(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"font.getTextHeight", getTextHeight, arguments(3, "ssn"), "the height of a text in a font at a width"},
-    {"font.getTextWidth", getTextWidth, arguments(2, "ss"), "the width of a text in a font"},
-    {"font.create", create, argumentRange(4, 6, "ssnnnn"), "loads a font; the first one becomes the default"},
-    {"font.exists", exists, arguments(1, "s"), "whether a font of that name is loaded"},
-    {"font.destroy", destroy, arguments(1, "s"), "unloads a font"},
-    {"font.setBorderOffset", setBorderOffset, arguments(1, "n"), "the offset of the fonts' borders"},
-    {"font.setShadowOffset", setShadowOffset, arguments(2, "nn"), "the offset of the fonts' shadows"},
+    {"font.getTextHeight", getTextHeight, arguments(3, "ssn", "font, text, width"),
+     "the height of a text in a font, wrapped at a width"},
+    {"font.getTextWidth", getTextWidth, arguments(2, "ss", "font, text"), "the width of a text in a font, on one line"},
+    {"font.create", create, argumentRange(4, 6, "ssnnnn", "file, name, size, scale, line height, descender"),
+     "loads `data/ui/fonts/<file>` as a font; the first one becomes the default"},
+    {"font.exists", exists, arguments(1, "s", "name"), "whether a font of that name is loaded"},
+    {"font.destroy", destroy, arguments(1, "s", "name"), "unloads a font"},
+    {"font.setBorderOffset", setBorderOffset, arguments(1, "n", "offset"), "the offset of the fonts' borders"},
+    {"font.setShadowOffset", setShadowOffset, arguments(2, "nn", "x, y"), "the offset of the fonts' shadows"},
     // Checked as "font.setUseIdiographWords", the name its errors have always shown: kept on purpose.
-    {"font.setUseIdeographWords", setUseIdeographWords, arguments(1, nullptr).reportedAs("font.setUseIdiographWords"),
-     "whether ideographs wrap as words"},
-    {"font.getDefaultFont", getDefaultFont, anyArguments(), "the default font's name"},
-    {"font.setDefaultFont", setDefaultFont, anyArguments(), "makes a font the default"},
+    {"font.setUseIdeographWords", setUseIdeographWords,
+     arguments(1, nullptr, "on").reportedAs("font.setUseIdiographWords"),
+     "whether ideographs wrap as words (any value but nil and false is on)"},
+    {"font.getDefaultFont", getDefaultFont, noArguments(), "the default font's name"},
+    {"font.setDefaultFont", setDefaultFont, anyArguments("name"), "makes a font the default"},
 };
 
 } // namespace

@@ -293,13 +293,16 @@ int createFromTable(lua_State* L)
     return LuaInterface::pushString(L, name);
 }
 
+// The positional form's arguments, as its count check and the reference show them.
+#define IMAGE_CREATE_ARGUMENTS "dataset, texture, name, x, y, w, h"
+
 int create(lua_State* L)
 {
     if (lua_gettop(L) == 0)
         raiseError(L, "image.create expects at least 1 argument");
     if (lua_istable(L, 1))
         return createFromTable(L);
-    luaAssertCallArgs(L, 7, "image.create", "sssnnnn");
+    luaAssertCallArgs(L, 7, "image.create", "sssnnnn", IMAGE_CREATE_ARGUMENTS);
     Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
     tarvoui::Texture* texture = chapter->getTexture(LuaInterface::toString(L, 2));
     const ystr name = LuaInterface::toString(L, 3);
@@ -347,15 +350,20 @@ using tarvolua::arguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"image.getProperty", getProperty, arguments(2, "ss"), "a property of an image"},
-    {"image.setProperty", setProperty, arguments(3, "ss?"), "sets a property of an image"},
-    {"image.createTexture", createTexture, arguments(2, "ss"), "makes a texture from an image file"},
-    {"image.exists", exists, arguments(2, "ss"), "whether a dataset has an image of that name"},
-    {"image.textureExists", textureExists, arguments(2, "ss"), "whether a dataset has a texture of that name"},
-    {"image.create", create, anyArguments(), "makes an image of a texture's region"},
-    {"image.destroy", destroy, arguments(2, "ss"), "removes an image"},
-    {"image.destroyTexture", destroyTexture, arguments(2, "ss"), "removes a texture"},
-    {"image.preload", preload, arguments(2, "ss"), "loads a texture's pixels now"},
+    {"image.getProperty", getProperty, arguments(2, "ss", "image, property"),
+     "a property of an image (\"references\": a composite's parts)"},
+    {"image.setProperty", setProperty, arguments(3, "ss?", "image, property, value"), "sets a property of an image"},
+    {"image.createTexture", createTexture, arguments(2, "ss", "dataset, file"),
+     "makes a texture from an image file (a relative path in the dataset's folder); its name"},
+    {"image.exists", exists, arguments(2, "ss", "dataset, image"), "whether a dataset has an image of that name"},
+    {"image.textureExists", textureExists, arguments(2, "ss", "dataset, file"),
+     "whether a dataset has a texture of that file"},
+    {"image.create", create,
+     anyArguments("{type=, dataset=, name=, texture=, x=, y=, w=, h=, property=, ...} or " IMAGE_CREATE_ARGUMENTS),
+     "makes an image of a texture's region, or with a table also a \"CompositeImage\" or \"TiledImage\"; its name"},
+    {"image.destroy", destroy, arguments(2, "ss", "dataset, image"), "removes an image no object shows"},
+    {"image.destroyTexture", destroyTexture, arguments(2, "ss", "dataset, texture"), "removes a texture"},
+    {"image.preload", preload, arguments(2, "ss", "dataset, image"), "loads an image's texture in the background now"},
 };
 
 } // namespace

@@ -83,15 +83,16 @@ int clear(lua_State*)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"inventory.isItemValid", isItemValid, arguments(1, "s"), "whether an item of that name is defined"},
-    {"inventory.hasItem", hasItem, arguments(1, "s"), "whether the player carries the item"},
-    {"inventory.addItem", addItem, arguments(1, "s"), "gives the player the item"},
-    {"inventory.removeItem", removeItem, arguments(1, "s"), "takes the item from the player"},
-    {"inventory.getItemCount", getItemCount, arguments(1, "s"), "how many of the item the player carries"},
-    {"inventory.clear", clear, anyArguments(), "empties the inventory"},
+    {"inventory.isItemValid", isItemValid, arguments(1, "s", "item"), "whether an item of that name is defined"},
+    {"inventory.hasItem", hasItem, arguments(1, "s", "item"), "whether the player carries the item"},
+    {"inventory.addItem", addItem, arguments(1, "s", "item"), "gives the player the item"},
+    {"inventory.removeItem", removeItem, arguments(1, "s", "item"), "takes the item from the player"},
+    {"inventory.getItemCount", getItemCount, arguments(1, "s", "item"), "how many of the item the player carries"},
+    {"inventory.clear", clear, noArguments(), "empties the inventory"},
 };
 
 } // namespace

@@ -21,7 +21,7 @@ using tarvolua::arguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"object.Particle.reset", reset, anyArguments(), "restarts a particle object's own system"},
+    {"object.Particle.reset", reset, anyArguments("object"), "restarts a particle object's own system"},
 };
 
 } // namespace

@@ -22,7 +22,7 @@ using tarvolua::arguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"object.ParticleSystem.reset", reset, anyArguments(), "restarts any particle object's system"},
+    {"object.ParticleSystem.reset", reset, anyArguments("object"), "restarts any particle object's system"},
 };
 
 } // namespace

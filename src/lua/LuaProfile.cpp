@@ -210,30 +210,32 @@ int getServiceName(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"profile.create", create, anyArguments(), "makes a new profile"},
-    {"profile.change", change, arguments(1, "s"), "makes a profile the current one"},
-    {"profile.load", load, anyArguments(), "loads the configured profile, else the first that loads"},
-    {"profile.remove", remove, anyArguments(), "deletes a profile"},
-    {"profile.list", list, anyArguments(), "the profiles' folders and names"},
-    {"profile.save", save, anyArguments(), "saves the current profile when it changed"},
-    {"profile.sync", sync, anyArguments(), "copies variables into the profile"},
-    {"profile.loadDiff", loadDiff, arguments(1, "s"), "applies a saved difference to the profile"},
-    {"profile.reset", reset, anyArguments(), "resets the current profile"},
-    {"profile.getName", getName, anyArguments(), "the current profile's name"},
-    {"profile.getNumUnlockedAchievements", getNumUnlockedAchievements, anyArguments(),
+    {"profile.create", create, anyArguments("name"), "makes a new profile of that display name; its folder"},
+    {"profile.change", change, arguments(1, "s", "folder"), "makes a profile the current one"},
+    {"profile.load", load, noArguments(), "loads the configured profile, else the first that loads"},
+    {"profile.remove", remove, anyArguments("folder"), "deletes a profile"},
+    {"profile.list", list, noArguments(), "the profiles: folder to display name"},
+    {"profile.save", save, noArguments(), "saves the current profile when it changed"},
+    {"profile.sync", sync, anyArguments("[variable]"), "copies the variables, or the one named, into the profile"},
+    {"profile.loadDiff", loadDiff, arguments(1, "s", "file"), "applies a saved difference to the profile"},
+    {"profile.reset", reset, noArguments(), "resets the current profile"},
+    {"profile.getName", getName, noArguments(), "the current profile's display name"},
+    {"profile.getNumUnlockedAchievements", getNumUnlockedAchievements, noArguments(),
      "how many achievements are unlocked"},
-    {"profile.unlockAchievement", unlock, arguments(1, "s"), "unlocks an achievement"},
-    {"profile.clearAchievements", clear, anyArguments(), "locks every achievement again"},
-    {"profile.isAchievementUnlocked", isUnlocked, anyArguments(), "whether an achievement is unlocked"},
-    {"profile.authenticateToAchievementService", authenticate, anyArguments(), "signs in to the achievement service"},
-    {"profile.isLoggedInToAchievementService", isLoggedIn, anyArguments(),
+    {"profile.unlockAchievement", unlock, arguments(1, "s", "achievement"),
+     "unlocks an achievement; whether it was locked"},
+    {"profile.clearAchievements", clear, noArguments(), "locks every achievement again"},
+    {"profile.isAchievementUnlocked", isUnlocked, anyArguments("achievement"), "whether an achievement is unlocked"},
+    {"profile.authenticateToAchievementService", authenticate, noArguments(), "signs in to the achievement service"},
+    {"profile.isLoggedInToAchievementService", isLoggedIn, noArguments(),
      "whether the achievement service is signed in"},
-    {"profile.showNativeAchievementsUI", showNativeAchievementsUI, anyArguments(),
+    {"profile.showNativeAchievementsUI", showNativeAchievementsUI, noArguments(),
      "shows the platform's achievements view"},
-    {"profile.getAchievementServiceName", getServiceName, anyArguments(), "the achievement service's name"},
+    {"profile.getAchievementServiceName", getServiceName, noArguments(), "the achievement service's name"},
 };
 
 } // namespace

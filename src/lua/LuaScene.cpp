@@ -352,29 +352,38 @@ int queuedSwitchScene(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"scene.reset", reset, anyArguments(), "resets a scene"},
-    {"scene.switch", switchFunction, anyArguments(),
-     "switches to a scene: a name (a fade of 0.5 s), or {scene=, time=, effect=} with all three"},
-    {"scene.focusPoint", focusPoint, argumentRange(2, 5, "nnnnb"), "zooms the scene onto a point"},
-    {"scene.zoomOut", zoomOut, argumentRange(0, 1, "n"), "zooms the scene out"},
-    {"scene.lock", lock, anyArguments(), "locks the scene against input"},
-    {"scene.isLocked", isLocked, anyArguments(), "whether the scene is locked"},
-    {"scene.isTransitionActive", isTransitionActive, anyArguments(), "whether a scene transition runs"},
-    {"scene.unlock", unlock, anyArguments(), "unlocks the scene"},
-    {"scene.setBackground", setBackground, anyArguments(), "sets the scene's background"},
-    {"scene.ActionMap", actionMap, anyArguments(), "the scene's action map object"},
-    {"scene.getName", getName, anyArguments(), "the active scene's name"},
-    {"scene.getFullName", getFullName, anyArguments(), "the active scene's full name"},
-    {"scene.getChapterName", getChapterName, anyArguments(), "the active scene's chapter"},
-    {"scene.getActionMapColorAt", getActionMapColorAt, argumentRange(2, 4, "nnob"),
-     "the action map's colour at a point"},
-    {"scene.addDelayedCall", addDelayedCall, anyArguments(), "runs code or a function after a delay, in the scene"},
-    {"scene.delayedCall", sceneDelayedCall, anyArguments(), "runs code or a function after a delay, in the scene"},
-    {"scene._queued_reset", queuedReset, anyArguments(), "the reset a queued command makes"},
-    {"scene._queued_switchScene", queuedSwitchScene, anyArguments(), "the switch a queued command makes"},
+    {"scene.reset", reset, noArguments(), "resets the active scene"},
+    {"scene.switch", switchFunction, anyArguments("scene or {scene=, time=, effect=}"),
+     "switches to a scene (a bare name: of the active chapter): a name alone fades for 0.5 s; a table needs all "
+     "three, the effect (\"fade\" or \"none\") lasting time seconds"},
+    {"scene.focusPoint", focusPoint, argumentRange(2, 5, "nnnnb", "x, y, speed, scale, by distance"),
+     "zooms the scene onto a point; speed in units per second (default: the view's diagonal), or a rate when not "
+     "by distance; scale kept when not given"},
+    {"scene.zoomOut", zoomOut, argumentRange(0, 1, "n", "speed"), "zooms the scene out (speed 2 when not given)"},
+    {"scene.lock", lock, noArguments(), "locks the scene against input"},
+    {"scene.isLocked", isLocked, noArguments(), "whether the scene is locked"},
+    {"scene.isTransitionActive", isTransitionActive, noArguments(), "whether a scene transition runs"},
+    {"scene.unlock", unlock, noArguments(), "unlocks the scene"},
+    {"scene.setBackground", setBackground, anyArguments("image"), "sets the scene's background"},
+    {"scene.ActionMap", actionMap, anyArguments("map, [{parent=, x=, y=, w=, h=, zorder=, environment=}]"),
+     "makes an object of an action map, under the scene's root or the parent given"},
+    {"scene.getName", getName, noArguments(), "the active scene's name"},
+    {"scene.getFullName", getFullName, noArguments(), "the active scene's full name"},
+    {"scene.getChapterName", getChapterName, noArguments(), "the active scene's chapter"},
+    {"scene.getActionMapColorAt", getActionMapColorAt, argumentRange(2, 4, "nnob", "x, y, object, raw"),
+     "the action map's colour \"RRGGBB\" at a point of the view, or of an object; raw: also while another colour "
+     "is pressed"},
+    {"scene.addDelayedCall", addDelayedCall, anyArguments("code or function, delay s, ..."),
+     "kept for older scripts: scene.delayedCall"},
+    {"scene.delayedCall", sceneDelayedCall, anyArguments("code or function, delay s, ..."),
+     "runs code, or calls a function with the further values, after a delay, in the scene"},
+    {"scene._queued_reset", queuedReset, anyArguments("scene"), "the reset a queued command makes"},
+    {"scene._queued_switchScene", queuedSwitchScene, anyArguments("scene, time s, effect"),
+     "the switch a queued command makes"},
 };
 
 } // namespace

@@ -276,26 +276,30 @@ int getBackgroundSounds(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"sound.getDuration", getDuration, anyArguments(), "a sound's length in seconds"},
-    {"sound.play", play, argumentRange(1, 3, "snb"), "plays a sound"},
-    {"sound.stop", stop, argumentRange(1, 2, "sn"), "stops a sound"},
-    {"sound.isPlaying", isPlaying, arguments(1, "s"), "whether a sound plays"},
-    {"sound.exists", exists, arguments(1, "s"), "whether a sound of that name exists"},
-    {"sound.setMasterVolume", setMasterVolume, arguments(1, "n"), "sets the master volume"},
-    {"sound.getMasterVolume", getMasterVolume, anyArguments(), "the master volume"},
-    {"sound.setCategoryVolume", setCategoryVolume, arguments(2, "sn"), "sets a category's volume"},
-    {"sound.getCategoryVolume", getCategoryVolume, arguments(1, "s"), "a category's volume"},
-    {"sound.isEnabled", isEnabled, anyArguments(), "whether sound is on"},
-    {"sound.suspend", suspend, anyArguments(), "suspends all sound"},
-    {"sound.resume", resume, anyArguments(), "resumes all sound"},
-    {"sound.isSuspended", isSuspended, anyArguments(), "whether sound is suspended"},
-    {"sound.addBackgroundSound", addBackgroundSound, arguments(1, "s"), "adds a looping background sound to the scene"},
-    {"sound.removeBackgroundSound", removeBackgroundSound, arguments(1, "s"),
-     "removes a background sound from the scene"},
-    {"sound.getBackgroundSounds", getBackgroundSounds, anyArguments(), "the scene's background sounds"},
+    {"sound.getDuration", getDuration, anyArguments("sound"), "a sound's length in seconds"},
+    {"sound.play", play, argumentRange(1, 3, "snb", "sound, fade-in s, now"),
+     "plays a sound, from the next frame (now: at once, unless loading)"},
+    {"sound.stop", stop, argumentRange(1, 2, "sn", "sound, fade-out s"), "stops a sound"},
+    {"sound.isPlaying", isPlaying, arguments(1, "s", "sound"), "whether a sound plays or is about to"},
+    {"sound.exists", exists, arguments(1, "s", "sound"), "whether a sound of that name exists"},
+    {"sound.setMasterVolume", setMasterVolume, arguments(1, "n", "volume 0-1"), "sets the master volume"},
+    {"sound.getMasterVolume", getMasterVolume, noArguments(), "the master volume, 0-1"},
+    {"sound.setCategoryVolume", setCategoryVolume, arguments(2, "sn", "category, volume 0-1"),
+     "sets a category's volume (\"master\": the master volume)"},
+    {"sound.getCategoryVolume", getCategoryVolume, arguments(1, "s", "category"), "a category's volume, 0-1"},
+    {"sound.isEnabled", isEnabled, noArguments(), "whether sound is on"},
+    {"sound.suspend", suspend, noArguments(), "suspends all sound"},
+    {"sound.resume", resume, noArguments(), "resumes all sound"},
+    {"sound.isSuspended", isSuspended, noArguments(), "whether sound is suspended"},
+    {"sound.addBackgroundSound", addBackgroundSound, arguments(1, "s", "sound"),
+     "adds a looping background sound to the scene"},
+    {"sound.removeBackgroundSound", removeBackgroundSound, arguments(1, "s", "sound"),
+     "removes a background sound from the scene; how many went"},
+    {"sound.getBackgroundSounds", getBackgroundSounds, noArguments(), "the scene's background sounds, one result each"},
 };
 
 } // namespace

@@ -151,19 +151,25 @@ using tarvolua::arguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"string.starts_with", startsWith, arguments(2, "ss"), "whether a text starts with another"},
-    {"string.ends_with", endsWith, arguments(2, "ss"), "whether a text ends with another"},
-    {"string.contains", contains, arguments(2, "ss"), "whether a text holds another"},
-    {"string.replace", replace, arguments(3, "sss"), "a text with every occurrence of a part replaced"},
-    {"string.trim", trim, argumentRange(1, 2, "ss"), "a text without a character at both ends"},
-    {"string.ltrim", trimLeft, argumentRange(1, 2, "ss"), "a text without a character at its start"},
-    {"string.rtrim", trimRight, argumentRange(1, 2, "ss"), "a text without a character at its end"},
+    {"string.starts_with", startsWith, arguments(2, "ss", "text, prefix"), "whether a text starts with another"},
+    {"string.ends_with", endsWith, arguments(2, "ss", "text, suffix"), "whether a text ends with another"},
+    {"string.contains", contains, arguments(2, "ss", "text, part"), "whether a text holds another"},
+    {"string.replace", replace, arguments(3, "sss", "text, part, replacement"),
+     "a text with every occurrence of a part replaced"},
+    {"string.trim", trim, argumentRange(1, 2, "ss", "text, character"),
+     "a text without a character (a blank when not given) at both ends"},
+    {"string.ltrim", trimLeft, argumentRange(1, 2, "ss", "text, character"),
+     "a text without a character (a blank when not given) at its start"},
+    {"string.rtrim", trimRight, argumentRange(1, 2, "ss", "text, character"),
+     "a text without a character (a blank when not given) at its end"},
     // Checked as "string.split", the name its errors have always shown: kept on purpose.
-    {"string.split_string", splitString, arguments(2, "ss").reportedAs("string.split"),
+    {"string.split_string", splitString, arguments(2, "ss", "text, delimiter").reportedAs("string.split"),
      "the parts of a text between delimiters"},
     // Checked as "string.utf8size", the name its errors have always shown: kept on purpose.
-    {"string.utf8_size", utf8Size, arguments(1, "s").reportedAs("string.utf8size"), "a text's length in characters"},
-    {"string.utf8_substr", utf8Substr, argumentRange(2, 3, "snn"), "a part of a text in characters"},
+    {"string.utf8_size", utf8Size, arguments(1, "s", "text").reportedAs("string.utf8size"),
+     "a text's length in characters"},
+    {"string.utf8_substr", utf8Substr, argumentRange(2, 3, "snn", "text, start, count"),
+     "a part of a text in characters, counted from 0 (to its end when no count is given)"},
 };
 
 } // namespace

@@ -319,25 +319,29 @@ int infoNewIndex(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"sys.listdir", listdir, arguments(1, "s"), "the entries of a folder of the game's data"},
-    {"sys.resourceExists", resourceExists, anyArguments(), "whether a file of the game's data exists"},
-    {"sys.setTextureExtensions", setTextureExtensionsFunction, arguments(1, "s"), "kept for older scripts"},
-    {"sys.getTextureExtensions", getTextureExtensions, arguments(1, "s"), "kept for older scripts"},
-    {"sys.setTextureIdleUnloadTime", setTextureIdleUnloadTime, anyArguments(),
+    {"sys.listdir", listdir, arguments(1, "s", "folder"), "the entries of a folder of the game's data"},
+    {"sys.resourceExists", resourceExists, anyArguments("path"), "whether a file or folder of the game's data exists"},
+    {"sys.setTextureExtensions", setTextureExtensionsFunction, arguments(1, "s", "extensions"),
+     "kept for older scripts"},
+    {"sys.getTextureExtensions", getTextureExtensions, arguments(1, "s", "extensions"), "kept for older scripts"},
+    {"sys.setTextureIdleUnloadTime", setTextureIdleUnloadTime, anyArguments("time s"),
      "how long an unused texture stays loaded"},
-    {"sys.isFullscreen", isFullscreen, anyArguments(), "whether the window is full screen"},
-    {"sys.setFullscreen", setFullscreen, arguments(1, "b"), "switches full screen on or off"},
-    {"sys.messageBox", messageBox, argumentRange(3, 4, "sstt"), "shows a system message box whose buttons run Lua"},
-    {"sys.cleanMemory", cleanMemoryFunction, anyArguments(), "unloads unused textures"},
-    {"sys.isWindowFocused", isWindowFocused, anyArguments(), "whether the window has the focus"},
-    {"sys.openUrl", openUrl, anyArguments(), "opens a web address"},
-    {"sys.readFile", readDataFile, anyArguments(), "a file's whole text"},
-    {"sys.initLuaSocket", initLuaSocket, anyArguments(), "opens LuaSocket"},
-    {"sys._info_index", infoIndex, anyArguments(), "sys.info's __index: the system's facts"},
-    {"sys._info_newindex", infoNewIndex, anyArguments(), "sys.info's __newindex: refuses writes"},
+    {"sys.isFullscreen", isFullscreen, noArguments(), "whether the window is full screen"},
+    {"sys.setFullscreen", setFullscreen, arguments(1, "b", "fullscreen"), "switches full screen on or off"},
+    {"sys.messageBox", messageBox, argumentRange(3, 4, "sstt", "title, text, {button=code}, {button=title}"),
+     "shows a system message box with the buttons ok, ok and cancel, yes and no, or yes, no and cancel; the "
+     "chosen one's code runs"},
+    {"sys.cleanMemory", cleanMemoryFunction, noArguments(), "unloads unused textures"},
+    {"sys.isWindowFocused", isWindowFocused, noArguments(), "whether the window has the focus"},
+    {"sys.openUrl", openUrl, anyArguments("url"), "opens a web address"},
+    {"sys.readFile", readDataFile, anyArguments("path"), "a file's whole text"},
+    {"sys.initLuaSocket", initLuaSocket, noArguments(), "opens LuaSocket"},
+    {"sys._info_index", infoIndex, anyArguments("info, key"), "sys.info's __index: the system's facts"},
+    {"sys._info_newindex", infoNewIndex, anyArguments("info, key, value"), "sys.info's __newindex: refuses writes"},
 };
 
 } // namespace

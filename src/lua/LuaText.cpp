@@ -75,9 +75,9 @@ using tarvolua::arguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"text.exists", exists, arguments(1, "s"), "whether a text key exists"},
-    {"text.getText", getText, arguments(1, "s"), "the localized text of a key"},
-    {"text.table", table, anyArguments(), "kept for older scripts"},
+    {"text.exists", exists, arguments(1, "s", "key"), "whether a text key exists"},
+    {"text.getText", getText, arguments(1, "s", "key"), "the localized text of a key"},
+    {"text.table", table, anyArguments("..."), "kept for older scripts"},
 };
 
 } // namespace

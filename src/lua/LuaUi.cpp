@@ -181,26 +181,29 @@ int isPointerPressed(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"ui.getUIIdiom", getUIIdiom, anyArguments(), "the device idiom's name"},
+    {"ui.getUIIdiom", getUIIdiom, noArguments(), "the device idiom: \"pc\", \"mobile\", \"tablet\" or \"gamepad\""},
     // The selected inventory item.
     // Checked as "selectItem", the name its errors have always shown: kept on purpose.
-    {"ui.selectItem", selectItem, arguments(1, "s").reportedAs("selectItem"), "selects an inventory item"},
-    {"ui.getSelectedItem", getSelectedItem, anyArguments(), "the selected inventory item"},
+    {"ui.selectItem", selectItem, arguments(1, "s", "item").reportedAs("selectItem"),
+     "selects an inventory item (\"\": none)"},
+    {"ui.getSelectedItem", getSelectedItem, noArguments(), "the selected inventory item"},
     // The message-box queue.
-    {"ui.messageBox", messageBox, arguments(1, "t"), "queues a message box"},
-    {"ui.isMessageBoxActive", isMessageBoxActive, anyArguments(), "whether a message box shows"},
-    {"ui.getActiveMessageBoxType", getActiveMessageBoxType, anyArguments(), "the showing message box's type"},
-    {"ui.getNumQueuedMessageBoxTypes", getNumQueuedMessageBoxTypes, arguments(1, "s"),
-     "how many message boxes of a type wait"},
-    {"ui.cancelActiveMessageBox", cancelActiveMessageBox, anyArguments(), "closes the showing message box"},
-    {"ui.clearQueuedMessageBoxes", clearQueuedMessageBoxes, anyArguments(), "drops the waiting message boxes"},
+    {"ui.messageBox", messageBox, arguments(1, "t", "{type=, text=, priority=, <name>_button=code, ...}"),
+     "queues a message box; whether none shows after the call"},
+    {"ui.isMessageBoxActive", isMessageBoxActive, noArguments(), "whether a message box shows"},
+    {"ui.getActiveMessageBoxType", getActiveMessageBoxType, noArguments(), "the showing message box's type"},
+    {"ui.getNumQueuedMessageBoxTypes", getNumQueuedMessageBoxTypes, arguments(1, "s", "type"),
+     "how many message boxes of a type (\"\": any) wait or show"},
+    {"ui.cancelActiveMessageBox", cancelActiveMessageBox, noArguments(), "closes the showing message box"},
+    {"ui.clearQueuedMessageBoxes", clearQueuedMessageBoxes, noArguments(), "drops the waiting message boxes"},
     // The cursor.
-    {"ui.getCursorPos", getCursorPos, anyArguments(), "the cursor in the root's space"},
-    {"ui.setCursorPos", setCursorPos, anyArguments(), "moves the cursor"},
-    {"ui.isPointerPressed", isPointerPressed, anyArguments(), "whether the pointer button is held"},
+    {"ui.getCursorPos", getCursorPos, noArguments(), "the cursor in the root's space"},
+    {"ui.setCursorPos", setCursorPos, anyArguments("x, y"), "moves the cursor, in the root's space"},
+    {"ui.isPointerPressed", isPointerPressed, noArguments(), "whether the pointer button is held"},
 };
 
 } // namespace

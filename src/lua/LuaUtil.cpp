@@ -137,11 +137,14 @@ using tarvolua::arguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"util.rand", rand, anyArguments(), "a random number"},
-    {"util.irand", irand, anyArguments(), "a random integer"},
-    {"util.include", include, argumentRange(1, 2, "ss"), "runs a script file"},
-    {"util.floatEquals", floatEquals, argumentRange(2, 3, "nnn"), "whether two numbers are within an epsilon"},
-    {"util.transformPoint", transformPoint, arguments(4, "nnoo"), "a point from one object's space in another's"},
+    {"util.rand", rand, anyArguments("[[min,] max]"), "a random number in [0, 1), [0, max) or [min, max)"},
+    {"util.irand", irand, anyArguments("[[min,] max]"), "a random integer from 1 (or min) to max - 1"},
+    {"util.include", include, argumentRange(1, 2, "ss", "file, environment"),
+     "runs a script file, in the active scene or the environment named (\"\": the globals)"},
+    {"util.floatEquals", floatEquals, argumentRange(2, 3, "nnn", "a, b, epsilon"),
+     "whether two numbers are within an epsilon (0.0001 when not given)"},
+    {"util.transformPoint", transformPoint, arguments(4, "nnoo", "x, y, from, to"),
+     "a point of one object's space in another's"},
 };
 
 } // namespace

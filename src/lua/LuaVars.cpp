@@ -94,18 +94,20 @@ int revertToProfile(lua_State* L)
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"vars.___index", index, anyArguments(), "vars' __index: a variable's value"},
-    {"vars.___newindex", newIndex, anyArguments(), "vars' __newindex: sets a variable"},
-    {"vars.___serialize", table, anyArguments(), "vars' __serialize: every variable"},
-    {"vars.table", table, anyArguments(), "every variable as a table"},
-    {"vars.create", create, arguments(2, "s?"), "defines a variable"},
+    {"vars.___index", index, anyArguments("vars, name"), "vars' __index: a variable's value"},
+    {"vars.___newindex", newIndex, anyArguments("vars, name, value"), "vars' __newindex: sets a variable"},
+    {"vars.___serialize", table, anyArguments("vars"), "vars' __serialize: every variable"},
+    {"vars.table", table, noArguments(), "every variable as a table"},
+    {"vars.create", create, arguments(2, "s?", "name, value"),
+     "defines a variable, before the interface's set-up ends"},
     // Checked as "exists", the name its errors have always shown: kept on purpose.
-    {"vars.exists", exists, arguments(1, "s").reportedAs("exists"), "whether a variable exists"},
-    {"vars.set", set, argumentRange(2, 3, "s?b"), "sets a variable"},
-    {"vars.revertToProfile", revertToProfile, anyArguments(), "the variables again as the profile holds them"},
+    {"vars.exists", exists, arguments(1, "s", "name").reportedAs("exists"), "whether a variable exists"},
+    {"vars.set", set, argumentRange(2, 3, "s?b", "name, value, silent"), "sets a variable (silent: no log line)"},
+    {"vars.revertToProfile", revertToProfile, noArguments(), "the variables again as the profile holds them"},
 };
 
 } // namespace

@@ -41,9 +41,9 @@ using tarvolua::arguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"object.VideoObject.play", play, anyArguments(), "plays a video object's clip"},
-    {"object.VideoObject.pause", pause, anyArguments(), "pauses a video object's clip"},
-    {"object.VideoObject.stop", stop, anyArguments(), "stops a video object's clip at its first frame"},
+    {"object.VideoObject.play", play, anyArguments("object"), "plays a video object's clip"},
+    {"object.VideoObject.pause", pause, anyArguments("object"), "pauses a video object's clip"},
+    {"object.VideoObject.stop", stop, anyArguments("object"), "stops a video object's clip at its first frame"},
 };
 
 } // namespace

@@ -161,22 +161,25 @@ namespace {
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
 using tarvolua::arguments;
+using tarvolua::noArguments;
 
 // The namespace's script functions: name, function, the argument check run before it, what it does.
 const tarvolua::Function scriptFunctions[] = {
-    {"vorn.log", log, anyArguments(), "writes log lines"},
-    {"vorn.endProgram", endProgram, anyArguments(), "ends the program"},
-    {"vorn.getCursorPos", getCursorPos, anyArguments(), "the cursor position"},
-    {"vorn.getLocalization", getLocalization, anyArguments(), "the localization's name"},
-    {"vorn.setLocalization", setLocalizationFunction, arguments(1, "s"), "switches the localization"},
-    {"vorn.isPaused", isPaused, anyArguments(), "whether the game is paused"},
-    {"vorn.pause", pause, anyArguments(), "pauses the game"},
-    {"vorn.unpause", unpause, anyArguments(), "resumes the game"},
-    {"vorn.delayedCall", delayedCallFunction, anyArguments(), "runs code or a function after a delay"},
-    {"vorn.showLoadingScreen", showLoadingScreen, argumentRange(0, 1, "s"), "shows the loading screen"},
-    {"vorn.updateLoadingScreen", updateLoadingScreen, arguments(1, "n"), "sets the loading screen's progress"},
-    {"vorn.isDebugModeEnabled", isDebugModeEnabled, anyArguments(), "whether debug mode is on"},
-    {"vorn.isDeveloperModeEnabled", isDeveloperModeEnabled, anyArguments(), "whether developer mode is on"},
+    {"vorn.log", log, anyArguments("..."), "writes each value as a log line"},
+    {"vorn.endProgram", endProgram, noArguments(), "ends the program"},
+    {"vorn.getCursorPos", getCursorPos, noArguments(), "the cursor position"},
+    {"vorn.getLocalization", getLocalization, noArguments(), "the localization's name"},
+    {"vorn.setLocalization", setLocalizationFunction, arguments(1, "s", "localization"), "switches the localization"},
+    {"vorn.isPaused", isPaused, noArguments(), "whether the game is paused"},
+    {"vorn.pause", pause, noArguments(), "pauses the game"},
+    {"vorn.unpause", unpause, noArguments(), "resumes the game"},
+    {"vorn.delayedCall", delayedCallFunction, anyArguments("code or function, delay s, ..."),
+     "runs code, or calls a function with the further values, after a delay"},
+    {"vorn.showLoadingScreen", showLoadingScreen, argumentRange(0, 1, "s", "name"), "shows the loading screen"},
+    {"vorn.updateLoadingScreen", updateLoadingScreen, arguments(1, "n", "progress 0-1"),
+     "sets the loading screen's progress; 1 finishes it"},
+    {"vorn.isDebugModeEnabled", isDebugModeEnabled, noArguments(), "whether debug mode is on"},
+    {"vorn.isDeveloperModeEnabled", isDeveloperModeEnabled, noArguments(), "whether developer mode is on"},
 };
 
 } // namespace

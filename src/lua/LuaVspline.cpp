@@ -140,17 +140,18 @@ using tarvolua::anyArguments;
 // The class's methods and its values' metamethods: name, function, the argument check run before it
 // (each reads its own arguments), what it does.
 const tarvolua::Function methods[] = {
-    {"new", vsplineNew, anyArguments(), "a spline through the points given"},
-    {"length", vsplineLength, anyArguments(), "the spline's length"},
-    {"numPoints", vsplineNumPoints, anyArguments(), "the number of points"},
-    {"addPoint", vsplineAddPoint, anyArguments(), "appends a point"},
-    {"calcPosition", vsplineCalcPosition, anyArguments(), "the point at a fraction of the length"},
-    {"calcNormal", vsplineCalcNormal, anyArguments(), "the normal at a fraction of the length"},
-    {"calcTangent", vsplineCalcTangent, anyArguments(), "the tangent at a fraction of the length"},
+    {"new", vsplineNew, anyArguments("[points], [start tangent], [end tangent], [closed]"),
+     "a spline through points (a table of x, y numbers or vvec2 values); tangents are vvec2; closed 1 joins its ends"},
+    {"length", vsplineLength, anyArguments("spline"), "the spline's length"},
+    {"numPoints", vsplineNumPoints, anyArguments("spline"), "the number of points"},
+    {"addPoint", vsplineAddPoint, anyArguments("spline, vector or x, y"), "appends a point"},
+    {"calcPosition", vsplineCalcPosition, anyArguments("spline, t 0-1"), "the point at a fraction of the length"},
+    {"calcNormal", vsplineCalcNormal, anyArguments("spline, t 0-1"), "the normal at a fraction of the length"},
+    {"calcTangent", vsplineCalcTangent, anyArguments("spline, t 0-1"), "the tangent at a fraction of the length"},
 };
 const tarvolua::Function metamethods[] = {
-    {"__gc", vsplineGc, anyArguments(), "frees the spline"},
-    {"__tostring", vsplineToString, anyArguments(), "the spline as text"},
+    {"__gc", vsplineGc, anyArguments("spline"), "frees the spline"},
+    {"__tostring", vsplineToString, anyArguments("spline"), "the spline as text"},
 };
 
 } // namespace

@@ -216,29 +216,30 @@ using tarvolua::anyArguments;
 // The class's methods and its values' metamethods: name, function, the argument check run before it
 // (each reads its own arguments), what it does.
 const tarvolua::Function methods[] = {
-    {"new", vvec2New, anyArguments(), "a vector of two coordinates rounded to integers"},
-    {"length", vvec2Length, anyArguments(), "the vector's length"},
+    {"new", vvec2New, anyArguments("[x], [y]"), "a vector of two coordinates rounded to integers"},
+    {"length", vvec2Length, anyArguments("vector"), "the vector's length"},
     // The length too, not its square: scripts rely on it.
-    {"squaredLength", vvec2Length, anyArguments(), "the vector's length, not its square"},
-    {"set", vvec2Set, anyArguments(), "sets both coordinates"},
-    {"isInCircle", vvec2IsInCircle, anyArguments(), "whether the point lies in a circle"},
-    {"angle", vvec2Angle, anyArguments(), "the direction in degrees"},
-    {"rotate", vvec2Rotate, anyArguments(), "turns the vector in place"},
-    {"rotated", vvec2Rotated, anyArguments(), "a turned copy"},
-    {"normalize", vvec2Normalize, anyArguments(), "makes the vector one long"},
-    {"normalized", vvec2Normalized, anyArguments(), "a copy one long"},
-    {"dot", vvec2Dot, anyArguments(), "the dot product with a vector or two numbers"},
+    {"squaredLength", vvec2Length, anyArguments("vector"), "the vector's length, not its square"},
+    {"set", vvec2Set, anyArguments("vector, x, y"), "sets both coordinates"},
+    {"isInCircle", vvec2IsInCircle, anyArguments("vector, x, y, radius"),
+     "whether the point lies in a circle (its edge included)"},
+    {"angle", vvec2Angle, anyArguments("vector"), "the direction in degrees, -180 to 180"},
+    {"rotate", vvec2Rotate, anyArguments("vector, angle deg"), "turns the vector in place"},
+    {"rotated", vvec2Rotated, anyArguments("vector, angle deg"), "a turned copy"},
+    {"normalize", vvec2Normalize, anyArguments("vector"), "makes the vector one long"},
+    {"normalized", vvec2Normalized, anyArguments("vector"), "a copy one long"},
+    {"dot", vvec2Dot, anyArguments("vector, vector or x, y"), "the dot product with a vector or two numbers"},
 };
 const tarvolua::Function metamethods[] = {
-    {"__index", vvec2Index, anyArguments(), "reads x, y or a method"},
-    {"__newindex", vvec2NewIndex, anyArguments(), "writes x or y"},
-    {"__gc", vvec2Gc, anyArguments(), "frees the value"},
-    {"__add", vvec2Add, anyArguments(), "the sum"},
-    {"__sub", vvec2Sub, anyArguments(), "the difference"},
-    {"__mul", vvec2Mul, anyArguments(), "times a number or a vector"},
-    {"__div", vvec2Div, anyArguments(), "divided by a number or a vector"},
-    {"__eq", vvec2Eq, anyArguments(), "whether both coordinates are equal"},
-    {"__tostring", vvec2ToString, anyArguments(), "the vector as text"},
+    {"__index", vvec2Index, anyArguments("vector, key"), "reads x, y or a method"},
+    {"__newindex", vvec2NewIndex, anyArguments("vector, key, value"), "writes x or y"},
+    {"__gc", vvec2Gc, anyArguments("vector"), "frees the value"},
+    {"__add", vvec2Add, anyArguments("a, b"), "the sum"},
+    {"__sub", vvec2Sub, anyArguments("a, b"), "the difference"},
+    {"__mul", vvec2Mul, anyArguments("vector, number or vector"), "times a number or a vector"},
+    {"__div", vvec2Div, anyArguments("vector, number or vector"), "divided by a number or a vector"},
+    {"__eq", vvec2Eq, anyArguments("a, b"), "whether both coordinates are equal"},
+    {"__tostring", vvec2ToString, anyArguments("vector"), "the vector as text"},
 };
 
 } // namespace

@@ -57,14 +57,15 @@ int luaRateApp(lua_State*)
 }
 
 using tarvolua::anyArguments;
+using tarvolua::noArguments;
 
 const tarvolua::Function functions[] = {
-    {"createMoreGamesScreen", luaCreateMoreGamesScreen, anyArguments(),
+    {"createMoreGamesScreen", luaCreateMoreGamesScreen, anyArguments("parent"),
      "makes the More-Games screen under the object given, hidden"},
-    {"showMoreGamesScreen", luaShowMoreGamesScreen, anyArguments(), "shows the More-Games screen"},
-    {"destroyMoreGamesScreen", luaDestroyMoreGamesScreen, anyArguments(), "removes the More-Games screen"},
-    {"getRateLink", luaGetRateLink, anyArguments(), "the current game's rating link"},
-    {"rateApp", luaRateApp, anyArguments(), "opens the current game's rating link"},
+    {"showMoreGamesScreen", luaShowMoreGamesScreen, noArguments(), "shows the More-Games screen"},
+    {"destroyMoreGamesScreen", luaDestroyMoreGamesScreen, noArguments(), "removes the More-Games screen"},
+    {"getRateLink", luaGetRateLink, noArguments(), "the current game's rating link"},
+    {"rateApp", luaRateApp, noArguments(), "opens the current game's rating link"},
 };
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include <tarvoui/animator.h>
 #include <tarvoui/dataset.h>
@@ -58,12 +60,38 @@ int callEntry(lua_State* L)
     const Arguments& rule = entry.arguments;
     const char* name = rule.checkName ? rule.checkName : entry.name;
     if (rule.exact)
-        checkCallArgs(L, rule.min, name, rule.types);
+        checkCallArgs(L, rule.min, name, rule.types, rule.names);
     else if (rule.min >= 0)
-        checkCallArgsRange(L, rule.min, rule.max, name, rule.types);
+        checkCallArgsRange(L, rule.min, rule.max, name, rule.types, rule.names);
     else if (rule.types)
-        checkArgumentTypes(L, name, rule.types);
+        checkArgumentTypes(L, name, rule.types, rule.names);
     return guard(L, [L, &entry] { return entry.function(L); });
+}
+
+// The names of an argument list: split at each ", " outside brackets, braces and parentheses; none for
+// an empty text.
+std::vector<ystr> splitNames(const char* names)
+{
+    std::vector<ystr> split;
+    if (!*names)
+        return split;
+    ystr name;
+    int depth = 0;
+    for (const char* c = names; *c; ++c) {
+        if (*c == '(' || *c == '[' || *c == '{')
+            ++depth;
+        else if ((*c == ')' || *c == ']' || *c == '}') && depth > 0)
+            --depth;
+        if (depth == 0 && c[0] == ',' && c[1] == ' ') {
+            split.push_back(name);
+            name.clear();
+            ++c;
+        } else {
+            name += *c;
+        }
+    }
+    split.push_back(name);
+    return split;
 }
 
 } // namespace
@@ -81,42 +109,42 @@ void raiseError(lua_State* L, const ystr& message)
 
 // ---- argument letters ----
 
-ystr formatCallSignature(const char* functionName, const char* types, int requiredCount)
+ystr formatCallSignature(const char* functionName, const char* types, int requiredCount, const char* names)
 {
-    ystr signature = functionName;
-    if (!types || !*types)
-        return signature + "()";
-    signature += "(";
-    for (int i = 0; types[i]; ++i) {
+    const std::vector<ystr> named = names ? splitNames(names) : std::vector<ystr>();
+    const int count = types ? static_cast<int>(std::strlen(types)) : static_cast<int>(named.size());
+    ystr signature = ystr(functionName) + "(";
+    for (int i = 0; i < count; ++i) {
         if (i > 0)
             signature += ", ";
-        const char* word = letterWord(types[i]);
-        signature += i >= requiredCount ? "[" + ystr(word) + "]" : ystr(word);
+        const ystr word = i < static_cast<int>(named.size()) ? named[i] : ystr(letterWord(types[i]));
+        signature += i >= requiredCount ? "[" + word + "]" : word;
     }
     return signature + ")";
 }
 
-void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types)
+void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types, const char* names)
 {
     const int actual = lua_gettop(L);
     if (actual != count)
         raiseError(L, ystr::format("Error calling %s with %d arguments, function expects %d arguments)",
-                                   formatCallSignature(functionName, types, count).c_str(), actual, count));
+                                   formatCallSignature(functionName, types, count, names).c_str(), actual, count));
     if (types)
-        checkArgumentTypes(L, functionName, types);
+        checkArgumentTypes(L, functionName, types, names);
 }
 
-void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types)
+void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types,
+                        const char* names)
 {
     const int actual = lua_gettop(L);
     if (actual < min || actual > max)
         raiseError(L, ystr::format("Error calling %s with %d arguments, function expects %d to %d arguments)",
-                                   formatCallSignature(functionName, types, min).c_str(), actual, min, max));
+                                   formatCallSignature(functionName, types, min, names).c_str(), actual, min, max));
     if (types)
-        checkArgumentTypes(L, functionName, types);
+        checkArgumentTypes(L, functionName, types, names);
 }
 
-void checkArgumentTypes(lua_State* L, const char* functionName, const char* types)
+void checkArgumentTypes(lua_State* L, const char* functionName, const char* types, const char* names)
 {
     const int actual = lua_gettop(L);
     const int letters = static_cast<int>(std::strlen(types));
@@ -124,12 +152,37 @@ void checkArgumentTypes(lua_State* L, const char* functionName, const char* type
         const int type = lua_type(L, i);
         if (!letterAccepts(types[i - 1], type))
             raiseError(L, ystr::format("Error calling %s, passed argument %d as a %s, expected %s",
-                                       formatCallSignature(functionName, types, actual).c_str(), i,
+                                       formatCallSignature(functionName, types, actual, names).c_str(), i,
                                        lua_typename(L, type), letterWord(types[i - 1])));
     }
 }
 
 // ---- tables of script functions ----
+
+ystr formatCallSignature(const char* functionName, const Arguments& rule)
+{
+    // Without a count, letters alone leave every argument optional; an unchecked function's names
+    // bracket its optional arguments themselves.
+    const int required = rule.min >= 0 ? rule.min : rule.types ? 0 : std::numeric_limits<int>::max();
+    return formatCallSignature(functionName, rule.types, required, rule.names);
+}
+
+ystr findNamingFault(const Arguments& rule)
+{
+    if (!rule.names)
+        return "its arguments have no names";
+    const std::vector<ystr> named = splitNames(rule.names);
+    for (const ystr& name : named)
+        if (name.empty())
+            return ystr::format("an argument has no name in \"%s\"", rule.names);
+    if (rule.min < 0 && !rule.types)
+        return "";
+    const int expected = rule.types ? static_cast<int>(std::strlen(rule.types)) : rule.max;
+    if (static_cast<int>(named.size()) != expected)
+        return ystr::format("has %d arguments and %d names (\"%s\")", expected, static_cast<int>(named.size()),
+                            rule.names);
+    return "";
+}
 
 void pushFunction(lua_State* L, const Function& entry)
 {

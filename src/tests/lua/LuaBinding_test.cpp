@@ -28,6 +28,7 @@ using vorn::testing::StackBalance;
 struct CheckCase {
     const char* name;  // the function name in messages
     const char* types; // the letters, or null
+    const char* names; // the argument names, or null for the letters' words
     int min;
     int max;           // max == min: luaAssertCallArgs, else luaAssertCallArgsRange
     const char* call;  // the arguments of the call
@@ -40,9 +41,9 @@ int check(lua_State* L)
 {
     const CheckCase& c = *currentCheck;
     if (c.min == c.max)
-        luaAssertCallArgs(L, c.min, c.name, c.types);
+        luaAssertCallArgs(L, c.min, c.name, c.types, c.names);
     else
-        luaAssertCallArgsRange(L, c.min, c.max, c.name, c.types);
+        luaAssertCallArgsRange(L, c.min, c.max, c.name, c.types, c.names);
     // A string argument is then read as one, as the functions do.
     if (c.types && c.types[0] == 's')
         LuaInterface::toString(L, 1);
@@ -65,60 +66,123 @@ TEST_P(ArgumentCheckTest, GivesTheMessageWithTheSignature)
 INSTANTIATE_TEST_SUITE_P(
     Messages, ArgumentCheckTest,
     ::testing::Values(
-        CheckCase{"util.transformPoint", "nnoo", 4, 4, "1, 2, 3",
-                  "Error calling util.transformPoint(number, number, object, object) with 3 arguments, function "
-                  "expects 4 arguments)"},
-        CheckCase{"util.include", "ss", 1, 2, "'a', 'b', 'c'",
-                  "Error calling util.include(string, [string]) with 3 arguments, function expects 1 to 2 "
+        CheckCase{"util.transformPoint", "nnoo", "x, y, from, to", 4, 4, "1, 2, 3",
+                  "Error calling util.transformPoint(x, y, from, to) with 3 arguments, function expects 4 arguments)"},
+        CheckCase{"util.include", "ss", "file, environment", 1, 2, "'a', 'b', 'c'",
+                  "Error calling util.include(file, [environment]) with 3 arguments, function expects 1 to 2 "
                   "arguments)"},
-        CheckCase{"util.include", "ss", 1, 2, "",
-                  "Error calling util.include(string, [string]) with 0 arguments, function expects 1 to 2 "
+        CheckCase{"util.include", "ss", "file, environment", 1, 2, "",
+                  "Error calling util.include(file, [environment]) with 0 arguments, function expects 1 to 2 "
                   "arguments)"},
-        CheckCase{"util.include", "ss", 1, 2, "'a'", ""},
-        CheckCase{"string.replace", "sss", 3, 3, "'a', 2, 'c'",
-                  "Error calling string.replace(string, string, string), passed argument 2 as a number, expected "
+        CheckCase{"util.include", "ss", "file, environment", 1, 2, "'a'", ""},
+        CheckCase{"string.replace", "sss", "text, part, replacement", 3, 3, "'a', 2, 'c'",
+                  "Error calling string.replace(text, part, replacement), passed argument 2 as a number, expected "
                   "string"},
-        // the range check's type message marks the positions after the ones given
-        CheckCase{"f", "snb", 1, 3, "'a', 'b'",
+        // names without letters: the count alone is checked
+        CheckCase{"f", nullptr, "on", 1, 1, "", "Error calling f(on) with 0 arguments, function expects 1 arguments)"},
+        CheckCase{"f", nullptr, "on", 1, 1, "{}", ""},
+        // without names, the letters' words; the range check's type message marks the positions after the
+        // ones given
+        CheckCase{"f", "snb", nullptr, 1, 3, "'a', 'b'",
                   "Error calling f(string, number, [boolean]), passed argument 2 as a string, expected number"},
-        CheckCase{"f", "n", 1, 1, "'5'", "Error calling f(number), passed argument 1 as a string, expected number"},
-        CheckCase{"f", "s", 1, 1, "nil", "C++ interface: Unable to convert nil to string at stack index 1"},
-        CheckCase{"f", "o", 1, 1, "'name'", ""},
-        CheckCase{"f", "o", 1, 1, "{}", ""},
-        CheckCase{"f", "o", 1, 1, "3", "Error calling f(object), passed argument 1 as a number, expected object"},
-        CheckCase{"f", "bt", 2, 2, "true, 1", "Error calling f(boolean, table), passed argument 2 as a number, "
-                                              "expected table"},
-        CheckCase{"f", "f?", 2, 2, "print, {}", ""},
-        CheckCase{"f", "f", 1, 1, "'print'", "Error calling f(function), passed argument 1 as a string, expected "
-                                             "function"},
+        CheckCase{"f", "snb", "sound, fade-in s, now", 1, 3, "'a', 'b'",
+                  "Error calling f(sound, fade-in s, [now]), passed argument 2 as a string, expected number"},
+        CheckCase{"f", "n", nullptr, 1, 1, "'5'",
+                  "Error calling f(number), passed argument 1 as a string, expected number"},
+        CheckCase{"f", "s", nullptr, 1, 1, "nil", "C++ interface: Unable to convert nil to string at stack index 1"},
+        CheckCase{"f", "o", nullptr, 1, 1, "'name'", ""},
+        CheckCase{"f", "o", nullptr, 1, 1, "{}", ""},
+        CheckCase{"f", "o", nullptr, 1, 1, "3",
+                  "Error calling f(object), passed argument 1 as a number, expected object"},
+        CheckCase{"f", "bt", nullptr, 2, 2, "true, 1",
+                  "Error calling f(boolean, table), passed argument 2 as a number, expected table"},
+        CheckCase{"f", "f?", nullptr, 2, 2, "print, {}", ""},
+        CheckCase{"f", "f", nullptr, 1, 1, "'print'",
+                  "Error calling f(function), passed argument 1 as a string, expected function"},
         // nil, userdata and threads pass every letter, even an unknown one
-        CheckCase{"f", "xnt", 3, 3, "nil, newproxy(), coroutine.create(function() end)", ""},
-        CheckCase{"f", "x", 1, 1, "false", "Error calling f(?), passed argument 1 as a boolean, expected ?"},
-        CheckCase{"f", nullptr, 0, 0, "1", "Error calling f() with 1 arguments, function expects 0 arguments)"},
-        CheckCase{"f", "", 0, 0, "", ""},
-        CheckCase{"f", "n", 1, 1, "100", ""}));
+        CheckCase{"f", "xnt", nullptr, 3, 3, "nil, newproxy(), coroutine.create(function() end)", ""},
+        CheckCase{"f", "x", nullptr, 1, 1, "false", "Error calling f(?), passed argument 1 as a boolean, expected ?"},
+        CheckCase{"f", nullptr, nullptr, 0, 0, "1", "Error calling f() with 1 arguments, function expects 0 arguments)"},
+        CheckCase{"f", "", nullptr, 0, 0, "", ""},
+        CheckCase{"f", "n", nullptr, 1, 1, "100", ""}));
 
 struct SignatureCase {
     const char* name;
     const char* types;
+    const char* names;
     int required;
     const char* signature;
 };
 
 class FormatCallSignatureTest : public ::testing::TestWithParam<SignatureCase> {};
 
-TEST_P(FormatCallSignatureTest, WritesTheLettersAsWords)
+TEST_P(FormatCallSignatureTest, WritesTheNamesOrTheLettersAsWords)
 {
-    EXPECT_EQ(LuaInterface::formatCallSignature(GetParam().name, GetParam().types, GetParam().required),
+    EXPECT_EQ(LuaInterface::formatCallSignature(GetParam().name, GetParam().types, GetParam().required,
+                                                GetParam().names),
               GetParam().signature);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Signatures, FormatCallSignatureTest,
-    ::testing::Values(SignatureCase{"util.include", "ss", 1, "util.include(string, [string])"},
-                      SignatureCase{"f", nullptr, 0, "f()"}, SignatureCase{"f", "", 3, "f()"},
-                      SignatureCase{"f", "sntobf?x", 8, "f(string, number, table, object, boolean, function, ?, ?)"},
-                      SignatureCase{"f", "nn", 0, "f([number], [number])"}));
+    ::testing::Values(SignatureCase{"util.include", "ss", nullptr, 1, "util.include(string, [string])"},
+                      SignatureCase{"f", nullptr, nullptr, 0, "f()"}, SignatureCase{"f", "", nullptr, 3, "f()"},
+                      SignatureCase{"f", "sntobf?x", nullptr, 8,
+                                    "f(string, number, table, object, boolean, function, ?, ?)"},
+                      SignatureCase{"f", "nn", nullptr, 0, "f([number], [number])"},
+                      SignatureCase{"util.include", "ss", "file, environment", 1, "util.include(file, [environment])"},
+                      SignatureCase{"f", nullptr, "on", 1, "f(on)"}, SignatureCase{"f", nullptr, "", 0, "f()"},
+                      // a comma inside brackets, braces or parentheses belongs to its name
+                      SignatureCase{"f", "tt", "{a=, b=}, (x, y)", 1, "f({a=, b=}, [(x, y)])"},
+                      // a name short of the letters leaves the rest their words
+                      SignatureCase{"f", "snb", "sound", 1, "f(sound, [number], [boolean])"}));
+
+// The reference's form of a rule: its optional arguments from its minimum on; an unchecked function's
+// names as given.
+TEST(FormatCallSignature, WritesARuleAsTheReferenceShowsIt)
+{
+    const tarvolua::Arguments fade = tarvolua::argumentRange(3, 4, "onnn", "object, alpha 0-255, speed, delay s");
+    EXPECT_EQ(tarvolua::formatCallSignature("object.fade", fade), "object.fade(object, alpha 0-255, speed, [delay s])");
+    EXPECT_EQ(tarvolua::formatCallSignature("f", tarvolua::arguments(1, nullptr, "on")), "f(on)");
+    EXPECT_EQ(tarvolua::formatCallSignature("util.rand", tarvolua::anyArguments("[[min,] max]")),
+              "util.rand([[min,] max])");
+    EXPECT_EQ(tarvolua::formatCallSignature("scene.lock", tarvolua::noArguments()), "scene.lock()");
+    // letters without a count leave every argument optional
+    EXPECT_EQ(tarvolua::formatCallSignature("f", tarvolua::Arguments{-1, -1, false, "sn", "a, b", nullptr}),
+              "f([a], [b])");
+}
+
+struct NamingCase {
+    tarvolua::Arguments rule;
+    const char* fault; // "" when the rule names its arguments
+};
+
+class NamingFaultTest : public ::testing::TestWithParam<NamingCase> {};
+
+// The check the reference's generator runs on every entry.
+TEST_P(NamingFaultTest, FindsEveryArgumentWithoutItsName)
+{
+    EXPECT_EQ(tarvolua::findNamingFault(GetParam().rule), ystr(GetParam().fault));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, NamingFaultTest,
+    ::testing::Values(
+        NamingCase{tarvolua::arguments(2, "ss", "key, value"), ""},
+        NamingCase{tarvolua::argumentRange(3, 4, "onnn", "object, alpha 0-255, speed, delay s"), ""},
+        NamingCase{tarvolua::arguments(1, "t", "{type=, text=, ...}"), ""},
+        NamingCase{tarvolua::arguments(1, nullptr, "on"), ""},
+        NamingCase{tarvolua::anyArguments("code or function, delay s, ..."), ""},
+        NamingCase{tarvolua::noArguments(), ""},
+        NamingCase{tarvolua::argumentRange(3, 4, "onnn", "object, alpha 0-255, speed"),
+                   "has 4 arguments and 3 names (\"object, alpha 0-255, speed\")"},
+        NamingCase{tarvolua::arguments(1, "s", "key, value"), "has 1 arguments and 2 names (\"key, value\")"},
+        NamingCase{tarvolua::arguments(2, nullptr, "on"), "has 2 arguments and 1 names (\"on\")"},
+        NamingCase{tarvolua::arguments(1, "s", ""), "has 1 arguments and 0 names (\"\")"},
+        NamingCase{tarvolua::arguments(2, "ss", "key,value"), "has 2 arguments and 1 names (\"key,value\")"},
+        NamingCase{tarvolua::arguments(3, "sss", "a, , c"), "an argument has no name in \"a, , c\""},
+        NamingCase{tarvolua::anyArguments(nullptr), "its arguments have no names"},
+        NamingCase{tarvolua::arguments(1, "s", nullptr), "its arguments have no names"}));
 
 // ---- valueToString ----
 
@@ -442,15 +506,15 @@ int counterText(lua_State* L)
 
 TEST_F(LuaTest, RegisterClassMakesConstructibleInstancesThatFindTheirMethods)
 {
-    static const tarvolua::Function methods[] = {{"get", counterGet, tarvolua::anyArguments(), "the count"}};
+    static const tarvolua::Function methods[] = {{"get", counterGet, tarvolua::anyArguments("counter"), "the count"}};
     static const tarvolua::Function metamethods[] = {
-        {"__tostring", counterText, tarvolua::anyArguments(), "the count as text"}};
+        {"__tostring", counterText, tarvolua::anyArguments("counter"), "the count as text"}};
     LuaInterface::registerClass("Counter", methods, metamethods, true, counterNew);
     EXPECT_EQ(results("local c = Counter(3) return c:get(), tostring(c), getmetatable(c) == Counter, c"),
               (std::vector<std::string>{"3", "Counter(3)", "true", "Counter(3)"}));
     EXPECT_EQ(lua_gettop(L), 0);
 
-    static const tarvolua::Function plain[] = {{"get", counterGet, tarvolua::anyArguments(), "the count"}};
+    static const tarvolua::Function plain[] = {{"get", counterGet, tarvolua::anyArguments("counter"), "the count"}};
     LuaInterface::registerClass("Plain", plain, 1, nullptr, 0, false, nullptr);
     EXPECT_EQ(results("return type(Plain.get), getmetatable(Plain), (pcall(Plain))"),
               (std::vector<std::string>{"function", "nil", "false"}));
@@ -480,7 +544,7 @@ int thrower(lua_State* L)
 }
 
 const tarvolua::Function throwers[] = {
-    {"t.thrower", thrower, tarvolua::anyArguments(), "raises what its argument names"},
+    {"t.thrower", thrower, tarvolua::anyArguments("what"), "raises what its argument names"},
 };
 
 int plainThrower(lua_State*)

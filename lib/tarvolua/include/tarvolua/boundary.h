@@ -62,50 +62,72 @@ int guarded(lua_State* L)
     return guard(L, [L] { return F(L); });
 }
 
-// ---- argument letters ----
+// ---- argument letters and names ----
 // One letter per argument position: s string, n number, b boolean, t table, o object (string or
 // table), f function, ? anything; any other letter is written "?" and accepts only values no letter
 // tests. Nil, userdata and threads pass every letter: the function's own conversion words those.
+// Argument names, when given, are one text, "item, [count]": the names in order, separated by ", "
+// (a comma inside brackets, braces or parentheses belongs to its name), each standing for the letter
+// at its position.
 
-// "name(string, [number])": the words of the type letters, those at requiredCount and after in
-// brackets.
-ystr formatCallSignature(const char* functionName, const char* types, int requiredCount);
-// On failure these raise a Lua error naming the call's signature; they never return then.
-void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types);
-void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types);
-void checkArgumentTypes(lua_State* L, const char* functionName, const char* types);
+// The call as the reference and the argument errors show it: the function's name, then the argument
+// names (the words of the type letters when names is null), those at requiredCount and after in
+// brackets: "name(item, [count])", "name(string, [number])".
+ystr formatCallSignature(const char* functionName, const char* types, int requiredCount, const char* names = nullptr);
+// On failure these raise a Lua error naming the call's signature (with the names, when given); they
+// never return then.
+void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types, const char* names = nullptr);
+void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types,
+                        const char* names = nullptr);
+void checkArgumentTypes(lua_State* L, const char* functionName, const char* types, const char* names = nullptr);
 
 // ---- tables of script functions ----
 
 // What the registrar checks before a function runs: the argument count (exactly min, or min to max;
 // unchecked when min is negative), then the types' letters (unchecked when null). A failure is
-// reported under checkName when it is set, else under the function's registered name.
+// reported under checkName when it is set, else under the function's registered name. The names are
+// the arguments as the reference and the errors show them: one for each letter (or for each argument
+// counted, without letters); an unchecked function's names are written as given, its optional ones in
+// brackets and "..." for any number more ("code or function, delay s, ..."), "" when it reads none.
 struct Arguments {
     int min = -1;
     int max = -1;
     bool exact = false;
     const char* types = nullptr;
+    const char* names = nullptr;
     const char* checkName = nullptr;
 
     // The same rule, reported under another name than the registered one.
-    constexpr Arguments reportedAs(const char* name) const { return {min, max, exact, types, name}; }
+    constexpr Arguments reportedAs(const char* name) const { return {min, max, exact, types, names, name}; }
 };
 
-// No check: the function reads what it is given itself.
-constexpr Arguments anyArguments()
+// No check: the function reads what it is given itself, the arguments `names` names.
+constexpr Arguments anyArguments(const char* names)
 {
-    return {};
+    return {-1, -1, false, nullptr, names, nullptr};
 }
-// Exactly `count` arguments of those letters.
-constexpr Arguments arguments(int count, const char* types)
+// No check, and nothing read: further arguments are ignored.
+constexpr Arguments noArguments()
 {
-    return {count, count, true, types, nullptr};
+    return anyArguments("");
 }
-// From `min` to `max` arguments of those letters.
-constexpr Arguments argumentRange(int min, int max, const char* types)
+// Exactly `count` arguments of those letters, named by `names`.
+constexpr Arguments arguments(int count, const char* types, const char* names)
 {
-    return {min, max, false, types, nullptr};
+    return {count, count, true, types, names, nullptr};
 }
+// From `min` to `max` arguments of those letters, named by `names`.
+constexpr Arguments argumentRange(int min, int max, const char* types, const char* names)
+{
+    return {min, max, false, types, names, nullptr};
+}
+
+// The call as the reference shows the rule: the signature above with the rule's names, its optional
+// arguments (from min on) in brackets; an unchecked function's names as given.
+ystr formatCallSignature(const char* functionName, const Arguments& rule);
+// What is wrong with how the rule names its arguments, "" when nothing is: no names, an empty name,
+// or not one name for each letter (for each argument counted, without letters).
+ystr findNamingFault(const Arguments& rule);
 
 // One script function: its registered name (a dotted path for the engine, the field name in a
 // library's table), the C++ function, the check run before it and a line saying what it does.

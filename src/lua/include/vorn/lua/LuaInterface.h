@@ -39,15 +39,17 @@ class UI;
 // script namespace, the configuration's "-e" text and the game's scripts under "data/lib/".
 void initLua();
 
-// The argument checks of script functions under the engine's names (tarvolua's letters and texts),
-// for the checks a function makes after reading some of its arguments.
-inline void luaAssertCallArgs(lua_State* L, int count, const char* functionName, const char* types)
+// The argument checks of script functions under the engine's names (tarvolua's letters, names and
+// texts), for the checks a function makes after reading some of its arguments.
+inline void luaAssertCallArgs(lua_State* L, int count, const char* functionName, const char* types,
+                              const char* names = nullptr)
 {
-    tarvolua::checkCallArgs(L, count, functionName, types);
+    tarvolua::checkCallArgs(L, count, functionName, types, names);
 }
-inline void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types)
+inline void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types,
+                                   const char* names = nullptr)
 {
-    tarvolua::checkCallArgsRange(L, min, max, functionName, types);
+    tarvolua::checkCallArgsRange(L, min, max, functionName, types, names);
 }
 
 namespace LuaInterface {
@@ -131,7 +133,7 @@ void registerClass(const char* name, const tarvolua::Function (&methods)[M], con
     registerClass(name, methods, M, metamethods, N, indexSelf, callFunction);
 }
 
-// "name(string, [number])" (see tarvolua's argument letters).
+// "name(item, [count])", "name(string, [number])" (see tarvolua's argument letters and names).
 using tarvolua::formatCallSignature;
 
 // ---- values ----
