@@ -107,7 +107,7 @@ void raiseError(lua_State* L, const ystr& message)
     std::abort(); // lua_error does not return
 }
 
-// ---- argument letters ----
+// ---- argument letters and names ----
 
 ystr formatCallSignature(const char* functionName, const char* types, int requiredCount, const char* names)
 {

@@ -66,9 +66,8 @@ int guarded(lua_State* L)
 // One letter per argument position: s string, n number, b boolean, t table, o object (string or
 // table), f function, ? anything; any other letter is written "?" and accepts only values no letter
 // tests. Nil, userdata and threads pass every letter: the function's own conversion words those.
-// Argument names, when given, are one text, "item, [count]": the names in order, separated by ", "
-// (a comma inside brackets, braces or parentheses belongs to its name), each standing for the letter
-// at its position.
+// Argument names are one text, "item, count": the names in order, separated by ", " (a comma inside
+// brackets, braces or parentheses belongs to its name), each standing for the letter at its position.
 
 // The call as the reference and the argument errors show it: the function's name, then the argument
 // names (the words of the type letters when names is null), those at requiredCount and after in
@@ -86,9 +85,9 @@ void checkArgumentTypes(lua_State* L, const char* functionName, const char* type
 // What the registrar checks before a function runs: the argument count (exactly min, or min to max;
 // unchecked when min is negative), then the types' letters (unchecked when null). A failure is
 // reported under checkName when it is set, else under the function's registered name. The names are
-// the arguments as the reference and the errors show them: one for each letter (or for each argument
-// counted, without letters); an unchecked function's names are written as given, its optional ones in
-// brackets and "..." for any number more ("code or function, delay s, ..."), "" when it reads none.
+// what the reference and the errors show: one for each letter (for each argument counted, without
+// letters). An unchecked function's names are shown as given: its optional ones in brackets, "..." for
+// any number more ("code or function, delay s, ..."), "" when it reads none.
 struct Arguments {
     int min = -1;
     int max = -1;
