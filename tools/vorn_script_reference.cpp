@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,51 +45,13 @@ std::string cell(const std::string& text)
     return out;
 }
 
-struct Found {
-    std::string call;
-    const tarvolua::Function* entry;
-};
-
-// Every entry reachable from the globals, by the shortest dotted name (breadth first, names sorted),
-// grouped by the name of the global table that holds it.
-std::map<std::string, std::vector<Found>> collect(lua_State* L)
+// Every entry reachable from the globals, grouped by the name of the global table that holds it.
+std::map<std::string, std::vector<tarvolua::ReachedEntry>> collect(lua_State* L)
 {
-    std::map<std::string, std::vector<Found>> groups;
-    std::set<const void*> seen;
-    std::vector<std::pair<std::string, int>> level; // table paths with registry references
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    seen.insert(lua_topointer(L, -1));
-    level.emplace_back("", luaL_ref(L, LUA_REGISTRYINDEX));
-    while (!level.empty()) {
-        std::vector<std::pair<std::string, int>> next;
-        for (const auto& [path, ref] : level) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-            std::map<std::string, int> fields; // name -> Lua type, sorted by name
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                if (lua_type(L, -2) == LUA_TSTRING)
-                    fields[lua_tostring(L, -2)] = lua_type(L, -1);
-                lua_pop(L, 1);
-            }
-            for (const auto& [name, type] : fields) {
-                const std::string full = path.empty() ? name : path + "." + name;
-                lua_getfield(L, -1, name.c_str());
-                if (type == LUA_TFUNCTION) {
-                    if (const tarvolua::Function* entry = tarvolua::toEntry(L, -1)) {
-                        const size_t dot = full.find('.');
-                        groups[dot == std::string::npos ? "(global)" : full.substr(0, dot)].push_back({full, entry});
-                    }
-                    lua_pop(L, 1);
-                } else if (type == LUA_TTABLE && seen.insert(lua_topointer(L, -1)).second) {
-                    next.emplace_back(full, luaL_ref(L, LUA_REGISTRYINDEX));
-                } else {
-                    lua_pop(L, 1);
-                }
-            }
-            lua_pop(L, 1);
-            luaL_unref(L, LUA_REGISTRYINDEX, ref);
-        }
-        level = std::move(next);
+    std::map<std::string, std::vector<tarvolua::ReachedEntry>> groups;
+    for (tarvolua::ReachedEntry& found : tarvolua::reachableEntries(L)) {
+        const size_t dot = found.name.find('.');
+        groups[dot == std::string::npos ? "(global)" : found.name.substr(0, dot)].push_back(std::move(found));
     }
     return groups;
 }
@@ -101,10 +62,10 @@ std::string reference(lua_State* L)
     const auto groups = collect(L);
     bool named = true;
     for (const auto& [group, functions] : groups)
-        for (const Found& found : functions) {
+        for (const tarvolua::ReachedEntry& found : functions) {
             const ystr fault = tarvolua::findNamingFault(found.entry->arguments);
             if (!fault.empty()) {
-                std::fprintf(stderr, "vorn-script-reference: %s: %s\n", found.call.c_str(), fault.c_str());
+                std::fprintf(stderr, "vorn-script-reference: %s: %s\n", found.name.c_str(), fault.c_str());
                 named = false;
             }
         }
@@ -129,8 +90,8 @@ std::string reference(lua_State* L)
         "checks that it is current. Regenerate it with `cmake --build build --target update_script_reference`.\n";
     for (const auto& [group, functions] : groups) {
         text += "\n## " + group + "\n\n| Call | What it does |\n|---|---|\n";
-        for (const Found& found : functions)
-            text += "| `" + cell(tarvolua::formatCallSignature(found.call.c_str(), found.entry->arguments)) + "` | " +
+        for (const tarvolua::ReachedEntry& found : functions)
+            text += "| `" + cell(tarvolua::formatCallSignature(found.name.c_str(), found.entry->arguments)) + "` | " +
                     cell(found.entry->description ? found.entry->description : "") + " |\n";
     }
     return text;

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <tarvoui/animator.h>
@@ -203,6 +207,47 @@ lua_CFunction toFunction(lua_State* L, int index)
 {
     const Function* entry = toEntry(L, index);
     return entry ? entry->function : lua_tocfunction(L, index);
+}
+
+std::vector<ReachedEntry> reachableEntries(lua_State* L)
+{
+    std::vector<ReachedEntry> reached;
+    std::set<const void*> seen;
+    std::vector<std::pair<std::string, int>> level; // table paths with registry references
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    seen.insert(lua_topointer(L, -1));
+    level.emplace_back("", luaL_ref(L, LUA_REGISTRYINDEX));
+    while (!level.empty()) {
+        std::vector<std::pair<std::string, int>> next;
+        for (const auto& [path, ref] : level) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            std::map<std::string, int> fields; // name -> Lua type, sorted by name
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_type(L, -2) == LUA_TSTRING)
+                    fields[lua_tostring(L, -2)] = lua_type(L, -1);
+                lua_pop(L, 1);
+            }
+            for (const auto& [name, type] : fields) {
+                const std::string full = path.empty() ? name : path + "." + name;
+                lua_pushlstring(L, name.data(), name.size());
+                lua_rawget(L, -2);
+                if (type == LUA_TFUNCTION) {
+                    if (const Function* entry = toEntry(L, -1))
+                        reached.push_back({full, entry});
+                    lua_pop(L, 1);
+                } else if (type == LUA_TTABLE && seen.insert(lua_topointer(L, -1)).second) {
+                    next.emplace_back(full, luaL_ref(L, LUA_REGISTRYINDEX));
+                } else {
+                    lua_pop(L, 1);
+                }
+            }
+            lua_pop(L, 1);
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        }
+        level = std::move(next);
+    }
+    return reached;
 }
 
 void setFunctions(lua_State* L, int index, const Function* entries, std::size_t count)

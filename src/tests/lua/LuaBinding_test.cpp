@@ -1,6 +1,7 @@
 // Registration of script functions and classes, argument checks, value conversion, table fields,
 // dotted look-ups and the guard that keeps engine exceptions out of the interpreter.
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         // nil, userdata and threads pass every letter, even an unknown one
         CheckCase{"f", "xnt", nullptr, 3, 3, "nil, newproxy(), coroutine.create(function() end)", ""},
         CheckCase{"f", "x", nullptr, 1, 1, "false", "Error calling f(?), passed argument 1 as a boolean, expected ?"},
-        CheckCase{"f", nullptr, nullptr, 0, 0, "1", "Error calling f() with 1 arguments, function expects 0 arguments)"},
+        CheckCase{"f", nullptr, nullptr, 0, 0, "1",
+                  "Error calling f() with 1 arguments, function expects 0 arguments)"},
         CheckCase{"f", "", nullptr, 0, 0, "", ""},
         CheckCase{"f", "n", nullptr, 1, 1, "100", ""}));
 
@@ -162,7 +164,7 @@ class NamingFaultTest : public ::testing::TestWithParam<NamingCase> {};
 // The check the reference's generator runs on every entry.
 TEST_P(NamingFaultTest, FindsEveryArgumentWithoutItsName)
 {
-    EXPECT_EQ(tarvolua::findNamingFault(GetParam().rule), ystr(GetParam().fault));
+    EXPECT_EQ(std::string(tarvolua::findNamingFault(GetParam().rule).c_str()), GetParam().fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -603,6 +605,29 @@ TEST_F(LuaTest, RegisteredValuesNameTheirTableEntryAndFunction)
         EXPECT_EQ(lookUp(other, tarvolua::toEntry), nullptr) << other;
         EXPECT_EQ(lookUp(other, tarvolua::toFunction), nullptr) << other;
     }
+}
+
+// The functions the engine registers, as the reference lists them: each under every name a script
+// reaches it by, and each naming every one of its arguments.
+TEST_F(LuaTest, EveryRegisteredFunctionIsReachedAndNamesEachOfItsArguments)
+{
+    StackBalance balance(L);
+    std::map<std::string, std::string> calls;
+    for (const tarvolua::ReachedEntry& found : tarvolua::reachableEntries(L)) {
+        EXPECT_EQ(std::string(tarvolua::findNamingFault(found.entry->arguments).c_str()), "") << found.name;
+        calls[found.name] = tarvolua::formatCallSignature(found.name.c_str(), found.entry->arguments).c_str();
+    }
+    EXPECT_GT(calls.size(), 200u);
+    EXPECT_EQ(calls["object.fade"], "object.fade(object, alpha 0-255, speed, [delay s])");
+    EXPECT_EQ(calls["object.VideoObject.play"], "object.VideoObject.play(object)");
+    // one entry under two names
+    EXPECT_EQ(calls["__object__metatable.__newindex"], "__object__metatable.__newindex(object, property, value)");
+    EXPECT_EQ(calls["object.setProperty"], "object.setProperty(object, property, value)");
+    // a plain function, a Lua function and a value are no entries
+    LuaInterface::registerFunction(LuaInterface::guarded<plainThrower>, "t.plain");
+    LuaInterface::execute(L, "t.script = function() end; t.number = 1", "", "");
+    for (const tarvolua::ReachedEntry& found : tarvolua::reachableEntries(L))
+        EXPECT_NE(found.name.rfind("t.", 0), 0u) << found.name;
 }
 
 // The guard's prefix form: the text comes before the exception's message, and a prefix function runs
