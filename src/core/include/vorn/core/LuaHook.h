@@ -5,6 +5,17 @@
 //
 // The statement is also the context the error screen shows for a failing hook, so its text stays
 // as the game has always seen it, spacing included (see spaced).
+//
+// Engine code that calls the game's Lua (a scene's or an object's hook, a handler, the inventory
+// pane's hooks, a dialog's or a message box's callback, the cursor's and the loading screen's hooks, a
+// variable's listener that reaches a script) hands the game a script that may destroy any object,
+// switch or reset the scene, add or remove items, or raise. Such code holds nothing half-built across
+// the call (an object made but not yet attached, a list half rebuilt, a value not yet stored), or it
+// re-checks after the call what it goes on using: an object through its watch (tarvoui/watch.h), a
+// scene through its hold (Scene::Hold), the active scene by reading it again. Or the call is the last
+// thing it does. A script cannot switch or reset under it: scene.switch and scene.reset queue their
+// request, and the functions that carry out the queued commands (scene._queued_switchScene,
+// scene._queued_reset) act at once only when the session's queue runs them.
 
 #include <initializer_list>
 

@@ -6,6 +6,9 @@
 //
 // Lua is built as C++, so a Lua error unwinds C++ frames; the functions here report a failure of the
 // code they run as a _LuaError.
+//
+// What engine code that runs the game's Lua must hold to across the call is written once, in
+// vorn/core/LuaHook.h.
 
 #include <lua.h>
 
