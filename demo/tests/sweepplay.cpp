@@ -111,7 +111,7 @@ std::string firstError(const std::string& output)
 // game's error shown first hides none that follows.
 std::string engineError(const std::string& output)
 {
-    static const std::regex raisedByEngine("^Scripting Error: \\[[^\\]]*\\.cpp:[0-9]+\\]");
+    static const std::regex raisedByEngine("^Scripting Error: \\[[^\\]]*\\.(cpp|h):[0-9]+\\]");
     const char* const mark = "Scripting Error: ";
     const size_t from = output.find(kCallReturned);
     for (size_t at = output.find(mark, from == std::string::npos ? 0 : from); at != std::string::npos;

@@ -6,7 +6,7 @@
 -- what an ordinary game's would. The acts: destroy the object the hook was called for (self), its
 -- parent, the inventory pane or the children of the scene's root; switch and reset through the queued
 -- functions, or through the ones that act at once (to a scene that exists, and to one that does not); add
--- and remove items.
+-- and remove items; close the message boxes.
 --
 -- hostile.cases(moment) lists the sites and acts the test tries at each moment of its play.
 
@@ -46,6 +46,11 @@ local acts = {
   items = function()
     inventory.addItem("b")
     inventory.removeItem("a")
+  end,
+  -- The message box shown closed, and those waiting dropped.
+  boxes = function()
+    ui.cancelActiveMessageBox()
+    ui.clearQueuedMessageBoxes()
   end,
 }
 
@@ -189,8 +194,9 @@ local moments = {
   },
   -- A message box the game draws (self: the box's root), and its button.
   box = {
-    acts = {"children", "_switch", "_reset"},
-    {"ui.OnGamePaused"}, {"ui.createMessageBox", acts = {"self", "children", "_switch", "_reset", "items"}},
+    acts = {"children", "_switch", "_reset", "boxes"},
+    {"ui.OnGamePaused"},
+    {"ui.createMessageBox", acts = {"self", "children", "_switch", "_reset", "items", "boxes"}},
     {"box button", own = true}, {"ui.OnGameUnpaused"},
   },
   -- The match-three board, and a move on it that wins.
