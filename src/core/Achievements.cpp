@@ -168,6 +168,8 @@ ystr Profile::getFullAchievementName(const ystr& id)
         fullNameCache[id] = id;
         return id;
     }
+    // The game's hook may not change or remove this profile under the question.
+    const ProfileBusy busy("asked for an achievement's name");
     try {
         yarray<ystr> results;
         if (!LuaInterface::callHookWithResults("ui.getFullAchievementName", results, id) || results.size() != 1)

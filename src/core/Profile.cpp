@@ -45,20 +45,12 @@ ystr valueOf(VariableDictionary& dictionary, const char* name)
     return dictionary.hasVariable(name) ? dictionary.getVariable(name).getValue() : ystr();
 }
 
-// The current profile is saving or syncing, which runs the game's ui.canSaveGame: a profile
-// changed, removed or reset from there would pull the profile away under the save.
-struct ProfileBusy {
-    ProfileBusy() { ++coreState().profileBusy; }
-    ~ProfileBusy() { --coreState().profileBusy; }
-    ProfileBusy(const ProfileBusy&) = delete;
-    ProfileBusy& operator=(const ProfileBusy&) = delete;
-};
-
 void refuseWhileBusy(const char* operation)
 {
     if (coreState().profileBusy > 0)
         throw yktypes::exception(ystr("Unable to ") + operation + " profile while the current profile '" +
-                                     (currentProfile() ? currentProfile()->getDirName() : ystr()) + "' is being saved",
+                                     (currentProfile() ? currentProfile()->getDirName() : ystr()) + "' is " +
+                                     coreState().profileBusyDoing,
                                  "Profile", __LINE__);
 }
 
@@ -129,6 +121,18 @@ ystr finalFolderName(const ystr& folder)
 }
 
 } // namespace
+
+ProfileBusy::ProfileBusy(const char* doing) : outer(coreState().profileBusyDoing)
+{
+    ++coreState().profileBusy;
+    coreState().profileBusyDoing = doing;
+}
+
+ProfileBusy::~ProfileBusy()
+{
+    --coreState().profileBusy;
+    coreState().profileBusyDoing = outer;
+}
 
 // ---- the tick clock ----
 

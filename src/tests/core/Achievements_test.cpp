@@ -191,4 +191,22 @@ TEST_F(AchievementsTest, AServiceThatNamesAchievementsApartAsksTheGameOnceAndSur
     }
 }
 
+// The hook runs while the engine asks the current profile: a hook that changes or removes the profile is
+// refused with an error, and the profile it was asked for goes on.
+TEST_F(AchievementsTest, TheNameHookCannotTakeTheProfileItIsAskedForAway)
+{
+    startGame();
+    auto* tqf = new TqfService();
+    nims::destroy();
+    nims::setAchievementsService(tqf);
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    Profile* anna = currentProfile();
+    run("function ui.getFullAchievementName(id) profile.change(profile.create('Bob')) return 'full:' .. id end");
+    log.clear();
+    EXPECT_TRUE(unlockAchievement("a"));
+    EXPECT_EQ(currentProfile(), anna);
+    EXPECT_TRUE(log.contains("Unable to change profile while the current profile"));
+    EXPECT_EQ(tqf->submitted, (std::vector<std::string>{"a"}));
+}
+
 } // namespace

@@ -59,9 +59,10 @@ struct CoreState {
     LoopSoundState loopSounds;
     // Who hears of items named and scenes left or entered (addSceneListener).
     yarray<SceneListener*> sceneListeners;
-    // Saves or syncs of the current profile under way: while one runs, the profile cannot be changed,
-    // removed or reset.
+    // Operations of the current profile under way that run the game's script (ProfileBusy): while one
+    // runs, the profile cannot be changed, removed or reset. What the innermost one does, for the refusal.
     int profileBusy = 0;
+    const char* profileBusyDoing = "";
 };
 
 // The live state, made when there is none.

@@ -89,9 +89,23 @@ public:
 // The current profile; never null between start-up and teardown.
 Profile*& currentProfile();
 
+// Held while an operation of the current profile runs the game's script: a save or a sync asks the
+// game's ui.canSaveGame, a service's achievement name its ui.getFullAchievementName. A profile changed,
+// removed or reset from there would pull the profile away under the operation: while one is held,
+// those are refused with an error that says what the profile is doing ("being saved").
+class ProfileBusy {
+public:
+    explicit ProfileBusy(const char* doing = "being saved");
+    ~ProfileBusy();
+    ProfileBusy(const ProfileBusy&) = delete;
+    ProfileBusy& operator=(const ProfileBusy&) = delete;
+
+private:
+    const char* outer;
+};
+
 // ---- the profile folders ----
-// Changing, removing and resetting a profile throw while the current profile saves or syncs (from the
-// game's ui.canSaveGame, which the sync asks).
+// Changing, removing and resetting a profile throw while a ProfileBusy is held.
 
 // Makes a new profile folder for the display name, holding a diff of every variable at its default
 // with the name and folder; returns the folder name. The current profile does not change.
