@@ -130,11 +130,11 @@ function hostile.playBoardMove()
   end
 end
 
--- Each moment's call sites and the acts tried at each. A site: its name (what its hook passes to
--- hostile.at), reach (what a script does to reach it; nothing when the test's input does), self and
--- parent (the objects of the acts on them, when the hook cannot name them), and acts (the site's own list
--- in place of the moment's). A site whose hook is called for an object of its own (own) gets the acts on
--- that object and its parent as well.
+-- Each moment's call sites. A site: its name (what its hook passes to hostile.at) and reach (what a
+-- script does to reach it; nothing when the test's input does). A site whose hook is called for an
+-- object of its own (own) is tried with the acts on that object and on its parent ("self": on the
+-- object only), self and parent naming them when the hook cannot; pane marks a site whose object is the
+-- pane itself.
 local moments = {
   -- The hall, played with the pointer and a key: the handlers of its objects (a function, Lua text, an
   -- action map's region in the scene and one in a named environment, a hidden object's find, an
@@ -142,7 +142,6 @@ local moments = {
   -- the find makes, a delayed call. The interface's idiom is asked for once a frame, by whichever engine
   -- code asks first.
   hall = {
-    acts = {"children", "_switch", "_reset", "items"},
     {"Hall.OnUpdate"}, {"ui.getUIIdiomOverride"}, {"ui.OnPointerPressed"}, {"Hall.OnPointerPressed"},
     {"ui.OnPointerReleased"}, {"Hall.OnPointerReleased"}, {"ui.OnKeyDown"},
     {"button", own = true}, {"text", own = true}, {"map", own = true}, {"map2", own = true},
@@ -154,27 +153,23 @@ local moments = {
   -- pane (self: that pane); items used and combined on the pane; the item hooks of the interface; the
   -- cursor's hooks as an item is taken in hand.
   pane = {
-    acts = {"children", "_switch", "_reset", "items"},
-    {"item_a_count", own = true, reach = function() inventory.addItem("c") end},
-    {"item_a_count", own = true, reach = function() inventory.removeItem("b") end},
-    {"item_a_count", own = true, reach = function() object.setProperty("ui.inventory", "font", "sans") end},
-    {"item_a_count", own = true, self = "ui.inventory2", acts = {"pane", "children", "_switch", "_reset", "items"},
+    {"item_a_count", own = true, pane = true, reach = function() inventory.addItem("c") end},
+    {"item_a_count", own = true, pane = true, reach = function() inventory.removeItem("b") end},
+    {"item_a_count", own = true, pane = true,
+     reach = function() object.setProperty("ui.inventory", "font", "sans") end},
+    {"item_a_count", own = true, self = "ui.inventory2",
      reach = function()
        object.create("InventoryPane", "inventory2", "ui.shelf", {x = 0, y = 8, w = 64, h = 64})
      end},
-    {"inv_use_item_a", own = true}, {"inv_combine_a_and_b", own = true},
+    {"inv_use_item_a", own = true, pane = true}, {"inv_combine_a_and_b", own = true, pane = true},
     {"ui.OnItemAdded", reach = function() inventory.addItem("c") end},
     {"ui.OnItemRemoved", reach = function() inventory.removeItem("b") end},
-    {"ui.OnUseItemFail", acts = {"pane", "children", "_switch", "_reset", "items"}},
-    {"ui.getCursorMode", acts = {"pane", "children", "_switch", "_reset", "items"}},
-    {"ui.updateCursorPosition", acts = {"pane", "children", "_switch", "_reset"}},
-    {"ui.createCursor", acts = {"self", "pane", "children", "_switch", "_reset", "items"}},
-    {"ui.destroyCursor", acts = {"self", "pane", "children", "_switch", "_reset", "items"}},
+    {"ui.OnUseItemFail"}, {"ui.getCursorMode"}, {"ui.updateCursorPosition"},
+    {"ui.createCursor", own = "self"}, {"ui.destroyCursor", own = "self"},
   },
   -- A switch to a scene of another chapter (the chapter's loading hooks), and one to a scene of the same
   -- chapter (the in-game loading hooks).
   switch = {
-    acts = {"children", "queued", "_switch", "_reset", "_missing"},
     {"Hall.OnDeactivate", reach = switchAway}, {"ui.OnSceneChanging", reach = switchAway},
     {"ui.OnSceneTransitionBegan", reach = switchAway}, {"ui.OnBeginLoading", reach = switchAway},
     {"ui.OnUpdateLoading", reach = switchAway}, {"ui.OnUpdateLoading(1)", reach = switchAway},
@@ -188,20 +183,18 @@ local moments = {
   },
   -- A conversation: the dialog's own functions and the interface's dialog hooks.
   dialog = {
-    acts = {"children", "_switch", "_reset"},
     {"ui.startDialog"}, {"main"}, {"ui.displayDialogReplies"}, {"reply"}, {"ui.displayDialog"},
     {"sequence"}, {"ui.endDialog"},
   },
-  -- A message box the game draws (self: the box's root), and its button.
+  -- A message box the game draws (self: the box's root), and its button; here the hooks close the boxes
+  -- too.
   box = {
-    acts = {"children", "_switch", "_reset", "boxes"},
-    {"ui.OnGamePaused"},
-    {"ui.createMessageBox", acts = {"self", "children", "_switch", "_reset", "items", "boxes"}},
-    {"box button", own = true}, {"ui.OnGameUnpaused"},
+    boxes = true,
+    {"ui.OnGamePaused"}, {"ui.createMessageBox", own = "self"}, {"box button", own = true},
+    {"ui.OnGameUnpaused"},
   },
   -- The match-three board, and a move on it that wins.
   board = {
-    acts = {"children", "queued", "_switch", "_reset", "_missing", "items"},
     {"Board.OnUpdate"}, {"Board.OnSolved", reach = hostile.playBoardMove},
   },
 }
@@ -212,14 +205,20 @@ local starts = {
   box = function() ui.messageBox({type = "hostile", text = "A box"}) end,
 }
 
--- The acts of a moment's site.
+-- The acts tried at every site: on the object of the site's own and its parent first (own), then those
+-- on the pane, the scene and the items.
 local function actsAt(moment, site)
   local list = {}
   if site.own then
-    list = {"self", "parent"}
+    list = site.own == "self" and {"self"} or {"self", "parent"}
   end
-  for _, act in ipairs(site.acts or moments[moment].acts) do
-    list[#list + 1] = act
+  for _, act in ipairs({"pane", "children", "queued", "_switch", "_reset", "_missing", "items"}) do
+    if act ~= "pane" or not site.pane then
+      list[#list + 1] = act
+    end
+  end
+  if moments[moment].boxes then
+    list[#list + 1] = "boxes"
   end
   return list
 end
