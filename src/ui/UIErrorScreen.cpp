@@ -209,8 +209,7 @@ void UI::onErrorContinueClicked(tarvoui::EventInfo*)
             log("No scene to continue in after the failed scene switch; the error screen stays");
             return;
         }
-        queueLuaStatement("scene._queued_switchScene(" + LuaInterface::stringLiteral(session().sceneBeforeFailedSwitch) +
-                          ", 0, 'fade')");
+        queueLuaStatement(switchStatement(session().sceneBeforeFailedSwitch, 0.0, "fade"));
     }
     dataset->destroyObjects(screen);
 }
