@@ -366,12 +366,13 @@ void UI::onWindowSizeChanged(float width, float height)
 
 bool UI::onWindowClose(bool canCancel)
 {
-    if (!canCancel) {
-        if (currentProfile())
-            currentProfile()->saveToFile();
-        return true;
-    }
-    return !callHook("ui.OnWindowClose");
+    // A close the game may refuse is the hook's to decide: it takes it by ending the program.
+    if (canCancel && callHook("ui.OnWindowClose") && !(tarvo::window && !tarvo::window->isRunning()))
+        return false;
+    // A close that goes ahead keeps what the player did since the last save: the exit writes nothing.
+    if (currentProfile())
+        currentProfile()->saveToFile();
+    return true;
 }
 
 void UI::onFocusChanged(bool focused)

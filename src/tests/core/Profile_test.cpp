@@ -179,6 +179,34 @@ TEST_F(ProfilesTest, SyncIsHeldBackByEveryBlockingStateAndByTheGamesAnswer)
     EXPECT_NE(readFile("Anna/vars.diff").find("door: open\n"), std::string::npos);
 }
 
+// The player closes the window (the window manager's close, which the game may refuse): a close the game
+// accepts, without a hook or from its ui.OnWindowClose, keeps what the player did since the last save; a
+// refused one closes nothing and writes nothing.
+TEST_F(ProfilesTest, AnAcceptedWindowCloseSavesWhatThePlayerDid)
+{
+    startWithVariables();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    const auto saved = [&](const char* score) {
+        return readFile("Anna/vars.diff").find("score: " + std::string(score) + "\n") != std::string::npos;
+    };
+
+    lua("function ui.OnWindowClose() end");
+    set("score", "1");
+    EXPECT_FALSE(window->dispatchQuitRequest(true));
+    EXPECT_FALSE(saved("1"));
+    EXPECT_TRUE(window->isRunning());
+
+    lua("ui.OnWindowClose = nil");
+    EXPECT_TRUE(window->dispatchQuitRequest(true));
+    EXPECT_TRUE(saved("1"));
+
+    lua("function ui.OnWindowClose() vorn.endProgram() end");
+    set("score", "2");
+    window->dispatchQuitRequest(true);
+    EXPECT_FALSE(window->isRunning());
+    EXPECT_TRUE(saved("2"));
+}
+
 TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)
 {
     startWithVariables();

@@ -491,7 +491,7 @@ TEST_F(UIRootTest, ChapterLoadingHooksNeedEachOtherAndProgressRedrawsOnlyWithIts
 
 // ---- window events ----
 
-TEST_F(UIRootTest, CloseAsksTheHookOnlyWhenItMayBeCancelledAndSavesWhenItCannot)
+TEST_F(UIRootTest, CloseAsksTheHookOnlyWhenItMayBeCancelledAndSavesWhenItGoesAhead)
 {
     start();
     SavingProfile& saving = useSavingProfile();
@@ -506,7 +506,7 @@ TEST_F(UIRootTest, CloseAsksTheHookOnlyWhenItMayBeCancelledAndSavesWhenItCannot)
 
     run("ui.OnWindowClose = nil");
     EXPECT_TRUE(ui()->onWindowClose(true));
-    EXPECT_EQ(saving.saves, 1);
+    EXPECT_EQ(saving.saves, 2);
 }
 
 TEST_F(UIRootTest, FocusLossEndsInputUnderWaySavesAndTellsTheSceneHook)
