@@ -45,14 +45,40 @@ ystr valueOf(VariableDictionary& dictionary, const char* name)
     return dictionary.hasVariable(name) ? dictionary.getVariable(name).getValue() : ystr();
 }
 
+const char* const kBeingChanged = "being changed";
+
+void refuse(const char* operation, const char* doing, int line)
+{
+    throw yktypes::exception(ystr("Unable to ") + operation + " profile while the current profile '" +
+                                 (currentProfile() ? currentProfile()->getDirName() : ystr()) + "' is " + doing,
+                             "Profile", line);
+}
+
 void refuseWhileBusy(const char* operation)
 {
     if (coreState().profileBusy > 0)
-        throw yktypes::exception(ystr("Unable to ") + operation + " profile while the current profile '" +
-                                     (currentProfile() ? currentProfile()->getDirName() : ystr()) + "' is " +
-                                     coreState().profileBusyDoing,
-                                 "Profile", __LINE__);
+        refuse(operation, coreState().profileBusyDoing, __LINE__);
 }
+
+// While a change loads the incoming profile, the game's variables take its values, and the outgoing one
+// is still current: it copies none of them (a sync, a save), nor puts its own over them (a revert, a diff).
+void refuseWhileChanging(const Profile* profile, const char* operation)
+{
+    if (coreState().profileChanging > 0 && profile == currentProfile())
+        refuse(operation, kBeingChanged, __LINE__);
+}
+
+// A change under way: the current profile is held busy until the incoming one is current.
+class ProfileChange {
+public:
+    ProfileChange() { ++coreState().profileChanging; }
+    ~ProfileChange() { --coreState().profileChanging; }
+    ProfileChange(const ProfileChange&) = delete;
+    ProfileChange& operator=(const ProfileChange&) = delete;
+
+private:
+    const ProfileBusy busy{kBeingChanged};
+};
 
 void setSilently(VariableDictionary& dictionary, const char* name, const ystr& value)
 {
@@ -234,6 +260,7 @@ void Profile::loadFromFile()
 
 bool Profile::saveToFile()
 {
+    refuseWhileChanging(this, "save");
     const ProfileBusy busy;
     syncIfAllowed();
     if (!dirty)
@@ -305,6 +332,7 @@ void Profile::syncIfAllowed()
 
 void Profile::sync()
 {
+    refuseWhileChanging(this, "sync");
     if (snapshot.variables.empty()) {
         snapshot.copyGlobalVariables();
         dirty = false;
@@ -344,6 +372,7 @@ bool Profile::hasUnsyncedChanges()
 
 bool Profile::syncVar(const ystr& name)
 {
+    refuseWhileChanging(this, "sync");
     if (snapshot.variables.empty())
         return false;
     if (!snapshot.hasVariable(name))
@@ -360,6 +389,7 @@ bool Profile::syncVar(const ystr& name)
 
 void Profile::revertToLastSync()
 {
+    refuseWhileChanging(this, "revert to");
     logProfile("Reverting system state variables to last profile sync.");
     for (const auto& entry : snapshot.variables) {
         if (!globalVariables().hasVariable(entry.first))
@@ -392,6 +422,7 @@ DummyProfile::~DummyProfile()
 
 bool DummyProfile::saveToFile()
 {
+    refuseWhileChanging(this, "save");
     const ProfileBusy busy;
     syncIfAllowed();
     // The placeholder writes nothing, so it reports no save: the autosave and the window's focus loss
@@ -419,6 +450,7 @@ ystr DummyProfile::getDirName()
 
 ystr createProfile(const ystr& displayName)
 {
+    refuseWhileBusy("create");
     // The stored name drops NUL bytes when it is read back: such a name would come back as another.
     if (displayName.find('\0') != std::string::npos)
         throw yktypes::exception("Unable to create a profile for " + LuaInterface::stringLiteral(displayName) +
@@ -488,6 +520,9 @@ bool changeProfile(const ystr& folder)
     if (yktypes::Dir::entryExists(path))
         requireInsideUserFolder("change", path);
     currentProfile()->saveToFile();
+    // The load sets the game's variables, whose listeners reach the game's script (the inventory pane's
+    // count hooks): held until the incoming profile is current.
+    const ProfileChange change;
     Profile* next = new Profile(folder);
     try {
         next->loadFromFile();
@@ -495,8 +530,9 @@ bool changeProfile(const ystr& folder)
         delete next;
         throw;
     }
-    delete currentProfile();
+    Profile* previous = currentProfile();
     currentProfile() = next;
+    delete previous;
     return true;
 }
 
@@ -571,6 +607,7 @@ void resetProfile()
 
 void loadProfileDiff(const ystr& path)
 {
+    refuseWhileChanging(currentProfile(), "load a diff into");
     const ystr name = valueOf(globalVariables(), "profile_name");
     const ystr dir = valueOf(globalVariables(), "profile_dir");
     // A diff with a bad CRC changes nothing; the identity is put back and the profile synced all the same.

@@ -200,8 +200,9 @@ TEST_F(AchievementsTest, TheNameHookCannotTakeTheProfileItIsAskedForAway)
     nims::destroy();
     nims::setAchievementsService(tqf);
     ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    createProfile("Bob");
     Profile* anna = currentProfile();
-    run("function ui.getFullAchievementName(id) profile.change(profile.create('Bob')) return 'full:' .. id end");
+    run("function ui.getFullAchievementName(id) profile.change('Bob') return 'full:' .. id end");
     log.clear();
     EXPECT_TRUE(unlockAchievement("a"));
     EXPECT_EQ(currentProfile(), anna);

@@ -2,6 +2,7 @@
 // script stores.
 
 #include <vorn/core/Session.h>
+#include <vorn/objects/InventoryPane.h>
 #include <vorn/testing/profiletesting.h>
 
 using namespace vorn;
@@ -233,6 +234,56 @@ TEST_F(ProfileNamespaceTest, ChangeRemoveAndResetAreRefusedWhileTheCurrentProfil
     EXPECT_NE(readFile("Anna/vars.diff").find("score: 7\n"), std::string::npos);
     lua("ui.canSaveGame = nil");
     EXPECT_EQ(lua("return profile.change('Bob')"), "true");
+}
+
+// A change loads the incoming profile's items, and the inventory pane asks the items' count hooks: from
+// there, every profile operation would mix the two profiles or pull the incoming one away. Each is
+// refused, and the change makes the one profile it loaded current, whole; the outgoing one keeps its own.
+class ProfileChangeHookTest : public ItemsChapterTest {
+protected:
+    std::string lua(const std::string& code)
+    {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults(code, "", values, "");
+        return values.empty() ? std::string() : std::string(values[0]);
+    }
+};
+
+TEST_F(ProfileChangeHookTest, ACountHookCannotTakeTheLoadingProfileAwayNorMixTheTwo)
+{
+    auto* holder = new tarvoui::Container("holder", {0, 0, 1000, 600});
+    items->registerObjects(holder);
+    tarvoui::Object* pane = InventoryPane::create("pane", {0, 0, 500, 100});
+    items->registerObjects(pane);
+    holder->attachChild(pane);
+    lua("profile.create('Anna') profile.create('Bob') profile.change('Anna') inventory.addItem('key') "
+        "profile.change('Bob') inventory.addItem('a') profile.save()");
+    const std::string bob = readFile("Bob/vars.diff");
+    lua("function item_key_count() if refusals then return end refusals = {} "
+        "for _, call in ipairs({function() profile.remove('Anna') end, function() profile.change('Bob') end, "
+        "function() profile.create('Cid') end, function() profile.reset() end, function() profile.save() end, "
+        "function() profile.sync() end, function() vars.revertToProfile() end, "
+        "function() profile.loadDiff('Bob/vars.diff') end}) do "
+        "local ok, e = pcall(call) refusals[#refusals + 1] = tostring(e) end end");
+    EXPECT_EQ(lua("return tostring(profile.change('Anna'))"), "true");
+
+    const std::string refusals = lua("return table.concat(refusals, '|')");
+    for (const char* operation : {"remove", "change", "create", "reset", "save", "sync", "revert to", "load a diff into"})
+        EXPECT_NE(refusals.find("Unable to " + std::string(operation) +
+                                " profile while the current profile 'Bob' is being changed"),
+                  std::string::npos)
+            << operation << ": " << refusals;
+    EXPECT_EQ(currentProfile()->getDirName(), "Anna");
+    EXPECT_EQ(value("profile_dir"), "Anna");
+    EXPECT_EQ(itemsValue(), "key");
+    EXPECT_EQ(currentProfile()->getSnapshot().getVariable("items").getValue(), "key");
+    EXPECT_FALSE(exists("Cid"));
+    EXPECT_EQ(readFile("Bob/vars.diff"), bob);
+    // Anna goes on saving as herself.
+    lua("inventory.addItem('map') profile.save()");
+    const std::string anna = readFile("Anna/vars.diff");
+    EXPECT_NE(anna.find("items: key,map\n"), std::string::npos) << anna;
+    EXPECT_NE(anna.find("profile_dir: Anna\n"), std::string::npos) << anna;
 }
 
 TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVariable)

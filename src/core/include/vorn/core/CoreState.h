@@ -60,9 +60,13 @@ struct CoreState {
     // Who hears of items named and scenes left or entered (addSceneListener).
     yarray<SceneListener*> sceneListeners;
     // Operations of the current profile under way that run the game's script (ProfileBusy): while one
-    // runs, the profile cannot be changed, removed or reset. What the innermost one does, for the refusal.
+    // runs, no profile can be changed, removed, created or reset. What the innermost one does, for the
+    // refusal.
     int profileBusy = 0;
     const char* profileBusyDoing = "";
+    // Profile changes under way: while one loads the incoming profile, the outgoing one, still current,
+    // cannot be synced, saved or reverted, nor take a diff.
+    int profileChanging = 0;
 };
 
 // The live state, made when there is none.

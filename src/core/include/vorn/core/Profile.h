@@ -90,9 +90,10 @@ public:
 Profile*& currentProfile();
 
 // Held while an operation of the current profile runs the game's script: a save or a sync asks the
-// game's ui.canSaveGame, a service's achievement name its ui.getFullAchievementName. A profile changed,
-// removed or reset from there would pull the profile away under the operation: while one is held,
-// those are refused with an error that says what the profile is doing ("being saved").
+// game's ui.canSaveGame, a service's achievement name its ui.getFullAchievementName, a change's load
+// runs the variables' listeners. A profile changed, removed, created or reset from there would pull the
+// profile away under the operation: while one is held, those are refused with an error that says what
+// the profile is doing ("being saved").
 class ProfileBusy {
 public:
     explicit ProfileBusy(const char* doing = "being saved");
@@ -105,13 +106,15 @@ private:
 };
 
 // ---- the profile folders ----
-// Changing, removing and resetting a profile throw while a ProfileBusy is held.
+// Changing, removing, creating and resetting a profile throw while a ProfileBusy is held.
 
 // Makes a new profile folder for the display name, holding a diff of every variable at its default
 // with the name and folder; returns the folder name. The current profile does not change.
 ystr createProfile(const ystr& displayName);
 // Saves the current profile, loads the one in the folder and makes it current; a failed load keeps
-// the old one current and throws.
+// the old one current and throws. Until the new one is current, the old one is held busy ("being
+// changed") and refuses to sync, save, revert or take a diff: the game's variables hold the new one's
+// values.
 bool changeProfile(const ystr& folder);
 // Deletes a profile folder; removing the current one makes an unloaded placeholder current.
 void removeProfile(const ystr& folder);
