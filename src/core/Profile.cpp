@@ -553,6 +553,9 @@ void removeProfile(const ystr& folder)
         Profile* placeholder = new DummyProfile();
         delete currentProfile();
         currentProfile() = placeholder;
+        // Its achievements go where the placeholder's always do: the removed profile's service writes
+        // its file first, then goes with the folder.
+        placeholder->loadFromFile();
     }
     yktypes::Dir::remove(path);
 }

@@ -90,6 +90,36 @@ TEST_F(AchievementsTest, EveryProfileAndThePlaceholderKeepTheirOwnProgress)
     EXPECT_EQ(progress("dummy_profile_achievements.bin"), (std::map<ystr, float>{{"b", 100.0f}}));
 }
 
+// Removing the current profile leaves the placeholder current with the placeholder's own progress file:
+// an unlock afterwards, or from the hook that hears of the unlock, is stored there, and the removed
+// profile's folder is not written again, at the unlock or at exit.
+TEST_F(AchievementsTest, ThePlaceholderLeftByRemovingTheCurrentProfileKeepsItsOwnProgress)
+{
+    setUIFactory(nullptr);
+    startGame();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    ASSERT_TRUE(unlockAchievement("a"));
+    run("function ui.OnAchievementUnlocked(id) if id == 'b' then profile.remove('Anna') "
+        "unlockedInHook = profile.unlockAchievement('x') end end");
+    log.clear();
+    EXPECT_TRUE(unlockAchievement("b"));
+    EXPECT_FALSE(exists("Anna"));
+    ASSERT_NE(dynamic_cast<DummyProfile*>(currentProfile()), nullptr);
+    EXPECT_FALSE(log.contains("could not be opened"));
+    EXPECT_NO_THROW(run("assert(unlockedInHook == true)"));
+    EXPECT_NO_THROW(run("assert(profile.unlockAchievement('y'))"));
+    EXPECT_TRUE(isAchievementUnlocked("x"));
+    EXPECT_TRUE(isAchievementUnlocked("y"));
+    EXPECT_FALSE(isAchievementUnlocked("a"));
+    const std::map<ystr, float> stored = progress("dummy_profile_achievements.bin");
+    EXPECT_EQ(stored.at("x"), 100.0f);
+    EXPECT_EQ(stored.at("y"), 100.0f);
+    EXPECT_EQ(stored.count("a") ? stored.at("a") : 0.0f, 0.0f);
+    stop();
+    EXPECT_FALSE(log.contains("Could not save the achievements"));
+    EXPECT_FALSE(exists("Anna"));
+}
+
 TEST_F(AchievementsTest, TheDelegateLogsWhatTheServiceReportsAndDeletesTheRecordsItIsHanded)
 {
     startGame();

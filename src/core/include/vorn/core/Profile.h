@@ -116,7 +116,8 @@ ystr createProfile(const ystr& displayName);
 // changed") and refuses to sync, save, revert or take a diff: the game's variables hold the new one's
 // values.
 bool changeProfile(const ystr& folder);
-// Deletes a profile folder; removing the current one makes an unloaded placeholder current.
+// Deletes a profile folder; removing the current one makes a placeholder current, its variables not
+// loaded, its achievements set up as at start-up.
 void removeProfile(const ystr& folder);
 // Every listable profile: folder name to display name.
 ymap<ystr, ystr> getProfiles();
