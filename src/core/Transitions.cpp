@@ -2,6 +2,7 @@
 #include <vorn/core/Transitions.h>
 
 #include <exception>
+#include <utility>
 
 #include <merok/renderer.h>
 #include <qoz/audiomanager.h>
@@ -44,6 +45,10 @@ ystr variableValue(const char* name)
 {
     return globalVariables().hasVariable(name) ? globalVariables().getVariable(name).getValue() : ystr();
 }
+
+// The alpha of the overlay of a fade that a new switch request cut short, for the fade that request
+// starts; the next transition's start, whichever it is, takes it.
+unsigned char abandonedAlpha = 0;
 
 // The overlay the fade made, while it lives and the viewport's dataset still holds it under its name.
 tarvoui::ImageBox* liveOverlay(tarvoui::ImageBox* overlay)
@@ -95,6 +100,7 @@ void TransitionManager::start(const ystr& sceneName, float time, const ystr&)
     duration = time;
     elapsed = 0.0f;
     firstFrame = false;
+    abandonedAlpha = 0;
 }
 
 bool TransitionManager::update(float dt)
@@ -334,7 +340,10 @@ void Fade::removeOverlay()
 
 void Fade::abandon()
 {
-    // Cut short by another switch: the new one shows its scene without this fade's black overlay.
+    // Cut short by another switch: the new one shows its scene without this fade's black overlay. A
+    // fade it starts takes over the overlay's alpha, so the screen does not light up between the two.
+    if (tarvoui::ImageBox* box = liveOverlay(overlay))
+        abandonedAlpha = box->getColor().a;
     removeOverlay();
 }
 
@@ -352,6 +361,7 @@ void Fade::fadeOverlay(float alpha)
 
 void Fade::start(const ystr& sceneName, float time, const ystr& data)
 {
+    const unsigned char startAlpha = std::exchange(abandonedAlpha, 0);
     switched = false;
     if (scriptHost())
         scriptHost()->onSceneTransitionBegan(sceneName, "fade", time);
@@ -386,7 +396,7 @@ void Fade::start(const ystr& sceneName, float time, const ystr& data)
     box->setZOrder(10000);
     box->anchorLeft = box->anchorRight = box->anchorTop = box->anchorBottom = true;
     box->setImageByName("0x000000");
-    box->setAlpha(0);
+    box->setAlpha(startAlpha);
     engineViewport()->attachChild(box);
     overlay = box;
 

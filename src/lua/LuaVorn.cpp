@@ -80,11 +80,8 @@ int delayedCallFunction(lua_State* L)
 int showLoadingScreen(lua_State* L)
 {
     const ystr name = lua_gettop(L) >= 1 ? ystr(LuaInterface::toString(L, 1)) : ystr();
-    if (ui()) {
-        ui()->onBeginLoading(name);
-        ui()->onUpdateLoading(1.0f, true);
-        ui()->onFinishLoading(name);
-    }
+    if (ui())
+        ui()->showGameLoadingScreen(name, 1.0f, true);
     bindingsState().loadingScreenName = name;
     return 0;
 }
@@ -92,11 +89,8 @@ int showLoadingScreen(lua_State* L)
 int updateLoadingScreen(lua_State* L)
 {
     const float progress = float(lua_tonumber(L, 1));
-    if (ui()) {
-        ui()->onUpdateLoading(progress, true);
-        if (progress == 1.0f)
-            ui()->onFinishLoading(bindingsState().loadingScreenName);
-    }
+    if (ui())
+        ui()->showGameLoadingScreen(bindingsState().loadingScreenName, progress, false);
     return 0;
 }
 

@@ -84,11 +84,7 @@ void UI::onBeginLoading(const ystr& chapter)
     loadingProgress = 0.0f;
     loading = true;
     ++loadsBegun;
-    if (!hasChapterLoadHooks())
-        return;
-    // A failure while the interface itself loads ends the game.
-    runLua(LuaInterface::hookStatement("ui.OnBeginLoading", {chapter}), chapter == "ui");
-    redrawLoadingScreen();
+    runBeginLoadingHooks(chapter);
 }
 
 void UI::onFinishLoading(const ystr& chapter)
@@ -96,6 +92,55 @@ void UI::onFinishLoading(const ystr& chapter)
     loadingTimeLeft = 0.0f;
     loadingProgress = 1.0f;
     loading = false;
+    runFinishLoadingHooks(chapter);
+}
+
+void UI::onUpdateLoading(float progress, bool redraw)
+{
+    loadingProgress = progress;
+    runUpdateLoadingHook(progress, redraw);
+}
+
+void UI::showGameLoadingScreen(const ystr& name, float progress, bool begin)
+{
+    // Over a load under way (a scene switch's, or the interface's own) the game's screen only shows: the
+    // load and its state stay the engine's, and its loading step finishes it. Otherwise the screen is a
+    // load of its own, begun and finished within the call, unless its hooks have let the engine begin
+    // one meanwhile.
+    const bool over = loading;
+    const int begun = loadsBegun;
+    const auto own = [&] { return !over && loadsBegun == begun; };
+    if (begin) {
+        if (own()) {
+            loadingTimeLeft = kChapterLoadLimit;
+            loadingProgress = 0.0f;
+            loading = true;
+        }
+        runBeginLoadingHooks(name);
+    }
+    if (own())
+        loadingProgress = progress;
+    runUpdateLoadingHook(progress, true);
+    if (progress != 1.0f)
+        return;
+    if (own()) {
+        loadingTimeLeft = 0.0f;
+        loading = false;
+    }
+    runFinishLoadingHooks(name);
+}
+
+void UI::runBeginLoadingHooks(const ystr& chapter)
+{
+    if (!hasChapterLoadHooks())
+        return;
+    // A failure while the interface itself loads ends the game.
+    runLua(LuaInterface::hookStatement("ui.OnBeginLoading", {chapter}), chapter == "ui");
+    redrawLoadingScreen();
+}
+
+void UI::runFinishLoadingHooks(const ystr& chapter)
+{
     if (!hasChapterLoadHooks())
         return;
     runLua(LuaInterface::hookStatement("ui.OnFinishLoading", {chapter}));
@@ -103,9 +148,8 @@ void UI::onFinishLoading(const ystr& chapter)
         dataset->update(0.0f);
 }
 
-void UI::onUpdateLoading(float progress, bool redraw)
+void UI::runUpdateLoadingHook(float progress, bool redraw)
 {
-    loadingProgress = progress;
     if (!callHook("ui.OnUpdateLoading", progress))
         return;
     if (redraw)
@@ -131,7 +175,8 @@ void UI::updateLoading(float dt)
         return;
     // The loading hooks run game scripts. Whatever they did, the step goes on only with its own load:
     // the same scene, still active, and no load begun since (a switch, even to this scene, brings its
-    // own load, which finishes it).
+    // own load, which finishes it). Only the engine begins loads: a game's own loading screen shown
+    // meanwhile leaves this one to the step.
     const Scene::Hold hold(scene);
     const int load = loadsBegun;
     const auto loadGoesOn = [&] { return !scene->isReleased() && activeScene() == scene && loadsBegun == load; };

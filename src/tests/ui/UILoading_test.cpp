@@ -1,6 +1,8 @@
 // The loading step on the booted test game: the share of the chapter and of the scene's textures it
 // reports, the textures it queues, its time limit and its hooks; scenes built as in the scene tests.
 
+#include <algorithm>
+
 #include <lualib.h>
 #include <tarvo/rendersystem.h>
 #include <tarvo/texture.h>
@@ -11,6 +13,7 @@
 #include <videoplayer/TheoraVideoClip.h>
 #include <videoplayer/TheoraVideoFrame.h>
 #include <vorn/core/Chapter.h>
+#include <vorn/core/Profile.h>
 #include <vorn/testing/fixturefile.h>
 #include <vorn/testing/scenetesting.h>
 
@@ -235,6 +238,109 @@ TEST_F(LoadingTest, ASwitchAskedForWhileASceneLoadsRunsWhenTheLoadIsOver)
         EXPECT_EQ(engineViewport()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
         EXPECT_FALSE(ui()->isErrorShown());
     }
+}
+
+// A splash scene that moves on at once (from its OnActivate, or from its script, carried out after its
+// load): the second fade starts from the black the first one left, so the splash never shows between
+// the two fades.
+TEST_F(LoadingTest, ASplashThatMovesOnStaysUnderTheBlackBetweenTheTwoFades)
+{
+    const char* const requests[] = {
+        "function OnActivate() scene.switch({scene = 'ch1.room2', effect = 'fade', time = 0.5}) end",
+        "scene.switch({scene = 'ch1.room2', effect = 'fade', time = 0.5})",
+    };
+    int made = 0;
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        switchTo("ch1.room1");
+        const ystr name = ystr::format("router%d", made++);
+        addScene(name, request);
+        switchScene("ch1." + name, "fade", 0.5f, "");
+        bool black = false;
+        int lightest = 255;
+        for (int i = 0; i < 600 && !(activeScene() && activeScene()->getFullName() == "ch1.room2"); ++i) {
+            frames(1);
+            auto* overlay = dynamic_cast<tarvoui::ImageBox*>(
+                engineViewport()->getDataset()->tryGetObject("vorn_fade_transition_overlay"));
+            const int alpha = overlay ? overlay->getColor().a : 0;
+            black = black || alpha == 255;
+            if (black)
+                lightest = std::min(lightest, alpha);
+        }
+        ASSERT_TRUE(black);
+        // At most a frame's step of the fade-out the load began before the request was taken.
+        EXPECT_GE(lightest, 200);
+        ASSERT_TRUE(finishLoading());
+        for (int i = 0; i < 600 && session().pendingTransition; ++i)
+            frames(1);
+        EXPECT_EQ(engineViewport()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+    }
+}
+
+// A game's own loading screen (a tips card, a progress bar of its own) shown while the engine loads for a
+// switch: from each loading hook, from the target scene's script or from the target chapter's lib
+// script. It shows over the engine's load and never ends it: the switch completes, its fade clears, and
+// input and saves are taken again.
+TEST_F(LoadingTest, AGamesOwnLoadingScreenDuringASwitchLeavesTheLoadToTheEngine)
+{
+    LuaInterface::execute(luaState(),
+                          "function screenAt(here)\n"
+                          "  if here == screenPlace and not screenShowing then\n"
+                          "    screenShowing = true; screenCall(); screenShowing = false\n"
+                          "  end\n"
+                          "end\n"
+                          "for _, hook in ipairs({'OnBeginInGameLoading', 'OnUpdateLoading', 'OnFinishInGameLoading',\n"
+                          "                       'OnBeginLoading', 'OnFinishLoading'}) do\n"
+                          "  ui[hook] = function() screenAt(hook) end\n"
+                          "end\n"
+                          "function ui.OnSceneChanged() table.insert(trace, 'OnSceneChanged') end",
+                          "", "");
+    struct Place {
+        const char* name;
+        const char* target;
+        const char* scene;
+    };
+    const Place places[] = {
+        {"OnBeginInGameLoading", "ch1.tips", "tips"}, {"OnUpdateLoading", "ch1.tips", "tips"},
+        {"OnFinishInGameLoading", "ch1.tips", "tips"}, {"body", "ch1.tips", "tips"},
+        {"OnBeginLoading", "ch2.hall", "hall"},        {"OnFinishLoading", "ch2.hall", "hall"},
+        {"lib", "ch2.hall", "hall"},
+    };
+    for (const char* call : {"vorn.showLoadingScreen('tips')", "vorn.updateLoadingScreen(1)"}) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(call) + " from " + place.name);
+            LuaInterface::execute(luaState(), "screenPlace = nil", "", "");
+            switchTo("ch1.room1");
+            // Leaving ch2 loaded ch1 again, without the test's scene.
+            if (ch1->getScenes().find("tips") == ch1->getScenes().end())
+                addScene("tips",
+                         "traceSceneHooks(getfenv(1), 'tips', {'OnActivate', 'OnPointerPressed'})\nscreenAt('body')");
+            LuaInterface::execute(luaState(),
+                                  std::string("screenPlace = '") + place.name + "'; screenCall = function() " + call +
+                                      " end",
+                                  "", "");
+            clearTrace();
+            switchScene(place.target, "fade", 0.2f, "");
+            for (int i = 0; i < 600 && (ui()->isLoading() || session().pendingTransition); ++i)
+                frames(1);
+            const std::string scene = place.scene;
+            const Trace hooks = trace();
+            EXPECT_NE(std::find(hooks.begin(), hooks.end(), scene + ".OnActivate()"), hooks.end());
+            EXPECT_NE(std::find(hooks.begin(), hooks.end(), "OnSceneChanged"), hooks.end());
+            EXPECT_FALSE(ui()->isLoading());
+            EXPECT_EQ(session().pendingTransition, nullptr);
+            EXPECT_EQ(engineViewport()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);
+            clearTrace();
+            press(120, 120);
+            release(120, 120);
+            const Trace input = trace();
+            EXPECT_NE(std::find(input.begin(), input.end(), scene + ".OnPointerPressed()"), input.end());
+            currentProfile()->syncIfAllowed();
+            EXPECT_EQ(currentProfile()->getSyncRefusal(), "");
+            EXPECT_FALSE(ui()->isErrorShown());
+        }
+    }
+    LuaInterface::execute(luaState(), "screenPlace = nil", "", "");
 }
 
 } // namespace

@@ -13,9 +13,14 @@
 // the call (an object made but not yet attached, a list half rebuilt, a value not yet stored), or it
 // re-checks after the call what it goes on using: an object through its watch (tarvoui/watch.h), a
 // scene through its hold (Scene::Hold), the active scene by reading it again. Or the call is the last
-// thing it does. A script cannot switch or reset under it: scene.switch and scene.reset queue their
-// request, and the functions that carry out the queued commands (scene._queued_switchScene,
-// scene._queued_reset) act at once only when the session's queue runs them.
+// thing it does. A re-check that stops leaves the work it interrupted to whatever replaced it: it stops
+// only where something truly took that work's place (a switch, a load the engine began since, its
+// scene released), and that finishes it; a switch, a load or a save is always finished by someone.
+// A game's call that only looks like the engine's step replaces nothing (its own loading screen shown
+// over the engine's load leaves that load to the engine). A script cannot switch or reset under it:
+// scene.switch and scene.reset queue their request, and the functions that carry out the queued
+// commands (scene._queued_switchScene, scene._queued_reset) act at once only when the session's queue
+// runs them.
 
 #include <initializer_list>
 

@@ -107,6 +107,11 @@ public:
     // the time limit has run out.
     void updateLoading(float dt);
     bool isLoading() const { return loading; }
+    // The game's own loading screen (vorn.showLoadingScreen, vorn.updateLoadingScreen): the loading
+    // hooks with the progress, drawn at once; with begin the chapter-load begin first, and at progress 1
+    // the finish. Without a load under way it begins and finishes one of its own; over the engine's
+    // load it only shows, and the engine's loading step still finishes that load.
+    void showGameLoadingScreen(const ystr& name, float progress, bool begin);
     // The cursor in the root object's space, from the framework's cursor position.
     vtypes::Vector2 getCursorPosition();
     // Takes the window's cursor into the framework and tells ui.updateCursorPosition; outside the pc
@@ -152,7 +157,7 @@ protected:
     ystr currentSceneName;
     ystr systemCursorName;
     bool loading = true;
-    // Loads begun so far: the loading step tells its own load from one a hook began meanwhile.
+    // Loads the engine began so far: the loading step tells its own load from one a hook began meanwhile.
     int loadsBegun = 0;
     bool itemUsePending = false;
     float loadingProgress = 0.0f;
@@ -163,6 +168,10 @@ protected:
 
     // Brings the loading screen the scripts drew onto the display at once.
     void redrawLoadingScreen();
+    // The loading hooks of onBeginLoading, onFinishLoading and onUpdateLoading, without the load's state.
+    void runBeginLoadingHooks(const ystr& chapter);
+    void runFinishLoadingHooks(const ystr& chapter);
+    void runUpdateLoadingHook(float progress, bool redraw);
     // Loads the cursor of every folder N of "data/ui/cursors" from its file N; folders without a
     // loadable cursor are skipped.
     void createSystemCursors();
