@@ -403,4 +403,28 @@ TEST(DemoPlaythrough, MainMenuDuringTheDialogLeavesNoDialogBehind)
     EXPECT_EQ(savedVariables(run, "Ada").find("demo_talked: 1\n"), std::string::npos) << run.log;
 }
 
+// The game's menu from clip-menu.events: two Escapes within one frame open one menu, and Continue
+// shows the hall again, not a second menu. Main Menu in the clip's last moments leads to the main menu,
+// not to the arena where the clip's end would have led. Play from there starts a new game that is
+// saved at once: a program ended without the menu's Quit keeps it, not the old game's key.
+TEST(DemoPlaythrough, TheMenuOpensOnceLeadsToTheMainMenuDuringTheClipAndPlaySavesTheNewGame)
+{
+    Played run;
+    playFirstStartInDebugMode(run, "clip-menu.events", 3000);
+    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+    const std::vector<std::string> lines = trace(run.log);
+    EXPECT_EQ(missingInOrder(lines, {"demo: profile Ada", "scene house.Hall", "demo: menu", "scene house.Study",
+                                     "demo: clip", "demo: menu", "scene menu.MainMenu", "scene house.Hall"}),
+              "")
+        << run.log;
+    EXPECT_EQ(countLines(lines, "demo: menu"), 2) << run.log;
+    EXPECT_EQ(countLines(lines, "demo: clip done"), 0) << run.log;
+    EXPECT_EQ(countLines(lines, "scene arena.Fight"), 0) << run.log;
+    expectNoScriptingError(run);
+    EXPECT_LT(screenshot(run, "after-menu.png").count(352, 204, 320, 320, parchment), 3000);
+    const std::string saved = savedVariables(run, "Ada");
+    EXPECT_EQ(saved.find("demo_found_key: 1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("items: letter\n"), std::string::npos) << saved;
+}
+
 } // namespace

@@ -22,14 +22,19 @@ function demo.milestone(name, ...)
   end
 end
 
--- Quit, from the menu's box or a scene's button: the last save copies every variable into the profile
--- first. A save copies none while the game is paused (as it is under a message box), a dialog runs, a
--- scene changes or the scene is locked: without the copy, what changed since the last save is lost.
-function demo.quit()
+-- A milestone whose save copies every variable into the profile first. A save copies none while the
+-- game is paused (as it is under a message box), a dialog runs, a scene changes or the scene is
+-- locked: without the copy, what changed since the last save is lost.
+function demo.milestoneSavingAll(name)
   if profile.getName() ~= "DummyProfile" then
     profile.sync()
   end
-  demo.milestone("quit")
+  demo.milestone(name)
+end
+
+-- Quit, from the menu's box or a scene's button: the last save keeps everything.
+function demo.quit()
+  demo.milestoneSavingAll("quit")
   vorn.endProgram()
 end
 
@@ -116,6 +121,15 @@ function demo.cursorAt(x, y)
   end
   local ok, colour = pcall(scene.getActionMapColorAt, x, y)
   return ok and demo.regions[colour] or "arrow"
+end
+
+-- Ends the clip that plays (demo.clip: what shows it), if one does. A switch the game's menu asks for
+-- ends it first: the clip plays on under the switch's fade, and its end would ask for a switch of its
+-- own, which would replace the menu's.
+function demo.endClip()
+  if demo.clip and object.exists(demo.clip) then
+    object.destroy(demo.clip)
+  end
 end
 
 -- A conversation with someone: the dialog box names them above what they say.

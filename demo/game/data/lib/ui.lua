@@ -81,11 +81,14 @@ end
 
 -- The game's menu: a message box of its own type, which the engine shows over everything with the game
 -- paused, and closes on a click of any of its buttons. It opens everywhere but on the screens before
--- the story: the landing page, the main menu and the store.
+-- the story: the landing page, the main menu and the store. A box asked for shows from the next frame
+-- on: a menu already waiting in the queue is not asked for again (two presses within a frame would
+-- open a second menu when the first closes).
 local beforeTheStory = {["menu.KudrelStart"] = true, ["menu.MainMenu"] = true, ["menu.StoreMenu"] = true}
 
 function demo.openMenu()
-  if not ui.isMessageBoxActive() and not beforeTheStory[scene.getFullName()] then
+  if not ui.isMessageBoxActive() and ui.getNumQueuedMessageBoxTypes("menu") == 0 and
+      not beforeTheStory[scene.getFullName()] then
     demo.milestone("menu")
     ui.messageBox({type = "menu"})
   end
@@ -156,8 +159,10 @@ local function createMenu(root)
   demo.label(box, "", 20, 16, 280, 40, "Menu", "bold", "0x6A2A10")
   demo.button(box, "menu_continue" .. boxes, 40, 72, "Continue", function() end)
   demo.button(box, "menu_main" .. boxes, 40, 148, "Main Menu", function()
-    -- A dialog outlives a change of scene: it would stay over the main menu.
+    -- A dialog outlives a change of scene: it would stay over the main menu. A clip's end would lead
+    -- elsewhere.
     dialog.stop()
+    demo.endClip()
     ui.selectItem("")
     scene.switch("menu.MainMenu")
   end)
