@@ -379,6 +379,23 @@ TEST(HelloExample, ASaveFromABoxWithoutSyncSaysTheGameIsPaused)
     EXPECT_NE(yktypes::testing::slurp(GUIDE).find(expected), std::string::npos) << "the guide does not quote it";
 }
 
+// Two presses of Escape within one frame open one menu: the second finds the first waiting to show.
+// Continue shows the garden again, not a second menu, and Quit ends the run.
+TEST(HelloExample, TwoEscapesWithinOneFrameOpenOneMenu)
+{
+    Played run;
+    play(run, VORN_EXAMPLES_DIR "/hello",
+         run.events("frame 2\nkey 27\nkey 27\nframe 10\nclick 400 214\nframe 90\nshot closed.png\nkey 27\nframe 10\n"
+                    "click 400 354\n",
+                    3000));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(missingInOrder(run.log, {"hello: menu", "Screenshot saved", "hello: menu", "Profile 'Player' "}), "")
+        << run.log;
+    const std::string beforeShot = run.log.substr(0, run.log.find("Screenshot saved"));
+    EXPECT_EQ(beforeShot.find("hello: menu", beforeShot.find("hello: menu") + 1), std::string::npos) << run.log;
+    EXPECT_EQ(menuButtonPixels(screenshot(run, "closed.png")), 0);
+}
+
 // A hook of a misspelt name is an ordinary function nobody calls, and nothing says so: the guide
 // names the case and points to its table of hooks.
 TEST(HelloExample, AMisspeltHookIsNeverCalledAndNothingSaysSo)

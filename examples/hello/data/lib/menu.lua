@@ -45,9 +45,10 @@ function ui.createMessageBox(root, kind, fields)
   end)
 end
 
--- A key held down repeats: while the menu shows, Escape does nothing more.
+-- A key held down repeats: while the menu shows, Escape does nothing more. A box shows from the next
+-- frame on, so a menu may also wait in the queue: the count of menus takes both in.
 function ui.OnKeyDown(key)
-  if key == 27 and not ui.isMessageBoxActive() then
+  if key == 27 and ui.getNumQueuedMessageBoxTypes("menu") == 0 then
     vorn.log("hello: menu")
     ui.messageBox({type = "menu"})
   end
