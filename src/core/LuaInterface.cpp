@@ -115,6 +115,68 @@ namespace LuaInterface {
 
 // ---- running Lua text ----
 
+namespace {
+
+// The registry key of Lua's own debug.traceback, kept when the debug library opens.
+const char kLuaTracebackKey = 0;
+
+bool isText(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+// Calls the traceback function on top of the stack with the message at `message` and the level (a
+// message that is a thread is the thread to trace, without a level); true when it gave text, left on
+// top. Otherwise nothing is left.
+bool callTraceback(lua_State* L, int message, int level)
+{
+    lua_pushvalue(L, message);
+    int arguments = 1;
+    if (lua_type(L, message) != LUA_TTHREAD) {
+        lua_pushinteger(L, level);
+        ++arguments;
+    }
+    if (lua_pcall(L, arguments, 1, 0) == 0 && isText(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// The message handler: the game's debug.traceback (upvalue 1, fetched by name when the handler was
+// pushed) from the place of the error, then Lua's own when the game's gives no text (raises, or
+// returns something else), and the message as it came when neither does.
+int runTraceback(lua_State* L)
+{
+    lua_settop(L, 1);
+    if (!lua_checkstack(L, 4))
+        return 1;
+    // Level 2: the function that raised the error, below this handler.
+    lua_pushvalue(L, lua_upvalueindex(1));
+    if (callTraceback(L, 1, 2))
+        return 1;
+    lua_pushlightuserdata(L, const_cast<char*>(&kLuaTracebackKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isfunction(L, -1) && callTraceback(L, 1, 2))
+        return 1;
+    lua_settop(L, 1);
+    return 1;
+}
+
+} // namespace
+
+void keepLuaTraceback(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kLuaTracebackKey));
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1))
+        lua_getfield(L, -1, "traceback");
+    else
+        lua_pushnil(L);
+    lua_remove(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 int pushTraceback(lua_State* L)
 {
     // Raw look-ups: a metamethod of the globals never runs here.
@@ -126,7 +188,10 @@ int pushTraceback(lua_State* L)
     } else {
         lua_pushnil(L);
     }
-    return lua_isfunction(L, -1) ? lua_gettop(L) : 0;
+    if (!lua_isfunction(L, -1))
+        return 0;
+    lua_pushcclosure(L, runTraceback, 1);
+    return lua_gettop(L);
 }
 
 ystr callerTraceback(lua_State* L)
@@ -137,10 +202,9 @@ ystr callerTraceback(lua_State* L)
     luaL_where(L, 1);
     ystr text = detail::copyText(L, -1);
     if (pushTraceback(L)) {
-        // traceback(message, 1): from the C function itself, as the traceback of an error raised in it.
+        // Called from here, the handler traces from the C function itself, as for an error raised in it.
         lua_pushvalue(L, top + 1);
-        lua_pushinteger(L, 1);
-        if (lua_pcall(L, 2, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING)
+        if (lua_pcall(L, 1, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING)
             text = detail::copyText(L, -1);
     }
     lua_settop(L, top);
@@ -421,8 +485,14 @@ int pushObject(lua_State* L, tarvoui::BaseObject* object)
         lua_pushnil(L);
         return 1;
     }
+    // The name is read before Lua allocates: the collector may run a finalizer that destroys the object.
+    return pushReference(L, object->getFullName());
+}
+
+int pushReference(lua_State* L, const ystr& fullName)
+{
     lua_newtable(L);
-    pushString(L, object->getFullName());
+    pushString(L, fullName);
     lua_setfield(L, -2, "__name");
     lua_getglobal(L, "__object__metatable");
     // Anything but a table leaves the reference without metatable.

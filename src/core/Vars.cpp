@@ -126,20 +126,37 @@ void Variable::set(const ystr& newValue, bool silent)
     // listener is stored and heard by every listener in its turn; the listeners this change has not
     // reached yet are then not told of a value the variable no longer holds.
     const ystr oldValue = value;
+    const unsigned previous = storedChange;
     value = newValue;
     const unsigned change = ++changeCount;
+    storedChange = change;
     struct Nesting {
         int& depth;
         explicit Nesting(int& d) : depth(d) { ++depth; }
         ~Nesting() { --depth; }
     } nesting(nestedChanges);
+    // A refusal or a listener's error puts the old value back, unless a change made from inside the
+    // listeners stands: that one every listener has heard. A change from inside that was itself refused
+    // or failed has put this one's value back, and this change goes on.
+    auto takeBack = [&] {
+        if (storedChange != change)
+            return;
+        value = oldValue;
+        storedChange = previous;
+    };
     // By index: a listener may add another.
     for (std::size_t i = 0; i < listeners.size(); ++i) {
-        const bool accepted = listeners[i](*this, newValue, oldValue);
-        if (changeCount != change)
+        bool accepted = false;
+        try {
+            accepted = listeners[i](*this, newValue, oldValue);
+        } catch (...) {
+            takeBack();
+            throw;
+        }
+        if (storedChange != change)
             return;
         if (!accepted) {
-            value = oldValue;
+            takeBack();
             return;
         }
     }
@@ -290,13 +307,23 @@ bool VariableDictionary::applyDiff(const std::string& content, const ystr& path,
         this->reset(silent);
 
     int applied = 0;
-    const bool whole = visitDiffLines(content, bodyStart, [this, &applied](int, std::string_view name,
-                                                                            std::string_view value) {
+    const bool whole = visitDiffLines(content, bodyStart, [this, &applied, &path](int, std::string_view name,
+                                                                                   std::string_view value) {
         const ystr key(name);
         auto found = variables.find(key);
         if (found == variables.end())
             found = variables.emplace(key, Variable()).first;
-        found->second.set(ystr(value), true);
+        // A value a listener fails (saved items whose image a game update removed) is not taken: the
+        // variable keeps what it holds and the rest of the file is applied, so that no load ends
+        // half done.
+        try {
+            found->second.set(ystr(value), true);
+        } catch (const yktypes::exception& e) {
+            yktypes::Log::warn("vorn", "Variables diff '" + path + "': '" + key + "' keeps '" +
+                                           found->second.getValue() + "', the saved value '" + ystr(value) +
+                                           "' failed: " + e.getMessage());
+            return;
+        }
         ++applied;
     });
     if (!whole)

@@ -43,6 +43,7 @@ void initLua()
         yktypes::Log::write(kLogTag, ystr("initializing lua package: ") + library.name, 4);
         lua_call(L, 1, 0);
     }
+    LuaInterface::keepLuaTraceback(L);
 
     yktypes::Log::write(kLogTag, "creating lua-vorn namespaces", 4);
     LuaInterface::execute(L, "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");

@@ -600,12 +600,18 @@ int getDerivedAlpha(lua_State* L)
 
 // ---- the tree ----
 
+// The names are read before the first Lua allocation: the collector may run a finalizer of the game's
+// that destroys the objects.
 int pushReferences(lua_State* L, const yarray<tarvoui::BaseObject*>& objects)
 {
-    lua_createtable(L, int(objects.size()), 0);
+    yarray<ystr> names;
+    names.reserve(objects.size());
+    for (const tarvoui::BaseObject* object : objects)
+        names.push_back(object->getFullName());
+    lua_createtable(L, int(names.size()), 0);
     int index = 0;
-    for (tarvoui::BaseObject* object : objects) {
-        pushObject(L, object);
+    for (const ystr& name : names) {
+        LuaInterface::pushReference(L, name);
         lua_rawseti(L, -2, ++index);
     }
     return 1;

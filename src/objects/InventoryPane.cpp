@@ -310,8 +310,19 @@ bool InventoryPane::rebuildItems(const yarray<ystr>& items)
             return true;
     }
 
-    // No game code runs from here on.
+    // No game code runs from here on. An item without an image fails the rebuild before the row
+    // changes, with the dataset's error naming the image: the row keeps showing what it showed, and a
+    // rebuild this one runs inside goes on as if this one had never begun.
     tarvoui::Dataset* dataset = getDataset();
+    if (dataset) {
+        try {
+            for (const ystr& item : distinct)
+                dataset->getImage("items/" + item);
+        } catch (...) {
+            rebuildCount = rebuild - 1;
+            throw;
+        }
+    }
     for (Object* child : yarray<Object*>(scrollArea->childObjects)) {
         if (!isSlot(child))
             continue;

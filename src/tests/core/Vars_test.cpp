@@ -159,11 +159,79 @@ TEST_F(VarsTest, AListenerThatChangesItsVariableEveryTimeIsStoppedWithAnError)
                   .find("Unable to set variable 'alpha', it is already being changed 16 times over from inside its "
                         "own listeners"),
               std::string::npos);
-    EXPECT_EQ(alpha.getValue(), "1" + std::string(Variable::maxNestedChanges - 1, '+'));
+    // Each change was told of the error its listener raised: none of them stands.
+    EXPECT_EQ(alpha.getValue(), "0");
     // The variable takes changes again.
     alpha.listeners.clear();
     alpha.set("2", true);
     EXPECT_EQ(alpha.getValue(), "2");
+}
+
+// What the scripted listener does on hearing of each value: "raise"; "refuse"; "set X" sets the variable
+// to X from inside and accepts; "set X raise" raises after that; "try X" sets X and goes on past its error.
+std::map<std::string, std::string> listenerActions;
+bool scriptedListener(Variable& variable, const ystr& newValue, const ystr&)
+{
+    listenerCalls.push_back("hear " + newValue);
+    const auto found = listenerActions.find(newValue);
+    std::istringstream action(found == listenerActions.end() ? std::string() : found->second);
+    std::string verb, value, after;
+    action >> verb >> value >> after;
+    if (verb == "raise")
+        throw yktypes::exception("listener error", "test", 1);
+    if (verb == "refuse")
+        return false;
+    if (verb == "try") {
+        try {
+            variable.set(value, true);
+        } catch (const yktypes::exception&) {
+        }
+    } else if (verb == "set") {
+        variable.set(value, true);
+    }
+    if (after == "raise")
+        throw yktypes::exception("listener error", "test", 1);
+    return true;
+}
+
+TEST_F(VarsTest, AListenersErrorPutsTheOldValueBackUnlessAChangeFromInsideStands)
+{
+    struct Case {
+        std::map<std::string, std::string> actions;
+        std::string value;
+        bool raised;
+    };
+    const Case cases[] = {
+        {{{"1", "raise"}}, "0", true},
+        // The change from inside was heard by every listener: it stands through the outer error.
+        {{{"1", "set 1,2 raise"}}, "1,2", true},
+        // The change from inside failed and put the outer value back: the outer change goes on.
+        {{{"1", "try bad"}, {"bad", "raise"}}, "1", false},
+        {{{"1", "set no raise"}, {"no", "refuse"}}, "0", true},
+        {{{"1", "set bad"}, {"bad", "raise"}}, "0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.actions.begin()->second);
+        Variable& alpha = globalVariables().getVariable("alpha");
+        alpha.set("0", true);
+        alpha.listeners.clear();
+        alpha.addListener(scriptedListener);
+        alpha.addListener(recordAndAccept);
+        listenerActions = c.actions;
+        bool raised = false;
+        try {
+            alpha.set("1", true);
+        } catch (const yktypes::exception& e) {
+            raised = true;
+            EXPECT_EQ(e.getMessage(), "[test:1] listener error");
+        }
+        EXPECT_EQ(alpha.getValue(), c.value);
+        EXPECT_EQ(raised, c.raised);
+        // The variable takes changes afterwards.
+        listenerActions.clear();
+        alpha.set("7", true);
+        EXPECT_EQ(alpha.getValue(), "7");
+    }
 }
 
 TEST_F(VarsTest, RefusalsCarryTheirTextsAndChangeNothing)

@@ -328,6 +328,30 @@ TEST_F(LuaTest, ExecuteWorksWhenTheGameReplacedDebugTraceback)
     EXPECT_EQ(luaText(executeFailure(L, "error('x')")), "[string \"\"]:1: x");
 }
 
+TEST_F(LuaTest, AGameTracebackThatGivesNoTextGivesWayToLuasOwn)
+{
+    LuaInterface::execute(L, "own = debug.traceback", "", "");
+    const std::string place = "[string \"t.lua\"]:2: attempt to index local 'x' (a nil value)\nstack traceback:\n"
+                              "\t[string \"t.lua\"]:2: in main chunk";
+    for (const char* replacement : {"function() return {} end", "function() error('broken handler') end",
+                                    "function() end", "own"}) {
+        SCOPED_TRACE(replacement);
+        LuaInterface::execute(L, std::string("debug.traceback = ") + replacement, "", "");
+        EXPECT_THAT(luaText(executeFailure(L, "local x\nx.y = 1", "", "t.lua")), StartsWith(place));
+        yarray<ystr> results;
+        try {
+            LuaInterface::executeWithResults("local x\nx.y = 1", "", results, "t.lua");
+            ADD_FAILURE() << "no error";
+        } catch (const _LuaError& e) {
+            EXPECT_THAT(luaText(e), HasSubstr(":2: attempt to index local 'x' (a nil value)\nstack traceback:\n"));
+        }
+    }
+    // A game's traceback that gives text is the one used.
+    LuaInterface::execute(L, "debug.traceback = function(m) return 'game: ' .. m end", "", "");
+    EXPECT_EQ(luaText(executeFailure(L, "error('x')")), "game: [string \"\"]:1: x");
+    LuaInterface::execute(L, "debug.traceback = own", "", "");
+}
+
 // ---- executeWithResults ----
 
 TEST_F(LuaTest, ExecuteWithResultsGivesEveryReturnedValueAsText)

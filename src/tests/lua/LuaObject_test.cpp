@@ -340,6 +340,41 @@ TEST_F(ObjectApiTest, DestroyTakesAnimatorsAndDestroyChildrenKeepsTheObject)
     EXPECT_EQ(eval("tostring(object.exists('a')) .. tostring(object.exists('b'))"), "truefalse");
 }
 
+// A finalizer of the game's (newproxy with __gc) runs whenever the collector does, inside any engine
+// call that allocates. The collector is set to finish a whole cycle at each allocation, so the
+// finalizer armed just before a call runs at the call's first allocation after the look-up.
+TEST_F(ObjectApiTest, AFinalizerThatDestroysObjectsCannotFreeWhatACallIsPushing)
+{
+    struct Case {
+        const char* finalizer; // destroys objects
+        const char* call;      // pushes references to them
+        const char* result;    // the names it gave
+    };
+    const char* children = "local list = object.children('ch1.p') local n = {} for i, c in ipairs(list) do n[i] = c.__name end "
+                           "return table.concat(n, ' ')";
+    const Case cases[] = {
+        {"object.destroyChildren(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
+        {"object.destroy(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
+        {"object.destroy('ch1.c1')", "return object.getObject('ch1.c1').__name", "ch1.c1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finalizer);
+        run("if object.exists('ch1.p') then object.destroy('ch1.p') end p = object.create('ImageBox', 'p', nil, {}) "
+            "for i = 1, 3 do object.create('ImageBox', 'c' .. i, p, {}) end");
+        // Looked up once first, the name is found remembered the second time, without an allocation.
+        run(std::string("function probe() ") + c.call + " end probe()");
+        run(std::string("function arm() local u = newproxy(true) getmetatable(u).__gc = function() ") + c.finalizer +
+            " end end");
+        // The collector finishes a whole cycle, finalizers included, at every allocation (from the end of
+        // the full cycle on, which takes the pause).
+        run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) collectgarbage() "
+            "arm() local ok, r = pcall(probe) "
+            "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) result = ok and r or 'error: ' .. r");
+        EXPECT_EQ(eval("result"), c.result);
+        EXPECT_EQ(object("c1"), nullptr);
+    }
+}
+
 TEST_F(ObjectApiTest, TheNamespaceHoldsAllItsFunctions)
 {
     const char* const names[] = {

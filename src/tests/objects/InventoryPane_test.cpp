@@ -1202,3 +1202,51 @@ INSTANTIATE_TEST_SUITE_P(CountHooks, PaneHookTest, ::testing::ValuesIn(hookCases
                          [](const ::testing::TestParamInfo<HookCase>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+// An item without an image ("ghost") is refused with the dataset's error, set directly, from a script, by a
+// count hook's change made inside another, or read from a saved file: the items keep their value and the row
+// shows them.
+TEST_F(InventoryPaneTest, AnItemWithoutAnImageIsRefusedAndTheRowKeepsShowingTheItems)
+{
+    setItems("key,map");
+    InventoryPane* pane = makePane(500, 100);
+    const std::vector<std::string> shown = {"key", "map"};
+    try {
+        setItems("key,ghost");
+        ADD_FAILURE() << "no error";
+    } catch (const yktypes::exception& e) {
+        EXPECT_NE(std::string(e.getMessage()).find("Image doesn't exist: 'items/ghost'"), std::string::npos);
+    }
+    EXPECT_EQ(itemsValue(), "key,map");
+    EXPECT_EQ(slots(pane), shown);
+
+    EXPECT_NE(scriptError("vars.set('items', 'ghost')").find("Image doesn't exist"), std::string::npos);
+    EXPECT_EQ(itemsValue(), "key,map");
+    EXPECT_EQ(slots(pane), shown);
+    yarray<ystr> has;
+    LuaInterface::executeWithResults("return tostring(inventory.hasItem('key')) .. tostring(inventory.hasItem('ghost'))",
+                                     "", has, "");
+    EXPECT_EQ(has.size() == 1 ? std::string(has[0]) : "", "truefalse");
+
+    // A count hook's change fails inside the change it was asked from, which goes on.
+    LuaInterface::execute(luaState(), "function item_c_count() vars.set('items', 'c,ghost') end", "", "");
+    setItems("c");
+    EXPECT_EQ(itemsValue(), "c");
+    EXPECT_EQ(slots(pane), (std::vector<std::string>{"c"}));
+    EXPECT_TRUE(log.contains("Error executing item_c_count(): "));
+    LuaInterface::execute(luaState(), "item_c_count = nil", "", "");
+
+    // A saved file naming it: the items keep their value, with a warning, and the rest of the file is applied.
+    setItems("key,map");
+    EXPECT_TRUE(globalVariables().applyDiff("items: key,ghost\nprev_scene: loaded\n", "saved.diff", false, true,
+                                            false, false));
+    EXPECT_EQ(itemsValue(), "key,map");
+    EXPECT_EQ(slots(pane), shown);
+    EXPECT_EQ(globalVariables().getVariable("prev_scene").getValue(), "loaded");
+    EXPECT_TRUE(log.contains("Variables diff 'saved.diff': 'items' keeps 'key,map', the saved value 'key,ghost' "
+                             "failed: "));
+}
+
+} // namespace

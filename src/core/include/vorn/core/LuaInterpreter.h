@@ -66,9 +66,13 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
                const KeptStatement* kept = nullptr);
 // The name a failure of the code is reported under: chunkName, or an excerpt of the code.
 ystr makeChunkName(const ystr& chunkName, const ystr& code);
-// Pushes debug.traceback, with the debug table below it, and returns the handler's index, or 0 when
-// the game replaced debug or its traceback by something else (errors then carry no traceback).
+// Pushes the message handler, with the debug table below it, and returns the handler's index, or 0
+// when the game replaced debug or its traceback by something else than a function (errors then carry
+// no traceback). The handler runs the debug.traceback found now; when that gives no text (it raises
+// or returns something else), Lua's own traceback kept by keepLuaTraceback.
 int pushTraceback(lua_State* L);
+// Keeps Lua's own debug.traceback for the message handler; called once the debug library is open.
+void keepLuaTraceback(lua_State* L);
 // Where the running C function was called from, as a Lua error begins ("<chunk>:<line>: ", "" for a
 // call from C), then on a new line the Lua traceback of the call ("stack traceback:" ...), when
 // debug.traceback is there. The stack is left as it was.
@@ -136,7 +140,12 @@ ystr valueToString(lua_State* L, int index);
 int pushString(lua_State* L, const ystr& text);
 // Pushes a new reference to the object (nil for null): a table {__name = full name} with the global
 // __object__metatable as its metatable when that is a table. Returns 1.
+// The object's name is read before anything is pushed: Lua's collector, which may run a finalizer of the
+// game's that destroys objects, runs only after. A caller that holds objects across pushes (a list)
+// reads their names first and pushes them with pushReference.
 int pushObject(lua_State* L, tarvoui::BaseObject* object);
+// Pushes a new reference to the object of that full name, as pushObject does. Returns 1.
+int pushReference(lua_State* L, const ystr& fullName);
 
 namespace detail {
 

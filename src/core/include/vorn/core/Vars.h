@@ -16,7 +16,7 @@ namespace vorn {
 class Variable;
 
 // Hears of a change once the variable holds it: (the variable, the new value, the old value). False
-// refuses it: the variable takes the old value back.
+// refuses it, and so does an error the listener raises: the variable takes the old value back.
 using VariableListener = bool (*)(Variable& variable, const ystr& newValue, const ystr& oldValue);
 
 // A name that is not in the dictionary.
@@ -28,9 +28,11 @@ public:
 class Variable {
 public:
     // Logs "$name: 'new' (was 'old')" unless silent, stores the value, then tells the listeners in
-    // order; the first refusal puts the old value back. A listener that sets the variable again (from
-    // game code it runs) makes a change of its own, which every listener hears; the outer change's
-    // remaining listeners are then not called. Setting the current value does nothing. A value holding
+    // order; the first refusal puts the old value back, and so does a listener's error before it leaves
+    // set. A listener that sets the variable again (from game code it runs) makes a change of its own,
+    // which every listener hears; when it stands, the outer change's remaining listeners are not
+    // called and a refusal or an error of the outer change leaves it standing. One that was refused or
+    // failed put the outer change's value back, and the outer change goes on. Setting the current value does nothing. A value holding
     // a line break cannot be saved and read back: it is refused with an engine error naming the
     // variable, and so is a change nested more than maxNestedChanges deep in changes of the same
     // variable (a listener's game code that changes it each time it hears of a change).
@@ -50,6 +52,8 @@ public:
 private:
     // Counts the changes stored, so that a change can see that a listener made another.
     unsigned changeCount = 0;
+    // The change whose value the variable holds (0: none made by set).
+    unsigned storedChange = 0;
     // The changes of this variable under way, each made from inside the listeners of the one before.
     int nestedChanges = 0;
 };
@@ -77,7 +81,9 @@ public:
     // "ignore" passes only for a resource or while the UI is in debug or developer mode. A file above
     // maxDiffFileSize is refused (false, one warning), and so is a file with a line no variable can
     // take (diffLinesAccepted), before anything changes; lines after the maxDiffLines-th are skipped
-    // with one warning.
+    // with one warning. A value that a listener fails with an error (saved items naming an image the
+    // game no longer has) is not taken: that variable keeps its value, with a warning naming the file,
+    // the variable and the error, and the other lines are applied.
     bool loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource);
     // loadDiff's two halves, for a caller that checks the file before it changes anything. readDiffFile
     // reads the file (raising when it is missing; false with the warning when it is too large) and

@@ -48,7 +48,8 @@ public:
     // Builds the row's slots anew. The game's count hooks run first, before anything is taken down or
     // built; false when one of them destroyed the pane (or a part of it): the caller then touches
     // nothing of the pane. A rebuild made from inside a hook (a hook that adds an item) lays out the
-    // row, and this one stops there.
+    // row, and this one stops there. An item without an image raises the dataset's error before the
+    // row changes.
     bool rebuildItems(const yarray<ystr>& items);
     void layoutBullets();
 
