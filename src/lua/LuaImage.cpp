@@ -60,13 +60,20 @@ tarvoui::CompositeImage* asComposite(lua_State* L, tarvoui::Image* image, const 
 int pushImageReferences(lua_State* L, tarvoui::Image* image)
 {
     const tarvoui::CompositeImage* composite = asComposite(L, image, "get");
-    const yarray<tarvoui::CompositeImage::Part>& parts = composite->getParts();
+    // Read before Lua allocates: the collector may run a finalizer of the game's that unloads the images.
+    struct Read {
+        ystr name;
+        vtypes::Rectangle rect;
+    };
+    yarray<Read> parts;
+    for (const tarvoui::CompositeImage::Part& part : composite->getParts())
+        // A part whose image was deleted (its dataset unloaded) draws nothing: it reads as "null".
+        parts.push_back({part.image ? part.image->getName() : ystr("null"), part.rect});
     lua_createtable(L, int(parts.size()), 0);
     int index = 0;
-    for (const tarvoui::CompositeImage::Part& part : parts) {
+    for (const Read& part : parts) {
         lua_createtable(L, 0, 5);
-        // A part whose image was deleted (its dataset unloaded) draws nothing: it reads as "null".
-        LuaInterface::pushString(L, part.image ? part.image->getName() : ystr("null"));
+        LuaInterface::pushString(L, part.name);
         lua_setfield(L, -2, "name");
         LuaInterface::pushFloat(L, part.rect.x);
         lua_setfield(L, -2, "x");

@@ -120,10 +120,15 @@ int index(lua_State* L)
 int serialize(lua_State* L)
 {
     tarvoui::BaseObject* object = LuaInterface::getObjectArg(L, 1);
+    // Read before Lua allocates: the collector may run a finalizer of the game's that destroys the object.
+    const char* const properties[] = {"name", "x", "y", "w", "h"};
+    ystr values[5];
+    for (int i = 0; i < 5; ++i)
+        values[i] = object->getProperty(properties[i]);
     lua_newtable(L);
-    for (const char* property : {"name", "x", "y", "w", "h"}) {
-        LuaInterface::pushString(L, object->getProperty(property));
-        lua_setfield(L, -2, property);
+    for (int i = 0; i < 5; ++i) {
+        LuaInterface::pushString(L, values[i]);
+        lua_setfield(L, -2, properties[i]);
     }
     return 1;
 }
@@ -557,10 +562,11 @@ int setProperty(lua_State* L)
 
 int getProperties(lua_State* L)
 {
-    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    // Taken before Lua allocates: the collector may run a finalizer of the game's that destroys the object.
+    const auto descriptions = getObjectArg(L, 1)->getPropertyDescriptions();
     lua_newtable(L);
     int index = 0;
-    for (const tarvoui::PropertyDescription& description : object->getPropertyDescriptions()) {
+    for (const tarvoui::PropertyDescription& description : descriptions) {
         if (description.type == tarvoui::PropertyDescription::Vec2)
             continue;
         LuaInterface::pushString(L, description.name);

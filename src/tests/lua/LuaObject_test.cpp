@@ -356,6 +356,8 @@ TEST_F(ObjectApiTest, AFinalizerThatDestroysObjectsCannotFreeWhatACallIsPushing)
         {"object.destroyChildren(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
         {"object.destroy(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
         {"object.destroy('ch1.c1')", "return object.getObject('ch1.c1').__name", "ch1.c1"},
+        {"object.destroy('ch1.c1')", "return object.___serialize('ch1.c1').name", "c1"},
+        {"object.destroy('ch1.c1')", "return #object.getProperties('ch1.c1') > 0", "true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finalizer);
