@@ -116,7 +116,7 @@ void DialogItem_Execute::execute()
     lua_rawgeti(L, LUA_REGISTRYINDEX, function);
     for (int reference : arguments)
         lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-    if (lua_pcall(L, count, 0, handler) != 0) {
+    if (LuaInterface::protectedCall(L, count, 0, handler) != 0) {
         const _LuaError error(LuaInterface::getErrorMessage(L), "DialogItem_Execute", __FILE__, gameErrorLine(109));
         lua_settop(L, top);
         // Only the error: the conversation's view stays open.

@@ -85,7 +85,7 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
                 lua_rawgeti(L, LUA_REGISTRYINDEX, functionRef);
                 for (int reference : argumentRefs)
                     lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-                if (lua_pcall(L, count, 0, handler) != 0) {
+                if (protectedCall(L, count, 0, handler) != 0) {
                     const _LuaError error(getErrorMessage(L), "LuaFunctionCallbackEvent", __FILE__,
                                           gameErrorLine(84));
                     lua_settop(L, top);

@@ -59,7 +59,7 @@ ystr userdataText(lua_State* L, int index)
     }
     lua_pushvalue(L, index);
     ystr text = "userdata";
-    if (lua_pcall(L, 1, 1, 0) == 0) {
+    if (LuaInterface::protectedCall(L, 1, 1, 0) == 0) {
         const int type = lua_type(L, -1);
         if (type == LUA_TSTRING || type == LUA_TNUMBER)
             text = copyText(L, -1);
@@ -137,7 +137,7 @@ bool callTraceback(lua_State* L, int message, int level)
         lua_pushinteger(L, level);
         ++arguments;
     }
-    if (lua_pcall(L, arguments, 1, 0) == 0 && isText(L, -1))
+    if (protectedCall(L, arguments, 1, 0) == 0 && isText(L, -1))
         return true;
     lua_pop(L, 1);
     return false;
@@ -177,6 +177,33 @@ void keepLuaTraceback(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+namespace {
+
+int runningEngineCalls = 0;
+
+} // namespace
+
+EngineCall::EngineCall()
+{
+    ++runningEngineCalls;
+}
+
+EngineCall::~EngineCall()
+{
+    --runningEngineCalls;
+}
+
+int engineCallDepth()
+{
+    return runningEngineCalls;
+}
+
+int protectedCall(lua_State* L, int arguments, int results, int handler)
+{
+    const EngineCall call;
+    return lua_pcall(L, arguments, results, handler);
+}
+
 int pushTraceback(lua_State* L)
 {
     // Raw look-ups: a metamethod of the globals never runs here.
@@ -204,7 +231,7 @@ ystr callerTraceback(lua_State* L)
     if (pushTraceback(L)) {
         // Called from here, the handler traces from the C function itself, as for an error raised in it.
         lua_pushvalue(L, top + 1);
-        if (lua_pcall(L, 1, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING)
+        if (protectedCall(L, 1, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING)
             text = detail::copyText(L, -1);
     }
     lua_settop(L, top);
@@ -263,6 +290,7 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
 
 int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
 {
+    const EngineCall call;
     const int top = lua_gettop(L);
     if (!lua_checkstack(L, kStackNeeded))
         throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -284,6 +312,7 @@ int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr&
 
 void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName, const KeptStatement* kept)
 {
+    const EngineCall call;
     lua_State* L = luaState();
     const int top = lua_gettop(L);
     if (!lua_checkstack(L, kStackNeeded))
@@ -574,7 +603,7 @@ bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
     lua_pushcfunction(L, indexTable);
     lua_insert(L, -2);
     lua_pushlstring(L, key.data(), key.size());
-    if (lua_pcall(L, 2, 1, 0) != 0) {
+    if (protectedCall(L, 2, 1, 0) != 0) {
         failure = getErrorMessage(L);
         lua_pop(L, 1);
         lua_pushnil(L);

@@ -130,7 +130,7 @@ void runQueuedLuaStatements()
     struct Turn {
         ~Turn()
         {
-            session().queuedCommandTurn = false;
+            session().queuedCommandTurn = 0;
             session().runningSwitchRequest.clear();
         }
     };
@@ -155,7 +155,8 @@ void runQueuedLuaStatements()
             session().runningSwitchRequest = request->second;
             session().switchRequests.erase(request);
         }
-        session().queuedCommandTurn = true;
+        // The statement runs as one engine call: its own level is one deeper than this.
+        session().queuedCommandTurn = LuaInterface::engineCallDepth() + 1;
         if (activeScene())
             activeScene()->runScript(statement, false);
         else if (scriptHost())
@@ -170,9 +171,12 @@ bool isSceneLoadUnderway()
 
 bool takeQueuedCommandTurn()
 {
-    const bool turn = session().queuedCommandTurn;
-    session().queuedCommandTurn = false;
-    return turn;
+    // A hook that an engine function runs from inside the statement is a further engine call, one
+    // deeper: the turn stays with the statement, which has it again when the engine function returns.
+    if (session().queuedCommandTurn == 0 || session().queuedCommandTurn != LuaInterface::engineCallDepth())
+        return false;
+    session().queuedCommandTurn = 0;
+    return true;
 }
 
 void queueSwitchStatement(const ystr& statement, const ystr& request)

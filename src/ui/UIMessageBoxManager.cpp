@@ -321,7 +321,7 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
             LuaInterface::pushString(L, param.text);
         lua_rawset(L, -3);
     }
-    if (lua_pcall(L, 3, 0, handler) != 0) {
+    if (LuaInterface::protectedCall(L, 3, 0, handler) != 0) {
         const _LuaError error(LuaInterface::getErrorMessage(L),
                               ystr("MessageBox: callback = ui.") + kCreateHook +
                                   ", params = " + request->describeParams(),

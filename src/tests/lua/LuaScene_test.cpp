@@ -135,6 +135,94 @@ TEST_F(SceneNamespaceTest, TheQueuedFunctionsCalledByAScriptWaitForTheQueue)
               1);
 }
 
+// A game that wraps a queued function (to log it, say) runs its wrapper with the statement's turn. An
+// engine function the wrapper calls runs the game's hooks as calls of their own: a queued function
+// called from such a hook queues itself, however it is wrapped, and the wrapper still acts at once
+// when the engine function has returned.
+struct TurnCase {
+    std::string name;
+    const char* setup;  // run before the statement (the pane the count hook belongs to, the items)
+    const char* call;   // the engine function the wrapper calls
+    const char* hook;   // defines the hook that call runs, its body "act()"
+    bool wrapsReset;    // the statement is the wrapped reset and the hook switches to another chapter;
+                        // else the statement is the wrapped switch to room2 and the hook resets room1
+};
+
+std::vector<TurnCase> turnCases()
+{
+    struct Site {
+        const char* name;
+        const char* setup;
+        const char* call;
+        const char* hook;
+    };
+    const char* const pane = "object.create('InventoryPane', 'pane', 'ui.panel', {w = 500, h = 100})";
+    const char* const countHook = "function item_lamp_count() act() end";
+    const Site sites[] = {
+        {"CountHookInAddItem", pane, "inventory.addItem('lamp')", countHook},
+        {"CountHookInSetProperty",
+         "inventory.addItem('lamp') pane = object.create('InventoryPane', 'pane', 'ui.panel', {w = 500, h = 100})",
+         "object.setProperty(pane, 'allowItemUseButton', false)", countHook},
+        {"CountHookInCreate", "inventory.addItem('lamp')", pane, countHook},
+        {"OnItemAdded", "", "inventory.addItem('lamp')", "function ui.OnItemAdded() act() end"},
+        {"StartDialog", "function ui.displayDialogReplies() end", "dialog.start('choices')",
+         "function ui.startDialog() act() end"},
+        {"OnGamePaused", "", "vorn.pause()", "function ui.OnGamePaused() act() end"},
+        {"CanSaveGame", "", "profile.save()", "function ui.canSaveGame() act() return 1 end"},
+        {"OnLocalizationChanged", "", "vorn.setLocalization('de')", "function ui.OnLocalizationChanged() act() end"},
+    };
+    std::vector<TurnCase> cases;
+    for (bool wrapsReset : {true, false})
+        for (const Site& site : sites)
+            cases.push_back({std::string(site.name) + (wrapsReset ? "_WrappedResetSwitches" : "_WrappedSwitchResets"),
+                             site.setup, site.call, site.hook, wrapsReset});
+    return cases;
+}
+
+void PrintTo(const TurnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QueuedTurnTest : public SceneNamespaceTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(QueuedTurnTest, AQueuedFunctionCalledFromAHookInsideTheWrapperQueuesItself)
+{
+    const TurnCase& c = GetParam();
+    const std::string wrapped = c.wrapsReset ? "_queued_reset" : "_queued_switchScene";
+    run(std::string(c.setup) + "\n" + c.hook +
+        "\nresets = 0 hooked = 0 function ui.OnSceneReset() resets = resets + 1 end\n"
+        "function act() hooked = hooked + 1 " +
+        (c.wrapsReset ? "scene._queued_switchScene('ch2.hall', 0, 'none')" : "scene._queued_reset('room1')") +
+        " end\n"
+        "local original = scene." + wrapped + "\n"
+        "scene." + wrapped + " = function(...) "
+        "  if not during then "
+        "    callError = select(2, pcall(function() " + c.call + " end)) "
+        "    during = (hooked > 0 and 'hooked in ' or 'not hooked in ') .. scene.getFullName() .. ', ' .. resets .. "
+        "    ' resets'"
+        "  end "
+        "  return original(...) "
+        "end");
+    queueLuaStatement(c.wrapsReset ? "scene._queued_reset('room1')"
+                                   : "scene._queued_switchScene('ch1.room2', 0, 'none')");
+    frames(1);
+    ASSERT_TRUE(finishLoading());
+    frames(1);
+    EXPECT_EQ(lua("callError"), "nil");
+    EXPECT_EQ(lua("during"), "hooked in ch1.room1, 0 resets");
+    EXPECT_FALSE(ui()->isErrorShown());
+    // Then the wrapper's own call, then the hook's, from the queue.
+    EXPECT_EQ(activeScene()->getFullName(), c.wrapsReset ? "ch2.hall" : "ch1.room2");
+    if (c.wrapsReset)
+        EXPECT_EQ(lua("resets"), "1");
+    else
+        EXPECT_EQ(log.countContaining("queued_reset: dropped the reset of scene 'ch1.room1'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, QueuedTurnTest, ::testing::ValuesIn(turnCases()),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
+
 TEST_F(SceneNamespaceTest, AQueuedResetOfASceneLeftMeanwhileIsDroppedWithALogLine)
 {
     // The scene asks for its own reset as it is left for another scene of its chapter: the reset waits

@@ -19,8 +19,11 @@
 // A game's call that only looks like the engine's step replaces nothing (its own loading screen shown
 // over the engine's load leaves that load to the engine). A script cannot switch or reset under it:
 // scene.switch and scene.reset queue their request, and the functions that carry out the queued
-// commands (scene._queued_switchScene, scene._queued_reset) act at once only when the session's queue
-// runs them.
+// commands (scene._queued_switchScene, scene._queued_reset) act at once only for the statement the
+// session's queue runs, at that statement's own level. So engine code calls the game's Lua only
+// through execute, executeWithResults or protectedCall (vorn/core/LuaInterpreter.h), never a bare
+// lua_pcall: each is a further engine call, inside which the queued functions queue themselves,
+// however the game wraps them, and the statement has its turn again when the call returns.
 
 #include <initializer_list>
 

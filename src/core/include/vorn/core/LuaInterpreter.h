@@ -51,6 +51,23 @@ struct KeptStatement {
     yarray<Argument> arguments;
 };
 
+// The engine's calls of the game's Lua, each counted from its start to its end: execute and
+// executeWithResults for their whole run, protectedCall for its call. Game code can so tell the call
+// it was given from a further call the engine made from inside it (a hook, handler or listener an
+// engine function runs, a metamethod the engine reads through), which is one deeper.
+class EngineCall {
+public:
+    EngineCall();
+    ~EngineCall();
+    EngineCall(const EngineCall&) = delete;
+    EngineCall& operator=(const EngineCall&) = delete;
+};
+// How many of the engine's calls of Lua run now, one inside the other; 0 outside them all.
+int engineCallDepth();
+// lua_pcall as one of the engine's calls (EngineCall). Every call of game code other than execute's
+// goes through it.
+int protectedCall(lua_State* L, int arguments, int results, int handler);
+
 // Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
 // debug.traceback. Throws _LuaError on any failure; the stack is left as found. Returns 0. With a kept
 // statement, that statement's function runs in place of `code` compiled anew.

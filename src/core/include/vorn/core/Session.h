@@ -34,9 +34,11 @@ struct Session {
     // statement running now ("" for none).
     ymap<ystr, ystr> switchRequests;
     ystr runningSwitchRequest;
-    // Set while the queue runs a statement, until a queued function (scene._queued_switchScene,
-    // scene._queued_reset) takes it: only the statement the queue runs switches or resets at once.
-    bool queuedCommandTurn = false;
+    // While the queue runs a statement, the depth of engine calls it runs at
+    // (LuaInterface::engineCallDepth), until a queued function (scene._queued_switchScene,
+    // scene._queued_reset) called at that depth takes it; 0 for none. Only the statement the queue
+    // runs switches or resets at once, and only at its own level.
+    int queuedCommandTurn = 0;
 };
 
 // The live engine's session.
@@ -63,8 +65,10 @@ void queueLuaStatement(const ystr& statement);
 void runQueuedLuaStatements();
 // A switch's loading step runs: the UI is loading and has a scene to load.
 bool isSceneLoadUnderway();
-// True, once, for the statement the queue runs now: the queued functions act at once only for it.
-// Anything else that calls them (a hook, a handler, a scene's script) has them queue themselves.
+// True, once, for the statement the queue runs now, called at its own level: the queued functions act
+// at once only for it. Anything else that calls them (a scene's script, a hook, handler or listener
+// that an engine function runs, even one the statement itself reached through an engine call) has
+// them queue themselves.
 bool takeQueuedCommandTurn();
 // Marks a scene switch or reset as under way while it runs its hooks and scripts. A switch or reset
 // that they ask for meanwhile waits in the queued statements for the session step: done at once, it
