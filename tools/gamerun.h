@@ -1,11 +1,24 @@
 #pragma once
-// What the engine's two runners (vorn-run and vorn-player) tell their scripted run: when the game
-// takes no input, and why.
+// What the engine's two runners (vorn-run and vorn-player) share about their scripted run: the game's
+// sounds on the run's fixed clock, and when the game takes no input, and why.
 
+#include "scriptedrun.h"
+
+#include <qoz/qoz.h>
 #include <vorn/ui/UI.h>
 #include <yktypes/ystr.h>
 
 namespace vorn_tools {
+
+// A run on a fixed clock plays the game's sounds on it too, and with them the clips that follow their
+// sound: called before the engine starts its audio.
+inline void fixGameClock(ScriptedRun& run)
+{
+    if (!run.hasFixedClock())
+        return;
+    qoz::setFixedClock(true);
+    run.stepAlongWith(&qoz::stepFixedClock);
+}
 
 // "" while the game takes input; what it is busy with while it loads a scene, when input waits.
 inline ystr gameBusy()

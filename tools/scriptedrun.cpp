@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <tarvo/timer.h>
 #include <tarvo/window.h>
 #include <yktypes/log.h>
 #include <yktypes/random.h>
@@ -24,8 +25,9 @@ const char* const runUsage =
     "                     \"Scripted runs: the input list\")\n"
     "  --seed N           reseed the random generators right after start-up\n"
     "  -h, --help         show this text and exit\n"
-    "Events or a screenshot fix the clock at 1/60 s per frame. A run that ends before its event list\n"
-    "was played, or cannot save a screenshot, ends with status 1.\n";
+    "Frames, events or a screenshot fix the clock at 1/60 s per frame: the game's timers, sounds and\n"
+    "clips follow the frames, however fast the machine runs them. A run that ends before its event\n"
+    "list was played, or cannot save a screenshot, ends with status 1.\n";
 
 const float scriptedFrameTime = 1.0f / 60.0f;
 
@@ -113,6 +115,8 @@ void ScriptedRun::readCommandLine(const yarray<ystr>& args, const ArgumentReader
     }
     if (!screenshot.empty() && frames == 0)
         frames = 60;
+    if (hasFixedClock())
+        tarvo::setFixedClock(true);
 }
 
 void ScriptedRun::attach()
@@ -137,10 +141,15 @@ void ScriptedRun::reseed()
 bool ScriptedRun::onUpdate(float timeDelta)
 {
     // The fixed clock stands still, as the window's does, while the list keeps the focus away.
-    if (fixedClock())
+    if (hasFixedClock())
         timeDelta = script.isFocusAway() ? 0.0f : scriptedFrameTime;
     const bool keepGoing = program->onUpdate(timeDelta);
     ++frame;
+    if (hasFixedClock()) {
+        tarvo::stepFixedClock(timeDelta);
+        if (clockStep)
+            clockStep(timeDelta);
+    }
     if (keepGoing && tarvo::window->isRunning() && (frames == 0 || frame < frames)) {
         if (!events.empty() && !script.finished() && (!holdEvents || holdEvents().empty()) &&
             !script.feed(*tarvo::window, tag))

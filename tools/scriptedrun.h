@@ -2,7 +2,8 @@
 // A scripted run of a program that draws in tarvo's window. The three runners (vorn-run, vorn-player,
 // vorn-gallery) read their command lines here, so that --frames, --screenshot, --events, --seed and
 // --help mean the same in each; the run's frame delegate stands in front of the program's own to
-// count the frames, fix the clock, play the input list and save the last frame. A run that ends
+// count the frames, fix the clock (the frame step and tarvo's tick count), play the input list and save
+// the last frame. A run that ends
 // without playing its whole list, or without saving a screenshot it was asked for, says which and
 // ends with status 1.
 
@@ -50,6 +51,12 @@ public:
     void holdEventsWhile(std::function<ystr()> busy) { holdEvents = std::move(busy); }
     // Reseeds the random generators (the C library's and the script's) when --seed was given, logged.
     void reseed();
+    // Whether the run counts its frames on a fixed clock (events, a frame count or a screenshot): each
+    // frame is then 1/60 s long, and tarvo's tick count follows the frames from the command line on.
+    bool hasFixedClock() const { return !events.empty() || frames > 0 || !screenshot.empty(); }
+    // On a fixed clock: steps the program's own clocks (its sounds, say) after each frame by the frame's
+    // time, as the run steps tarvo's.
+    void stepAlongWith(std::function<void(float)> step) { clockStep = std::move(step); }
 
     bool onUpdate(float timeDelta) override;
 
@@ -61,7 +68,6 @@ public:
     const InputScript& getScript() const { return script; }
 
 private:
-    bool fixedClock() const { return !events.empty() || frames > 0 || !screenshot.empty(); }
     Option takeOption(const yarray<ystr>& args, int& i, ystr& error);
     void printUsage(FILE* out) const;
     // The run's last frame: reports what the list left unplayed and saves the screenshot.
@@ -78,6 +84,7 @@ private:
     ystr events;
     InputScript script;
     std::function<ystr()> holdEvents;
+    std::function<void(float)> clockStep;
     bool finished = false;
     bool failed = false;
 };

@@ -37,6 +37,7 @@ void appInit(const yarray<ystr>& args)
     if (folder.empty())
         run.refuse("no game folder");
     run.enterGameFolder(folder);
+    vorn_tools::fixGameClock(run);
 
     loadCfg(true);
     systemInit();

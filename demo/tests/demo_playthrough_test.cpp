@@ -254,7 +254,6 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     EXPECT_LT(pixels(dialog, 860, 240, 48, 48, lookCursor, 12), 10);
 
     // The clip plays framed in the middle of the darkened study, and the pointer over it is the arrow.
-    // (Its pictures come on the sound's clock, in real time: how far it has come is not checked.)
     const Picture clip = screenshot(run, "clip.png");
     EXPECT_GT(pixels(clip, 180, 82, 664, 12, clipFrame), 6000);
     EXPECT_GT(pixels(clip, 180, 574, 664, 12, clipFrame), 6000);

@@ -338,9 +338,9 @@ TEST_P(BrokenHello, SaysWhatTheGuideQuotes)
     Played run;
     copyHello(run);
     breakage.edit(run.game());
-    // Frames for the scene to load on a busy machine (the fatal breakages end before); an error shown
-    // while it loads holds any input list, so this run has none.
-    play(run, run.game(), {"--frames", "600"});
+    // Frames for the scene to load (the fatal breakages end before): a load ends at the latest after
+    // ten seconds of the run's fixed clock, 600 frames, however slowly its pictures come.
+    play(run, run.game(), {"--frames", "900"});
     EXPECT_EQ(run.status, breakage.status) << run.output;
     EXPECT_NE(run.output.find(breakage.expected), std::string::npos) << run.output;
     // A stop names the game folder once, before its box.
@@ -403,8 +403,8 @@ TEST(HelloExample, AMisspeltHookIsNeverCalledAndNothingSaysSo)
     Played run;
     copyHello(run);
     replaceInFile(run.game() + "/data/lib/menu.lua", "function ui.OnKeyDown(key)", "function ui.OnKeyDwon(key)");
-    // Frames for the scene to load on a busy machine, as for the breakages.
-    play(run, run.game(), run.events("frame 2\nkey 27\nframe 10\n", 600));
+    // Frames for the scene to load, as for the breakages.
+    play(run, run.game(), run.events("frame 2\nkey 27\nframe 10\n", 900));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.log.find("[scripting] hello: scene hello.Garden"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("hello: menu"), std::string::npos) << run.log;

@@ -64,6 +64,7 @@ void takeOptions(const yarray<ystr>& args)
 void appInit(const yarray<ystr>& args)
 {
     takeOptions(args);
+    vorn_tools::fixGameClock(run);
 
     vornplayer::startGame();
     run.reseed();

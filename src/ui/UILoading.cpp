@@ -7,6 +7,7 @@
 #include <tarvo/rendersystem.h>
 #include <tarvo/texture.h>
 #include <tarvo/textureloader.h>
+#include <tarvo/timer.h>
 #include <tarvo/window.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/texture.h>
@@ -30,6 +31,9 @@ namespace {
 // An in-game load may take this long, a chapter load longer; then the scene shows as it is.
 constexpr float kInGameLoadLimit = 3.0f;
 constexpr float kChapterLoadLimit = 10.0f;
+// A fixed clock's wait for the textures the load started, in the texture loader's rounds of 0.0001 s:
+// it only bounds a loader that never ends.
+constexpr float kFixedClockTextureWait = 100.0f;
 // Units of the progress count: a texture, and a video's three buffering thresholds.
 constexpr int kTextureWeight = 3;
 constexpr int kVideoWeight = 3;
@@ -181,6 +185,11 @@ void UI::updateLoading(float dt)
     const int load = loadsBegun;
     const auto loadGoesOn = [&] { return !scene->isReleased() && activeScene() == scene && loadsBegun == load; };
     tarvoui::Object* sceneRoot = scene->getRootObject();
+
+    // On a fixed clock the texture the last step started is in by this step, however busy the machine:
+    // a load takes as many frames on any machine.
+    if (tarvo::hasFixedClock() && tarvo::renderSystem)
+        tarvo::renderSystem->waitForAsyncTextures(kFixedClockTextureWait);
 
     yarray<tarvoui::Texture*> textures;
     collectUsedTextures(sceneRoot, textures);

@@ -40,7 +40,7 @@ AudioManager::~AudioManager()
 void AudioManager::init()
 {
     Mutex::ScopeLock lock(mutex);
-    if (enabled && updateThread) {
+    if (enabled && updateThread && !hasFixedClock()) {
         Log::write(logTag, "Starting audio update thread.", Log::INFO);
         threadRunning = true;
         updateThread->start();
@@ -61,8 +61,8 @@ void AudioManager::updateThreadBody()
 
 void AudioManager::update(float timeDelta)
 {
-    // The update thread does the work while it runs.
-    if (threadRunning)
+    // The update thread does the work while it runs, the fixed clock's step where the clock is fixed.
+    if (threadRunning || hasFixedClock())
         return;
     Mutex::ScopeLock lock(mutex);
     _update(timeDelta);

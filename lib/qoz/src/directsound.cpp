@@ -49,6 +49,12 @@ Player* DirectSound_AudioManager::_createDevicePlayer(Sound* sound)
     return new DirectSound_Player(sound, this);
 }
 
+void DirectSound_AudioManager::_renderDevice(float seconds)
+{
+    if (device)
+        device->render(seconds);
+}
+
 DirectSound_Player::DirectSound_Player(Sound* sound, DirectSound_AudioManager* owner) : Player(sound), owner(owner)
 {
 }

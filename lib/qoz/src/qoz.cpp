@@ -1,11 +1,14 @@
 #include "qoz/qoz.h"
 
 #include "qoz/asyncload.h"
+#include "qoz/audiomanager.h"
 #include "qoz/directsound.h"
 #include "qoz/noaudio.h"
 
 #include "yktypes/exceptions.h"
 #include "yktypes/log.h"
+
+#include <atomic>
 
 using yktypes::Log;
 
@@ -13,6 +16,31 @@ namespace qoz {
 
 const char* const logTag = "qoz";
 AudioManager* manager = nullptr;
+
+namespace {
+
+std::atomic<bool> fixedClock{false};
+
+} // namespace
+
+void setFixedClock(bool fixed)
+{
+    fixedClock = fixed;
+}
+
+bool hasFixedClock()
+{
+    return fixedClock.load();
+}
+
+void stepFixedClock(float seconds)
+{
+    if (!manager || !fixedClock)
+        return;
+    yktypes::Mutex::ScopeLock lock(manager->getMutex());
+    manager->_renderDevice(seconds);
+    manager->_update(seconds);
+}
 
 void initWithDevice(int systemType, void* windowHandle, float updateTime, const ystr& deviceName,
                     const DeviceOpener& openDevice)

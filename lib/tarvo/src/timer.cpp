@@ -1,5 +1,6 @@
 #include <tarvo/timer.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 
@@ -25,10 +26,38 @@ int64_t tickMilliseconds() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+struct FixedClock {
+    std::atomic<bool> on{false};
+    std::atomic<int64_t> startMilliseconds{0};
+    std::atomic<int64_t> steppedMicroseconds{0};
+};
+
+FixedClock fixedClock;
+
 }  // namespace
 
 std::uint32_t getTickCount() {
+    if (fixedClock.on.load())
+        return static_cast<std::uint32_t>(fixedClock.startMilliseconds.load() +
+                                          fixedClock.steppedMicroseconds.load() / 1000);
     return static_cast<std::uint32_t>(tickMilliseconds());
+}
+
+void setFixedClock(bool fixed) {
+    if (fixed == fixedClock.on.load())
+        return;
+    fixedClock.startMilliseconds = tickMilliseconds();
+    fixedClock.steppedMicroseconds = 0;
+    fixedClock.on = fixed;
+}
+
+bool hasFixedClock() {
+    return fixedClock.on.load();
+}
+
+void stepFixedClock(double seconds) {
+    if (fixedClock.on.load() && seconds > 0.0)
+        fixedClock.steppedMicroseconds += static_cast<int64_t>(seconds * 1000000.0 + 0.5);
 }
 
 Timer::Timer() {

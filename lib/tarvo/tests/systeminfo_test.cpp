@@ -119,3 +119,16 @@ TEST(TickCount, AdvancesInMillisecondsWithUnsignedDifferences) {
     EXPECT_GE(step, 4u);
     EXPECT_LT(step, 5000u);
 }
+
+TEST(TickCount, FollowsTheStepsOfAFixedClock) {
+    tarvo::setFixedClock(true);
+    EXPECT_TRUE(tarvo::hasFixedClock());
+    const std::uint32_t a = tarvo::getTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(tarvo::getTickCount(), a);
+    for (int frame = 0; frame < 60; ++frame)
+        tarvo::stepFixedClock(1.0 / 60.0);
+    EXPECT_EQ(tarvo::getTickCount() - a, 1000u);
+    tarvo::setFixedClock(false);
+    EXPECT_FALSE(tarvo::hasFixedClock());
+}

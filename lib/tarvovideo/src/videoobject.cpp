@@ -11,6 +11,7 @@
 #include <tarvo/rendersystem.h>
 #include <tarvo/systeminfo.h>
 #include <tarvo/texture.h>
+#include <tarvo/timer.h>
 #include <tarvo/window.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/event.h>
@@ -43,6 +44,9 @@ namespace {
 const char* const kSource = "VideoObject";
 // Files below this size are read into memory once; larger ones stream from the resource.
 constexpr int kPreloadLimit = 64 * 1024 * 1024;
+// On a fixed clock a frame waits for the pictures due at the clip's time; this only bounds a decoder
+// that never delivers.
+constexpr float kDueFrameWait = 10.0f;
 
 const char* const blendModeNames[] = {"default", "alpha", "add", "subtract", "overwrite"};
 
@@ -546,6 +550,10 @@ void VideoObject::updateFrame()
         createClip(true);
     if (!clip)
         return;
+    // On a fixed clock the clip shows what its time asks for, however far the decoding workers got:
+    // a run that counts its frames sees the same pictures on a fast machine and a busy one.
+    if (tarvo::hasFixedClock())
+        clip->waitForDueFrames(kDueFrameWait);
     TheoraVideoFrame* frame = clip->getNextFrame();
     bool pop = true;
     tarvo::Texture* shownTexture = texture ? texture->getTexture() : nullptr;

@@ -217,6 +217,26 @@ void TheoraVideoClip::waitForCache(float desiredCacheFactor, float maxWaitTime)
     waitingForCache = false;
 }
 
+bool TheoraVideoClip::hasDueFrames()
+{
+    if (endOfFile || frameQueue == nullptr) return true;
+    if (seekFrame != -1) return false;
+    TheoraMutex::ScopeLock lock(frameQueue->getMutex());
+    float time = getTimer()->getTime() + float(playbackIteration) * duration;
+    for (TheoraVideoFrame* frame : frameQueue->getFrames()) {
+        if (!frame->ready) return false;
+        if (frame->getAbsoluteDisplayTime() > time) return true;
+    }
+    return true;
+}
+
+void TheoraVideoClip::waitForDueFrames(float maxWaitTime)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(maxWaitTime);
+    while (!hasDueFrames() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
 void TheoraVideoClip::resetFrameQueue()
 {
     if (frameQueue != nullptr) frameQueue->clear();

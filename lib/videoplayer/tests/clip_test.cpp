@@ -167,6 +167,33 @@ TEST(TheoraVideoClip, IsDoneOnceTheLastFrameIsTaken)
     EXPECT_TRUE(clip.isDone());
 }
 
+// What an owner on a fixed clock waits for: the pictures due at the clip's time, that is a ready frame
+// due later, or the end of the decoding, or a queue with no frame left to decode into.
+TEST(TheoraVideoClip, HasItsDueFramesOnceAFrameDueLaterIsReady)
+{
+    FakeClip clip(TheoraOutputMode::Rgb, 4, 8, 4, 10.0f, 6);  // 0.6 s
+    clip.load(nullptr);
+    clip.getTimer()->seek(0.15f);
+    EXPECT_FALSE(clip.hasDueFrames());  // nothing decoded
+    clip.decodeNextFrame();             // frame 0, from 0 s
+    clip.decodeNextFrame();             // frame 1, from 0.1 s
+    EXPECT_FALSE(clip.hasDueFrames());  // frame 2 (0.2 s) may still be the one due
+    clip.decodeNextFrame();
+    EXPECT_TRUE(clip.hasDueFrames());
+    clip.waitForDueFrames(10.0f);  // returns at once
+    clip.getTimer()->seek(0.35f);
+    EXPECT_FALSE(clip.hasDueFrames());
+    clip.decodeNextFrame();  // frame 3: the queue of four is full
+    EXPECT_TRUE(clip.hasDueFrames());
+    clip.getFrameQueue()->clear();
+    EXPECT_FALSE(clip.hasDueFrames());
+    clip.endOfFile = true;
+    EXPECT_TRUE(clip.hasDueFrames());
+    clip.endOfFile = false;
+    clip.seek(0.0f);  // a seek not carried out yet
+    EXPECT_FALSE(clip.hasDueFrames());
+}
+
 TEST(TheoraVideoClip, WaitForCacheRestoresTheTimer)
 {
     for (bool paused : {false, true}) {

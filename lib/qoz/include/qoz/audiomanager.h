@@ -45,7 +45,7 @@ public:
     AudioManager& operator=(const AudioManager&) = delete;
     virtual ~AudioManager();
 
-    // Starts the update thread when the manager is enabled.
+    // Starts the update thread when the manager is enabled and the clock is not fixed.
     virtual void init();
     virtual ystr _locateAudioFile(const ystr& filename);
     virtual void _update(float timeDelta);
@@ -58,6 +58,8 @@ public:
     virtual int _convertSamples(Source* source, yktypes::Stream& stream, int byteCount);
     virtual void _suspendDevice() {}
     virtual void _resumeDevice() {}
+    // Has a device that plays only when told play `seconds` of its buffers (the fixed clock's step).
+    virtual void _renderDevice(float seconds) { (void)seconds; }
 
     // Stops the update thread, stops and deletes every player, sound and category.
     void clear();
@@ -66,7 +68,7 @@ public:
     float getGlobalGain() const { return globalGain.load(); }
     yarray<Player*> getPlayers();
     ymap<ystr, Sound*> getSounds();
-    // One update step, unless the update thread runs.
+    // One update step, unless the update thread runs or the clock is fixed (its step updates).
     void update(float timeDelta);
 
     Category* createCategory(const ystr& name, BufferMode bufferMode, SourceMode sourceMode);

@@ -19,6 +19,7 @@ public:
     ~DirectSound_AudioManager() override;
 
     Player* _createDevicePlayer(Sound* sound) override;
+    void _renderDevice(float seconds) override;
 
     SoundDevice* getDevice() const { return device.get(); }
     unsigned getMaxSampleRate() const { return maxSampleRate; }

@@ -48,4 +48,15 @@ void init(int systemType, void* windowHandle = nullptr, float updateTime = 0.01f
 void destroy();
 ystr getSystemName();
 
+// A fixed clock, for runs that count their frames instead of timing them. Set before init: init then
+// plays through a mixer without output (instead of the OpenAL device), and the manager runs no update
+// thread: sounds play, end and tell their positions only as far as stepFixedClock takes them, however
+// fast or slow the machine is.
+void setFixedClock(bool fixed);
+bool hasFixedClock();
+// One step of the fixed clock, on the thread that runs the frames: the device plays `seconds` of every
+// playing sound, then the manager updates once (refilling streams, fading, releasing finished players).
+// Nothing without a manager or without the fixed clock.
+void stepFixedClock(float seconds);
+
 } // namespace qoz

@@ -69,6 +69,9 @@ public:
     virtual bool getMaxSampleRate(unsigned& rate) = 0;
     // Null when the format is not supported or the size is 0 or absurd.
     virtual std::unique_ptr<DeviceBuffer> createBuffer(const PcmFormat& format, unsigned size) = 0;
+    // A device that plays only when told (one without output of its own) plays `seconds` of its buffers,
+    // advancing their cursors; a device that plays by itself ignores it.
+    virtual void render(float seconds) { (void)seconds; }
 };
 
 } // namespace qoz

@@ -418,6 +418,17 @@ void SoftwareMixer::toSixteenBits(const float* acc, int16_t* out, int count) {
         out[i] = int16_t(std::lrint(std::clamp(acc[i], -32768.0f, 32767.0f)));
 }
 
+void SoftwareMixer::render(float seconds) {
+    if (!(seconds > 0.0f))
+        return;
+    const double wanted = double(seconds) * double(rate) + renderedPart;
+    int frames = int(wanted);
+    renderedPart = wanted - double(frames);
+    int16_t scratch[kBlockFrames * kOutputChannels];
+    for (; frames > 0; frames -= kBlockFrames)
+        mix(scratch, std::min(frames, kBlockFrames));
+}
+
 void SoftwareMixer::mix(int16_t* out, int frames) {
     float acc[kBlockFrames * 2];
     std::lock_guard<std::mutex> guard(core->mutex);

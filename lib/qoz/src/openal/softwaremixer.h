@@ -85,6 +85,9 @@ public:
     // Renders `frames` frames of interleaved 16-bit stereo into `out` and advances every playing
     // buffer's cursor by what it played.
     void mix(int16_t* out, int frames);
+    // Mixes `seconds` of output into nothing (a part of a frame is carried over to the next call):
+    // the buffers play as far as an output would have taken them.
+    void render(float seconds) override;
 
     int outputRate() const { return rate; }
 
@@ -96,6 +99,7 @@ public:
 private:
     int rate;
     std::shared_ptr<MixerCore> core;
+    double renderedPart = 0.0;  // the part of a frame render owes the next call
 };
 
 } // namespace qoz

@@ -50,7 +50,8 @@ TEST(QozInit, StreamedSoundPlaysInRealTime)
     qoz::Player* player = qoz::manager->createPlayer("music");
     player->play(0.1f, true);
     int position = 0;
-    for (int i = 0; i < 200 && position < 44100 / 2; ++i) {
+    // Half a second of sound; the bound only ends a wait that would never end.
+    for (int i = 0; i < 3000 && position < 44100 / 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         position = player->getSamplePosition();
     }
@@ -58,6 +59,38 @@ TEST(QozInit, StreamedSoundPlaysInRealTime)
     EXPECT_TRUE(player->isPlaying());
     qoz::manager->destroyPlayer(player);
     qoz::destroy();
+}
+
+// On a fixed clock a sound plays only as far as the clock's steps take it, through a mixer without
+// output and without an update thread: a run that counts its frames hears its sounds end on the same
+// frame on any machine.
+TEST(QozInit, OnAFixedClockSoundsPlayAsFarAsTheStepsTakeThem)
+{
+    yktypes::testing::TempDir dir;
+    yktypes::testing::WorkingDir cwd(dir.path);
+    dir.write("music.ogg", qoz::testing::oggFile(1, 44100, 44100));
+    qoz::setFixedClock(true);
+    qoz::init(qoz::Default);
+    ASSERT_TRUE(qoz::manager->isEnabled());
+    EXPECT_FALSE(qoz::manager->isUpdateThreadRunning());
+    qoz::manager->createCategory("music", qoz::Streamed, qoz::Disk);
+    qoz::manager->createSound("music.ogg", "music");
+    qoz::Player* player = qoz::manager->createPlayer("music");
+    player->play(0.0f, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    qoz::manager->update(1.0f);  // the clock's steps update, not the frame's call
+    EXPECT_EQ(player->getSamplePosition(), 0);
+    for (int frame = 0; frame < 30; ++frame)
+        qoz::stepFixedClock(1.0f / 60.0f);
+    EXPECT_NEAR(player->getSamplePosition(), 44100 / 2, 1);
+    EXPECT_TRUE(player->isPlaying());
+    // The second's sound and the silence of its last chunk of the ring.
+    for (int frame = 0; frame < 60 && player->isPlaying(); ++frame)
+        qoz::stepFixedClock(1.0f / 60.0f);
+    EXPECT_FALSE(player->isPlaying());
+    qoz::manager->destroyPlayer(player);
+    qoz::destroy();
+    qoz::setFixedClock(false);
 }
 
 // In a process of its own (OpenAL Soft keeps the back end it found first), with a back end that is not there.

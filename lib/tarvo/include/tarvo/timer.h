@@ -29,4 +29,12 @@ public:
 // (about 49.7 days), so that only differences taken in unsigned arithmetic are meaningful.
 std::uint32_t getTickCount();
 
+// A fixed clock, for runs that count their frames instead of timing them: while it is set, getTickCount
+// answers the tick count of the moment it was set plus the time stepFixedClock stepped it by, so that
+// whatever follows the tick count moves with the run's frames, however fast or slow the machine is.
+// Readable from any thread; set and stepped by the thread that runs the frames.
+void setFixedClock(bool fixed);
+bool hasFixedClock();
+void stepFixedClock(double seconds);
+
 }  // namespace tarvo

@@ -54,6 +54,13 @@ public:
     bool isDone();
     // Blocks until queue size x desiredCacheFactor frames are ready, or maxWaitTime seconds passed.
     void waitForCache(float desiredCacheFactor, float maxWaitTime);
+    // Blocks until the pictures due at the timer's time are decoded (a ready frame due later is queued,
+    // the decoding reached the end, or every frame of the queue is ready), or maxWaitTime seconds
+    // passed: an owner whose clock is fixed shows what its time asks for, not what the workers made of
+    // it so far.
+    void waitForDueFrames(float maxWaitTime);
+    // Whether the pictures due at the timer's time are decoded, as waitForDueFrames waits for.
+    bool hasDueFrames();
     // Drops every queued picture and starts counting passes again.
     void resetFrameQueue();
 
