@@ -20,13 +20,14 @@ inline void fixGameClock(ScriptedRun& run)
     run.stepAlongWith(&qoz::stepFixedClock);
 }
 
-// "" while the game takes input; what it is busy with while it loads a scene, when input waits.
+// "" while the game takes input; what it is busy with while it loads a scene, when input waits. The
+// error screen takes input while a scene loads, as it does at any time: the list plays on to dismiss
+// it, since the load goes on only once it is gone.
 inline ystr gameBusy()
 {
-    if (!vorn::ui() || !vorn::ui()->isLoading())
+    if (!vorn::ui() || !vorn::ui()->isLoading() || vorn::ui()->isErrorShown())
         return ystr();
-    return vorn::ui()->isErrorShown() ? "the game showed its error screen while loading a scene"
-                                      : "the game was loading a scene";
+    return "the game was loading a scene";
 }
 
 } // namespace vorn_tools

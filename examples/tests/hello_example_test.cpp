@@ -357,6 +357,20 @@ TEST_P(BrokenHello, SaysWhatTheGuideQuotes)
 INSTANTIATE_TEST_SUITE_P(Breakages, BrokenHello, testing::ValuesIn(breakages),
                          [](const testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
 
+// The error screen takes the input list's steps even while the scene loads, as it takes a player's
+// clicks: the list clicks its Continue, the garden's load goes on, and Escape then opens the menu.
+TEST(HelloExample, AnInputListDismissesTheErrorScreenShownWhileTheSceneLoads)
+{
+    Played run;
+    copyHello(run);
+    replaceInFile(run.game() + "/data/chapters/hello/scenes/Garden.scene", "if vars.hello_lantern == 0 then",
+                  "if vars.hello_lantern == 0");
+    // Continue is the right one of the screen's two buttons along its bottom.
+    play(run, run.game(), run.events("frame 2\nclick 450 580\nframe 10\nkey 27\nframe 10\n", 900));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(missingInOrder(run.log, {"Scene scripting error: ", "hello: menu"}), "") << run.log;
+}
+
 // A save from a message box's button while the game is paused keeps what the profile held before the
 // box, and the log says why, naming the state and profile.sync(): Hello's menu without its sync,
 // starting over once the found lantern was copied into the profile (it is, every second).
