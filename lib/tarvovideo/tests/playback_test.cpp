@@ -77,15 +77,12 @@ protected:
         return devicePlayer ? static_cast<qoz::testing::FakeDeviceBuffer*>(devicePlayer->getDeviceBuffer()) : nullptr;
     }
 
-    // Waits (briefly) until the workers have the clip's next picture or its end.
+    // Waits until the workers have decoded the pictures due at the clip's time (or its end), as a run
+    // on a fixed clock does: the bound only ends a wait for a decoder that never delivers.
     static void waitForDecoding(VideoObject* object)
     {
-        TheoraVideoClip* clip = object->getClip();
-        for (int i = 0; clip && i < 500; ++i) {
-            if (clip->getReadyFrameCount() > 0 || clip->endOfFile)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (TheoraVideoClip* clip = object->getClip())
+            clip->waitForDueFrames(30.0f);
     }
     // A frame of dt seconds of game and wall-clock time, the sound device playing on by as much.
     void play(VideoObject* object, float dt)

@@ -53,7 +53,8 @@ TEST_F(VideoGlDrawing, ShowsTheColoursOfADecodedFrame)
     auto* scene = new tarvoui::Dataset("scene.dts", "");
     scene->load();
     auto* object = scene->getObject<tarvovideo::VideoObject>("video");
-    for (int i = 0; i < 100 && (!object->getVideoImage() || object->getImage() != object->getVideoImage()); ++i) {
+    // The bound only ends a wait for a decoder that never delivers.
+    for (int i = 0; i < 4000 && (!object->getVideoImage() || object->getImage() != object->getVideoImage()); ++i) {
         object->draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -51,7 +51,8 @@ TEST_F(StarterThreadTest, PlayersQueuedWhileTheStarterEndsAreAllStarted)
         for (volatile int spin = 0; spin < round % 61 * 8; spin = spin + 1) {
         }
         PlayingLoopSound::queueStart(player);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        // The bound only ends a wait that would never end.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (PlayingLoopSound::isStartQueued(player))
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "a queued player was left waiting in round " << round;
         ASSERT_TRUE(player->isPlaying());

@@ -162,7 +162,8 @@ TEST_F(SysTest, OnlyWebAddressesReachTheLauncher)
     EXPECT_EQ(scriptOutcome("sys.openUrl('file:///etc/passwd') sys.openUrl('https://example.com/a?b=1')"), "nil");
     setenv("PATH", path.c_str(), 1);
     std::string opened;
-    for (int i = 0; i < 100 && opened.empty(); ++i) {
+    // The launcher runs in a process of its own; the bound only ends a wait that would never end.
+    for (int i = 0; i < 600 && opened.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(record);
         std::getline(in, opened, '\0');

@@ -560,15 +560,12 @@ protected:
         auto* devicePlayer = dynamic_cast<qoz::DirectSound_Player*>(player);
         return devicePlayer ? static_cast<qoz::testing::FakeDeviceBuffer*>(devicePlayer->getDeviceBuffer()) : nullptr;
     }
-    // Waits (briefly) until the workers have the clip's next picture or its end.
+    // Waits until the workers have decoded the pictures due at the clip's time (or its end), as a run
+    // on a fixed clock does: the bound only ends a wait for a decoder that never delivers.
     static void waitForDecoding(VornVideoObject* object)
     {
-        TheoraVideoClip* clip = object->getClip();
-        for (int i = 0; clip && i < 500; ++i) {
-            if (clip->getReadyFrameCount() > 0 || clip->endOfFile)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (TheoraVideoClip* clip = object->getClip())
+            clip->waitForDueFrames(30.0f);
     }
     // A frame of dt seconds of game and wall-clock time: the sound device plays on by as much at the
     // player's pitch while the player plays, then the tree updates and draws.

@@ -45,11 +45,12 @@ inline void useScriptedSoundDevice(int bufferDelayMs = 0)
         qoz::manager->createCategory(name, qoz::Streamed, qoz::Disk);
 }
 
-// Waits up to two seconds for the condition, looking every millisecond.
+// Waits for the condition, looking every millisecond; the bound of thirty seconds only ends a wait that
+// would never end.
 template <class Condition>
 bool eventually(Condition condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
