@@ -300,7 +300,7 @@ int createFromTable(lua_State* L)
     return LuaInterface::pushString(L, name);
 }
 
-// The positional form's arguments, as its count check and the reference show them.
+// The positional form's arguments, as the reference shows them.
 #define IMAGE_CREATE_ARGUMENTS "dataset, texture, name, x, y, w, h"
 
 int create(lua_State* L)
@@ -309,7 +309,7 @@ int create(lua_State* L)
         raiseError(L, "image.create expects at least 1 argument");
     if (lua_istable(L, 1))
         return createFromTable(L);
-    luaAssertCallArgs(L, 7, "image.create", "sssnnnn", IMAGE_CREATE_ARGUMENTS);
+    luaAssertCallArgs(L, 7, "image.create", "sssnnnn");
     Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
     tarvoui::Texture* texture = chapter->getTexture(LuaInterface::toString(L, 2));
     const ystr name = LuaInterface::toString(L, 3);

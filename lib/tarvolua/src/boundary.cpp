@@ -64,11 +64,11 @@ int callEntry(lua_State* L)
     const Arguments& rule = entry.arguments;
     const char* name = rule.checkName ? rule.checkName : entry.name;
     if (rule.exact)
-        checkCallArgs(L, rule.min, name, rule.types, rule.names);
+        checkCallArgs(L, rule.min, name, rule.types);
     else if (rule.min >= 0)
-        checkCallArgsRange(L, rule.min, rule.max, name, rule.types, rule.names);
+        checkCallArgsRange(L, rule.min, rule.max, name, rule.types);
     else if (rule.types)
-        checkArgumentTypes(L, name, rule.types, rule.names);
+        checkArgumentTypes(L, name, rule.types);
     return guard(L, [L, &entry] { return entry.function(L); });
 }
 
@@ -127,28 +127,27 @@ ystr formatCallSignature(const char* functionName, const char* types, int requir
     return signature + ")";
 }
 
-void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types, const char* names)
+void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types)
 {
     const int actual = lua_gettop(L);
     if (actual != count)
         raiseError(L, ystr::format("Error calling %s with %d arguments, function expects %d arguments)",
-                                   formatCallSignature(functionName, types, count, names).c_str(), actual, count));
+                                   formatCallSignature(functionName, types, count).c_str(), actual, count));
     if (types)
-        checkArgumentTypes(L, functionName, types, names);
+        checkArgumentTypes(L, functionName, types);
 }
 
-void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types,
-                        const char* names)
+void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types)
 {
     const int actual = lua_gettop(L);
     if (actual < min || actual > max)
         raiseError(L, ystr::format("Error calling %s with %d arguments, function expects %d to %d arguments)",
-                                   formatCallSignature(functionName, types, min, names).c_str(), actual, min, max));
+                                   formatCallSignature(functionName, types, min).c_str(), actual, min, max));
     if (types)
-        checkArgumentTypes(L, functionName, types, names);
+        checkArgumentTypes(L, functionName, types);
 }
 
-void checkArgumentTypes(lua_State* L, const char* functionName, const char* types, const char* names)
+void checkArgumentTypes(lua_State* L, const char* functionName, const char* types)
 {
     const int actual = lua_gettop(L);
     const int letters = static_cast<int>(std::strlen(types));
@@ -156,7 +155,7 @@ void checkArgumentTypes(lua_State* L, const char* functionName, const char* type
         const int type = lua_type(L, i);
         if (!letterAccepts(types[i - 1], type))
             raiseError(L, ystr::format("Error calling %s, passed argument %d as a %s, expected %s",
-                                       formatCallSignature(functionName, types, actual, names).c_str(), i,
+                                       formatCallSignature(functionName, types, actual).c_str(), i,
                                        lua_typename(L, type), letterWord(types[i - 1])));
     }
 }

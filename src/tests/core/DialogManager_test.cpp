@@ -301,9 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"dialog.start('choices')", "dialog.chooseReply(2)",
                    "[DialogManager.cpp:287] DialogManager's reply index out of range"},
         MisuseCase{"dialog.start('choices')", "dialog.chooseReply('1')",
-                   "Error calling dialog.chooseReply(reply), passed argument 1 as a string, expected number"},
+                   "Error calling dialog.chooseReply(number), passed argument 1 as a string, expected number"},
         MisuseCase{"dialog.start('choices')", "dialog.chooseReply()",
-                   "Error calling dialog.chooseReply(reply) with 0 arguments, function expects 1 arguments)"},
+                   "Error calling dialog.chooseReply(number) with 0 arguments, function expects 1 arguments)"},
         MisuseCase{"", "dialog.start('silent')",
                    "[DialogManager.cpp:186] DialogManager: main function should either set replies, set a sequence or "
                    "end the Dialog"},

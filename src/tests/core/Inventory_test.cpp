@@ -148,7 +148,7 @@ TEST_F(InventoryTest, UiSelectItemSetsTheSelectionAndChecksItsArgument)
     // Any name: the UI root is not the inventory.
     EXPECT_EQ(lua("ui.selectItem('sword') return ui.getSelectedItem()"), "sword");
     const std::string error = lua("local ok, e = pcall(ui.selectItem, 'a', 'b') return e");
-    EXPECT_NE(error.find("selectItem(item)"), std::string::npos) << error;
+    EXPECT_NE(error.find("selectItem(string)"), std::string::npos) << error;
     EXPECT_EQ(ui()->getSelectedItem(), "sword");
     EXPECT_EQ(lua("ui.selectItem('') return ui.getSelectedItem()"), "");
 }

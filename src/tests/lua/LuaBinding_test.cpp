@@ -21,6 +21,8 @@ using ::testing::EndsWith;
 using ::testing::MatchesRegex;
 using vorn::testing::LuaTest;
 using vorn::testing::protectedCall;
+using vorn::testing::ScriptCase;
+using vorn::testing::ScriptTest;
 using vorn::testing::StackBalance;
 
 // ---- argument checks ----
@@ -29,7 +31,6 @@ using vorn::testing::StackBalance;
 struct CheckCase {
     const char* name;  // the function name in messages
     const char* types; // the letters, or null
-    const char* names; // the argument names, or null for the letters' words
     int min;
     int max;           // max == min: luaAssertCallArgs, else luaAssertCallArgsRange
     const char* call;  // the arguments of the call
@@ -42,9 +43,9 @@ int check(lua_State* L)
 {
     const CheckCase& c = *currentCheck;
     if (c.min == c.max)
-        luaAssertCallArgs(L, c.min, c.name, c.types, c.names);
+        luaAssertCallArgs(L, c.min, c.name, c.types);
     else
-        luaAssertCallArgsRange(L, c.min, c.max, c.name, c.types, c.names);
+        luaAssertCallArgsRange(L, c.min, c.max, c.name, c.types);
     // A string argument is then read as one, as the functions do.
     if (c.types && c.types[0] == 's')
         LuaInterface::toString(L, 1);
@@ -67,46 +68,79 @@ TEST_P(ArgumentCheckTest, GivesTheMessageWithTheSignature)
 INSTANTIATE_TEST_SUITE_P(
     Messages, ArgumentCheckTest,
     ::testing::Values(
-        CheckCase{"util.transformPoint", "nnoo", "x, y, from, to", 4, 4, "1, 2, 3",
-                  "Error calling util.transformPoint(x, y, from, to) with 3 arguments, function expects 4 arguments)"},
-        CheckCase{"util.include", "ss", "file, environment", 1, 2, "'a', 'b', 'c'",
-                  "Error calling util.include(file, [environment]) with 3 arguments, function expects 1 to 2 "
+        CheckCase{"util.transformPoint", "nnoo", 4, 4, "1, 2, 3",
+                  "Error calling util.transformPoint(number, number, object, object) with 3 arguments, function "
+                  "expects 4 arguments)"},
+        CheckCase{"util.include", "ss", 1, 2, "'a', 'b', 'c'",
+                  "Error calling util.include(string, [string]) with 3 arguments, function expects 1 to 2 "
                   "arguments)"},
-        CheckCase{"util.include", "ss", "file, environment", 1, 2, "",
-                  "Error calling util.include(file, [environment]) with 0 arguments, function expects 1 to 2 "
+        CheckCase{"util.include", "ss", 1, 2, "",
+                  "Error calling util.include(string, [string]) with 0 arguments, function expects 1 to 2 "
                   "arguments)"},
-        CheckCase{"util.include", "ss", "file, environment", 1, 2, "'a'", ""},
-        CheckCase{"string.replace", "sss", "text, part, replacement", 3, 3, "'a', 2, 'c'",
-                  "Error calling string.replace(text, part, replacement), passed argument 2 as a number, expected "
+        CheckCase{"util.include", "ss", 1, 2, "'a'", ""},
+        CheckCase{"string.replace", "sss", 3, 3, "'a', 2, 'c'",
+                  "Error calling string.replace(string, string, string), passed argument 2 as a number, expected "
                   "string"},
-        // names without letters: the count alone is checked
-        CheckCase{"f", nullptr, "on", 1, 1, "", "Error calling f(on) with 0 arguments, function expects 1 arguments)"},
-        CheckCase{"f", nullptr, "on", 1, 1, "{}", ""},
-        // without names, the letters' words; the range check's type message marks the positions after the
-        // ones given
-        CheckCase{"f", "snb", nullptr, 1, 3, "'a', 'b'",
+        // without letters, the count alone is checked
+        CheckCase{"f", nullptr, 1, 1, "", "Error calling f() with 0 arguments, function expects 1 arguments)"},
+        CheckCase{"f", nullptr, 1, 1, "{}", ""},
+        // the range check's type message marks the positions after the ones given
+        CheckCase{"f", "snb", 1, 3, "'a', 'b'",
                   "Error calling f(string, number, [boolean]), passed argument 2 as a string, expected number"},
-        CheckCase{"f", "snb", "sound, fade-in s, now", 1, 3, "'a', 'b'",
-                  "Error calling f(sound, fade-in s, [now]), passed argument 2 as a string, expected number"},
-        CheckCase{"f", "n", nullptr, 1, 1, "'5'",
-                  "Error calling f(number), passed argument 1 as a string, expected number"},
-        CheckCase{"f", "s", nullptr, 1, 1, "nil", "C++ interface: Unable to convert nil to string at stack index 1"},
-        CheckCase{"f", "o", nullptr, 1, 1, "'name'", ""},
-        CheckCase{"f", "o", nullptr, 1, 1, "{}", ""},
-        CheckCase{"f", "o", nullptr, 1, 1, "3",
-                  "Error calling f(object), passed argument 1 as a number, expected object"},
-        CheckCase{"f", "bt", nullptr, 2, 2, "true, 1",
+        CheckCase{"f", "n", 1, 1, "'5'", "Error calling f(number), passed argument 1 as a string, expected number"},
+        CheckCase{"f", "s", 1, 1, "nil", "C++ interface: Unable to convert nil to string at stack index 1"},
+        CheckCase{"f", "o", 1, 1, "'name'", ""},
+        CheckCase{"f", "o", 1, 1, "{}", ""},
+        CheckCase{"f", "o", 1, 1, "3", "Error calling f(object), passed argument 1 as a number, expected object"},
+        CheckCase{"f", "bt", 2, 2, "true, 1",
                   "Error calling f(boolean, table), passed argument 2 as a number, expected table"},
-        CheckCase{"f", "f?", nullptr, 2, 2, "print, {}", ""},
-        CheckCase{"f", "f", nullptr, 1, 1, "'print'",
+        CheckCase{"f", "f?", 2, 2, "print, {}", ""},
+        CheckCase{"f", "f", 1, 1, "'print'",
                   "Error calling f(function), passed argument 1 as a string, expected function"},
         // nil, userdata and threads pass every letter, even an unknown one
-        CheckCase{"f", "xnt", nullptr, 3, 3, "nil, newproxy(), coroutine.create(function() end)", ""},
-        CheckCase{"f", "x", nullptr, 1, 1, "false", "Error calling f(?), passed argument 1 as a boolean, expected ?"},
-        CheckCase{"f", nullptr, nullptr, 0, 0, "1",
-                  "Error calling f() with 1 arguments, function expects 0 arguments)"},
-        CheckCase{"f", "", nullptr, 0, 0, "", ""},
-        CheckCase{"f", "n", nullptr, 1, 1, "100", ""}));
+        CheckCase{"f", "xnt", 3, 3, "nil, newproxy(), coroutine.create(function() end)", ""},
+        CheckCase{"f", "x", 1, 1, "false", "Error calling f(?), passed argument 1 as a boolean, expected ?"},
+        CheckCase{"f", nullptr, 0, 0, "1", "Error calling f() with 1 arguments, function expects 0 arguments)"},
+        CheckCase{"f", "", 0, 0, "", ""},
+        CheckCase{"f", "n", 1, 1, "100", ""}));
+
+// The registered functions' argument errors show the call by the words of its letters, whatever names
+// the reference gives its arguments (object.fade is "object.fade(object, alpha 0-255, speed, [delay s])"
+// there).
+INSTANTIATE_TEST_SUITE_P(
+    RegisteredArgumentErrors, ScriptTest,
+    ::testing::Values(
+        ScriptCase{"util.transformPoint(1, 2, 'a')",
+                   "Error calling util.transformPoint(number, number, object, object) with 3 arguments, function "
+                   "expects 4 arguments)"},
+        ScriptCase{"util.include('a', 'b', 'c')",
+                   "Error calling util.include(string, [string]) with 3 arguments, function expects 1 to 2 "
+                   "arguments)"},
+        ScriptCase{"string.replace('abc', 2, 'x')",
+                   "Error calling string.replace(string, string, string), passed argument 2 as a number, expected "
+                   "string"},
+        ScriptCase{"inventory.hasItem('a', 'b')",
+                   "Error calling inventory.hasItem(string) with 2 arguments, function expects 1 arguments)"},
+        // all optional; a range's type error brackets only the positions after those given
+        ScriptCase{"vorn.showLoadingScreen('a', 'b')",
+                   "Error calling vorn.showLoadingScreen([string]) with 2 arguments, function expects 0 to 1 "
+                   "arguments)"},
+        ScriptCase{"sound.play('a', 'b')",
+                   "Error calling sound.play(string, number, [boolean]), passed argument 2 as a string, expected "
+                   "number"},
+        ScriptCase{"object.fade(1, 2, 3)",
+                   "Error calling object.fade(object, number, number, [number]), passed argument 1 as a number, "
+                   "expected object"},
+        // a count without letters, the any-value letter, a table and a boolean
+        ScriptCase{"font.setUseIdeographWords()",
+                   "Error calling font.setUseIdiographWords() with 0 arguments, function expects 1 arguments)"},
+        ScriptCase{"image.setProperty('a', 'w')",
+                   "Error calling image.setProperty(string, string, ?) with 2 arguments, function expects 3 "
+                   "arguments)"},
+        ScriptCase{"ui.messageBox('x')",
+                   "Error calling ui.messageBox(table), passed argument 1 as a string, expected table"},
+        ScriptCase{"sys.setFullscreen('yes')",
+                   "Error calling sys.setFullscreen(boolean), passed argument 1 as a string, expected boolean"}));
 
 struct SignatureCase {
     const char* name;

@@ -47,7 +47,7 @@ const ScriptCase cfgVarsCases[] = {
      "begin with '#', '[' or '--'"},
     {"cfg.rawset('cfg.k', 'a\\rb')", "cfg.rawset: unable to set cfg param 'cfg.k', a value cannot hold a line break or NUL"},
     {"pcall(function() cfg.name = 'a\\nb' end) return cfg.name", "abc"},
-    {"cfg.rawset('a')", "Error calling cfg.rawset(key, value) with 1 arguments, function expects 2 arguments)"},
+    {"cfg.rawset('a')", "Error calling cfg.rawset(string, string) with 1 arguments, function expects 2 arguments)"},
     {"return vars.twelve", "12"},
     {"return vars.padded + 1", "8"},
     {"return vars.version", "1.5.2"},
@@ -116,7 +116,7 @@ TEST_F(CfgVarsTest, VarsSetLogsUnlessSilentAndCreateIsRefusedOnceLocked)
     EXPECT_EQ(outcome("vars.create('late', 1)"),
               "[Vars:289] Unable to create new variable, dictionary locked. You can only create variables on system "
               "init.");
-    EXPECT_NE(outcome("vars.exists()").find("exists(name)"), std::string::npos);
+    EXPECT_NE(outcome("vars.exists()").find("exists(string)"), std::string::npos);
     EXPECT_EQ(outcome("vars.revertToProfile()"), "No profile is current before start-up");
 }
 

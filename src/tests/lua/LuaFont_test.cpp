@@ -100,12 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "mono false"},
         ScriptCase{SANS "font.destroy('') return font.getDefaultFont() .. tostring(font.exists(''))", "false"},
         ScriptCase{SANS "font.destroy('nosuch') return 'only a warning'", "only a warning"},
-        ScriptCase{"return font.destroy()", "Error calling font.destroy(name) with 0 arguments, function expects 1 "
+        ScriptCase{"return font.destroy()", "Error calling font.destroy(string) with 0 arguments, function expects 1 "
                                             "arguments)"},
         // exists and the scale suffix
         ScriptCase{SANS "return font.exists('sans')", "true"},
         ScriptCase{SANS "return font.exists('sans:1.5')", "false"},
-        ScriptCase{"return font.exists(1)", "Error calling font.exists(name), passed argument 1 as a number, "
+        ScriptCase{"return font.exists(1)", "Error calling font.exists(string), passed argument 1 as a number, "
                                             "expected string"},
         // measuring
         ScriptCase{SANS "return font.getTextWidth('sans', 'abc') > 10", "true"},
@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "true"},
         ScriptCase{SANS "return font.getTextWidth('nosuch:2', 'a')", "Error, font 'nosuch:2' not found!"},
         ScriptCase{"return font.getTextWidth('', 'a')", "Error, font '' not found!"},
-        ScriptCase{"return font.getTextHeight('', 'a')", "Error calling font.getTextHeight(font, text, width) "
+        ScriptCase{"return font.getTextHeight('', 'a')", "Error calling font.getTextHeight(string, string, number) "
                                                          "with 2 arguments, function expects 3 arguments)"},
-        ScriptCase{"return font.getTextWidth({}, 'a')", "Error calling font.getTextWidth(font, text), passed "
+        ScriptCase{"return font.getTextWidth({}, 'a')", "Error calling font.getTextWidth(string, string), passed "
                                                         "argument 1 as a table, expected string"},
         // font files: missing, empty, not a font, a name taken
         ScriptCase{"font.create('nosuch.ttf', 'x', 20, 1)",
@@ -140,24 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "'abc') > 10",
                    "true"},
         ScriptCase{"font.create('DejaVuSans.ttf', 'x', 20)",
-                   "Error calling font.create(file, name, size, scale, [line height], [descender]) with 3 "
+                   "Error calling font.create(string, string, number, number, [number], [number]) with 3 "
                    "arguments, function expects 4 to 6 arguments)"},
         ScriptCase{"font.create('DejaVuSans.ttf', 'x', 20, 1, 0, 0, 0)",
-                   "Error calling font.create(file, name, size, scale, [line height], [descender]) with 7 arguments, "
+                   "Error calling font.create(string, string, number, number, [number], [number]) with 7 arguments, "
                    "function expects 4 to 6 arguments)"},
         ScriptCase{"font.create('DejaVuSans.ttf', 'x', '20', 1)",
-                   "Error calling font.create(file, name, size, scale, [line height], [descender]), passed argument 3 "
+                   "Error calling font.create(string, string, number, number, [number], [number]), passed argument 3 "
                    "as a string, "
                    "expected number"},
         // the renderer's settings
         ScriptCase{"font.setUseIdeographWords({}) font.setUseIdeographWords('') return 'set'", "set"},
-        ScriptCase{"font.setUseIdeographWords()", "Error calling font.setUseIdiographWords(on) with 0 arguments, "
+        ScriptCase{"font.setUseIdeographWords()", "Error calling font.setUseIdiographWords() with 0 arguments, "
                                                   "function expects 1 arguments)"},
-        ScriptCase{"font.setUseIdeographWords(true, false)", "Error calling font.setUseIdiographWords(on) with 2 "
+        ScriptCase{"font.setUseIdeographWords(true, false)", "Error calling font.setUseIdiographWords() with 2 "
                                                              "arguments, function expects 1 arguments)"},
-        ScriptCase{"font.setShadowOffset(1)", "Error calling font.setShadowOffset(x, y) with 1 arguments, "
+        ScriptCase{"font.setShadowOffset(1)", "Error calling font.setShadowOffset(number, number) with 1 arguments, "
                                               "function expects 2 arguments)"},
-        ScriptCase{"font.setBorderOffset('x')", "Error calling font.setBorderOffset(offset), passed argument 1 as a "
+        ScriptCase{"font.setBorderOffset('x')", "Error calling font.setBorderOffset(number), passed argument 1 as a "
                                                 "string, expected number"}));
 
 TEST_F(FontTest, FourArgumentsTakeLineHeightZeroAndTheFacesDescenderSixTheGivenOne)

@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return image.getProperty('ch1.null', 'w')", "0"},
         ScriptCase{"return image.getProperty(nil, 'w')", "C++ interface: Unable to convert nil to string at stack "
                                                         "index 1"},
-        ScriptCase{"return image.getProperty('ch1.red')", "Error calling image.getProperty(image, property) with 1 "
+        ScriptCase{"return image.getProperty('ch1.red')", "Error calling image.getProperty(string, string) with 1 "
                                                          "arguments, function expects 2 arguments)"},
-        ScriptCase{"return image.getProperty('ch1.red', {})", "Error calling image.getProperty(image, property), "
+        ScriptCase{"return image.getProperty('ch1.red', {})", "Error calling image.getProperty(string, string), "
                                                              "passed argument 2 as a table, expected string"},
         // properties: typed by their descriptions; unknown names are read as errors, written as nothing
         ScriptCase{"return image.getProperty('ch1.red', 'w')", "4"},
@@ -130,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return image.getProperty('ch1.red', 'nosuch')", "Image 'ch1.red' has no property named: nosuch"},
         ScriptCase{"image.setProperty('ch1.red', 'nosuch', 1) return 'ignored'", "ignored"},
         ScriptCase{"image.setProperty(nil, 'w', 1)", "bad argument #1 to 'setProperty' (string expected, got nil)"},
-        ScriptCase{"image.setProperty('ch1.red', 'w')", "Error calling image.setProperty(image, property, value) with "
-                                                        "2 "
+        ScriptCase{"image.setProperty('ch1.red', 'w')", "Error calling image.setProperty(string, string, ?) with 2 "
                                                        "arguments, function expects 3 arguments)"},
         // composite parts
         ScriptCase{"return image.getProperty('ch1.red', 'references')",
@@ -207,10 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return framework(image.create, {dataset = 'ch1', name = 'frame'})",
                    "Image already exists: frame in dataset ch1"},
         ScriptCase{"return image.create('ch1', redTexture, 'x', 0, 0, 1)",
-                   "Error calling image.create(dataset, texture, name, x, y, w, h) with 6 "
+                   "Error calling image.create(string, string, string, number, number, number, number) with 6 "
                    "arguments, function expects 7 arguments)"},
         ScriptCase{"return image.create('ch1', redTexture, 'x', 0, 0, 1, '1')",
-                   "Error calling image.create(dataset, texture, name, x, y, w, h), passed "
+                   "Error calling image.create(string, string, string, number, number, number, number), passed "
                    "argument 7 as a string, expected number"},
         ScriptCase{"return image.create('ch1', redTexture, 'half', 0, 0, 2, 2) .. ' ' .. tostring(image.exists("
                    "'ch1', 'half'))",
@@ -237,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return image.createTexture('ch2', '../ch1/images/blue')", "data/chapters/ch1/images/blue.png"},
         ScriptCase{"return framework(image.createTexture, 'ch1', 'images/red.png')",
                    "Texture already exists: data/chapters/ch1/images/red.png in dataset ch1"},
-        ScriptCase{"return image.createTexture('ch1')", "Error calling image.createTexture(dataset, file) with 1 "
+        ScriptCase{"return image.createTexture('ch1')", "Error calling image.createTexture(string, string) with 1 "
                                                        "arguments, function expects 2 arguments)"},
         // destroying
         ScriptCase{"image.destroy('ch1', 'frame') return image.exists('ch1', 'frame')", "false"},
@@ -261,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         // image.preload: nothing to load for a composite or the null image
         ScriptCase{"image.preload('ch1', 'frame') image.preload('ch1', 'null') return 'done'", "done"},
         ScriptCase{"return framework(image.preload, 'ch1', 'nosuch')", "Image doesn't exist: 'nosuch' in dataset 'ch1'"},
-        ScriptCase{"return image.preload('ch1', 'red', 1)", "Error calling image.preload(dataset, image) with 3 "
+        ScriptCase{"return image.preload('ch1', 'red', 1)", "Error calling image.preload(string, string) with 3 "
                                                            "arguments, function expects 2 arguments)"}));
 
 TEST_F(ImageTest, BareNamesAreTheActiveScenesChapterEvenInsideAnotherChaptersComposite)

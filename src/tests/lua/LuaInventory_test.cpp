@@ -38,14 +38,13 @@ TEST_F(InventoryNamespaceTest, FunctionsReachTheModelAndCheckTheirArguments)
         {"inventory.addItem('sword')", "Item image 'sword' not found!"},
         {"return inventory.getItemCount('sword')", "Item image 'sword' not found!"},
         {"return inventory.hasItem('key', 'map')",
-         "Error calling inventory.hasItem(item) with 2 arguments, function expects 1 arguments)"},
+         "Error calling inventory.hasItem(string) with 2 arguments, function expects 1 arguments)"},
         {"return inventory.isItemValid()",
-         "Error calling inventory.isItemValid(item) with 0 arguments, function expects 1 arguments)"},
-        {"inventory.addItem({})", "Error calling inventory.addItem(item), passed argument 1 as a table, expected "
-                                  "string"},
+         "Error calling inventory.isItemValid(string) with 0 arguments, function expects 1 arguments)"},
+        {"inventory.addItem({})", "Error calling inventory.addItem(string), passed argument 1 as a table, expected string"},
         {"inventory.removeItem(nil)", "C++ interface: Unable to convert nil to string at stack index 1"},
         {"return inventory.getItemCount(1, 2)",
-         "Error calling inventory.getItemCount(item) with 2 arguments, function expects 1 arguments)"},
+         "Error calling inventory.getItemCount(string) with 2 arguments, function expects 1 arguments)"},
         {"inventory.clear(1, 2) return inventory.getItemCount('key')", "0"},
     };
     for (const ScriptCase& c : cases)

@@ -198,7 +198,7 @@ const ScriptCase kCases[] = {
     {"ArgumentChecksNameTheirFunction", "", "err(object.childrenObjects)",
      "Error calling object.childrenObejcts(object) with 0 arguments, function expects 1 arguments)"},
     {"IsAncestorIsCheckedUnderItsOldName", "", "err(object.isAncestor, 'ui.root')",
-     "Error calling isAncestor(object, ancestor) with 1 arguments, function expects 2 arguments)"},
+     "Error calling isAncestor(object, object) with 1 arguments, function expects 2 arguments)"},
     // ---- events ----
     {"AssignEventNeedsTwoArguments", "", "err(object.assignEvent, 'ui.root')",
      "object.assignEvent() expecting at least 2 arguments, got 1"},

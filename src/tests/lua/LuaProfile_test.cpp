@@ -162,7 +162,7 @@ TEST_F(ProfileNamespaceTest, ChangeRemoveAndLoadDiffRaiseTheEngineErrors)
     EXPECT_NE(error("profile.change('../Anna')")
                   .find("Unable to change profile '../Anna': a profile folder name is one or more ASCII letters and digits"),
               std::string::npos);
-    EXPECT_NE(error("profile.change()").find("profile.change(folder)"), std::string::npos);
+    EXPECT_NE(error("profile.change()").find("profile.change(string)"), std::string::npos);
     EXPECT_EQ(error("profile.remove(' ')"), "[Profile:608] Unabel to remove profile, profile name is empty!");
     EXPECT_NE(error("profile.loadDiff('missing.diff')").find("file 'missing.diff' not found!"), std::string::npos);
     EXPECT_EQ(lua("return profile.getName()"), "Anna");
@@ -356,7 +356,7 @@ TEST_F(ProfileNamespaceTest, AchievementFunctionsGoToTheCurrentService)
     lua("profile.authenticateToAchievementService() profile.clearAchievements()");
     EXPECT_EQ(lua("return profile.getNumUnlockedAchievements()"), "0");
     EXPECT_TRUE(log.hasLine("Skipped authenticating to OfflineAchievementsService, already authenticated."));
-    EXPECT_NE(error("profile.unlockAchievement()").find("profile.unlockAchievement(achievement)"), std::string::npos);
+    EXPECT_NE(error("profile.unlockAchievement()").find("profile.unlockAchievement(string)"), std::string::npos);
 }
 
 } // namespace

@@ -33,8 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return scene.ActionMap()", "ActionMap() expecting action map name, and optionally a table "
                                                "with x,y,w,h,parent params. got 0 params instead"},
         ScriptCase{"return scene.getActionMapColorAt(1, 2)", "scene.getActionMapColorAt: no active scene"},
-        ScriptCase{"return scene.getActionMapColorAt(1)", "Error calling scene.getActionMapColorAt(x, y, [object], "
-                                                          "[raw]) with 1 arguments, function expects "
+        ScriptCase{"return scene.getActionMapColorAt(1)", "Error calling scene.getActionMapColorAt(number, number, "
+                                                          "[object], [boolean]) with 1 arguments, function expects "
                                                           "2 to 4 arguments)"},
         ScriptCase{"return scene.delayedCall('x', 1)", "Unable to execute scene.delayedCall, scene root object is "
                                                        "NULL."},

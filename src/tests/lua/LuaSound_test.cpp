@@ -191,30 +191,29 @@ TEST_F(SoundScriptTest, LeavingTheChapterThroughAFadeFadesItsLoopingSoundsOverHa
 class SoundArgumentTest : public vorn::testing::ScriptTest {};
 
 const vorn::testing::ScriptCase kArgumentCases[] = {
-    {"sound.play()", "Error calling sound.play(sound, [fade-in s], [now]) with 0 arguments, function expects 1 to 3 "
+    {"sound.play()", "Error calling sound.play(string, [number], [boolean]) with 0 arguments, function expects 1 to 3 "
                      "arguments)"},
-    {"sound.play(1)", "Error calling sound.play(sound, [fade-in s], [now]), passed argument 1 as a number, "
+    {"sound.play(1)", "Error calling sound.play(string, [number], [boolean]), passed argument 1 as a number, "
                       "expected string"},
-    {"sound.play('a', 'b')", "Error calling sound.play(sound, fade-in s, [now]), passed argument 2 as a string, "
+    {"sound.play('a', 'b')", "Error calling sound.play(string, number, [boolean]), passed argument 2 as a string, "
                              "expected number"},
-    {"sound.play('a', 1, 1)", "Error calling sound.play(sound, fade-in s, now), passed argument 3 as a number, "
+    {"sound.play('a', 1, 1)", "Error calling sound.play(string, number, boolean), passed argument 3 as a number, "
                               "expected boolean"},
-    {"sound.stop()", "Error calling sound.stop(sound, [fade-out s]) with 0 arguments, function expects 1 to 2 "
+    {"sound.stop()", "Error calling sound.stop(string, [number]) with 0 arguments, function expects 1 to 2 "
                      "arguments)"},
-    {"sound.stop('a', {})", "Error calling sound.stop(sound, fade-out s), passed argument 2 as a table, expected "
-                            "number"},
-    {"sound.isPlaying()", "Error calling sound.isPlaying(sound) with 0 arguments, function expects 1 arguments)"},
-    {"sound.isPlaying(true)", "Error calling sound.isPlaying(sound), passed argument 1 as a boolean, expected string"},
-    {"sound.exists('a', 'b')", "Error calling sound.exists(sound) with 2 arguments, function expects 1 arguments)"},
-    {"sound.setMasterVolume('loud')", "Error calling sound.setMasterVolume(volume 0-1), passed argument 1 as a string, "
+    {"sound.stop('a', {})", "Error calling sound.stop(string, number), passed argument 2 as a table, expected number"},
+    {"sound.isPlaying()", "Error calling sound.isPlaying(string) with 0 arguments, function expects 1 arguments)"},
+    {"sound.isPlaying(true)", "Error calling sound.isPlaying(string), passed argument 1 as a boolean, expected string"},
+    {"sound.exists('a', 'b')", "Error calling sound.exists(string) with 2 arguments, function expects 1 arguments)"},
+    {"sound.setMasterVolume('loud')", "Error calling sound.setMasterVolume(number), passed argument 1 as a string, "
                                       "expected number"},
-    {"sound.setCategoryVolume('fx')", "Error calling sound.setCategoryVolume(category, volume 0-1) with 1 arguments, "
+    {"sound.setCategoryVolume('fx')", "Error calling sound.setCategoryVolume(string, number) with 1 arguments, "
                                       "function expects 2 arguments)"},
-    {"sound.getCategoryVolume(1)", "Error calling sound.getCategoryVolume(category), passed argument 1 as a number, "
+    {"sound.getCategoryVolume(1)", "Error calling sound.getCategoryVolume(string), passed argument 1 as a number, "
                                    "expected string"},
-    {"sound.addBackgroundSound()", "Error calling sound.addBackgroundSound(sound) with 0 arguments, function "
+    {"sound.addBackgroundSound()", "Error calling sound.addBackgroundSound(string) with 0 arguments, function "
                                    "expects 1 arguments)"},
-    {"sound.removeBackgroundSound({})", "Error calling sound.removeBackgroundSound(sound), passed argument 1 as a "
+    {"sound.removeBackgroundSound({})", "Error calling sound.removeBackgroundSound(string), passed argument 1 as a "
                                         "table, expected string"},
     {"sound.getDuration()", "bad argument #1 to 'getDuration' (string expected, got no value)"},
 };

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         // files and folders of the game
         ScriptCase{"return sys.listdir('data/util')", "{ fail.lua, set.lua }"},
         ScriptCase{"return sys.listdir('data/nosuch')", "{  }"},
-        ScriptCase{"return sys.listdir()", "Error calling sys.listdir(folder) with 0 arguments, function expects 1 "
+        ScriptCase{"return sys.listdir()", "Error calling sys.listdir(string) with 0 arguments, function expects 1 "
                                            "arguments)"},
         ScriptCase{"return sys.resourceExists('data/util/set.lua')", "true"},
         ScriptCase{"return sys.resourceExists('data/util')", "true"},
@@ -86,18 +86,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "sys.readFile(): unable to open file 'data/util/none.lua', file not found."},
         ScriptCase{"return sys.readFile({})", "bad argument #1 to 'readFile' (string expected, got table)"},
         // texture settings
-        ScriptCase{"return sys.getTextureExtensions()", "Error calling sys.getTextureExtensions(extensions) with 0 "
+        ScriptCase{"return sys.getTextureExtensions()", "Error calling sys.getTextureExtensions(string) with 0 "
                                                         "arguments, function expects 1 arguments)"},
         ScriptCase{"return select('#', sys.getTextureExtensions('x'))", "0"},
-        ScriptCase{"sys.setTextureExtensions(1)", "Error calling sys.setTextureExtensions(extensions), passed argument "
-                                                  "1 "
+        ScriptCase{"sys.setTextureExtensions(1)", "Error calling sys.setTextureExtensions(string), passed argument 1 "
                                                   "as a number, expected string"},
         ScriptCase{"sys.setTextureIdleUnloadTime('soon')",
                    "bad argument #1 to 'setTextureIdleUnloadTime' (number expected, got string)"},
         // the window
         ScriptCase{"return sys.isFullscreen()", "false"},
         ScriptCase{"sys.setFullscreen(false) return sys.isFullscreen()", "false"},
-        ScriptCase{"sys.setFullscreen('yes')", "Error calling sys.setFullscreen(fullscreen), passed argument 1 as a "
+        ScriptCase{"sys.setFullscreen('yes')", "Error calling sys.setFullscreen(boolean), passed argument 1 as a "
                                                "string, expected boolean"},
         ScriptCase{"return type(sys.isWindowFocused())", "boolean"},
         // message-box misuse shows no box
@@ -108,11 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "sys.messageBox(): invalid button title given: 'cancel', button not defined in event table."},
         ScriptCase{"sys.messageBox('T', 'x', {ok = 'a = 1'}, {})",
                    "sys.messageBox(): event table and title table must have the same number of elements."},
-        ScriptCase{"sys.messageBox('T', 'x')", "Error calling sys.messageBox(title, text, {button=code}, "
-                                               "[{button=title}]) with 2 "
+        ScriptCase{"sys.messageBox('T', 'x')", "Error calling sys.messageBox(string, string, table, [table]) with 2 "
                                                "arguments, function expects 3 to 4 arguments)"},
-        ScriptCase{"sys.messageBox('T', 'x', 'ok')", "Error calling sys.messageBox(title, text, {button=code}, "
-                                                     "[{button=title}]), "
+        ScriptCase{"sys.messageBox('T', 'x', 'ok')", "Error calling sys.messageBox(string, string, table, [table]), "
                                                      "passed argument 3 as a string, expected table"},
         ScriptCase{"sys.messageBox('T', 'x', {ok = {}})",
                    "C++ interface: Unable to convert table to string at stack index 6"}));

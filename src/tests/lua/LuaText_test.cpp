@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Unable to get text key 'nosuch.title', Dataset 'nosuch' doesn't exist!"},
         ScriptCase{"return unframed(text.exists, 'no.such.title')",
                    "Unable to get text key 'no.such.title', Dataset 'no.such' doesn't exist!"},
-        ScriptCase{"return text.getText()", "Error calling text.getText(key) with 0 arguments, function expects 1 "
+        ScriptCase{"return text.getText()", "Error calling text.getText(string) with 0 arguments, function expects 1 "
                                             "arguments)"},
-        ScriptCase{"return text.exists(12)", "Error calling text.exists(key), passed argument 1 as a number, "
+        ScriptCase{"return text.exists(12)", "Error calling text.exists(string), passed argument 1 as a number, "
                                              "expected string"},
         ScriptCase{"return text.getText(nil)", "C++ interface: Unable to convert nil to string at stack index 1"},
         ScriptCase{"return select('#', text.table(1, {}, nil))", "0"},

@@ -35,13 +35,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return string.starts_with('abc', 'ab')", "true"},
         ScriptCase{"return string.starts_with('abc', '')", "true"},
         ScriptCase{"return string.starts_with('ab', 'abc')", "false"},
-        ScriptCase{"return string.starts_with(123, 12)", "Error calling string.starts_with(text, prefix), passed "
+        ScriptCase{"return string.starts_with(123, 12)", "Error calling string.starts_with(string, string), passed "
                                                         "argument 1 as a number, expected string"},
-        ScriptCase{"return string.starts_with('abc', 1)", "Error calling string.starts_with(text, prefix), passed "
+        ScriptCase{"return string.starts_with('abc', 1)", "Error calling string.starts_with(string, string), passed "
                                                          "argument 2 as a number, expected string"},
         ScriptCase{"return string.starts_with('abc', nil)", "string function expects 2 string arguments, got string "
                                                            "and nil"},
-        ScriptCase{"return string.starts_with('abc')", "Error calling string.starts_with(text, prefix) with 1 "
+        ScriptCase{"return string.starts_with('abc')", "Error calling string.starts_with(string, string) with 1 "
                                                       "arguments, function expects 2 arguments)"},
         ScriptCase{"return string.ends_with('abc', 'bc')", "true"},
         ScriptCase{"return string.ends_with('abc', 'abcd')", "false"},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return string.replace('aaa', 'aa', 'b')", "ba"},
         ScriptCase{"return string.replace('abc', '', 'x')", "abc"},
         ScriptCase{"return string.replace('a%b', '%', '%%')", "a%%b"},
-        ScriptCase{"return string.replace('abc', 2, 'x')", "Error calling string.replace(text, part, replacement), "
+        ScriptCase{"return string.replace('abc', 2, 'x')", "Error calling string.replace(string, string, string), "
                                                           "passed argument 2 as a number, expected string"},
         ScriptCase{"return string.replace(nil, 'a', 'b')", "C++ interface: Unable to convert nil to string at stack "
                                                           "index 1"},
@@ -71,20 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "string"},
         ScriptCase{"return string.rtrim('a', nil)", "C++ interface: Unable to convert nil to string at stack index "
                                                    "2"},
-        ScriptCase{"return string.rtrim()", "Error calling string.rtrim(text, [character]) with 0 arguments, "
+        ScriptCase{"return string.rtrim()", "Error calling string.rtrim(string, [string]) with 0 arguments, "
                                             "function expects 1 to 2 arguments)"},
         ScriptCase{"local t = string.split_string('a,,b', ',') return #t .. ':' .. table.concat(t, '|')", "3:a||b"},
         ScriptCase{"local t = string.split_string('', ',') return #t .. ':' .. table.concat(t, '|')", "1:"},
         ScriptCase{"local t = string.split_string('a<>b<>', '<>') return #t .. ':' .. table.concat(t, '|')",
                    "3:a|b|"},
-        ScriptCase{"return string.split_string('a')", "Error calling string.split(text, delimiter) with 1 arguments, "
+        ScriptCase{"return string.split_string('a')", "Error calling string.split(string, string) with 1 arguments, "
                                                      "function expects 2 arguments)"},
-        ScriptCase{"return string.split_string('a', {})", "Error calling string.split(text, delimiter), passed "
+        ScriptCase{"return string.split_string('a', {})", "Error calling string.split(string, string), passed "
                                                          "argument 2 as a table, expected string"},
         ScriptCase{"return string.split_string('abc', '')", "string.split_string: the delimiter is empty"},
         ScriptCase{"return string.utf8_size('\xc3\xa9\xc3\xa0" "a')", "3"},
         ScriptCase{"return string.utf8_size('')", "0"},
-        ScriptCase{"return string.utf8_size()", "Error calling string.utf8size(text) with 0 arguments, function "
+        ScriptCase{"return string.utf8_size()", "Error calling string.utf8size(string) with 0 arguments, function "
                                                 "expects 1 arguments)"},
         ScriptCase{"return string.utf8_substr('m\xc3\xa9tro', 1, 3)", "\xc3\xa9tr"},
         ScriptCase{"return string.utf8_substr('abc', 1)", "bc"},
@@ -94,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return string.utf8_substr('abc', 1.9, 9)", "bc"},
         ScriptCase{"return '[' .. string.utf8_substr('abc', 0, 0) .. ']'", "[]"},
         ScriptCase{"return '[' .. string.utf8_substr('abc', 0, -1) .. ']'", "[]"},
-        ScriptCase{"return string.utf8_substr('abc')", "Error calling string.utf8_substr(text, start, [count]) "
+        ScriptCase{"return string.utf8_substr('abc')", "Error calling string.utf8_substr(string, number, [number]) "
                                                       "with 1 arguments, function expects 2 to 3 arguments)"},
-        ScriptCase{"return string.utf8_substr('abc', '1')", "Error calling string.utf8_substr(text, start, [count]), "
-                                                            "passed argument 2 as a string, expected number"},
+        ScriptCase{"return string.utf8_substr('abc', '1')", "Error calling string.utf8_substr(string, number, "
+                                                           "[number]), passed argument 2 as a string, expected number"},
         // the standard functions stay
         ScriptCase{"return string.upper('a') .. string.format('%d', 5)", "A5"}));
 
@@ -116,19 +116,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return util.floatEquals(1.0, 1.001)", "false"},
         ScriptCase{"return util.floatEquals(1, 1.5, 0.5)", "false"},
         ScriptCase{"return util.floatEquals(1, 1.4, 0.5)", "true"},
-        ScriptCase{"return util.floatEquals(1)", "Error calling util.floatEquals(a, b, [epsilon]) with 1 "
+        ScriptCase{"return util.floatEquals(1)", "Error calling util.floatEquals(number, number, [number]) with 1 "
                                                  "arguments, function expects 2 to 3 arguments)"},
-        ScriptCase{"return util.floatEquals(1, '1')", "Error calling util.floatEquals(a, b, [epsilon]), "
+        ScriptCase{"return util.floatEquals(1, '1')", "Error calling util.floatEquals(number, number, [number]), "
                                                       "passed argument 2 as a string, expected number"},
-        ScriptCase{"return util.transformPoint(1, 2, 'a')", "Error calling util.transformPoint(x, y, from, to) with 3 "
-                                                            "arguments, function expects 4 "
+        ScriptCase{"return util.transformPoint(1, 2, 'a')", "Error calling util.transformPoint(number, number, "
+                                                           "object, object) with 3 arguments, function expects 4 "
                                                            "arguments)"},
-        ScriptCase{"return util.transformPoint(1, 2, 3, 'b')",
-         "Error calling util.transformPoint(x, y, from, to), passed argument 3 as a number, "
+        ScriptCase{"return util.transformPoint(1, 2, 3, 'b')", "Error calling util.transformPoint(number, number, "
+                                                              "object, object), passed argument 3 as a number, "
                                                               "expected object"},
-        ScriptCase{"util.include('a', 'b', 'c')", "Error calling util.include(file, [environment]) with 3 arguments, "
+        ScriptCase{"util.include('a', 'b', 'c')", "Error calling util.include(string, [string]) with 3 arguments, "
                                                   "function expects 1 to 2 arguments)"},
-        ScriptCase{"util.include(1)", "Error calling util.include(file, [environment]), passed argument 1 as a "
+        ScriptCase{"util.include(1)", "Error calling util.include(string, [string]), passed argument 1 as a "
                                       "number, expected string"},
         // the file and the environment are read whole: cut at a NUL byte they would name others
         ScriptCase{"util.include('data/util/set.lua\\0x')",

@@ -21,16 +21,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{"return vorn.version", "3.5.0"},
         ScriptCase{"return vorn.isPaused()", "false"},
-        ScriptCase{"return vorn.setLocalization()", "Error calling vorn.setLocalization(localization) with 0 "
-                                                    "arguments, "
+        ScriptCase{"return vorn.setLocalization()", "Error calling vorn.setLocalization(string) with 0 arguments, "
                                                     "function expects 1 arguments)"},
-        ScriptCase{"return vorn.setLocalization({})", "Error calling vorn.setLocalization(localization), passed "
-                                                      "argument "
+        ScriptCase{"return vorn.setLocalization({})", "Error calling vorn.setLocalization(string), passed argument "
                                                       "1 as a table, expected string"},
-        ScriptCase{"return vorn.showLoadingScreen('a', 'b')", "Error calling vorn.showLoadingScreen([name]) "
+        ScriptCase{"return vorn.showLoadingScreen('a', 'b')", "Error calling vorn.showLoadingScreen([string]) "
                                                               "with 2 arguments, function expects 0 to 1 arguments)"},
-        ScriptCase{"return vorn.updateLoadingScreen('x')", "Error calling vorn.updateLoadingScreen(progress 0-1), "
-                                                           "passed "
+        ScriptCase{"return vorn.updateLoadingScreen('x')", "Error calling vorn.updateLoadingScreen(number), passed "
                                                            "argument 1 as a string, expected number"},
         ScriptCase{"return vorn.delayedCall()", "error calling delayedCall(), must be called with either a string "
                                                "or a function argument, folowed by a float delay"},

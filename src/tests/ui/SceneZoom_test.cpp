@@ -370,19 +370,19 @@ TEST_F(ZoomTest, TheZoomFunctionsCheckTheirArguments)
         const char* error;
     };
     for (const Case& c :
-         {Case{"scene.focusPoint(1)", "Error calling scene.focusPoint(x, y, [speed], [scale], [by distance]) "
+         {Case{"scene.focusPoint(1)", "Error calling scene.focusPoint(number, number, [number], [number], [boolean]) "
                                       "with 1 arguments, function expects 2 to 5 arguments)"},
           Case{"scene.focusPoint(1, 2, 3, 4, true, 6)",
-               "Error calling scene.focusPoint(x, y, [speed], [scale], [by distance]) with 6 arguments, "
+               "Error calling scene.focusPoint(number, number, [number], [number], [boolean]) with 6 arguments, "
                "function expects 2 to 5 arguments)"},
-          Case{"scene.focusPoint(1, 'x')", "Error calling scene.focusPoint(x, y, [speed], [scale], [by distance]), "
-                                           "passed argument 2 as a string, expected number"},
-          Case{"scene.focusPoint(1, 2, 3, 4, 5)", "Error calling scene.focusPoint(x, y, speed, scale, by distance), "
-                                                  "passed argument 5 as a number, expected boolean"},
-          Case{"scene.zoomOut(1, 2)", "Error calling scene.zoomOut([speed]) with 2 arguments, function expects 0 "
+          Case{"scene.focusPoint(1, 'x')", "Error calling scene.focusPoint(number, number, [number], [number], "
+                                           "[boolean]), passed argument 2 as a string, expected number"},
+          Case{"scene.focusPoint(1, 2, 3, 4, 5)", "Error calling scene.focusPoint(number, number, number, number, "
+                                                  "boolean), passed argument 5 as a number, expected boolean"},
+          Case{"scene.zoomOut(1, 2)", "Error calling scene.zoomOut([number]) with 2 arguments, function expects 0 "
                                       "to 1 arguments)"},
           Case{"scene.zoomOut(true)",
-               "Error calling scene.zoomOut(speed), passed argument 1 as a boolean, expected number"}}) {
+               "Error calling scene.zoomOut(number), passed argument 1 as a boolean, expected number"}}) {
         EXPECT_EQ(vorn::testing::scriptOutcome(c.code), c.error) << c.code;
     }
 }

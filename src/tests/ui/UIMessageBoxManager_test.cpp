@@ -357,16 +357,13 @@ TEST_P(MessageBoxErrorTest, RaisesTheError)
 INSTANTIATE_TEST_SUITE_P(
     Errors, MessageBoxErrorTest,
     ::testing::Values(
-        ErrorCase{"ui.messageBox('x')", "Error calling ui.messageBox({type=, text=, priority=, <name>_button=code, "
-                                        "...}), passed argument 1 as a string, expected table"},
-        ErrorCase{"ui.messageBox()", "Error calling ui.messageBox({type=, text=, priority=, <name>_button=code, ...}) "
-                                     "with 0 arguments, function expects 1 arguments)"},
+        ErrorCase{"ui.messageBox('x')", "Error calling ui.messageBox(table), passed argument 1 as a string, expected table"},
+        ErrorCase{"ui.messageBox()", "Error calling ui.messageBox(table) with 0 arguments, function expects 1 arguments)"},
         ErrorCase{"ui.messageBox({[{}] = 1})", "C++ interface: Unable to convert table to string at stack index 4"},
         ErrorCase{"ui.messageBox(nil)", "ui.messageBox(): the parameters must be a table, got nil"},
         ErrorCase{"ui.messageBox(io.stdout)", "ui.messageBox(): the parameters must be a table, got userdata"},
         ErrorCase{"ui.getNumQueuedMessageBoxTypes()",
-                  "Error calling ui.getNumQueuedMessageBoxTypes(type) with 0 arguments, function expects 1 "
-                  "arguments)"}));
+                  "Error calling ui.getNumQueuedMessageBoxTypes(string) with 0 arguments, function expects 1 arguments)"}));
 
 class MessageBoxWithoutUITest : public vorn::testing::LuaTest {};
 

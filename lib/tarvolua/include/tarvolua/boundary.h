@@ -69,24 +69,22 @@ int guarded(lua_State* L)
 // Argument names are one text, "item, count": the names in order, separated by ", " (a comma inside
 // brackets, braces or parentheses belongs to its name), each standing for the letter at its position.
 
-// The call as the reference and the argument errors show it: the function's name, then the argument
-// names (the words of the type letters when names is null), those at requiredCount and after in
-// brackets: "name(item, [count])", "name(string, [number])".
+// A call: the function's name, then the argument names (the words of the type letters when names is
+// null), those at requiredCount and after in brackets: "name(string, [number])", "name(item, [count])".
 ystr formatCallSignature(const char* functionName, const char* types, int requiredCount, const char* names = nullptr);
-// On failure these raise a Lua error naming the call's signature (with the names, when given); they
-// never return then.
-void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types, const char* names = nullptr);
-void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types,
-                        const char* names = nullptr);
-void checkArgumentTypes(lua_State* L, const char* functionName, const char* types, const char* names = nullptr);
+// On failure these raise a Lua error naming the call with the words of its type letters,
+// "name(string, [number])", never with the names the reference gives; they never return then.
+void checkCallArgs(lua_State* L, int count, const char* functionName, const char* types);
+void checkCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types);
+void checkArgumentTypes(lua_State* L, const char* functionName, const char* types);
 
 // ---- tables of script functions ----
 
 // What the registrar checks before a function runs: the argument count (exactly min, or min to max;
 // unchecked when min is negative), then the types' letters (unchecked when null). A failure is
-// reported under checkName when it is set, else under the function's registered name. The names are
-// what the reference and the errors show: one for each letter (for each argument counted, without
-// letters). An unchecked function's names are shown as given: its optional ones in brackets, "..." for
+// reported under checkName when it is set, else under the function's registered name, with the
+// letters' words. The names are what the reference shows: one for each letter (for each argument
+// counted, without letters). An unchecked function's names are shown as given: its optional ones in brackets, "..." for
 // any number more ("code or function, delay s, ..."), "" when it reads none.
 struct Arguments {
     int min = -1;

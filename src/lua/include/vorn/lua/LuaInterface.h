@@ -39,17 +39,15 @@ class UI;
 // script namespace, the configuration's "-e" text and the game's scripts under "data/lib/".
 void initLua();
 
-// The argument checks of script functions under the engine's names (tarvolua's letters, names and
-// texts), for the checks a function makes after reading some of its arguments.
-inline void luaAssertCallArgs(lua_State* L, int count, const char* functionName, const char* types,
-                              const char* names = nullptr)
+// The argument checks of script functions under the engine's names (tarvolua's letters and texts),
+// for the checks a function makes after reading some of its arguments.
+inline void luaAssertCallArgs(lua_State* L, int count, const char* functionName, const char* types)
 {
-    tarvolua::checkCallArgs(L, count, functionName, types, names);
+    tarvolua::checkCallArgs(L, count, functionName, types);
 }
-inline void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types,
-                                   const char* names = nullptr)
+inline void luaAssertCallArgsRange(lua_State* L, int min, int max, const char* functionName, const char* types)
 {
-    tarvolua::checkCallArgsRange(L, min, max, functionName, types, names);
+    tarvolua::checkCallArgsRange(L, min, max, functionName, types);
 }
 
 namespace LuaInterface {
