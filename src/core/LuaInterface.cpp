@@ -12,6 +12,7 @@
 
 #include <tarvo/messagebox.h>
 #include <tarvoui/baseobject.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/ErrorLine.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
@@ -177,25 +178,19 @@ void keepLuaTraceback(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-namespace {
-
-int runningEngineCalls = 0;
-
-} // namespace
-
 EngineCall::EngineCall()
 {
-    ++runningEngineCalls;
+    ++coreState().engineCallDepth;
 }
 
 EngineCall::~EngineCall()
 {
-    --runningEngineCalls;
+    --coreState().engineCallDepth;
 }
 
 int engineCallDepth()
 {
-    return runningEngineCalls;
+    return coreState().engineCallDepth;
 }
 
 int protectedCall(lua_State* L, int arguments, int results, int handler)

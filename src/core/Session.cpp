@@ -200,6 +200,11 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
         return;
     }
     const SceneChangeScope changing;
+    // A fade cut short hands its overlay's alpha to the transition this request starts, which takes it; a
+    // request refused below starts none, and the alpha must not darken a later one.
+    struct ForgetCutShortAlpha {
+        ~ForgetCutShortAlpha() { session().abandonedFadeAlpha = 0; }
+    } const forgetCutShortAlpha;
     if (TransitionManager* running = session().pendingTransition) {
         session().pendingTransition = nullptr;
         running->abandon();

@@ -46,10 +46,6 @@ ystr variableValue(const char* name)
     return globalVariables().hasVariable(name) ? globalVariables().getVariable(name).getValue() : ystr();
 }
 
-// The alpha of the overlay of a fade that a new switch request cut short, for the fade that request
-// starts; the next transition's start, whichever it is, takes it.
-unsigned char abandonedAlpha = 0;
-
 // The overlay the fade made, while it lives and the viewport's dataset still holds it under its name.
 tarvoui::ImageBox* liveOverlay(tarvoui::ImageBox* overlay)
 {
@@ -100,7 +96,7 @@ void TransitionManager::start(const ystr& sceneName, float time, const ystr&)
     duration = time;
     elapsed = 0.0f;
     firstFrame = false;
-    abandonedAlpha = 0;
+    session().abandonedFadeAlpha = 0;
 }
 
 bool TransitionManager::update(float dt)
@@ -343,7 +339,7 @@ void Fade::abandon()
     // Cut short by another switch: the new one shows its scene without this fade's black overlay. A
     // fade it starts takes over the overlay's alpha, so the screen does not light up between the two.
     if (tarvoui::ImageBox* box = liveOverlay(overlay))
-        abandonedAlpha = box->getColor().a;
+        session().abandonedFadeAlpha = box->getColor().a;
     removeOverlay();
 }
 
@@ -361,7 +357,7 @@ void Fade::fadeOverlay(float alpha)
 
 void Fade::start(const ystr& sceneName, float time, const ystr& data)
 {
-    const unsigned char startAlpha = std::exchange(abandonedAlpha, 0);
+    const unsigned char startAlpha = std::exchange(session().abandonedFadeAlpha, 0);
     switched = false;
     if (scriptHost())
         scriptHost()->onSceneTransitionBegan(sceneName, "fade", time);

@@ -218,6 +218,8 @@ TEST_F(SceneSwitchTest, ARequestThatReplacesAFadeTakesItsOverlayAway)
             switchScene(c.name, c.effect, 0.0f, "");
         } catch (const yktypes::exception&) {
         }
+        // A refused request leaves nothing of the fade it cut short for a later fade to begin from.
+        EXPECT_EQ(session().abandonedFadeAlpha, 0);
         ASSERT_TRUE(finishLoading());
         frames(60);
         EXPECT_EQ(engineViewport()->getDataset()->tryGetObject("vorn_fade_transition_overlay"), nullptr);

@@ -39,6 +39,9 @@ struct Session {
     // scene._queued_reset) called at that depth takes it; 0 for none. Only the statement the queue
     // runs switches or resets at once, and only at its own level.
     int queuedCommandTurn = 0;
+    // The alpha of the overlay of a fade that a new switch request cut short, for the fade that request
+    // starts; the next transition's start, whichever it is, takes it.
+    unsigned char abandonedFadeAlpha = 0;
 };
 
 // The live engine's session.
