@@ -5,6 +5,7 @@
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 
 #include <tarvo/valuetext.h>
 #include <tarvolua/registered.h>
@@ -143,21 +144,52 @@ using LuaInterface::toString;
 using LuaInterface::toName;
 
 // The argument as a visible object; an animator is refused with the function's name.
-tarvoui::Object* getVisibleObjectArg(lua_State* L, int index, const char* functionName)
+tarvoui::Object* visibleObject(lua_State* L, tarvoui::BaseObject* object, const char* functionName)
 {
-    tarvoui::BaseObject* object = getObjectArg(L, index);
     auto* visible = dynamic_cast<tarvoui::Object*>(object);
     if (!visible)
         raiseError(L, ystr(functionName) + "(): '" + object->getFullName() + "' is an animator, not an object.");
     return visible;
 }
 
-// The second argument as the space of a geometry function: none (the window) when absent or an animator.
-const tarvoui::Object* getAncestorArg(lua_State* L)
+tarvoui::Object* getVisibleObjectArg(lua_State* L, int index, const char* functionName)
+{
+    return visibleObject(L, getObjectArg(L, index), functionName);
+}
+
+// A call's two objects. Reading an argument's name may allocate in Lua (a reference's name), and the
+// collector may then run a finalizer of the game's that destroys objects; a look-up by a name read
+// allocates nothing. So the first object is looked up again once the second name is read: neither is
+// held across an allocation. The errors come in argument order; with a function's name, the first is
+// refused when it is an animator.
+struct ObjectPair {
+    tarvoui::BaseObject* first;
+    tarvoui::BaseObject* second;
+};
+
+ObjectPair getObjectArgs(lua_State* L, int first, int second, const char* visibleIn = nullptr)
+{
+    const ystr firstName = LuaInterface::checkName(L, tarvolua::objectNameArg(L, first, "Object"));
+    const auto findFirst = [&] {
+        tarvoui::BaseObject* object = LuaInterface::findObject(L, firstName);
+        if (visibleIn)
+            visibleObject(L, object, visibleIn);
+        return object;
+    };
+    findFirst();
+    const ystr secondName = LuaInterface::checkName(L, tarvolua::objectNameArg(L, second, "Object"));
+    tarvoui::BaseObject* secondObject = LuaInterface::findObject(L, secondName);
+    return {findFirst(), secondObject};
+}
+
+// A geometry function's object and, as its space, the second argument: none (the window) when absent
+// or an animator.
+std::pair<tarvoui::Object*, const tarvoui::Object*> getGeometryArgs(lua_State* L, const char* functionName)
 {
     if (lua_gettop(L) < 2)
-        return nullptr;
-    return dynamic_cast<tarvoui::Object*>(getObjectArg(L, 2));
+        return {getVisibleObjectArg(L, 1, functionName), nullptr};
+    const ObjectPair objects = getObjectArgs(L, 1, 2, functionName);
+    return {static_cast<tarvoui::Object*>(objects.first), dynamic_cast<const tarvoui::Object*>(objects.second)};
 }
 
 void setNumberField(lua_State* L, const char* key, float value)
@@ -577,8 +609,8 @@ int getProperties(lua_State* L)
 
 int getBoundingRect(lua_State* L)
 {
-    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getBoundingRect");
-    const vtypes::Rectangle rect = object->getBoundingRect(getAncestorArg(L));
+    const auto objects = getGeometryArgs(L, "object.getBoundingRect");
+    const vtypes::Rectangle rect = objects.first->getBoundingRect(objects.second);
     lua_newtable(L);
     setNumberField(L, "x", rect.x);
     setNumberField(L, "y", rect.y);
@@ -589,8 +621,8 @@ int getBoundingRect(lua_State* L)
 
 int getDerivedScale(lua_State* L)
 {
-    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getDerivedScale");
-    const vtypes::Vector2 scale = object->getDerivedScale(getAncestorArg(L));
+    const auto objects = getGeometryArgs(L, "object.getDerivedScale");
+    const vtypes::Vector2 scale = objects.first->getDerivedScale(objects.second);
     lua_newtable(L);
     setNumberField(L, "x", scale.x);
     setNumberField(L, "y", scale.y);
@@ -599,8 +631,8 @@ int getDerivedScale(lua_State* L)
 
 int getDerivedAlpha(lua_State* L)
 {
-    tarvoui::Object* object = getVisibleObjectArg(L, 1, "object.getDerivedAlpha");
-    lua_pushnumber(L, object->getDerivedAlpha(getAncestorArg(L)));
+    const auto objects = getGeometryArgs(L, "object.getDerivedAlpha");
+    lua_pushnumber(L, objects.first->getDerivedAlpha(objects.second));
     return 1;
 }
 
@@ -643,8 +675,8 @@ int childrenAnimators(lua_State* L)
 
 int isAncestor(lua_State* L)
 {
-    const tarvoui::BaseObject* object = getObjectArg(L, 1);
-    lua_pushboolean(L, object->isDescendantOf(getObjectArg(L, 2)));
+    const ObjectPair objects = getObjectArgs(L, 1, 2);
+    lua_pushboolean(L, objects.first->isDescendantOf(objects.second));
     return 1;
 }
 
@@ -815,10 +847,15 @@ int assignEvent(lua_State* L)
         eventName = toString(L, 2);
         codeIndex = 3;
     }
-    tarvoui::Event* event = nullptr;
     const int codeType = lua_type(L, codeIndex);
+    ystr code;
+    if (codeType == LUA_TSTRING || codeType == LUA_TNUMBER)
+        code = toString(L, count);
+    // Looked up again after the texts are read: reading a number allocates, and the collector may run a
+    // finalizer of the game's that destroys the object.
+    object = getObjectArg(L, 1);
+    tarvoui::Event* event = nullptr;
     if (codeType == LUA_TSTRING || codeType == LUA_TNUMBER) {
-        const ystr code = toString(L, count);
         Scene* scene = object->getDataset() && object->getDataset()->getName() == "ui" ? nullptr : activeScene();
         event = new LuaInterface::LuaCallbackEvent(code, scene);
     } else if (codeType == LUA_TFUNCTION) {

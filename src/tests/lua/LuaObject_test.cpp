@@ -352,26 +352,36 @@ TEST_F(ObjectApiTest, AFinalizerThatDestroysObjectsCannotFreeWhatACallIsPushing)
     };
     const char* children = "local list = object.children('ch1.p') local n = {} for i, c in ipairs(list) do n[i] = c.__name end "
                            "return table.concat(n, ' ')";
+    // Found gone once the other arguments are read.
+    const char* gone = "error: [string \"\"]:1: Object 'c1' not found in 'ch1' dataset.";
     const Case cases[] = {
         {"object.destroyChildren(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
         {"object.destroy(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
         {"object.destroy('ch1.c1')", "return object.getObject('ch1.c1').__name", "ch1.c1"},
+        // A call of two objects, or of an object and an event name given as a number: reading the second
+        // argument allocates (a reference's name, the number's text).
+        {"object.destroy('ch1.c1')", "return object.isAncestor('ch1.c1', P)", gone},
+        {"object.destroy('ch1.c1')", "return object.getBoundingRect('ch1.c1', P).w", gone},
+        {"object.destroy('ch1.c1')", "return object.getDerivedScale('ch1.c1', P).x", gone},
+        {"object.destroy('ch1.c1')", "return object.getDerivedAlpha('ch1.c1', P)", gone},
+        {"object.destroy('ch1.c1')", "return object.assignEvent('ch1.c1', 5, 'x = 1')", gone},
+        {"object.destroy('ch1.c1')", "return util.transformPoint(3, 4, 'ch1.c1', P)", "3"},
         {"object.destroy('ch1.c1')", "return object.___serialize('ch1.c1').name", "c1"},
         {"object.destroy('ch1.c1')", "return #object.getProperties('ch1.c1') > 0", "true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.finalizer);
         run("if object.exists('ch1.p') then object.destroy('ch1.p') end p = object.create('ImageBox', 'p', nil, {}) "
-            "for i = 1, 3 do object.create('ImageBox', 'c' .. i, p, {}) end");
+            "for i = 1, 3 do object.create('ImageBox', 'c' .. i, p, {}) end P = {__name = 'ch1.p'}");
         // Looked up once first, the name is found remembered the second time, without an allocation.
-        run(std::string("function probe() ") + c.call + " end probe()");
+        run(std::string("function probe() ") + c.call + " end pcall(probe)");
         run(std::string("function arm() local u = newproxy(true) getmetatable(u).__gc = function() ") + c.finalizer +
             " end end");
         // The collector finishes a whole cycle, finalizers included, at every allocation (from the end of
         // the full cycle on, which takes the pause).
         run("collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) collectgarbage() "
             "arm() local ok, r = pcall(probe) "
-            "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) result = ok and r or 'error: ' .. r");
+            "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) result = ok and tostring(r) or 'error: ' .. r");
         EXPECT_EQ(eval("result"), c.result);
         EXPECT_EQ(object("c1"), nullptr);
     }
