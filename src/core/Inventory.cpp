@@ -61,6 +61,22 @@ yarray<ystr> getItems()
     return value.split(",");
 }
 
+ystr keepValidItems(const ystr& saved, const ystr& source)
+{
+    if (saved.empty() || !scriptHost() || !scriptHost()->getDataset())
+        return saved;
+    ystr kept;
+    ystr dropped;
+    for (const ystr& item : saved.split(",")) {
+        ystr& list = isItemValid(item) ? kept : dropped;
+        list += (list.empty() ? "" : ",") + item;
+    }
+    if (!dropped.empty())
+        yktypes::Log::warn("vorn", "Inventory: the saved items of '" + source + "' name items no longer defined, "
+                                   "dropped: " + dropped);
+    return kept;
+}
+
 bool hasItem(const ystr& item)
 {
     if (!isItemValid(item))

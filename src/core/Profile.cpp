@@ -5,6 +5,7 @@
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/ErrorLine.h>
+#include <vorn/core/Inventory.h>
 #include <vorn/core/LuaHook.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/ScriptHost.h>
@@ -32,6 +33,16 @@ std::uint32_t systemTicks()
 void logProfile(const ystr& message)
 {
     yktypes::Log::write(kLogTag, message, 4);
+}
+
+// Loads a saved diff into the game's variables. The saved items that a game update left undefined are
+// dropped, and the others are loaded.
+bool loadSavedDiff(const ystr& path, bool fromResource)
+{
+    return globalVariables().loadDiff(path, true, false, true, fromResource,
+                                      [&path](const ystr& name, const ystr& value) {
+                                          return name == "items" ? Inventory::keepValidItems(value, path) : value;
+                                      });
 }
 
 // Byte-wise equality: ystr's own comparison stops at the first NUL.
@@ -235,7 +246,7 @@ void Profile::loadFromFile()
     bool loaded = false;
     if (yktypes::File::exists(path)) {
         try {
-            loaded = globalVariables().loadDiff(path, true, false, true, false);
+            loaded = loadSavedDiff(path, false);
         } catch (const yktypes::exception& e) {
             yktypes::Log::warn(kLogTag, "Profile file '" + path + "' could not be read: " + e.getMessage());
         }
@@ -247,7 +258,7 @@ void Profile::loadFromFile()
             throw yktypes::exception("ERROR: unable to load profile from backup file '" + folder +
                                          "', file not found!",
                                      "Profile", gameErrorLine(181));
-        if (!globalVariables().loadDiff(backup, true, false, true, false))
+        if (!loadSavedDiff(backup, false))
             throw yktypes::exception("ERROR: unable to load profile from backup file '" + folder +
                                          "', backup file is corrupt!",
                                      "Profile", gameErrorLine(186));
@@ -614,7 +625,7 @@ void loadProfileDiff(const ystr& path)
     const ystr name = valueOf(globalVariables(), "profile_name");
     const ystr dir = valueOf(globalVariables(), "profile_dir");
     // A diff with a bad CRC changes nothing; the identity is put back and the profile synced all the same.
-    globalVariables().loadDiff(path, true, false, true, path.startsWith("data/"));
+    loadSavedDiff(path, path.startsWith("data/"));
     setSilently(globalVariables(), "profile_name", name);
     setSilently(globalVariables(), "profile_dir", dir);
     currentProfile()->sync();

@@ -284,18 +284,19 @@ bool VariableDictionary::diffLinesAccepted(const std::string& content, const yst
     return bodyLinesAccepted(content, lineEnd == std::string::npos ? content.size() : lineEnd + 1, path);
 }
 
-bool VariableDictionary::loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource)
+bool VariableDictionary::loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource,
+                                  const SavedValue& savedValue)
 {
     if (!silent)
         logVars("loading variables diff from " + path);
     std::string content;
     if (!readDiffFile(path, fromResource, content))
         return false;
-    return applyDiff(content, path, reset, silent, checkCrc, fromResource);
+    return applyDiff(content, path, reset, silent, checkCrc, fromResource, savedValue);
 }
 
 bool VariableDictionary::applyDiff(const std::string& content, const ystr& path, bool reset, bool silent,
-                                   bool checkCrc, bool fromResource)
+                                   bool checkCrc, bool fromResource, const SavedValue& savedValue)
 {
     std::size_t bodyStart = 0;
     if (checkCrc && !diffCrcMatches(content, uncheckedDiffAllowed(fromResource), &bodyStart))
@@ -307,9 +308,9 @@ bool VariableDictionary::applyDiff(const std::string& content, const ystr& path,
         this->reset(silent);
 
     int applied = 0;
-    const bool whole = visitDiffLines(content, bodyStart, [this, &applied, &path](int, std::string_view name,
-                                                                                   std::string_view value) {
+    const bool whole = visitDiffLines(content, bodyStart, [&](int, std::string_view name, std::string_view saved) {
         const ystr key(name);
+        const ystr value = savedValue ? savedValue(key, ystr(saved)) : ystr(saved);
         auto found = variables.find(key);
         if (found == variables.end())
             found = variables.emplace(key, Variable()).first;
@@ -317,10 +318,10 @@ bool VariableDictionary::applyDiff(const std::string& content, const ystr& path,
         // variable keeps what it holds and the rest of the file is applied, so that no load ends
         // half done.
         try {
-            found->second.set(ystr(value), true);
+            found->second.set(value, true);
         } catch (const yktypes::exception& e) {
             yktypes::Log::warn("vorn", "Variables diff '" + path + "': '" + key + "' keeps '" +
-                                           found->second.getValue() + "', the saved value '" + ystr(value) +
+                                           found->second.getValue() + "', the saved value '" + value +
                                            "' failed: " + e.getMessage());
             return;
         }

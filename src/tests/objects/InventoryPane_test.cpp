@@ -1247,6 +1247,22 @@ TEST_F(InventoryPaneTest, AnItemWithoutAnImageIsRefusedAndTheRowKeepsShowingTheI
     EXPECT_EQ(globalVariables().getVariable("prev_scene").getValue(), "loaded");
     EXPECT_TRUE(log.contains("Variables diff 'saved.diff': 'items' keeps 'key,map', the saved value 'key,ghost' "
                              "failed: "));
+
+    // A profile's saved items, loaded with the profile or by profile.loadDiff: those a game update left
+    // without an image are dropped with a warning naming them, and the others load.
+    const ystr anna = createProfile("Anna");
+    writeFile(std::string(anna) + "/vars.diff", diffText(profileBody(anna, "Anna", "items: map,ghost,key\n")));
+    ASSERT_TRUE(changeProfile(anna));
+    EXPECT_EQ(itemsValue(), "map,key");
+    EXPECT_EQ(slots(pane), (std::vector<std::string>{"map", "key"}));
+    EXPECT_TRUE(log.contains("Inventory: the saved items of '" + user + std::string(anna) +
+                             "/vars.diff' name items no longer defined, dropped: ghost"));
+    writeFile("other.diff", diffText("items: ghost,key,ghost,map,b\n"));
+    loadProfileDiff(user + "other.diff");
+    EXPECT_EQ(itemsValue(), "key,map,b");
+    EXPECT_EQ(slots(pane), (std::vector<std::string>{"key", "map", "b"}));
+    EXPECT_TRUE(log.contains("Inventory: the saved items of '" + user +
+                             "other.diff' name items no longer defined, dropped: ghost,ghost"));
 }
 
 } // namespace

@@ -25,6 +25,10 @@ bool hasItem(const ystr& item);
 // Occurrences of the item; an invalid item throws _ItemImageError.
 int getItemCount(const ystr& item);
 yarray<ystr> getItems();
+// The saved items (the value of "items") without those no longer valid, which a game update may have
+// removed; a warning naming source lists the ones dropped. Without a dataset to check them against,
+// the items stand as saved.
+ystr keepValidItems(const ystr& saved, const ystr& source);
 // Appends one occurrence; an invalid item throws _ItemImageError and changes nothing.
 void addItem(const ystr& item);
 // Removes the last occurrence; deselects first when the selected item's last occurrence goes. An item

@@ -9,6 +9,7 @@
 #include <yktypes/ystr.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace vorn {
@@ -83,14 +84,17 @@ public:
     // take (diffLinesAccepted), before anything changes; lines after the maxDiffLines-th are skipped
     // with one warning. A value that a listener fails with an error (saved items naming an image the
     // game no longer has) is not taken: that variable keeps its value, with a warning naming the file,
-    // the variable and the error, and the other lines are applied.
-    bool loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource);
+    // the variable and the error, and the other lines are applied. A caller's savedValue gives the value
+    // each line sets, from the variable's name and the saved value.
+    using SavedValue = std::function<ystr(const ystr& name, const ystr& value)>;
+    bool loadDiff(const ystr& path, bool reset, bool silent, bool checkCrc, bool fromResource,
+                  const SavedValue& savedValue = nullptr);
     // loadDiff's two halves, for a caller that checks the file before it changes anything. readDiffFile
     // reads the file (raising when it is missing; false with the warning when it is too large) and
     // removes its carriage returns. applyDiff applies such text; path only names it in messages.
     static bool readDiffFile(const ystr& path, bool fromResource, std::string& content);
     bool applyDiff(const std::string& content, const ystr& path, bool reset, bool silent, bool checkCrc,
-                   bool fromResource);
+                   bool fromResource, const SavedValue& savedValue = nullptr);
     // The text read by readDiffFile has a CRC line that loadDiff's check accepts.
     static bool diffCrcAccepted(const std::string& content, bool fromResource);
     // Every line after the CRC line of such text can be applied: none holds a NUL byte, which no
