@@ -1,13 +1,17 @@
 // The hostile game (demo/tests/hostile): at each place where the engine calls the game's Lua, the game's
 // hook or handler destroys the object it was called for, its parent, the inventory pane or the children
 // of the scene's root; switches or resets through the queued functions and through those that act at
-// once; adds and removes items; then raises. The game lists its call sites at each moment of its play (a
-// scene's input, the inventory, a switch, a dialog, a message box, the match-three board); each site and
-// act is one case, played on the sweep's machinery (sweepplay.h): a fork of the moment arms the site, the
-// moment's input reaches it, and the game plays on, its error screens dismissed. A case must reach its
-// site ("hostile: <act> at <site>" in its log) and end without a sanitizer report, a crash, a fatal stop,
-// a hang or an error the engine's own code raised on the error screen; a Lua error of the game's raise or
-// of a call the engine refused is as it should be.
+// once; adds and removes items; shows its own loading screen; changes, removes, creates and resets
+// profiles; then raises. The game lists its call sites at each moment of its play (a scene's input, the
+// inventory, the wrapper it puts around the functions that carry out the queued switch and reset, a
+// switch, a dialog, a message box, the match-three board); each site and act is one case, played on the
+// sweep's machinery (sweepplay.h): a fork of the moment arms the site, the moment's input reaches it, and
+// the game plays on, its error screens dismissed. A case must reach its site ("hostile: <act> at <site>"
+// in its log) and end without a sanitizer report, a crash, a fatal stop, a hang or an error the engine's
+// own code raised on the error screen, with every switch finished (its scene shown, no black fade left)
+// and nothing the game checks contradicting itself (hostile.check: a switch or reset done at once inside
+// a hook, the current profile's folder, an achievement's unlock); a Lua error of the game's raise or of a
+// call the engine refused is as it should be.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -78,6 +82,7 @@ TEST(HostileGame, NoHookTurnsTheEngineOnItself)
                                 {"frame 2\n"}},
                                "hall", true, kHallInput},
                               {"pane", {{""}}, "pane", true, kPaneInput},
+                              {"wrapped", {{""}}, "wrapped"},
                               {"switch", {{""}}, "switch"},
                               {"dialog", {{""}}, "dialog"},
                               {"box", {{""}}, "box", true, kBoxInput},
@@ -86,6 +91,8 @@ TEST(HostileGame, NoHookTurnsTheEngineOnItself)
     play.playOn = "frame 10\n";
     play.playOnFrames = 60;
     play.dismissErrors = true;
+    play.switchesFinish = true;
+    play.check = "return hostile.check()";
     play.cases = listCases;
     const vorn_sweep::Results results = vorn_sweep::run({play}, vorn_sweep::Options::fromEnvironment(false));
     for (const std::string& failure : results.failures)

@@ -27,9 +27,13 @@
 #include <tarvo/textureloader.h>
 #include <tarvo/window.h>
 #include <tarvoui/dataset.h>
+#include <tarvoui/imagebox.h>
 #include <tarvoui/object.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/LuaInterpreter.h>
+#include <vorn/core/Scene.h>
+#include <vorn/core/Session.h>
+#include <vorn/core/Transitions.h>
 #include <vorn/ui/UI.h>
 #include <vornplayer/PlayerGame.h>
 #include <yktypes/testing/tempdir.h>
@@ -449,13 +453,17 @@ struct PlayRun : tarvo::UpdateDelegate {
     std::string judge(const Case& c, size_t index, int status) const
     {
         const std::string output = readFile(caseFile(index, ".out"));
-        std::string call, after;
+        std::string call, after, stalled, contradiction;
         std::istringstream lines(readFile(caseFile(index, ".result")));
         for (std::string entry; std::getline(lines, entry);) {
             if (entry.rfind("call\t", 0) == 0)
                 call = entry.substr(5);
             else if (entry.rfind("after\t", 0) == 0)
                 after = entry.substr(6);
+            else if (entry.rfind("stalled\t", 0) == 0)
+                stalled = entry.substr(8);
+            else if (entry.rfind("check\t", 0) == 0)
+                contradiction = entry.substr(6);
         }
         const std::string report = sanitizerReport(output);
         const std::string error = firstError(output);
@@ -475,6 +483,12 @@ struct PlayRun : tarvo::UpdateDelegate {
             verdict = line(c, "FAULT", "engine error", "the call: " + call + "\n" + fromEngine);
         else if (!c.reached.empty() && output.find(c.reached) == std::string::npos)
             verdict = line(c, "FAULT", "not reached", "no line '" + c.reached + "'; the call: " + call);
+        else if (!stalled.empty())
+            verdict = line(c, "FAULT", "stalled",
+                           stalled + " after " + std::to_string(kPlayOnFrameLimit) + " frames; the call: " + call +
+                               "\n" + error);
+        else if (!contradiction.empty())
+            verdict = line(c, "FAULT", "inconsistent", contradiction + "; the call: " + call + "\n" + error);
         else if (call.rfind("refused: ", 0) == 0)
             verdict = line(c, "ok", "refused", call.substr(9) + "\n" + after + (error.empty() ? "" : ": " + error));
         else if (call.empty() || call.find(' ') != std::string::npos)
@@ -548,19 +562,65 @@ struct PlayRun : tarvo::UpdateDelegate {
         return true;
     }
 
+    // The switch the game has not finished: a scene still loading, a transition under way, no scene
+    // active or the active one still hidden; "" when there is none, or when the error screen stopped the
+    // game or a pause holds it (a message box waits for the player).
+    static std::string unfinishedSwitch()
+    {
+        vorn::UI* ui = vorn::ui();
+        if (!ui || ui->isErrorShown() || vorn::session().paused)
+            return "";
+        if (ui->isLoading())
+            return "a scene is still loading";
+        if (const vorn::TransitionManager* transition = vorn::session().pendingTransition)
+            return "the transition to " + std::string(transition->getTargetScene().c_str()) + " is still under way";
+        const vorn::Scene* scene = vorn::activeScene();
+        if (!scene)
+            return "no scene is active";
+        const tarvoui::Object* root = scene->getRootObject();
+        if (root && !root->isVisible())
+            return "the active scene " + std::string(scene->getFullName().c_str()) + " is still hidden";
+        return "";
+    }
+
+    // The play's check of the game's state at the case's end: "" when it holds together.
+    std::string checkState() const
+    {
+        if (play.check.empty())
+            return "";
+        try {
+            yarray<ystr> results;
+            vorn::LuaInterface::executeWithResults(play.check.c_str(), "", results, "sweep");
+            std::string answer = results.empty() ? "" : results[0].c_str();
+            std::replace(answer.begin(), answer.end(), '\n', ' ');
+            return answer;
+        } catch (const yktypes::exception& e) {
+            return std::string("the check failed: ") + e.getMessage().c_str();
+        }
+    }
+
     bool caseFrame(bool keepGoing)
     {
         ++caseFrames;
         std::string after;
         if (!keepGoing || !tarvo::window->isRunning())
             after = "the game ended";
-        else if ((feedsLeft == 0 && caseFrames >= play.playOnFrames) || caseFrames >= kPlayOnFrameLimit)
+        else if (caseFrames >= kPlayOnFrameLimit ||
+                 (feedsLeft == 0 && caseFrames >= play.playOnFrames &&
+                  (!play.switchesFinish || unfinishedSwitch().empty())))
             after = !errorShownBefore && vorn::ui()->isErrorShown() ? "error screen" : "going on";
         else if (!dismissError() && !busy())
             feed();
         if (after.empty())
             return true;
-        std::ofstream(resultFile, std::ios::app) << "after\t" << after << "\n";
+        std::ofstream result(resultFile, std::ios::app);
+        if (after != "the game ended") {
+            if (play.switchesFinish)
+                result << "stalled\t" << unfinishedSwitch() << "\n";
+            result << "check\t" << checkState() << "\n";
+        }
+        result << "after\t" << after << "\n";
+        result.close();
         std::fflush(nullptr);
         _exit(0);
     }

@@ -4,7 +4,8 @@
 // objects, and the hostile game (hostile_test.cpp), whose cases arm its hooks to turn on the engine that
 // calls them. A case ends refused (its statement raised a Lua error) or done with the game going on (the
 // game's own scripts may stop on the error screen); never in a sanitizer report, a crash, a fatal stop, a
-// hang or an error the engine's own code raised on the error screen (a look-up that threw, say).
+// hang or an error the engine's own code raised on the error screen (a look-up that threw, say); where the
+// play asks for it, never with a switch stalled or a state that contradicts itself.
 //
 // A game is played once, in a process of its own. At each moment a fork of it holds the moment while the
 // play goes on, and each case is a fork of that holder: a fault is the case's alone, and the play is
@@ -78,6 +79,13 @@ struct Play {
     // An error screen that comes up during a case is dismissed (its Continue), so that what the case set
     // going plays out.
     bool dismissErrors = false;
+    // Every switch a case sets going must finish: at its end no scene still loads, no transition is
+    // under way and the active scene shows (unless the error screen stopped the game). A case waits for
+    // that, up to its frame limit; a switch still unfinished then has stalled.
+    bool switchesFinish = false;
+    // A statement run at each case's end: "" when the game's state agrees with itself, else what
+    // contradicts what ("": nothing is checked).
+    std::string check;
     // The cases of a moment, listed in its holder from the game as it is there; whole: the whole run,
     // else the moment's part.
     std::function<std::vector<Case>(const Moment&, bool whole)> cases;

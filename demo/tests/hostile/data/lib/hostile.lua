@@ -6,16 +6,79 @@
 -- what an ordinary game's would. The acts: destroy the object the hook was called for (self), its
 -- parent, the inventory pane or the children of the scene's root; switch and reset through the queued
 -- functions, or through the ones that act at once (to a scene that exists, and to one that does not); add
--- and remove items; close the message boxes.
+-- and remove items; close the message boxes; show the game's own loading screen or report its progress;
+-- change, remove, create and reset profiles, and unlock an achievement with the current profile removed.
 --
--- hostile.cases(moment) lists the sites and acts the test tries at each moment of its play.
+-- The game plays with a profile of its own (Home) beside another (Other, which carries an item), and
+-- wraps the functions that carry out the queued switch and reset, as a game wraps engine functions to
+-- log them. The wrapper may do more before it hands on: the wrapped moment's cases reach their sites from
+-- inside it, while the session's queue runs the statement.
+--
+-- hostile.cases(moment) lists the sites and acts the test tries at each moment of its play;
+-- hostile.check() says what of the game's state contradicts what at a case's end.
 
 vars.create("hostile_found", "0")
+-- The folder of the profile whose game this is, set as the profile is made.
+vars.create("hostile_owner", "")
 -- The board counts its deals here.
 vars.create("inn_dravel_count", "0")
 
 hostile = {}
 local armed = nil
+-- A wrapped moment's case: armed only once the wrapper runs, which then reaches for the site.
+local armedInWrapper = nil
+-- The underscored function an act is calling now, and what acted at once when it should have queued
+-- itself (a switch or reset begun inside the call).
+local actingCall = nil
+local actedAtOnce = nil
+-- Whether the achievement an act unlocked is unlocked, as the unlock reported it (nil: none tried).
+local medalReported = nil
+-- The two profiles' folders.
+local home, other
+
+-- The functions that carry out the queued switch and reset, wrapped: the wrapper logs the call and
+-- hands on, after reaching a wrapped case's site.
+local engineSwitch, engineReset = scene._queued_switchScene, scene._queued_reset
+local function wrapper(name)
+  vorn.log("hostile: the queue runs " .. name)
+  if not armedInWrapper then
+    return
+  end
+  local case = armedInWrapper
+  armedInWrapper = nil
+  armed = case
+  local ok, failure = pcall(case.reach)
+  -- A site the wrapper did not reach is not reached from it.
+  armed = nil
+  if not ok then
+    error(failure, 0)
+  end
+end
+function scene._queued_switchScene(...)
+  wrapper("scene._queued_switchScene")
+  return engineSwitch(...)
+end
+function scene._queued_reset(...)
+  wrapper("scene._queued_reset")
+  return engineReset(...)
+end
+
+-- Calls an underscored function from an act; a switch or reset that begins inside it acted at once.
+local function underscored(name, ...)
+  actingCall = name
+  local ok, failure = pcall(scene[name], ...)
+  actingCall = nil
+  if not ok then
+    error(failure, 0)
+  end
+end
+
+-- A switch or reset begins: inside an act's underscored call it acted at once.
+local function changeBegins(site)
+  if actingCall and not actedAtOnce then
+    actedAtOnce = "scene." .. actingCall .. " acted at once at " .. site
+  end
+end
 
 -- Where a switch goes from the current scene: another chapter's scene, so that the switch unloads one
 -- chapter and loads another.
@@ -36,12 +99,13 @@ local acts = {
     scene.reset()
     scene.switch({scene = elsewhere(), effect = "fade", time = 0.2})
   end,
-  _switch = function() scene._queued_switchScene(elsewhere(), 0, "none") end,
-  _reset = function() scene._queued_reset(scene.getName()) end,
-  -- A switch at once to a scene that does not exist, in another chapter: it fails with the old chapter
-  -- unloaded and no scene active.
+  -- The functions that carry out the queued switch and reset, called from the hook: each queues itself.
+  _switch = function() underscored("_queued_switchScene", elsewhere(), 0, "none") end,
+  _reset = function() underscored("_queued_reset", scene.getName()) end,
+  -- A switch to a scene that does not exist, in another chapter: done at once, it fails with the old
+  -- chapter unloaded and no scene active.
   _missing = function()
-    scene._queued_switchScene((string.gsub(elsewhere(), "%..*", ".Missing")), 0, "none")
+    underscored("_queued_switchScene", (string.gsub(elsewhere(), "%..*", ".Missing")), 0, "none")
   end,
   items = function()
     inventory.addItem("b")
@@ -51,6 +115,28 @@ local acts = {
   boxes = function()
     ui.cancelActiveMessageBox()
     ui.clearQueuedMessageBoxes()
+  end,
+  -- The game's own loading screen: shown whole (begun, at 1, finished), at 1, half way.
+  loadingScreen = function() vorn.showLoadingScreen("hostile") end,
+  loadingDone = function() vorn.updateLoadingScreen(1) end,
+  loadingHalf = function() vorn.updateLoadingScreen(0.5) end,
+  -- The profiles: a change to the other and back, the current one removed, the other removed, a new
+  -- one, the current one reset, and an achievement unlocked after the current one was removed.
+  change = function()
+    profile.change(other)
+    profile.change(home)
+  end,
+  remove = function() profile.remove(vars.profile_dir) end,
+  removeOther = function() profile.remove(other) end,
+  create = function() profile.create("Hostile") end,
+  reset = function() profile.reset() end,
+  medal = function()
+    profile.remove(vars.profile_dir)
+    local ok, failure = pcall(profile.unlockAchievement, "hostile_medal")
+    medalReported = ok
+    if not ok then
+      error(failure, 0)
+    end
   end,
 }
 
@@ -166,20 +252,30 @@ local moments = {
     {"ui.OnItemRemoved", reach = function() inventory.removeItem("b") end},
     {"ui.OnUseItemFail"}, {"ui.getCursorMode"}, {"ui.updateCursorPosition"},
     {"ui.createCursor", own = "self"}, {"ui.destroyCursor", own = "self"},
+    -- The profiles' sites: the count hook as a change loads the other profile's items, an
+    -- achievement's hook.
+    {"item_a_count", own = true, pane = true, profiles = true, reach = function() profile.change(other) end},
+    {"ui.OnAchievementUnlocked", profiles = true, reach = function() profile.unlockAchievement("hostile_prize") end},
   },
-  -- A switch to a scene of another chapter (the chapter's loading hooks), and one to a scene of the same
-  -- chapter (the in-game loading hooks).
+  -- A switch to a scene of another chapter (the chapter's loading hooks, its lib script, the target
+  -- scene's body), and one to a scene of the same chapter (the in-game loading hooks, the target scene's
+  -- body). The sites the engine's load runs through (loads) are tried with the game's loading screen and
+  -- the profiles' acts too.
   switch = {
     {"Hall.OnDeactivate", reach = switchAway}, {"ui.OnSceneChanging", reach = switchAway},
-    {"ui.OnSceneTransitionBegan", reach = switchAway}, {"ui.OnBeginLoading", reach = switchAway},
-    {"ui.OnUpdateLoading", reach = switchAway}, {"ui.OnUpdateLoading(1)", reach = switchAway},
-    {"ui.OnFinishLoading", reach = switchAway},
-    {"Away.body", reach = switchAway}, {"ui.OnSceneActivating", reach = switchAway},
+    {"ui.OnSceneTransitionBegan", reach = switchAway}, {"ui.OnBeginLoading", loads = true, reach = switchAway},
+    {"ui.OnUpdateLoading", loads = true, reach = switchAway},
+    {"ui.OnUpdateLoading(1)", loads = true, reach = switchAway},
+    {"ui.OnFinishLoading", loads = true, reach = switchAway},
+    {"g.lib", loads = true, reach = switchAway}, {"Away.body", loads = true, reach = switchAway},
+    {"ui.OnSceneActivating", loads = true, reach = switchAway},
     {"Away.OnUpdate", reach = switchAway}, {"Away.OnActivate", reach = switchAway},
     {"ui.OnSceneActivated", reach = switchAway}, {"ui.OnSceneChanged", reach = switchAway},
     {"ui.OnSceneTransitionEnded", reach = switchAway},
-    {"ui.OnBeginInGameLoading", reach = switchAside}, {"ui.OnUpdateLoading", reach = switchAside},
-    {"ui.OnUpdateLoading(1)", reach = switchAside}, {"ui.OnFinishInGameLoading", reach = switchAside},
+    {"ui.OnBeginInGameLoading", loads = true, reach = switchAside},
+    {"ui.OnUpdateLoading", loads = true, reach = switchAside},
+    {"ui.OnUpdateLoading(1)", loads = true, reach = switchAside}, {"Side.body", loads = true, reach = switchAside},
+    {"ui.OnFinishInGameLoading", loads = true, reach = switchAside},
   },
   -- A conversation: the dialog's own functions and the interface's dialog hooks.
   dialog = {
@@ -197,6 +293,27 @@ local moments = {
   board = {
     {"Board.OnUpdate"}, {"Board.OnSolved", reach = hostile.playBoardMove},
   },
+  -- The hall, where a reset the queue runs goes through the game's wrapper, which first does what
+  -- reaches the site: the count hook inside adding an item, setting the pane's font and creating a
+  -- pane, the item's hook, the dialog's start, the pause, the question whether the game may be saved,
+  -- the localization's change. Only the functions that carry out the queued switch and reset are tried.
+  wrapped = {
+    wrapped = true,
+    {"item_a_count", reach = function() inventory.addItem("c") end},
+    {"item_a_count", reach = function() object.setProperty("ui.inventory", "font", "sans") end},
+    {"item_a_count",
+     reach = function()
+       object.create("InventoryPane", "inventory2", "ui.shelf", {x = 0, y = 8, w = 64, h = 64})
+     end},
+    {"ui.OnItemAdded", reach = function() inventory.addItem("c") end},
+    {"ui.startDialog", reach = function() dialog.start("talk") end},
+    {"ui.OnGamePaused", reach = function()
+       vorn.pause()
+       vorn.unpause()
+     end},
+    {"ui.canSaveGame", reach = function() profile.save() end},
+    {"ui.OnLocalizationChanged", reach = function() vorn.setLocalization("en") end},
+  },
 }
 
 -- What starts each moment's sites, beyond the test's input: a conversation, a message box.
@@ -206,8 +323,13 @@ local starts = {
 }
 
 -- The acts tried at every site: on the object of the site's own and its parent first (own), then those
--- on the pane, the scene and the items.
+-- on the pane, the scene and the items; the loading screen's at a site of a load, the profiles' there and
+-- at a site of the profiles; at a wrapped moment only the functions that carry out the queued switch and
+-- reset.
 local function actsAt(moment, site)
+  if moments[moment].wrapped then
+    return {"_switch", "_reset", "_missing"}
+  end
   local list = {}
   if site.own then
     list = site.own == "self" and {"self"} or {"self", "parent"}
@@ -217,8 +339,19 @@ local function actsAt(moment, site)
       list[#list + 1] = act
     end
   end
+  local function add(more)
+    for _, act in ipairs(more) do
+      list[#list + 1] = act
+    end
+  end
   if moments[moment].boxes then
-    list[#list + 1] = "boxes"
+    add({"boxes"})
+  end
+  if site.loads then
+    add({"loadingScreen", "loadingDone", "loadingHalf"})
+  end
+  if site.loads or site.profiles then
+    add({"change", "remove", "removeOther", "create", "reset", "medal"})
   end
   return list
 end
@@ -239,6 +372,13 @@ function hostile.arm(moment, index, act)
   local site = moments[moment][index]
   assert(site and acts[act], "no such site or act")
   armed = {site = site[1], act = act, self = site.self, parent = site.parent}
+  if moments[moment].wrapped then
+    -- Armed in the wrapper of the reset queued here, which reaches for the site.
+    armed.reach = site.reach
+    armedInWrapper, armed = armed, nil
+    scene.reset()
+    return "armed"
+  end
   if starts[moment] then
     starts[moment]()
   end
@@ -246,6 +386,33 @@ function hostile.arm(moment, index, act)
     site.reach()
   end
   return "armed"
+end
+
+-- What of the game's state contradicts what, "" when nothing does: a switch or reset that acted at once
+-- inside a hook; a real profile current whose folder does not list it under its name, or whose game is
+-- another profile's (a reset one has none); the achievement an act unlocked, unlocked or not against what
+-- its unlock reported.
+function hostile.check()
+  if actedAtOnce then
+    return actedAtOnce
+  end
+  local name = profile.getName()
+  if name ~= "DummyProfile" then
+    local listed = profile.list()[vars.profile_dir]
+    if listed ~= name then
+      return "the current profile '" .. name .. "' (profile_dir '" .. tostring(vars.profile_dir) ..
+             "') is listed as " .. tostring(listed)
+    end
+    if vars.hostile_owner ~= "" and vars.hostile_owner ~= vars.profile_dir then
+      return "the current profile '" .. name .. "' (profile_dir '" .. tostring(vars.profile_dir) ..
+             "') holds the game of " .. tostring(vars.hostile_owner)
+    end
+  end
+  if medalReported ~= nil and profile.isAchievementUnlocked("hostile_medal") ~= medalReported then
+    return "hostile_medal's unlock " .. (medalReported and "succeeded" or "failed") ..
+           ", and it is " .. (medalReported and "locked" or "unlocked")
+  end
+  return ""
 end
 
 -- ---- the interface ----
@@ -256,9 +423,19 @@ end
 
 -- The inventory pane on a shelf of the interface, with two items: three slots of 64 pixels from (224,
 -- 408).
+-- The profiles: Home, where the game plays, and Other, which carries the items a and c.
 function ui.init()
   object.create("Container", "shelf", "ui.root", {x = 0, y = 400, w = 640, h = 80})
   object.create("InventoryPane", "inventory", "ui.shelf", {x = 224, y = 8, w = 192, h = 64})
+  home = profile.create("Home")
+  other = profile.create("Other")
+  profile.change(other)
+  vars.set("hostile_owner", other)
+  inventory.addItem("a")
+  inventory.addItem("c")
+  profile.save()
+  profile.change(home)
+  vars.set("hostile_owner", home)
   inventory.addItem("a")
   inventory.addItem("b")
 end
@@ -270,13 +447,19 @@ end
 function ui.OnPointerPressed() hostile.at("ui.OnPointerPressed") end
 function ui.OnPointerReleased() hostile.at("ui.OnPointerReleased") end
 function ui.OnKeyDown(key) hostile.at("ui.OnKeyDown") end
-function ui.OnSceneChanging(target, current) hostile.at("ui.OnSceneChanging") end
+function ui.OnSceneChanging(target, current)
+  changeBegins("ui.OnSceneChanging")
+  hostile.at("ui.OnSceneChanging")
+end
 function ui.OnSceneTransitionBegan(target, transition, seconds) hostile.at("ui.OnSceneTransitionBegan") end
 function ui.OnSceneTransitionEnded() hostile.at("ui.OnSceneTransitionEnded") end
 function ui.OnSceneActivating(name) hostile.at("ui.OnSceneActivating") end
 function ui.OnSceneActivated(name) hostile.at("ui.OnSceneActivated") end
 function ui.OnSceneChanged(name, previous) hostile.at("ui.OnSceneChanged") end
-function ui.OnSceneResetting() hostile.at("ui.OnSceneResetting") end
+function ui.OnSceneResetting()
+  changeBegins("ui.OnSceneResetting")
+  hostile.at("ui.OnSceneResetting")
+end
 function ui.OnSceneReset() hostile.at("ui.OnSceneReset") end
 function ui.OnBeginLoading(chapter) hostile.at("ui.OnBeginLoading") end
 -- The last report of a load (its 1) is a site of its own.
@@ -291,6 +474,12 @@ function ui.OnItemRemoved(item) hostile.at("ui.OnItemRemoved") end
 function ui.OnUseItemFail(item) hostile.at("ui.OnUseItemFail") end
 function ui.OnGamePaused() hostile.at("ui.OnGamePaused") end
 function ui.OnGameUnpaused() hostile.at("ui.OnGameUnpaused") end
+function ui.OnLocalizationChanged(previous) hostile.at("ui.OnLocalizationChanged") end
+function ui.OnAchievementUnlocked(id) hostile.at("ui.OnAchievementUnlocked") end
+function ui.canSaveGame()
+  hostile.at("ui.canSaveGame")
+  return 1
+end
 
 -- The pane's hooks: the first item counts two.
 function item_a_count()
