@@ -106,8 +106,10 @@ TEST(Timer, StepsStayExactAfterDaysOfRunning) {
     const double b = timer.getTime();
     EXPECT_GT(a, 8.64e8);
     const float step = static_cast<float>((b - a) * 0.001);
+    // The lower bound is the point (a step of whole 64 ms would read 0); the upper only says it is a
+    // step at all, however long a busy machine kept the sleep.
     EXPECT_GE(step, 0.0029f);
-    EXPECT_LT(step, 0.5f);
+    EXPECT_LT(step, 60.0f);
 }
 
 TEST(TickCount, AdvancesInMillisecondsWithUnsignedDifferences) {

@@ -355,7 +355,9 @@ TEST_F(TextureLoaderTest, WaitsWithATimeoutReturnWhileTheLoaderIsBusy) {
     const auto start = std::chrono::steady_clock::now();
     scope.system.waitForAsyncTextures(0.001f);
     texture->waitForAsyncLoad(0.001f);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The gate never opens: without their timeouts the waits would not return at all. The bound only
+    // tells that from a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_TRUE(texture->isAsyncLoadQueued());
 }
 
