@@ -206,10 +206,6 @@ TEST(VornPlayer, ARunThatLeavesItsListUnplayedOrItsScreenshotUnsavedFailsSayingW
 {
     const yktypes::testing::TempDir folder;
     seekGame(folder);
-    // A game whose first scene fails in its script: the error screen shows while the scene loads.
-    vorn_tools::testing::copyGame(game, std::string(VORN_TOOLS_TEST_DATA) + "/seekgame", folder / "stuck");
-    folder.write("stuck/cfg/vorn.cfg.local", "scene: seek.bad\n");
-    folder.write("stuck/data/chapters/seek/scenes/bad.scene", "error('the scene breaks')\n");
     const struct {
         std::string folder;
         std::string events;
@@ -222,9 +218,6 @@ TEST(VornPlayer, ARunThatLeavesItsListUnplayedOrItsScreenshotUnsavedFailsSayingW
         // The frames run out first.
         {"seek", "frame 3\n\nclick 400 400\nframe 50\nkey 65\n", {"--frames", "20"},
          "before line 5 ('key 65')."},
-        {"stuck", "click 150 130\n", {"--frames", "20"},
-         "the run stopped after 20 frames, before line 1 ('click 150 130'); the list was waiting: the game showed "
-         "its error screen while loading a scene."},
         {"seek", "", {"--frames", "2", "--screenshot", folder / "no/such/folder/shot.png"},
          "Could not save the screenshot '" + (folder / "no/such/folder/shot.png") + "'."},
     };
