@@ -20,19 +20,27 @@ using tarvovideo::VideoObject;
 
 namespace {
 
-class OpenALVideoTest : public tarvovideo::testing::VideoTest {};
+class OpenALVideoTest : public tarvovideo::testing::VideoTest {
+protected:
+    // A clip of a 2.2 s sound, its video object counting its PlaybackDone events into done.
+    VideoObject* clipWithItsSound(int& done)
+    {
+        addVideo("clip.ogv", "clip.ogv");
+        dir.write("video/clip.ogg", qoz::testing::oggFile(2, 44100, 44100 * 22 / 10));
+        tarvoui::Dataset* scene = loadScene(
+            R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.ogg" loop="0"/>)");
+        VideoObject* object = video(scene);
+        count(object, "PlaybackDone", done);
+        return object;
+    }
+};
 
 TEST_F(OpenALVideoTest, TheVideoFollowsItsSoundAndEndsAfterIt)
 {
     qoz::init(qoz::Default);
     ASSERT_TRUE(qoz::manager->isEnabled()) << "OpenAL Soft's null device did not open";
-    addVideo("clip.ogv", "clip.ogv");
-    dir.write("video/clip.ogg", qoz::testing::oggFile(2, 44100, 44100 * 22 / 10));
-    tarvoui::Dataset* scene = loadScene(
-        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.ogg" loop="0"/>)");
-    VideoObject* object = video(scene);
     int done = 0;
-    count(object, "PlaybackDone", done);
+    VideoObject* object = clipWithItsSound(done);
 
     frame(0.0f);
     auto* timer = dynamic_cast<AudioVideoTimer*>(object->getTimer());
@@ -73,13 +81,8 @@ TEST_F(OpenALVideoTest, OnAFixedClockThePictureKeepsToItsSoundFrameByFrame)
     qoz::setFixedClock(true);
     qoz::init(qoz::Default);
     ASSERT_TRUE(qoz::manager->isEnabled());
-    addVideo("clip.ogv", "clip.ogv");
-    dir.write("video/clip.ogg", qoz::testing::oggFile(2, 44100, 44100 * 22 / 10));
-    tarvoui::Dataset* scene = loadScene(
-        R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip" audio="clip.ogg" loop="0"/>)");
-    VideoObject* object = video(scene);
     int done = 0;
-    count(object, "PlaybackDone", done);
+    VideoObject* object = clipWithItsSound(done);
 
     const float step = 1.0f / 60.0f;
     const auto tick = [step] {
