@@ -65,37 +65,43 @@ float bufferedShare(VornVideoObject* video)
 
 } // namespace
 
-void UI::onBeginInGameLoading(const ystr& from, const ystr& to, const ystr& transition)
+void UI::startLoadState(float timeLimit)
 {
-    loadingTimeLeft = kInGameLoadLimit;
+    loadingTimeLeft = timeLimit;
     loadingProgress = 0.0f;
     loading = true;
+}
+
+void UI::endLoadState()
+{
+    loadingTimeLeft = 0.0f;
+    loadingProgress = 1.0f;
+    loading = false;
+}
+
+void UI::onBeginInGameLoading(const ystr& from, const ystr& to, const ystr& transition)
+{
+    startLoadState(kInGameLoadLimit);
     ++loadsBegun;
     callHook("ui.OnBeginInGameLoading", from, LuaInterface::spaced(to), LuaInterface::spaced(transition));
 }
 
 void UI::onFinishInGameLoading()
 {
-    loadingTimeLeft = 0.0f;
-    loadingProgress = 1.0f;
-    loading = false;
+    endLoadState();
     callHook("ui.OnFinishInGameLoading");
 }
 
 void UI::onBeginLoading(const ystr& chapter)
 {
-    loadingTimeLeft = kChapterLoadLimit;
-    loadingProgress = 0.0f;
-    loading = true;
+    startLoadState(kChapterLoadLimit);
     ++loadsBegun;
     runBeginLoadingHooks(chapter);
 }
 
 void UI::onFinishLoading(const ystr& chapter)
 {
-    loadingTimeLeft = 0.0f;
-    loadingProgress = 1.0f;
-    loading = false;
+    endLoadState();
     runFinishLoadingHooks(chapter);
 }
 
@@ -115,11 +121,8 @@ void UI::showGameLoadingScreen(const ystr& name, float progress, bool begin)
     const int begun = loadsBegun;
     const auto own = [&] { return !over && loadsBegun == begun; };
     if (begin) {
-        if (own()) {
-            loadingTimeLeft = kChapterLoadLimit;
-            loadingProgress = 0.0f;
-            loading = true;
-        }
+        if (own())
+            startLoadState(kChapterLoadLimit);
         runBeginLoadingHooks(name);
     }
     if (own())
@@ -127,10 +130,8 @@ void UI::showGameLoadingScreen(const ystr& name, float progress, bool begin)
     runUpdateLoadingHook(progress, true);
     if (progress != 1.0f)
         return;
-    if (own()) {
-        loadingTimeLeft = 0.0f;
-        loading = false;
-    }
+    if (own())
+        endLoadState();
     runFinishLoadingHooks(name);
 }
 

@@ -33,10 +33,11 @@ public:
     // set. A listener that sets the variable again (from game code it runs) makes a change of its own,
     // which every listener hears; when it stands, the outer change's remaining listeners are not
     // called and a refusal or an error of the outer change leaves it standing. One that was refused or
-    // failed put the outer change's value back, and the outer change goes on. Setting the current value does nothing. A value holding
-    // a line break cannot be saved and read back: it is refused with an engine error naming the
-    // variable, and so is a change nested more than maxNestedChanges deep in changes of the same
-    // variable (a listener's game code that changes it each time it hears of a change).
+    // failed put the outer change's value back, and the outer change goes on. Setting the current value
+    // does nothing. A value holding a line break cannot be saved and read back: it is refused with an
+    // engine error naming the variable, and so is a change nested more than maxNestedChanges deep in
+    // changes of the same variable (a listener's game code that changes it each time it hears of a
+    // change).
     void set(const ystr& newValue, bool silent);
     const ystr& getValue() const { return value; }
     bool isDefault() const;

@@ -168,6 +168,9 @@ protected:
 
     // Brings the loading screen the scripts drew onto the display at once.
     void redrawLoadingScreen();
+    // A load's state as it begins, with its time limit, and as it ends (progress 0, then 1).
+    void startLoadState(float timeLimit);
+    void endLoadState();
     // The loading hooks of onBeginLoading, onFinishLoading and onUpdateLoading, without the load's state.
     void runBeginLoadingHooks(const ystr& chapter);
     void runFinishLoadingHooks(const ystr& chapter);
