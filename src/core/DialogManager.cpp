@@ -297,14 +297,16 @@ void exportSequence()
     if (!L)
         return;
     const int top = lua_gettop(L);
-    lua_getglobal(L, kEnvironment);
+    LuaInterface::pushRawGlobal(L, kEnvironment);
     if (lua_istable(L, -1)) {
         lua_createtable(L, int(state().steps.size()), 0);
         for (int i = 0; i < int(state().steps.size()); ++i) {
             state().steps[i]->pushDescription(L);
             lua_rawseti(L, -2, i + 1);
         }
-        lua_setfield(L, -2, "_sequence");
+        lua_pushliteral(L, "_sequence");
+        lua_insert(L, -2);
+        lua_rawset(L, -3);
     }
     lua_settop(L, top);
 }

@@ -11,6 +11,7 @@
 #include <lualib.h>
 
 #include <tarvo/messagebox.h>
+#include <tarvolua/state.h>
 #include <tarvoui/baseobject.h>
 #include <vorn/core/CoreState.h>
 #include <vorn/core/ErrorLine.h>
@@ -103,7 +104,7 @@ void destroyLua()
     if (!luaState())
         return;
     yktypes::Log::write(kLogTag, "destroying Lua interpreter", 4);
-    lua_close(luaState());
+    tarvolua::closeState(luaState());
     luaState() = nullptr;
 }
 
@@ -178,24 +179,14 @@ void keepLuaTraceback(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-EngineCall::EngineCall()
+int callLevel()
 {
-    ++coreState().engineCallDepth;
-}
-
-EngineCall::~EngineCall()
-{
-    --coreState().engineCallDepth;
-}
-
-int engineCallDepth()
-{
-    return coreState().engineCallDepth;
+    return tarvolua::level(luaState());
 }
 
 int protectedCall(lua_State* L, int arguments, int results, int handler)
 {
-    const EngineCall call;
+    const tarvolua::GameCall call(L);
     return lua_pcall(L, arguments, results, handler);
 }
 
@@ -285,7 +276,6 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
 
 int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
 {
-    const EngineCall call;
     const int top = lua_gettop(L);
     if (!lua_checkstack(L, kStackNeeded))
         throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -296,7 +286,7 @@ int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr&
         lua_settop(L, top);
         throw;
     }
-    if (lua_pcall(L, detail::pushArguments(L, kept), 0, handler) != 0) {
+    if (protectedCall(L, detail::pushArguments(L, kept), 0, handler) != 0) {
         ystr text = getErrorMessage(L);
         lua_settop(L, top);
         throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -307,7 +297,6 @@ int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr&
 
 void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName, const KeptStatement* kept)
 {
-    const EngineCall call;
     lua_State* L = luaState();
     const int top = lua_gettop(L);
     if (!lua_checkstack(L, kStackNeeded))
@@ -320,7 +309,7 @@ void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>&
         throw;
     }
     const int base = lua_gettop(L) - 1;
-    if (lua_pcall(L, detail::pushArguments(L, kept), LUA_MULTRET, handler) != 0) {
+    if (protectedCall(L, detail::pushArguments(L, kept), LUA_MULTRET, handler) != 0) {
         ystr text = getErrorMessage(L);
         lua_settop(L, top);
         throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -396,6 +385,33 @@ void loadFolder(const ystr& folder, const ystr& environment)
     }
 }
 
+// ---- raw reads ----
+
+void replaceByRawField(lua_State* L, const ystr& key)
+{
+    // Enough for any real chain; a loop of __index tables ends here.
+    for (int step = 0; step < 64 && lua_istable(L, -1); ++step) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+            lua_remove(L, -2);
+            return;
+        }
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        lua_replace(L, -4);
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+}
+
+void pushRawGlobal(lua_State* L, const ystr& name)
+{
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    replaceByRawField(L, name);
+}
+
 // ---- hooks ----
 
 bool isGlobalFunction(const ystr& name)
@@ -412,32 +428,6 @@ bool isGlobalFunction(const ystr& name)
 
 namespace {
 
-// Replaces the table on top of the stack by its field `key` read raw, or, when it has none, by that of
-// the table its metatable's __index holds, and so on; nil when none has it. No metamethod runs.
-void pushRawFieldThroughIndexTables(lua_State* L, const ystr& key)
-{
-    // Enough for any real chain; a loop of __index tables ends here.
-    for (int step = 0; step < 64; ++step) {
-        lua_pushlstring(L, key.data(), key.size());
-        lua_rawget(L, -2);
-        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
-            lua_remove(L, -2);
-            return;
-        }
-        lua_pushliteral(L, "__index");
-        lua_rawget(L, -2);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 2);
-            lua_remove(L, -2);
-            return;
-        }
-        lua_replace(L, -4);
-        lua_pop(L, 2);
-    }
-    lua_pop(L, 1);
-    lua_pushnil(L);
-}
-
 int hookType(const ystr& path)
 {
     lua_State* L = luaState();
@@ -449,7 +439,7 @@ int hookType(const ystr& path)
             lua_pop(L, 1);
             return LUA_TNIL;
         }
-        pushRawFieldThroughIndexTables(L, part);
+        replaceByRawField(L, part);
     }
     const int type = lua_type(L, -1);
     lua_pop(L, 1);
@@ -509,7 +499,6 @@ int pushObject(lua_State* L, tarvoui::BaseObject* object)
         lua_pushnil(L);
         return 1;
     }
-    // The name is read before Lua allocates: the collector may run a finalizer that destroys the object.
     return pushReference(L, object->getFullName());
 }
 
@@ -518,7 +507,7 @@ int pushReference(lua_State* L, const ystr& fullName)
     lua_newtable(L);
     pushString(L, fullName);
     lua_setfield(L, -2, "__name");
-    lua_getglobal(L, "__object__metatable");
+    pushRawGlobal(L, "__object__metatable");
     // Anything but a table leaves the reference without metatable.
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);

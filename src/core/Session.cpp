@@ -155,8 +155,8 @@ void runQueuedLuaStatements()
             session().runningSwitchRequest = request->second;
             session().switchRequests.erase(request);
         }
-        // The statement runs as one engine call: its own level is one deeper than this.
-        session().queuedCommandTurn = LuaInterface::engineCallDepth() + 1;
+        // The statement runs as one call of game code: its own level is one deeper than this.
+        session().queuedCommandTurn = LuaInterface::callLevel() + 1;
         if (activeScene())
             activeScene()->runScript(statement, false);
         else if (scriptHost())
@@ -171,9 +171,11 @@ bool isSceneLoadUnderway()
 
 bool takeQueuedCommandTurn()
 {
-    // A hook that an engine function runs from inside the statement is a further engine call, one
-    // deeper: the turn stays with the statement, which has it again when the engine function returns.
-    if (session().queuedCommandTurn == 0 || session().queuedCommandTurn != LuaInterface::engineCallDepth())
+    // Asked from a registered function's body, one level deeper than the code that called it: the turn
+    // is the statement's own code's. Game code that an engine function reaches from inside the statement
+    // (a hook it runs, a metamethod, a finalizer, an error handler) is deeper still: the turn stays with
+    // the statement, which has it again when the engine function returns.
+    if (session().queuedCommandTurn == 0 || session().queuedCommandTurn != LuaInterface::callLevel() - 1)
         return false;
     session().queuedCommandTurn = 0;
     return true;

@@ -144,12 +144,13 @@ int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDe
 
 namespace {
 
-// Pushes table[key] for the table at `index`.
+// Pushes table[key] for the table at `index`, read raw: a table handed to a function is plain data, and
+// a metamethod of its would be game code run inside the function.
 void pushField(lua_State* L, int index, const ystr& key)
 {
     index = absoluteIndex(L, index);
     lua_pushlstring(L, key.data(), key.size());
-    lua_gettable(L, index);
+    lua_rawget(L, index);
 }
 
 // Pushes table[key] for the table at `index`, raising when it is nil.

@@ -60,7 +60,6 @@ tarvoui::CompositeImage* asComposite(lua_State* L, tarvoui::Image* image, const 
 int pushImageReferences(lua_State* L, tarvoui::Image* image)
 {
     const tarvoui::CompositeImage* composite = asComposite(L, image, "get");
-    // Read before Lua allocates: the collector may run a finalizer of the game's that unloads the images.
     struct Read {
         ystr name;
         vtypes::Rectangle rect;

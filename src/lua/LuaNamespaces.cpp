@@ -5,6 +5,8 @@
 
 #include <lualib.h>
 
+#include <tarvolua/state.h>
+
 #include <vorn/core/Config.h>
 #include <vorn/core/FatalReport.h>
 #include <vorn/ui/UI.h>
@@ -29,8 +31,10 @@ bool scriptWarningsRaise()
 void initLua()
 {
     yktypes::Log::write(kLogTag, "initializing Lua interpreter", 4);
-    luaState() = luaL_newstate();
+    luaState() = tarvolua::newState();
     lua_State* L = luaState();
+    if (!L)
+        throw yktypes::exception("Unable to create the Lua interpreter: out of memory", __FILE__, __LINE__);
 
     static const luaL_Reg libraries[] = {
         {"", luaopen_base},         {LUA_TABLIBNAME, luaopen_table}, {LUA_MATHLIBNAME, luaopen_math},
@@ -44,6 +48,7 @@ void initLua()
         lua_call(L, 1, 0);
     }
     LuaInterface::keepLuaTraceback(L);
+    tarvolua::keepGameCollectorControl(L);
 
     yktypes::Log::write(kLogTag, "creating lua-vorn namespaces", 4);
     LuaInterface::execute(L, "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");

@@ -45,8 +45,8 @@ int exists(lua_State* L)
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
         name = LuaInterface::toName(L, 1);
     } else if (type == LUA_TTABLE) {
-        lua_pushstring(L, "__name");
-        lua_gettable(L, 1);
+        lua_pushliteral(L, "__name");
+        lua_rawget(L, 1);
         const int fieldType = lua_type(L, -1);
         if (fieldType != LUA_TSTRING && fieldType != LUA_TNUMBER)
             LuaInterface::raiseError(L, "object.exists(): can't verify object existance, argument given as table, "
@@ -82,37 +82,44 @@ int getProperty(lua_State* L);
 // The property of that name pushed typed, or what stands in for it (see getProperty).
 int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name);
 
+// The namespace's field `key` (of the table on top of the stack, when it is given) pushed, read raw: the
+// namespace and its class tables are the game's, and a metamethod of theirs would be game code run
+// while the object is held.
+void pushNamespaceField(lua_State* L, const ystr& key, const ystr& className = ystr())
+{
+    LuaInterface::pushRawGlobal(L, "object");
+    if (!className.empty())
+        LuaInterface::replaceByRawField(L, className);
+    LuaInterface::replaceByRawField(L, key);
+}
+
 int index(lua_State* L)
 {
     const ystr key = LuaInterface::toString(L, 2);
     const int top = lua_gettop(L);
     // Functions of the namespace first: ref:moveX(...) is object.moveX(ref, ...).
-    lua_getglobal(L, "object");
-    const int objectTable = lua_gettop(L);
-    lua_getfield(L, objectTable, key.c_str());
+    pushNamespaceField(L, key);
     if (!lua_isnil(L, -1))
         return 1;
     lua_pop(L, 1);
     // Then the functions of the object's class.
     tarvoui::BaseObject* object = LuaInterface::getObjectArg(L, 1);
-    const ystr className = object->getClassName();
-    lua_getfield(L, objectTable, className.c_str());
-    if (!lua_isnil(L, -1)) {
-        lua_getfield(L, -1, key.c_str());
-        if (!lua_isnil(L, -1))
-            return 1;
-    }
-    lua_settop(L, objectTable);
+    pushNamespaceField(L, key, object->getClassName());
+    if (!lua_isnil(L, -1))
+        return 1;
+    lua_pop(L, 1);
     // Everything else is a property.
-    lua_getfield(L, objectTable, "getProperty");
+    pushNamespaceField(L, "getProperty");
     if (tarvolua::toFunction(L, -1) == &getProperty) {
         // The namespace's own function: the object is resolved already.
         lua_settop(L, top);
         return pushPropertyOf(L, object, key);
     }
+    // The game's own: a call of game code, which may destroy the object; nothing of it is used after.
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
-    lua_call(L, 2, 1);
+    if (LuaInterface::protectedCall(L, 2, 1, 0) != 0)
+        lua_error(L);
     lua_replace(L, top + 1);
     lua_settop(L, top + 1);
     return 1;
@@ -121,7 +128,6 @@ int index(lua_State* L)
 int serialize(lua_State* L)
 {
     tarvoui::BaseObject* object = LuaInterface::getObjectArg(L, 1);
-    // Read before Lua allocates: the collector may run a finalizer of the game's that destroys the object.
     const char* const properties[] = {"name", "x", "y", "w", "h"};
     ystr values[5];
     for (int i = 0; i < 5; ++i)
@@ -157,11 +163,8 @@ tarvoui::Object* getVisibleObjectArg(lua_State* L, int index, const char* functi
     return visibleObject(L, getObjectArg(L, index), functionName);
 }
 
-// A call's two objects. Reading an argument's name may allocate in Lua (a reference's name), and the
-// collector may then run a finalizer of the game's that destroys objects; a look-up by a name read
-// allocates nothing. So the first object is looked up again once the second name is read: neither is
-// held across an allocation. The errors come in argument order; with a function's name, the first is
-// refused when it is an animator.
+// A call's two objects. The errors come in argument order; with a function's name, the first is refused
+// when it is an animator.
 struct ObjectPair {
     tarvoui::BaseObject* first;
     tarvoui::BaseObject* second;
@@ -169,17 +172,10 @@ struct ObjectPair {
 
 ObjectPair getObjectArgs(lua_State* L, int first, int second, const char* visibleIn = nullptr)
 {
-    const ystr firstName = LuaInterface::checkName(L, tarvolua::objectNameArg(L, first, "Object"));
-    const auto findFirst = [&] {
-        tarvoui::BaseObject* object = LuaInterface::findObject(L, firstName);
-        if (visibleIn)
-            visibleObject(L, object, visibleIn);
-        return object;
-    };
-    findFirst();
-    const ystr secondName = LuaInterface::checkName(L, tarvolua::objectNameArg(L, second, "Object"));
-    tarvoui::BaseObject* secondObject = LuaInterface::findObject(L, secondName);
-    return {findFirst(), secondObject};
+    tarvoui::BaseObject* firstObject = getObjectArg(L, first);
+    if (visibleIn)
+        visibleObject(L, firstObject, visibleIn);
+    return {firstObject, getObjectArg(L, second)};
 }
 
 // A geometry function's object and, as its space, the second argument: none (the window) when absent
@@ -594,7 +590,6 @@ int setProperty(lua_State* L)
 
 int getProperties(lua_State* L)
 {
-    // Taken before Lua allocates: the collector may run a finalizer of the game's that destroys the object.
     const auto descriptions = getObjectArg(L, 1)->getPropertyDescriptions();
     lua_newtable(L);
     int index = 0;
@@ -638,8 +633,7 @@ int getDerivedAlpha(lua_State* L)
 
 // ---- the tree ----
 
-// The names are read before the first Lua allocation: the collector may run a finalizer of the game's
-// that destroys the objects.
+// A list of references to the objects, in order.
 int pushReferences(lua_State* L, const yarray<tarvoui::BaseObject*>& objects)
 {
     yarray<ystr> names;
@@ -851,9 +845,6 @@ int assignEvent(lua_State* L)
     ystr code;
     if (codeType == LUA_TSTRING || codeType == LUA_TNUMBER)
         code = toString(L, count);
-    // Looked up again after the texts are read: reading a number allocates, and the collector may run a
-    // finalizer of the game's that destroys the object.
-    object = getObjectArg(L, 1);
     tarvoui::Event* event = nullptr;
     if (codeType == LUA_TSTRING || codeType == LUA_TNUMBER) {
         Scene* scene = object->getDataset() && object->getDataset()->getName() == "ui" ? nullptr : activeScene();

@@ -234,7 +234,7 @@ int readDataFile(lua_State* L)
 
 int initLuaSocket(lua_State* L)
 {
-    lua_getglobal(L, "socket");
+    LuaInterface::pushRawGlobal(L, "socket");
     const bool opened = lua_istable(L, -1);
     lua_pop(L, 1);
     if (opened)
@@ -243,11 +243,13 @@ int initLuaSocket(lua_State* L)
     lua_pushcfunction(L, luaopen_socket_core);
     lua_call(L, 0, 1);
     // The library makes the global itself; when it does not, its returned table becomes it.
-    lua_getglobal(L, "socket");
+    LuaInterface::pushRawGlobal(L, "socket");
     const bool made = lua_istable(L, -1);
     lua_pop(L, 1);
     if (!made && lua_istable(L, -1)) {
-        lua_setglobal(L, "socket");
+        lua_pushliteral(L, "socket");
+        lua_insert(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
         return 0;
     }
     lua_pop(L, 1);

@@ -123,8 +123,6 @@ tarvoui::Object* getSpaceArg(lua_State* L, int index)
 int transformPoint(lua_State* L)
 {
     const vtypes::Vector2 point(static_cast<float>(lua_tonumber(L, 1)), static_cast<float>(lua_tonumber(L, 2)));
-    // One object at a time: looking up the second may allocate in Lua (a reference's name), and the
-    // collector may then run a finalizer of the game's that destroys the first.
     const vtypes::Vector2 window = getSpaceArg(L, 3)->transformToAncestorSpace(point, nullptr);
     const vtypes::Vector2 result = getSpaceArg(L, 4)->transformToLocalSpace(window, nullptr);
     LuaInterface::pushFloat(L, result.x);

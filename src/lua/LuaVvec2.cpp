@@ -134,9 +134,9 @@ int vvec2Index(lua_State* L)
         return LuaInterface::pushFloat(L, v.x);
     if (key == "y")
         return LuaInterface::pushFloat(L, v.y);
-    // The methods, looked up in the class table as it stands now.
-    lua_getglobal(L, kVvec2);
-    lua_getfield(L, -1, key.c_str());
+    // The methods, looked up in the class table as it stands now, read raw.
+    LuaInterface::pushRawGlobal(L, kVvec2);
+    LuaInterface::replaceByRawField(L, key);
     return 1;
 }
 

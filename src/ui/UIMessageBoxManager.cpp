@@ -307,9 +307,8 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
     if (!lua_checkstack(L, 8))
         throw yktypes::exception("Lua stack overflow", __FILE__, __LINE__);
     const int handler = LuaInterface::pushTraceback(L);
-    lua_getglobal(L, "ui");
-    lua_getfield(L, -1, kCreateHook);
-    lua_remove(L, -2);
+    LuaInterface::pushRawGlobal(L, "ui");
+    LuaInterface::replaceByRawField(L, kCreateHook);
     LuaInterface::pushObject(L, request->root);
     LuaInterface::pushString(L, request->type);
     lua_createtable(L, 0, int(request->params.size()));

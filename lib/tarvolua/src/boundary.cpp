@@ -60,6 +60,7 @@ bool letterAccepts(char letter, int type)
 // What Lua calls for an entry: its upvalue is the entry.
 int callEntry(lua_State* L)
 {
+    const FunctionBody body(L);
     const Function& entry = *static_cast<const Function*>(lua_touserdata(L, lua_upvalueindex(1)));
     const Arguments& rule = entry.arguments;
     const char* name = rule.checkName ? rule.checkName : entry.name;

@@ -3,6 +3,7 @@
 
 #include <vorn/testing/enginetesting.h>
 
+#include <tarvolua/boundary.h>
 #include <vorn/core/Profile.h>
 #include <vorn/core/Session.h>
 #include <vorn/core/Transitions.h>
@@ -84,8 +85,9 @@ protected:
         EngineTest::SetUp();
         start();
         session() = Session();
-        lua_register(luaState(), "queue", queueFromLua);
-        lua_register(luaState(), "turn", turnFromLua);
+        // Registered as the engine's functions are: each runs as a registered function's body.
+        lua_register(luaState(), "queue", tarvolua::guarded<queueFromLua>);
+        lua_register(luaState(), "turn", tarvolua::guarded<turnFromLua>);
         engineViewport() = &viewport;
     }
     void TearDown() override

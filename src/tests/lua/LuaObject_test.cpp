@@ -340,31 +340,30 @@ TEST_F(ObjectApiTest, DestroyTakesAnimatorsAndDestroyChildrenKeepsTheObject)
     EXPECT_EQ(eval("tostring(object.exists('a')) .. tostring(object.exists('b'))"), "truefalse");
 }
 
-// A finalizer of the game's (newproxy with __gc) runs whenever the collector does, inside any engine
-// call that allocates. The collector is set to finish a whole cycle at each allocation, so the
-// finalizer armed just before a call runs at the call's first allocation after the look-up.
+// A finalizer of the game's (newproxy with __gc) runs whenever the collector does, and the collector
+// runs only while game code does: never inside an engine function, whatever it allocates. The collector
+// is set to finish a whole cycle at each allocation, so the finalizer armed just before a call runs at
+// the first allocation after the call returns, and the call does its work whole.
 TEST_F(ObjectApiTest, AFinalizerThatDestroysObjectsCannotFreeWhatACallIsPushing)
 {
     struct Case {
         const char* finalizer; // destroys objects
         const char* call;      // pushes references to them
-        const char* result;    // the names it gave
+        const char* result;    // what it gave
     };
     const char* children = "local list = object.children('ch1.p') local n = {} for i, c in ipairs(list) do n[i] = c.__name end "
                            "return table.concat(n, ' ')";
-    // Found gone once the other arguments are read.
-    const char* gone = "error: [string \"\"]:1: Object 'c1' not found in 'ch1' dataset.";
     const Case cases[] = {
         {"object.destroyChildren(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
         {"object.destroy(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
         {"object.destroy('ch1.c1')", "return object.getObject('ch1.c1').__name", "ch1.c1"},
         // A call of two objects, or of an object and an event name given as a number: reading the second
         // argument allocates (a reference's name, the number's text).
-        {"object.destroy('ch1.c1')", "return object.isAncestor('ch1.c1', P)", gone},
-        {"object.destroy('ch1.c1')", "return object.getBoundingRect('ch1.c1', P).w", gone},
-        {"object.destroy('ch1.c1')", "return object.getDerivedScale('ch1.c1', P).x", gone},
-        {"object.destroy('ch1.c1')", "return object.getDerivedAlpha('ch1.c1', P)", gone},
-        {"object.destroy('ch1.c1')", "return object.assignEvent('ch1.c1', 5, 'x = 1')", gone},
+        {"object.destroy('ch1.c1')", "return object.isAncestor('ch1.c1', P)", "true"},
+        {"object.destroy('ch1.c1')", "return object.getBoundingRect('ch1.c1', P).w", "1"},
+        {"object.destroy('ch1.c1')", "return object.getDerivedScale('ch1.c1', P).x", "1"},
+        {"object.destroy('ch1.c1')", "return object.getDerivedAlpha('ch1.c1', P)", "255"},
+        {"object.destroy('ch1.c1')", "return object.assignEvent('ch1.c1', 5, 'x = 1')", "nil"},
         {"object.destroy('ch1.c1')", "return util.transformPoint(3, 4, 'ch1.c1', P)", "3"},
         {"object.destroy('ch1.c1')", "return object.___serialize('ch1.c1').name", "c1"},
         {"object.destroy('ch1.c1')", "return #object.getProperties('ch1.c1') > 0", "true"},

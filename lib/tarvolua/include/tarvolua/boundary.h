@@ -14,6 +14,7 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <tarvolua/state.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/ystr.h>
 
@@ -55,10 +56,11 @@ int guard(lua_State* L, Body&& body)
     return guard(L, "", std::forward<Body>(body));
 }
 
-// A registrable C function running `F` under the guard.
+// A registrable C function running `F` under the guard, as a registered function's body (FunctionBody).
 template <int (*F)(lua_State*)>
 int guarded(lua_State* L)
 {
+    const FunctionBody body(L);
     return guard(L, [L] { return F(L); });
 }
 
@@ -135,8 +137,9 @@ struct Function {
     const char* description;
 };
 
-// Pushes the entry as Lua calls it: the argument check, then the function under the guard. The entry
-// must outlive the state (tables of entries are static).
+// Pushes the entry as Lua calls it: the argument check, then the function under the guard, both as a
+// registered function's body (FunctionBody). The entry must outlive the state (tables of entries are
+// static).
 void pushFunction(lua_State* L, const Function& entry);
 // table[entry.name] = entry's function, for each entry, on the table at `index`.
 void setFunctions(lua_State* L, int index, const Function* entries, std::size_t count);

@@ -67,8 +67,6 @@ struct CoreState {
     // Profile changes under way: while one loads the incoming profile, the outgoing one, still current,
     // cannot be synced, saved or reverted, nor take a diff.
     int profileChanging = 0;
-    // Calls of the game's Lua by engine code under way, nested (EngineCall).
-    int engineCallDepth = 0;
 };
 
 // The live state, made when there is none.

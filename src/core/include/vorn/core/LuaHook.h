@@ -9,21 +9,33 @@
 // Engine code that calls the game's Lua (a scene's or an object's hook, a handler, the inventory
 // pane's hooks, a dialog's or a message box's callback, the cursor's and the loading screen's hooks, a
 // variable's listener that reaches a script) hands the game a script that may destroy any object,
-// switch or reset the scene, add or remove items, or raise. Such code holds nothing half-built across
-// the call (an object made but not yet attached, a list half rebuilt, a value not yet stored), or it
-// re-checks after the call what it goes on using: an object through its watch (tarvoui/watch.h), a
-// scene through its hold (Scene::Hold), the active scene by reading it again. Or the call is the last
-// thing it does. A re-check that stops leaves the work it interrupted to whatever replaced it: it stops
-// only where something truly took that work's place (a switch, a load the engine began since, its
-// scene released), and that finishes it; a switch, a load or a save is always finished by someone.
-// A game's call that only looks like the engine's step replaces nothing (its own loading screen shown
-// over the engine's load leaves that load to the engine). A script cannot switch or reset under it:
-// scene.switch and scene.reset queue their request, and the functions that carry out the queued
-// commands (scene._queued_switchScene, scene._queued_reset) act at once only for the statement the
-// session's queue runs, at that statement's own level. So engine code calls the game's Lua only
-// through execute, executeWithResults or protectedCall (vorn/core/LuaInterpreter.h), never a bare
-// lua_pcall: each is a further engine call, inside which the queued functions queue themselves,
-// however the game wraps them, and the statement has its turn again when the call returns.
+// switch or reset the scene, add or remove items, or raise. The rules of such code:
+//
+//  1. Hold or re-check. It holds nothing half-built across the call (an object made but not yet
+//     attached, a list half rebuilt, a value not yet stored), or it re-checks after the call what it
+//     goes on using: an object through its watch (tarvoui/watch.h), a scene through its hold
+//     (Scene::Hold), the active scene by reading it again. Or the call is the last thing it does.
+//  2. A stop leaves the work to what replaced it. A re-check that stops does so only where something
+//     truly took that work's place (a switch, a load the engine began since, its scene released), and
+//     that finishes it: a switch, a load or a save is always finished by someone. A game's call that
+//     only looks like the engine's step replaces nothing (its own loading screen shown over the
+//     engine's load leaves that load to the engine).
+//  3. Only the interpreter's call functions. Game code is called through execute, executeWithResults
+//     or protectedCall (vorn/core/LuaInterpreter.h), never a bare lua_call or lua_pcall. Each is one
+//     level deeper (LuaInterface::callLevel) and lets Lua's collector run. scene.switch and scene.reset
+//     queue their request, and the functions that carry out the queued commands
+//     (scene._queued_switchScene, scene._queued_reset) act at once only for the statement the
+//     session's queue runs, called by that statement's own code: inside a further call they queue
+//     themselves, however the game wraps them, and the statement has its turn again when the call
+//     returns.
+//  4. Game code that runs where no call is written is handled at the boundary (tarvolua/state.h),
+//     not by each function. A finalizer cannot run inside a registered function's body: the collector
+//     runs only while game code runs, so turning a number into text, or any other allocation of Lua's,
+//     is safe there. Every registered function's body is a level deeper than its caller, so whatever
+//     game code it reaches (a metamethod, an error handler such as xpcall's) never has the queue's
+//     turn. What the body reads of the game's tables it reads raw (LuaInterface::replaceByRawField,
+//     lua_rawget), so no metamethod runs there at all; a function of the game's it means to call (a
+//     replaced object.getProperty) is a call under rules 1 and 3.
 
 #include <initializer_list>
 

@@ -51,21 +51,14 @@ struct KeptStatement {
     yarray<Argument> arguments;
 };
 
-// The engine's calls of the game's Lua, each counted from its start to its end: execute and
-// executeWithResults for their whole run, protectedCall for its call. Game code can so tell the call
-// it was given from a further call the engine made from inside it (a hook, handler or listener an
-// engine function runs, a metamethod the engine reads through), which is one deeper.
-class EngineCall {
-public:
-    EngineCall();
-    ~EngineCall();
-    EngineCall(const EngineCall&) = delete;
-    EngineCall& operator=(const EngineCall&) = delete;
-};
-// How many of the engine's calls of Lua run now, one inside the other; 0 outside them all.
-int engineCallDepth();
-// lua_pcall as one of the engine's calls (EngineCall). Every call of game code other than execute's
-// goes through it.
+// The level the code running on the interpreter is at (tarvolua/state.h): each call of game code that
+// execute, executeWithResults and protectedCall make, and each registered function's body, is one
+// deeper than the code it runs in; 0 outside them all. Game code can so tell the call it was given from
+// anything the engine reached from inside it (a hook, handler or listener an engine function runs, a
+// metamethod or a finalizer), which is deeper.
+int callLevel();
+// lua_pcall of game code as one of the engine's calls (tarvolua::GameCall): one level deeper, Lua's
+// collector running. Every call of game code other than execute's goes through it.
 int protectedCall(lua_State* L, int arguments, int results, int handler);
 
 // Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
@@ -105,6 +98,17 @@ ystr stringLiteral(const ystr& text);
 // the engine's scene tables and ui fall back. No metamethod runs, so a game whose globals raise on
 // unknown names (a strict-globals guard) does not see the engine look for hooks it does not define.
 ystr rawHookLookup(const ystr& table, const ystr& name);
+
+// ---- raw reads ----
+// How engine code reads the game's tables (the globals, a namespace such as object, a table handed to
+// a function): raw, so that no metamethod, which is game code, runs inside the engine's own code.
+
+// Replaces the table on top of the stack by its field `key` read raw, or, when it has none, by that of
+// the table its metatable's __index holds, and so on (a namespace that falls back to another, as ui to
+// the globals); nil when none has it, when __index is a function, or when the top is not a table.
+void replaceByRawField(lua_State* L, const ystr& key);
+// Pushes the global of that name read as replaceByRawField reads.
+void pushRawGlobal(lua_State* L, const ystr& name);
 
 // ---- script files ----
 
@@ -156,10 +160,7 @@ ystr valueToString(lua_State* L, int index);
 // Pushes the text, every byte; returns 1.
 int pushString(lua_State* L, const ystr& text);
 // Pushes a new reference to the object (nil for null): a table {__name = full name} with the global
-// __object__metatable as its metatable when that is a table. Returns 1.
-// The object's name is read before anything is pushed: Lua's collector, which may run a finalizer of the
-// game's that destroys objects, runs only after. A caller that holds objects across pushes (a list)
-// reads their names first and pushes them with pushReference.
+// __object__metatable (read raw) as its metatable when that is a table. Returns 1.
 int pushObject(lua_State* L, tarvoui::BaseObject* object);
 // Pushes a new reference to the object of that full name, as pushObject does. Returns 1.
 int pushReference(lua_State* L, const ystr& fullName);

@@ -34,9 +34,9 @@ struct Session {
     // statement running now ("" for none).
     ymap<ystr, ystr> switchRequests;
     ystr runningSwitchRequest;
-    // While the queue runs a statement, the depth of engine calls it runs at
-    // (LuaInterface::engineCallDepth), until a queued function (scene._queued_switchScene,
-    // scene._queued_reset) called at that depth takes it; 0 for none. Only the statement the queue
+    // While the queue runs a statement, the level its code runs at (LuaInterface::callLevel), until a
+    // queued function (scene._queued_switchScene, scene._queued_reset) called by code at that level
+    // takes it; 0 for none. Only the statement the queue
     // runs switches or resets at once, and only at its own level.
     int queuedCommandTurn = 0;
     // The alpha of the overlay of a fade that a new switch request cut short, for the fade that request
@@ -68,10 +68,10 @@ void queueLuaStatement(const ystr& statement);
 void runQueuedLuaStatements();
 // A switch's loading step runs: the UI is loading and has a scene to load.
 bool isSceneLoadUnderway();
-// True, once, for the statement the queue runs now, called at its own level: the queued functions act
-// at once only for it. Anything else that calls them (a scene's script, a hook, handler or listener
-// that an engine function runs, even one the statement itself reached through an engine call) has
-// them queue themselves.
+// True, once, for the statement the queue runs now, asked from the body of a queued function its own
+// code called: the queued functions act at once only for it. Anything else that calls them (a scene's
+// script, a hook, handler or listener that an engine function runs, a metamethod, finalizer or error
+// handler run inside one, even where the statement itself reached it) has them queue themselves.
 bool takeQueuedCommandTurn();
 // Marks a scene switch or reset as under way while it runs its hooks and scripts. A switch or reset
 // that they ask for meanwhile waits in the queued statements for the session step: done at once, it

@@ -1,0 +1,453 @@
+// Every script function the engine registers that takes an object, an image or a table, found as the
+// script reference finds them (the functions registered from the namespaces' tables that the globals
+// reach), called with valid arguments while the game lies in wait at each door through which its code
+// runs where no call is written:
+//  - finalizers: the collector set to finish a whole cycle at every allocation, with a finalizer that
+//    re-arms itself;
+//  - metamethods: a metatable on every table handed in (the references among them), on the object
+//    namespace and on its class tables;
+//  - replaced functions: the namespace's getProperty, which references call.
+// There the game destroys every object of the scene and the case's images and calls the functions that
+// carry out the queued switch and reset, at the first place game code runs during the call, then at the
+// second, and so on. The call runs as the queue's statement does, with the turn to switch or reset at
+// once, which nothing it reaches may take. Each call does its work or raises a Lua error; a freed object
+// used shows as a sanitizer report.
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <tarvolua/boundary.h>
+#include <tarvolua/registered.h>
+#include <vorn/testing/luatesting.h>
+#include <vorn/testing/scenetesting.h>
+
+using namespace vorn;
+
+namespace {
+
+using vorn::testing::LuaTest;
+using vorn::testing::SceneTest;
+
+// What a function is handed for an argument of that name: the kind of value ('o' an object, 'i' an
+// image, 't' a table, 'v' any other value, '-' nothing: the call leaves it and what follows out) and
+// a Lua expression over the case's values (A, made afresh for each call by makeCase).
+struct ArgumentValue {
+    const char* name;
+    char kind;
+    const char* lua;
+};
+
+const ArgumentValue kArguments[] = {
+    // objects: a reference, made by the case (with the hostile metatable when tables carry one)
+    {"object", 'o', "A.label"},
+    {"reference", 'o', "A.label"},
+    {"parent", 'o', "A.parent"},
+    {"ancestor", 'o', "A.parent"},
+    {"from", 'o', "A.label"},
+    {"to", 'o', "A.parent"},
+    // images, by their full names
+    {"image", 'i', "'ch1.bait_image'"},
+    // tables
+    {"{x=, y=, w=, h=, property=, ...}", 't', "A.table{x = 5, y = 6, w = 7, h = 8}"},
+    {"{step, ...}", 't', "A.table{'bait_steps = 1', A.table{function() end}}"},
+    {"{button=code}", 't', "A.table{ok = 'bait_button = 1'}"},
+    {"{button=title}", 't', "A.table{ok = 'OK'}"},
+    {"scene or {scene=, time=, effect=}", 't', "A.table{scene = 'ch1.room2', time = 0, effect = 'none'}"},
+    {"{type=, text=, priority=, <name>_button=code, ...}", 't', "A.table{type = 'bait', text = 'hi'}"},
+    {"{parent=, x=, y=, w=, h=, zorder=, environment=}", 't', "A.table{parent = A.parent, x = 1, y = 2}"},
+    {"vars", 't', "A.table{}"},
+    {"points", 't', "A.table{vvec2.new(0, 0), vvec2.new(10, 10)}"},
+    // other values; numbers where text is read, which Lua turns into text by allocating
+    {"property", 'v', "'text'"},
+    {"key", 'v', "'text'"},
+    {"value", 'v', "5"},
+    {"event", 'v', "'Click'"},
+    {"code or function", 'v', "function() end"},
+    {"code", 'v', "'bait_code = 1'"},
+    {"type", 'v', "'ImageBox'"},
+    {"name", 'v', "'bait_new'"},
+    {"title", 'v', "'bait'"},
+    {"text", 'v', "'bait'"},
+    {"map", 'v', "'doors'"},
+    {"x", 'v', "5"},
+    {"y", 'v', "6"},
+    {"w", 'v', "7"},
+    {"h", 'v', "8"},
+    {"speed", 'v', "100"},
+    {"delay s", 'v', "0"},
+    {"angle deg", 'v', "45"},
+    {"scale", 'v', "2"},
+    {"alpha 0-255", 'v', "128"},
+    {"raw", 'v', "true"},
+    {"start tangent", 'v', "vvec2.new(1, 0)"},
+    {"end tangent", 'v', "vvec2.new(0, 1)"},
+    {"closed", 'v', "false"},
+    {"...", '-', ""},
+};
+
+// Functions whose arguments mean something else than their names say elsewhere: the whole argument list.
+struct CallArguments {
+    const char* function;
+    const char* lua;
+};
+
+const CallArguments kCalls[] = {
+    {"image.create", "A.table{dataset = 'ch1', name = 'bait_new', type = 'CompositeImage', w = 4, h = 4, "
+                     "references = A.table{A.table{image = 'ch1.bait_image', x = 1, y = 2, w = 3, h = 4}}}"},
+    {"image.setProperty", "'ch1.bait_composite', 'references', "
+                          "A.table{A.table{image = 'ch1.bait_image', x = 1, y = 2, w = 3, h = 4}}"},
+    {"image.getProperty", "'ch1.bait_composite', 'references'"},
+    {"image.destroy", "'ch1', 'bait_image'"},
+    {"image.exists", "'ch1', 'bait_image'"},
+    {"image.preload", "'ch1', 'bait_image'"},
+    // An event name given as a number, which is read as text.
+    {"object.assignEvent", "A.label, 5, function() end"},
+    {"vars.___index", "A.table{}, 'prev_scene'"},
+    {"vars.___newindex", "A.table{}, 'prev_scene', 'ch1.room1'"},
+    // Called on the class table, as vspline(...) is.
+    {"vspline.new", "vspline, A.table{0, 0, 10, 10}, vvec2.new(1, 0), vvec2.new(0, 1), 0"},
+};
+
+// The game's side: the case's values, the havoc, the finalizer that re-arms itself and the hostile
+// metatable, with the hooks that would tell a switch or reset done at once.
+const char* const kGame = R"(
+bait_acted = 0
+function ui.OnSceneResetting() bait_acted = bait_acted + 1 end
+function ui.OnSceneChanging() bait_acted = bait_acted + 1 end
+
+-- Every object under the scene's root, one by one: a root that holds a kept part refuses to lose all
+-- its children at once.
+function destroyTheScenesObjects()
+  local ok, children = pcall(object.children, 'ch1.room1_sceneRootObject')
+  if not ok then return end
+  for _, child in ipairs(children) do pcall(object.destroy, child) end
+end
+
+-- Destroys every object of the scene and the case's images, and, run from inside the call (deeper than
+-- the statement's own code, which may switch or reset at once), calls the functions that carry out the
+-- queued switch and reset. Only while armed, at the fire_at-th time game code runs during the call (so
+-- that each place a call runs game code gets its turn at finding the objects gone); never inside itself.
+function havoc()
+  if not armed then return end
+  runs = runs + 1
+  if runs ~= fire_at then return end
+  armed = false
+  if bait_level() > case_level then havocs = havocs + 1 end
+  destroyTheScenesObjects()
+  for _, name in ipairs({'bait_new', 'bait_composite', 'bait_image'}) do pcall(image.destroy, 'ch1', name) end
+  if bait_level() > case_level then
+    pcall(scene._queued_reset, 'room1')
+    pcall(scene._queued_switchScene, 'ch1.room2', 0, 'none')
+  end
+  armed = true
+end
+
+-- A finalizer that does the havoc and arms the next, a few dozen times a call.
+function arm()
+  local proxy = newproxy(true)
+  getmetatable(proxy).__gc = function()
+    if armed and finalized < 16 then
+      finalized = finalized + 1
+      havoc()
+      arm()
+    end
+  end
+end
+
+hostile = {
+  __index = function() havoc() return nil end,
+  __newindex = function(t, k, v) havoc() rawset(t, k, v) end,
+  __call = function() havoc() end,
+  __eq = function() havoc() return false end,
+  __lt = function() havoc() return false end,
+  __le = function() havoc() return false end,
+  __concat = function() havoc() return '' end,
+  __unm = function() havoc() return 0 end,
+  __len = function() havoc() return 0 end,
+  __tostring = function() havoc() return 'hostile' end,
+}
+
+-- The case's values: a parent with a label under it, an image and a composite of ch1; tables (and the
+-- references) carry the hostile metatable when `tables` is set.
+function makeCase(tables)
+  havocs = 0
+  runs = 0
+  fire_at = 0
+  case_level = 0
+  pcall(scene.setBackground, 'ch1.room1')
+  destroyTheScenesObjects()
+  for _, name in ipairs({'bait_new', 'bait_composite', 'bait_image'}) do pcall(image.destroy, 'ch1', name) end
+  image.create('ch1', 'room1.png', 'bait_image', 0, 0, 4, 4)
+  image.create{dataset = 'ch1', name = 'bait_composite', type = 'CompositeImage', w = 10, h = 10}
+  local parent = object.create('ImageBox', 'bait_parent', nil, {w = 100, h = 100})
+  object.create('Label', 'bait_label', parent, {w = 50, h = 20})
+  A = {}
+  A.table = function(t) if tables then return setmetatable(t, hostile) end return t end
+  A.reference = function(name)
+    if tables then return setmetatable({__name = name}, hostile) end
+    return object.getObject(name)
+  end
+  A.parent = A.reference('ch1.bait_parent')
+  A.label = A.reference('ch1.bait_label')
+end
+
+-- The object namespace and its class tables with the hostile metatable, as the game may leave them.
+function hostileNamespace()
+  saved = {classes = {}}
+  for name, value in pairs(object) do
+    if type(value) == 'table' and getmetatable(value) == nil then
+      saved.classes[name] = value
+      setmetatable(value, hostile)
+    end
+  end
+  setmetatable(object, hostile)
+end
+
+-- The namespace's getProperty replaced, as references call it.
+function replacedFunctions()
+  saved = {getProperty = object.getProperty, classes = {}}
+  object.getProperty = function(...) havoc() return saved.getProperty(...) end
+end
+
+function peaceableNamespace()
+  saved = saved or {classes = {}}
+  setmetatable(object, nil)
+  for _, value in pairs(saved.classes) do setmetatable(value, nil) end
+  object.getProperty = saved.getProperty or object.getProperty
+end
+
+-- Runs the call with its arguments (a function giving them) armed, the havoc done the fire_at-th time
+-- game code runs, as the queue's statement; its outcome in `outcome`: "ok" or "error: <message>", how
+-- many times game code ran in `runs`, and how many switches or resets it did at once in `acted`.
+function runCase(f, arguments, finalizers, fireAt)
+  runs = 0
+  fire_at = fireAt
+  local args = {n = 0}
+  local function pack(...) args = {n = select('#', ...), ...} end
+  pack(arguments())
+  bait_acted = 0
+  case_level = bait_level()
+  if finalizers then
+    collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) collectgarbage()
+    finalized = 0
+    arm()
+  end
+  armed = true
+  local ok, message = pcall(f, unpack(args, 1, args.n))
+  armed = false
+  acted = bait_acted
+  if finalizers then collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) collectgarbage() end
+  if ok then outcome = 'ok' else outcome = 'error: ' .. tostring(message) end
+  kind = ok and 'ok' or type(message)
+end
+)";
+
+// An argument list's names as the reference gives them, split at each ", " outside brackets and braces.
+std::vector<std::string> splitNames(const std::string& names)
+{
+    std::vector<std::string> split;
+    int depth = 0;
+    std::string name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const char c = names[i];
+        if (c == '[' || c == '{' || c == '(')
+            ++depth;
+        else if (c == ']' || c == '}' || c == ')')
+            --depth;
+        if (depth == 0 && c == ',' && i + 1 < names.size() && names[i + 1] == ' ') {
+            split.push_back(name);
+            name.clear();
+            ++i;
+            continue;
+        }
+        name += c;
+    }
+    if (!name.empty())
+        split.push_back(name);
+    return split;
+}
+
+// A name without the brackets of an optional argument.
+std::string bare(std::string name)
+{
+    while (!name.empty() && name.front() == '[' && name.back() == ']')
+        name = name.substr(1, name.size() - 2);
+    return name;
+}
+
+const ArgumentValue* findArgument(const std::string& name)
+{
+    for (const ArgumentValue& value : kArguments)
+        if (name == value.name)
+            return &value;
+    return nullptr;
+}
+
+const char* findCall(const std::string& function)
+{
+    for (const CallArguments& call : kCalls)
+        if (function == call.function)
+            return call.lua;
+    return nullptr;
+}
+
+// A function reached from the globals, and the Lua expression list it is called with.
+struct Call {
+    std::string function;
+    std::string arguments;
+};
+
+// bait_level(): the level of the code that calls it (LuaInterface::callLevel); registered as the
+// engine's functions are, its body is one deeper.
+int levelOfCaller(lua_State* L)
+{
+    lua_pushinteger(L, LuaInterface::callLevel() - 1);
+    return 1;
+}
+
+class EveryFunctionTest : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        switchTo("ch1.room1");
+        lua_register(luaState(), "bait_level", tarvolua::guarded<levelOfCaller>);
+        run(kGame);
+    }
+    void run(const std::string& code)
+    {
+        try {
+            LuaInterface::execute(luaState(), code, "", "");
+        } catch (const yktypes::exception& e) {
+            ADD_FAILURE() << code << ": " << e.getMessage();
+        }
+    }
+
+    // The functions that take an object, an image or a table, with their arguments; a function whose
+    // argument names are not all known fails the test, naming them.
+    std::vector<Call> callsTakingObjectsImagesOrTables()
+    {
+        std::vector<Call> calls;
+        for (const tarvolua::ReachedEntry& reached : tarvolua::reachableEntries(luaState())) {
+            const tarvolua::Arguments& rule = reached.entry->arguments;
+            const std::string types = rule.types ? rule.types : "";
+            const std::vector<std::string> names = splitNames(rule.names ? rule.names : "");
+            bool takes = types.find_first_of("ot") != std::string::npos;
+            std::vector<std::string> unknown;
+            std::string arguments;
+            bool left = false;
+            for (const std::string& name : names) {
+                const ArgumentValue* value = findArgument(bare(name));
+                if (!value) {
+                    unknown.push_back(bare(name));
+                    continue;
+                }
+                takes = takes || value->kind == 'o' || value->kind == 'i' || value->kind == 't';
+                left = left || value->kind == '-';
+                if (!left)
+                    arguments += std::string(arguments.empty() ? "" : ", ") + value->lua;
+            }
+            if (const char* call = findCall(reached.name)) {
+                calls.push_back({reached.name, call});
+                continue;
+            }
+            if (!takes)
+                continue;
+            for (const std::string& name : unknown)
+                ADD_FAILURE() << reached.name << ": no value for the argument '" << name << "'";
+            if (unknown.empty())
+                calls.push_back({reached.name, arguments});
+        }
+        return calls;
+    }
+};
+
+TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQueuesTurn)
+{
+    const std::vector<Call> calls = callsTakingObjectsImagesOrTables();
+    // The places first found holding an object or image across game code are among them.
+    std::set<std::string> names;
+    for (const Call& call : calls)
+        names.insert(call.function);
+    for (const char* expected : {"__object__metatable.__index", "object.setProperty", "object.getProperty",
+                                 "object.triggerEvent", "object.create", "image.setProperty"})
+        EXPECT_TRUE(names.count(expected)) << expected;
+
+    // The havoc is done the first time game code runs during the call, then the second time, and so on,
+    // until it runs fewer times than that (or kMaxPlaces is reached).
+    const int kMaxPlaces = 6;
+    // The doors: finalizers; metatables on the tables handed in, the namespace and its class tables; the
+    // namespace's getProperty replaced.
+    struct Door {
+        const char* name;
+        const char* setUp;     // Lua run after makeCase
+        const char* tearDown;  // and after the call
+        bool finalizers;
+        bool tables;
+    };
+    const Door doors[] = {
+        {"finalizers", "", "", true, false},
+        {"metamethods", "hostileNamespace()", "peaceableNamespace()", false, true},
+        {"replaced functions", "replacedFunctions()", "peaceableNamespace()", false, false},
+    };
+    std::vector<std::string> errors;
+    for (const Door& door : doors) {
+        const bool finalizers = door.finalizers;
+        for (const Call& call : calls) {
+            for (int place = 1; place <= kMaxPlaces; ++place) {
+                SCOPED_TRACE(call.function + " (" + door.name + ", havoc at " + std::to_string(place) + ")");
+                run(std::string("makeCase(") + (door.tables ? "true" : "false") + ")");
+                run(door.setUp);
+                const std::string runCase = "runCase(" + call.function + ", function() return " +
+                                            call.arguments + " end, " + (finalizers ? "true" : "false") + ", " +
+                                            std::to_string(place) + ")";
+                // As the queue runs its statement: the statement's own code has the turn.
+                session().queuedCommandTurn = LuaInterface::callLevel() + 1;
+                run(runCase);
+                session().queuedCommandTurn = 0;
+                run(door.tearDown);
+                EXPECT_EQ(lua("acted"), "0") << "a switch or reset done at once";
+                if (finalizers && lua("kind") == "ok")
+                    EXPECT_NE(lua("finalized"), "0") << "no finalizer ran";
+                EXPECT_TRUE(lua("kind") == "ok" || lua("kind") == "string") << lua("outcome");
+                EXPECT_FALSE(ui()->isErrorShown()) << lua("outcome");
+                if (place == 1 && lua("kind") != "ok")
+                    errors.push_back(call.function + " (" + door.name + "): " + lua("outcome"));
+                // What the call and the havoc asked for is left undone.
+                session().queuedLuaStatements.clear();
+                session().switchRequests.clear();
+                run("pcall(dialog.stop) ui.clearQueuedMessageBoxes() ui.cancelActiveMessageBox() vorn.unpause() "
+                    "scene.unlock()");
+                if (ui()->isErrorShown())
+                    ui()->onErrorContinueClicked(nullptr);
+                if (std::stoi(lua("runs")) < place)
+                    break;
+            }
+        }
+    }
+    // The calls that raised, for the record.
+    for (const std::string& error : errors)
+        std::printf("%s\n", error.c_str());
+}
+
+// The engine's functions hold the collector only while they run: a game that stopped it keeps it
+// stopped across them (and across a collection it asks for), and a game that did not finds it running.
+TEST_F(LuaTest, TheGamesOwnStopOfTheCollectorHoldsAcrossTheEnginesFunctions)
+{
+    // Kilobytes of garbage left after making about 200 of them, each piece made around an engine call.
+    const char* grows = "local base = collectgarbage('count') "
+                        "for i = 1, 2000 do local t = {string.trim('  x  '), i, i, i, i, i, i, i, i, i, i} end "
+                        "return collectgarbage('count') - base";
+    result("collectgarbage('collect') collectgarbage('stop')");
+    EXPECT_GT(std::stod(result(grows)), 150.0);
+    result("collectgarbage('collect')");
+    EXPECT_GT(std::stod(result(grows)), 150.0);
+    result("collectgarbage('step')");
+    EXPECT_GT(std::stod(result(grows)), 150.0);
+    result("collectgarbage('restart') collectgarbage('collect')");
+    EXPECT_LT(std::stod(result(grows)), 150.0);
+}
+
+} // namespace
