@@ -179,18 +179,25 @@ void OfflineAchievementsService::submitAchievement(Achievement* achievement)
 {
     if (!achievement)
         return;
+    const ystr name = achievement->getName();
     const float progress = achievement->getProgress();
-    Achievement* stored = findOrCreate(achievement->getName());
     delete achievement;
-    stored->setProgress(progress);
-    writeFile();
+    // Taken only once it is written: a failed write leaves the old progress, so the same submit can
+    // succeed later.
+    std::map<ystr, float> next = currentProgress();
+    next[name] = progress;
+    writeProgress(next);
+    findOrCreate(name)->setProgress(progress);
 }
 
 void OfflineAchievementsService::resetAchievements()
 {
+    std::map<ystr, float> next = currentProgress();
+    for (auto& entry : next)
+        entry.second = 0.0f;
+    writeProgress(next);
     for (auto& entry : achievements)
         entry.second->setProgress(0.0f);
-    writeFile();
 }
 
 bool OfflineAchievementsService::loadAchievementProgress(Achievement* achievement)
@@ -300,20 +307,30 @@ void OfflineAchievementsService::moveAside()
 
 void OfflineAchievementsService::writeFile()
 {
+    writeProgress(currentProgress());
+}
+
+std::map<ystr, float> OfflineAchievementsService::currentProgress() const
+{
+    std::map<ystr, float> progress;
+    for (const auto& entry : achievements)
+        progress[entry.first] = entry.second->getProgress();
+    return progress;
+}
+
+void OfflineAchievementsService::writeProgress(const std::map<ystr, float>& progress)
+{
     if (storageFilename.empty())
         return;
     if (unread)
         throw yktypes::exception("Achievement progress file '" + storageFilename +
                                      "' could not be read, so it is not written over",
                                  __FILE__, __LINE__);
-    if (achievements.empty()) {
+    if (progress.empty()) {
         if (yktypes::File::exists(storageFilename))
             yktypes::File::remove(storageFilename);
         return;
     }
-    std::map<ystr, float> progress;
-    for (const auto& entry : achievements)
-        progress[entry.first] = entry.second->getProgress();
     const std::string bytes = serialize(progress);
     yktypes::replaceFile(storageFilename, bytes.data(), bytes.size());
 }

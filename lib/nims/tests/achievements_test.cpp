@@ -298,6 +298,45 @@ TEST(OfflineAchievements, FailedWriteLeavesTheOldFileIntact)
     EXPECT_EQ(names, std::vector<std::string>{"achievements.bin"});
 }
 
+// A progress that cannot be written is not taken: the call throws, the service holds what it held, and
+// the same call succeeds once the file can be written again.
+TEST(OfflineAchievements, AProgressThatCannotBeWrittenIsNotTakenAndTheCallCanBeMadeAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void(nims::OfflineAchievementsService&)> call;
+        int completedAfter;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a submit", [](nims::OfflineAchievementsService& service) { submit(service, "new", 100.0f); }, 2,
+         header(2) + record("kept", 100) + record("new", 100)},
+        {"a reset", [](nims::OfflineAchievementsService& service) { service.resetAchievements(); }, 0,
+         header(1) + record("kept", 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.write("achievements.bin", header(1) + record("kept", 100));
+        nims::OfflineAchievementsService service;
+        service.setStorageFilename(file);
+        // A folder where the file goes: every write fails until it is gone.
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+        EXPECT_THROW(c.call(service), yktypes::exception);
+        EXPECT_EQ(service.getCompletedCount(), 1);
+        EXPECT_FLOAT_EQ(storedProgress(service, "kept"), 100.0f);
+
+        std::filesystem::remove(file);
+        c.call(service);
+        EXPECT_EQ(service.getCompletedCount(), c.completedAfter);
+        EXPECT_EQ(slurp(file), c.written);
+        nims::OfflineAchievementsService reread;
+        reread.setStorageFilename(file);
+        EXPECT_EQ(reread.getCompletedCount(), c.completedAfter);
+    }
+}
+
 TEST(OfflineAchievements, DestructorSwallowsAWriteError)
 {
     TempDir dir;

@@ -120,6 +120,42 @@ TEST_F(AchievementsTest, ThePlaceholderLeftByRemovingTheCurrentProfileKeepsItsOw
     EXPECT_FALSE(exists("Anna"));
 }
 
+// An unlock whose progress cannot be written raises and takes nothing: the achievement stays locked and
+// the game hears of nothing, so the same unlock succeeds once the file can be written, and the profile
+// has it when it is loaded again.
+TEST_F(AchievementsTest, AnUnlockThatCannotBeWrittenStaysLockedAndSucceedsWhenTriedAgain)
+{
+    setUIFactory(nullptr);
+    startGame();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    const ystr bob = createProfile("Bob");
+    ASSERT_TRUE(unlockAchievement("a"));
+    run("heard = {} function ui.OnAchievementUnlocked(id) heard[#heard + 1] = id end");
+    const auto lua = [](const std::string& code) {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults(code, "", values, "");
+        std::string joined;
+        for (const ystr& value : values)
+            joined += (joined.empty() ? "" : ",") + std::string(value);
+        return joined;
+    };
+    // A folder where the progress file goes: every write fails until it is gone.
+    std::filesystem::remove(user + "Anna/achievements.bin");
+    std::filesystem::create_directory(user + "Anna/achievements.bin");
+    EXPECT_EQ(lua("local ok = pcall(profile.unlockAchievement, 'b') return ok"), "false");
+    EXPECT_EQ(lua("return profile.isAchievementUnlocked('b'), profile.getNumUnlockedAchievements(), #heard"),
+              "false,1,0");
+
+    std::filesystem::remove(user + "Anna/achievements.bin");
+    EXPECT_EQ(lua("return profile.unlockAchievement('b'), profile.isAchievementUnlocked('b')"), "true,true");
+    EXPECT_EQ(lua("return profile.getNumUnlockedAchievements(), table.concat(heard, ',')"), "2,b");
+    EXPECT_EQ(progress("Anna/achievements.bin"), (std::map<ystr, float>{{"a", 100.0f}, {"b", 100.0f}}));
+    ASSERT_TRUE(changeProfile(bob));
+    ASSERT_TRUE(changeProfile("Anna"));
+    EXPECT_TRUE(isAchievementUnlocked("b"));
+    EXPECT_EQ(currentProfile()->getNumUnlockedAchievements(), 2);
+}
+
 TEST_F(AchievementsTest, TheDelegateLogsWhatTheServiceReportsAndDeletesTheRecordsItIsHanded)
 {
     startGame();

@@ -96,8 +96,10 @@ public:
     void loadAchievements() override;
     bool isLoaded() override;
     // Stores the achievement's progress under its name and writes the file. The service takes the
-    // achievement and deletes it.
+    // achievement and deletes it. The progress is taken only once the file is written: when the write
+    // throws, the service holds what it held before, and the same submit may be made again.
     void submitAchievement(Achievement* achievement) override;
+    // Every stored progress to 0, written first in the same way.
     void resetAchievements() override;
     bool loadAchievementProgress(Achievement* achievement) override;
 
@@ -118,6 +120,10 @@ public:
 
 private:
     Achievement* findOrCreate(const ystr& name);
+    std::map<ystr, float> currentProgress() const;
+    // Writes that progress to the file (removing the file when there is none); throws, writing
+    // nothing, when the last read of the file failed.
+    void writeProgress(const std::map<ystr, float>& progress);
     // Renames a damaged file to a name of its own beside it, logging where it went.
     void moveAside();
 
