@@ -133,28 +133,44 @@ yarray<ystr> readAchievementIds()
 void setUpAchievementsService(const ystr& folder, bool placeholder)
 {
     const ystr userFolder = getUserFolder();
-    if (placeholder) {
-        if (nims::hasAchievementsService())
-            nims::destroy();
-        nims::AchievementsService* service = nims::instantiateOfflineAchievementsService();
-        service->setStorageFilename(userFolder + "dummy_profile_achievements.bin");
-        giveNewDelegate(service);
-        return;
-    }
-    const ystr profileFile = userFolder + folder + "/achievements.bin";
-    if (!nims::hasAchievementsService()) {
-        nims::AchievementsService* service = nims::instantiateBestAchievementsService(ymap<ystr, ystr>());
-        // Services that are not offline keep one file for every profile.
-        finishSetUp(service, isOffline(service) ? profileFile : userFolder + "achievements.bin");
-        return;
-    }
-    if (!isOffline(nims::getAchievementsService()))
+    nims::AchievementsService* previous = nims::hasAchievementsService() ? nims::getAchievementsService() : nullptr;
+    if (!placeholder && previous && !isOffline(previous))
         return; // another kind stays in use as it is
-    nims::destroy();
-    nims::AchievementsService* service = nims::instantiateBestAchievementsService(ymap<ystr, ystr>());
-    finishSetUp(service, profileFile);
-    if (!service->isAuthenticated())
-        service->authenticateDefault();
+
+    // The service in use and its delegate stay until the new one is set up: a set-up that fails (its
+    // progress file cannot be read) puts them back, and the new one goes without writing anything.
+    std::unique_ptr<AchievementsDelegate> previousDelegate = std::move(coreState().achievementsDelegate);
+    nims::AchievementsService* service = nullptr;
+    try {
+        if (placeholder) {
+            service = nims::instantiateOfflineAchievementsService();
+            service->setStorageFilename(userFolder + "dummy_profile_achievements.bin");
+            giveNewDelegate(service);
+        } else {
+            service = nims::instantiateBestAchievementsService(ymap<ystr, ystr>());
+            const ystr profileFile = userFolder + folder + "/achievements.bin";
+            // Services that are not offline keep one file for every profile.
+            finishSetUp(service, previous || isOffline(service) ? profileFile : userFolder + "achievements.bin");
+            if (previous && !service->isAuthenticated())
+                service->authenticateDefault();
+        }
+    } catch (...) {
+        nims::setAchievementsService(previous);
+        if (service) {
+            // Without a file name it writes nothing as it goes.
+            service->delegate = nullptr;
+            service->setStorageFilename("");
+            delete service;
+        }
+        coreState().achievementsDelegate = std::move(previousDelegate);
+        throw;
+    }
+    if (previous) {
+        // The old service goes as the library lets it go: it writes its file.
+        nims::setAchievementsService(previous);
+        nims::destroy();
+        nims::setAchievementsService(service);
+    }
 }
 
 // ---- the operations ----

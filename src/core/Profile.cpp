@@ -91,6 +91,30 @@ private:
     const ProfileBusy busy{kBeingChanged};
 };
 
+// Sets the game's variables back to the values of the copy, silently (their listeners hear of it), and
+// drops those the copy lacks (a diff adds the names it holds). A value a listener fails keeps what it
+// holds, with a warning.
+void putVariablesBack(VariableDictionary& copy)
+{
+    VariableDictionary& live = globalVariables();
+    for (auto entry = live.variables.begin(); entry != live.variables.end();) {
+        if (!copy.hasVariable(entry->first)) {
+            entry = live.variables.erase(entry);
+            continue;
+        }
+        const ystr& value = copy.getVariable(entry->first).getValue();
+        if (entry->second.differsFrom(value)) {
+            try {
+                entry->second.set(value, true);
+            } catch (const yktypes::exception& e) {
+                yktypes::Log::warn(kLogTag, "Variable '" + entry->first + "' could not be put back to '" + value +
+                                                "': " + e.getMessage());
+            }
+        }
+        ++entry;
+    }
+}
+
 void setSilently(VariableDictionary& dictionary, const char* name, const ystr& value)
 {
     if (dictionary.hasVariable(name))
@@ -266,7 +290,13 @@ void Profile::loadFromFile()
     sync();
     dirty = false;
     logProfile("Instantiating achievement service");
-    setUpAchievementsService(folder, false);
+    try {
+        setUpAchievementsService(folder, false);
+    } catch (const yktypes::exception& e) {
+        throw yktypes::exception("Unable to change profile '" + folder + "', its achievements could not be set up: " +
+                                     e.getMessage(),
+                                 "Profile", __LINE__);
+    }
 }
 
 bool Profile::saveToFile()
@@ -534,11 +564,17 @@ bool changeProfile(const ystr& folder)
     // The load sets the game's variables, whose listeners reach the game's script (the inventory pane's
     // count hooks): held until the incoming profile is current.
     const ProfileChange change;
+    // The load applies the incoming profile's variables before the steps that may still fail (its
+    // achievements set up): a change that fails puts the game's variables back, so the current profile
+    // goes on with its own.
+    VariableDictionary before;
+    before.copyGlobalVariables();
     Profile* next = new Profile(folder);
     try {
         next->loadFromFile();
     } catch (...) {
         delete next;
+        putVariablesBack(before);
         throw;
     }
     Profile* previous = currentProfile();

@@ -1,9 +1,13 @@
 // The script namespace profile: loading, changing, removing and saving profiles, and the values a
 // script stores.
 
+#include <nims/achievements.h>
 #include <vorn/core/Session.h>
 #include <vorn/objects/InventoryPane.h>
 #include <vorn/testing/profiletesting.h>
+
+#include <map>
+#include <new>
 
 using namespace vorn;
 using namespace vorn::testing;
@@ -203,6 +207,92 @@ TEST_F(ProfileNamespaceTest, NamesHoldingNulAreReadWholeAndRefusedShownEscaped)
                   .find("C++ interface: Unable to use 'Bob/vars.diff\\000x' as a name, it holds a NUL byte"),
               std::string::npos);
     EXPECT_EQ(lua("return profile.getName()"), "Anna");
+}
+
+// Runs out of memory when the score takes the value 9.
+bool failOnNine(Variable&, const ystr& value, const ystr&)
+{
+    if (value == "9")
+        throw std::bad_alloc();
+    return true;
+}
+
+// A change that fails once the incoming profile's variables are being applied (its progress file cannot be
+// read, or memory runs out while they load) raises and changes nothing: the game's variables, the
+// achievements service and every file stay as they were, the current profile saves only its own values,
+// and the change succeeds once the cause is gone.
+TEST_F(ProfileNamespaceTest, AChangeThatFailsPartWayLeavesTheCurrentProfileWhole)
+{
+    lua("profile.create('Anna') profile.create('Bob') profile.change('Bob') profile.unlockAchievement('b')");
+    // Bob's diff also names a variable a game update removed: a load adds it.
+    writeFile("Bob/vars.diff", diffText("door: open\nprofile_dir: Bob\nprofile_name: " + std::string(hexEncode("Bob")) +
+                                        "\nretired: 1\nscore: 9\n"));
+    lua("profile.change('Anna') profile.unlockAchievement('a')");
+    set("score", "3");
+    lua("profile.save()");
+
+    struct Case {
+        const char* what;
+        std::function<void()> cause;
+        std::function<void()> remove;
+        const char* error;
+    };
+    const std::string bobProgress = user + "Bob/achievements.bin";
+    const Case cases[] = {
+        {"Bob's progress file cannot be read",
+         [&] {
+             std::filesystem::remove(bobProgress);
+             std::filesystem::create_directory(bobProgress);
+         },
+         [&] { std::filesystem::remove(bobProgress); },
+         "Unable to change profile 'Bob', its achievements could not be set up: "},
+        {"memory runs out while Bob's variables load",
+         [] { globalVariables().getVariable("score").addListener(failOnNine); },
+         [] { globalVariables().getVariable("score").listeners.clear(); }, "std::bad_alloc"},
+    };
+    const auto variables = [] {
+        std::map<std::string, std::string> values;
+        for (const auto& entry : globalVariables().variables)
+            values[entry.first] = entry.second.getValue();
+        return values;
+    };
+    // The files of the user folder but the log, which the change writes to.
+    const auto saves = [this] {
+        auto contents = userFolderContents();
+        for (auto it = contents.begin(); it != contents.end();)
+            it = it->first.rfind("game.log", 0) == 0 ? contents.erase(it) : std::next(it);
+        return contents;
+    };
+    int annaScore = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.cause();
+        const auto before = variables();
+        const auto files = saves();
+        nims::AchievementsService* service = nims::getAchievementsService();
+        const std::string failure = error("profile.change('Bob')");
+        EXPECT_NE(failure.find(c.error), std::string::npos) << failure;
+        EXPECT_EQ(currentProfile()->getDirName(), "Anna");
+        EXPECT_EQ(variables(), before);
+        EXPECT_EQ(value("profile_dir"), "Anna");
+        EXPECT_EQ(nims::getAchievementsService(), service);
+        EXPECT_EQ(nims::getAchievementsService()->getStorageFilename(), user + "Anna/achievements.bin");
+        EXPECT_EQ(lua("return profile.isAchievementUnlocked('a'), profile.isAchievementUnlocked('b')"), "true,false");
+        EXPECT_EQ(saves(), files);
+
+        const std::string score = std::to_string(annaScore++);
+        set("score", score.c_str());
+        lua("profile.save()");
+        EXPECT_EQ(readFile("Anna/vars.diff"),
+                  diffText("profile_dir: Anna\nprofile_name: " + std::string(hexEncode("Anna")) + "\nscore: " + score +
+                           "\n"));
+
+        c.remove();
+        EXPECT_EQ(lua("return profile.change('Bob')"), "true");
+        EXPECT_EQ(value("score"), "9");
+        EXPECT_EQ(lua("return profile.change('Anna')"), "true");
+        EXPECT_EQ(value("score"), score);
+    }
 }
 
 // ui.canSaveGame runs while the current profile saves or syncs: changing, removing or resetting a

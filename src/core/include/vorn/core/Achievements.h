@@ -26,7 +26,9 @@ public:
 // none, with a warning.
 yarray<ystr> readAchievementIds();
 // Gives the profile in the folder its achievements service (the placeholder: an offline service on
-// "dummy_profile_achievements.bin" in the user folder).
+// "dummy_profile_achievements.bin" in the user folder). The service in use goes only once the new one
+// is set up: when that fails (its progress file cannot be read), it stays in use with its delegate,
+// nothing is written, and the error is thrown.
 void setUpAchievementsService(const ystr& folder, bool placeholder);
 
 bool isAchievementUnlocked(const ystr& id);

@@ -32,7 +32,8 @@ public:
     // written. A failed write throws with the profile still dirty.
     virtual bool saveToFile();
     // Loads the profile's diff into the game's variables, falling back to the backup; syncs and sets
-    // up the profile's achievements service.
+    // up the profile's achievements service. A set-up that fails throws with the variables loaded:
+    // changeProfile puts them back.
     virtual void loadFromFile();
     // Copies the game's variables into the snapshot.
     virtual void sync();
@@ -111,8 +112,10 @@ private:
 // Makes a new profile folder for the display name, holding a diff of every variable at its default
 // with the name and folder; returns the folder name. The current profile does not change.
 ystr createProfile(const ystr& displayName);
-// Saves the current profile, loads the one in the folder and makes it current; a failed load keeps
-// the old one current and throws. Until the new one is current, the old one is held busy ("being
+// Saves the current profile, loads the one in the folder and makes it current. A load that fails,
+// also after it applied the incoming variables (its achievements could not be set up), changes
+// nothing and throws: the game's variables are put back and the achievements service in use stays, so
+// the old profile goes on with its own. Until the new one is current, the old one is held busy ("being
 // changed") and refuses to sync, save, revert or take a diff: the game's variables hold the new one's
 // values.
 bool changeProfile(const ystr& folder);
