@@ -27,9 +27,12 @@ int create(lua_State* L)
     return pushString(L, createProfile(toText(L, 1)));
 }
 
-// profile.change(folder): true; a profile that does not load keeps the current one and raises.
+// profile.change(folder): true; a profile that does not load keeps the current one and raises. Refused
+// until the interface's dataset is loaded, as profile.load is: the saved items are checked against it.
 int change(lua_State* L)
 {
+    if (!globalVariables().locked)
+        raiseError(L, "Unable to change profile before ui.setup() finishes.");
     current(L);
     lua_pushboolean(L, changeProfile(toText(L, 1)));
     return 1;

@@ -295,6 +295,35 @@ TEST_F(ProfileNamespaceTest, AChangeThatFailsPartWayLeavesTheCurrentProfileWhole
     }
 }
 
+// Before the interface's dataset is loaded, no saved item can be checked against it: a change from the
+// interface's set-up is refused as a load is, and a change once it is loaded keeps every saved item.
+TEST_F(ProfileTest, AChangeBeforeTheInterfaceIsSetUpIsRefusedAndTheSavedItemsStay)
+{
+    const std::string saved = diffText(profileBody("Anna", "Anna", "items: lamp,rope\n"));
+    writeFile("Anna/vars.diff", saved);
+    startGame([] {
+        cfgMap()["-e"] = "function ui.OnBeginLoading(chapter) if chapter == 'ui' then "
+                         "changed, failure = pcall(profile.change, 'Anna') end end "
+                         "function ui.OnFinishLoading() end";
+    });
+    const auto lua = [](const std::string& code) {
+        yarray<ystr> values;
+        LuaInterface::executeWithResults(code, "", values, "");
+        return values.empty() ? std::string() : std::string(values[0]);
+    };
+    EXPECT_EQ(lua("return tostring(changed)"), "false");
+    EXPECT_NE(lua("return tostring(failure)").find("Unable to change profile before ui.setup() finishes."),
+              std::string::npos)
+        << lua("return tostring(failure)");
+    EXPECT_NE(dynamic_cast<DummyProfile*>(currentProfile()), nullptr);
+    EXPECT_EQ(readFile("Anna/vars.diff"), saved);
+
+    ASSERT_EQ(lua("return tostring(profile.change('Anna'))"), "true");
+    EXPECT_EQ(value("items"), "lamp,rope");
+    lua("profile.save()");
+    EXPECT_EQ(readFile("Anna/vars.diff"), saved);
+}
+
 // ui.canSaveGame runs while the current profile saves or syncs: changing, removing or resetting a
 // profile from there would pull the profile away under the save.
 TEST_F(ProfileNamespaceTest, ChangeRemoveAndResetAreRefusedWhileTheCurrentProfileSaves)
