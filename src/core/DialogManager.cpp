@@ -150,6 +150,11 @@ void start(const ystr& name)
 {
     if (state().active)
         return;
+    // The moment before the conversation: a save refused while it runs holds it. The game's
+    // ui.canSaveGame may have started one meanwhile.
+    syncProfileAtWholeMoment();
+    if (state().active)
+        return;
     LuaInterface::execute(luaState(), "_dlg={_sequence={}}; setmetatable(_dlg, {__index = _G})", "", "");
     if (scriptHost())
         scriptHost()->startDialog();
@@ -289,6 +294,8 @@ void stop()
     if (scriptHost())
         scriptHost()->endDialog();
     state().active = false;
+    // What the conversation did counts from here, also when a pause or a lock follows at once.
+    syncProfileAtWholeMoment();
 }
 
 void exportSequence()

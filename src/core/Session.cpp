@@ -8,6 +8,7 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/ColorImage.h>
+#include <vorn/core/CoreState.h>
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/ErrorLine.h>
@@ -65,8 +66,11 @@ void updateSession(float dt)
     if (activeScene())
         activeScene()->update(dt);
     DialogManager::update(dt);
-    if (session().pendingTransition && !session().pendingTransition->update(dt))
+    if (session().pendingTransition && !session().pendingTransition->update(dt)) {
         session().pendingTransition = nullptr;
+        // The switch is over: what it and the new scene's hooks did counts from here.
+        syncProfileAtWholeMoment();
+    }
     if (qoz::manager)
         qoz::manager->update(dt);
     PlayingLoopSound::updateAll(dt);
@@ -195,8 +199,18 @@ ystr switchStatement(const ystr& name, double seconds, const ystr& effect)
            LuaInterface::stringLiteral(effect) + ")";
 }
 
+void syncProfileAtWholeMoment()
+{
+    if (currentProfile() && coreState().profileBusy == 0)
+        currentProfile()->syncIfAllowed();
+}
+
 void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data, const ystr& request)
 {
+    // The moment before the switch, in a scene the player is in (none at start-up, nor after a switch
+    // that failed half way): a save refused while the switch runs holds it.
+    if (activeScene() && !isSceneChangeUnderway() && !isSceneLoadUnderway())
+        syncProfileAtWholeMoment();
     if (isSceneChangeUnderway() || isSceneLoadUnderway()) {
         queueSwitchStatement(switchStatement(name, duration, transitionName), request);
         return;

@@ -207,6 +207,96 @@ TEST_F(ProfilesTest, AnAcceptedWindowCloseSavesWhatThePlayerDid)
     EXPECT_TRUE(saved("2"));
 }
 
+// A close that cannot wait (SIGTERM, a logout) or one the game accepts, while a scene switch or a dialog
+// runs: the save takes no sync then, so the profile holds what the player did up to the moment the switch
+// or the dialog began (the once-a-second sync had no turn in between), and what a dialog or a switch did
+// once it ended, also when a pause follows at once. ui.canSaveGame keeps its say.
+TEST_F(ProfilesTest, ACloseDuringASwitchOrADialogKeepsWhatThePlayerDidUpToItsStart)
+{
+    startWithVariables();
+    ASSERT_TRUE(changeProfile(createProfile("Anna")));
+    lua("ui.OnWindowClose = nil\n"
+        "function ui.startDialog() end function ui.endDialog() end function ui.displayDialogReplies() end\n"
+        "function ui.displayDialog() return 100 end\n"
+        "function ui.canSaveGame() return allowed end allowed = 1");
+    // Frames without the once-a-second sync: only the syncs of the moments tried here count.
+    const auto step = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            session().syncClock = 0.0f;
+            frames(1);
+        }
+    };
+    const auto switchTo = [&](const char* scene) {
+        lua(std::string("scene.switch({scene = '") + scene + "', effect = 'fade', time = 0.5})");
+        step(1);
+    };
+    const auto settle = [&] {
+        for (int i = 0; i < 600 && (session().pendingTransition || ui()->isLoading()); ++i)
+            step(1);
+    };
+    switchScene("ch1.room1", "", 0.0f, "");
+    settle();
+    ASSERT_EQ(getActiveSceneName(), "room1");
+    ASSERT_FALSE(ui()->isErrorShown());
+
+    const auto sigterm = [this] { EXPECT_TRUE(window->dispatchQuitRequest(false)); };
+    const auto accepted = [this] { EXPECT_TRUE(window->dispatchQuitRequest(true)); };
+    struct Case {
+        const char* what;
+        std::function<void()> during; // the player's find, then what the close comes in
+        std::function<void()> close;
+        const char* saved;            // the line the close must have written, or null
+        const char* notSaved;         // one it must not have written, or null
+    };
+    const Case cases[] = {
+        {"a find, then a switch", [&] { set("score", "1"); switchTo("ch1.room2"); }, sigterm, "score: 1", nullptr},
+        {"a find, then a switch back", [&] { set("score", "2"); switchTo("ch1.room1"); }, accepted, "score: 2",
+         nullptr},
+        {"a find, then a dialog", [&] { set("score", "3"); lua("steps = {'Anna:Hello'} dialog.start('lines')"); },
+         sigterm, "score: 3", nullptr},
+        {"a find, then a dialog, accepted",
+         [&] { set("score", "4"); lua("steps = {'Anna:Hello'} dialog.start('lines')"); }, accepted, "score: 4",
+         nullptr},
+        {"a dialog's find, then a pause",
+         [&] {
+             lua("steps = {\"vars.score = '5'\"} dialog.start('lines')");
+             step(3);
+             EXPECT_EQ(lua("return tostring(dialog.isActive())"), "false");
+             lua("vorn.pause()");
+         },
+         sigterm, "score: 5", nullptr},
+        {"a switch, then a pause",
+         [&] {
+             switchTo("ch1.room2");
+             settle();
+             lua("vorn.pause()");
+         },
+         sigterm, "active_scene: ch1.room2", nullptr},
+        {"a find the game will not have saved, then a switch",
+         [&] {
+             lua("allowed = nil");
+             set("score", "7");
+             switchTo("ch1.room1");
+         },
+         sigterm, nullptr, "score: 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.during();
+        ASSERT_FALSE(ui()->isErrorShown());
+        ASSERT_TRUE(session().pendingTransition || lua("return tostring(dialog.isActive())") == "true" ||
+                    session().paused);
+        c.close();
+        const std::string diff = readFile("Anna/vars.diff");
+        if (c.saved)
+            EXPECT_NE(diff.find(std::string(c.saved) + "\n"), std::string::npos) << diff;
+        if (c.notSaved)
+            EXPECT_EQ(diff.find(std::string(c.notSaved) + "\n"), std::string::npos) << diff;
+        lua("dialog.stop() vorn.unpause() allowed = 1");
+        settle();
+    }
+}
+
 TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)
 {
     startWithVariables();

@@ -87,6 +87,13 @@ inline bool isSceneChangeUnderway()
 {
     return session().sceneChangesUnderway > 0;
 }
+// A whole moment: a state in which the profile takes no sync (a scene switch, a dialog) is about to
+// begin, or has just ended. The current profile syncs when it may (Profile::syncIfAllowed, which asks
+// ui.canSaveGame), so that a save refused during such a state, or during a pause or a lock that follows
+// at once (a close that cannot wait), still holds what the player did up to then. Nothing while the
+// profile is busy: a save asking ui.canSaveGame or a change loading the incoming profile is no whole
+// moment.
+void syncProfileAtWholeMoment();
 // Starts a switch to the scene (a bare name belongs to the active scene's chapter) through the named
 // transition; raises for names it cannot take. The data text is accepted and not used. Asked for while
 // a scene change is under way or a scene loads, the request is queued as the statement
