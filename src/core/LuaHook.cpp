@@ -1,7 +1,7 @@
 #include <vorn/core/LuaHook.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include <vorn/core/LuaInterpreter.h>
 
@@ -26,7 +26,27 @@ KeptStatement::Argument numberValue(double number)
     return value;
 }
 
+// The number Lua reads the literal as: a finite one's six decimals, read whatever the process locale
+// (a script's os.setlocale may have made the decimal point a comma), or the number itself.
+double readBack(double number, const ystr& literal)
+{
+    if (!std::isfinite(number))
+        return number;
+    double value = 0.0;
+    std::from_chars(literal.data(), literal.data() + literal.size(), value, std::chars_format::fixed);
+    return value;
+}
+
 } // namespace
+
+ystr numberLiteral(double value)
+{
+    if (std::isnan(value))
+        return "(0/0)";
+    if (std::isinf(value))
+        return value > 0 ? "(1/0)" : "(-1/0)";
+    return ystr::format("%f", value);
+}
 
 HookArgument::HookArgument(const ystr& value) : lua(stringLiteral(value)), value(textValue(value)) {}
 
@@ -34,13 +54,7 @@ HookArgument::HookArgument(const char* value) : lua(stringLiteral(value)), value
 
 HookArgument::HookArgument(int value) : lua(ystr::format("%d", value)), value(numberValue(value)) {}
 
-// The number the six decimals read back as. Lua reads "nan" and "inf" as names, and a folded "-0" may
-// lose its sign: those stay written.
-HookArgument::HookArgument(float value)
-    : lua(ystr::format("%f", value)), value(numberValue(std::strtod(lua.c_str(), nullptr))),
-      hasValue(std::isfinite(value) && !(value == 0.0f && std::signbit(value)))
-{
-}
+HookArgument::HookArgument(float value) : lua(numberLiteral(value)), value(numberValue(readBack(value, lua))) {}
 
 HookArgument::HookArgument(bool value) : lua(value ? "true" : "false")
 {

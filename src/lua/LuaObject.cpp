@@ -20,6 +20,7 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/LuaCallbackEvent.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/Scene.h>
 #include <vorn/lua/BindingsState.h>
 #include <vorn/lua/LuaInterface.h>
@@ -1019,8 +1020,8 @@ float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float ti
                                         " has no active scene to run in",
                                     107);
     }
-    const ystr code = "return " + callee + "(" + stringLiteral(animator->getFullName()) + ", " +
-                      ystr::format("%f", time) + ")";
+    const ystr code =
+        "return " + callee + "(" + stringLiteral(animator->getFullName()) + ", " + numberLiteral(time) + ")";
     yarray<ystr> results;
     try {
         executeWithResults(code, "", results, "");

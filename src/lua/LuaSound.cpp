@@ -10,6 +10,7 @@
 #include <tarvoui/imagebox.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/LuaCallbackEvent.h>
+#include <vorn/core/LuaHook.h>
 #include <vorn/core/Scene.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/objects/LoopSound.h>
@@ -67,7 +68,7 @@ int getDuration(lua_State* L)
 ystr scheduledPlay(const ystr& name, float fadeTime)
 {
     const ystr literal = LuaInterface::stringLiteral(name).replace("%", "\\037");
-    return "sound.play(" + literal + ystr::format(", %f, true)", fadeTime);
+    return "sound.play(" + literal + ", " + LuaInterface::numberLiteral(fadeTime) + ", true)";
 }
 
 // Plays on a later frame of the interface tree, never while the loading screen is up.

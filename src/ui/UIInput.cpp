@@ -298,7 +298,7 @@ void UI::onTouch(const yarray<vtypes::Vector2>& touches)
     for (const vtypes::Vector2& point : touches) {
         if (!entries.empty())
             entries += ",";
-        entries += ystr::format("{x=%f,y=%f}", point.x, point.y);
+        entries += "{x=" + LuaInterface::numberLiteral(point.x) + ",y=" + LuaInterface::numberLiteral(point.y) + "}";
     }
     yarray<ystr> results;
     // "0" or "false" keeps the points from the gestures.

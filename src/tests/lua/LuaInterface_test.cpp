@@ -559,6 +559,9 @@ TEST(LuaHookStatementTest, WritesEachArgumentAsLuaWithTheSpacingAsked)
         {hookStatement("ui.OnSceneChanged", {"a", ystr("b")}), "ui.OnSceneChanged('a','b')"},
         {hookStatement("ui.OnKeyDown", {-7}), "ui.OnKeyDown(-7)"},
         {hookStatement("ui.OnWindowSizeChanged", {800.0f, 0.5f}), "ui.OnWindowSizeChanged(800.000000,0.500000)"},
+        {hookStatement("ui.OnUpdateLoading", {std::nanf("")}), "ui.OnUpdateLoading((0/0))"},
+        {hookStatement("ui.OnWindowSizeChanged", {HUGE_VALF, -HUGE_VALF}), "ui.OnWindowSizeChanged((1/0),(-1/0))"},
+        {hookStatement("ui.OnUpdateLoading", {-0.0f}), "ui.OnUpdateLoading(-0.000000)"},
         {hookStatement("ui.OnFocusChanged", {false}), "ui.OnFocusChanged(false)"},
         {hookStatement("ui.OnSceneTransitionBegan", {"s", "t", spaced(1.5f)}),
          "ui.OnSceneTransitionBegan('s','t', 1.500000)"},
@@ -599,11 +602,18 @@ TEST_F(LuaTest, AHookCallIsCompiledOnceAndFailsAsItsWrittenStatement)
     LuaInterface::executeWithResults("return seen[1] .. tostring(callers['tail call'])", "", results, "");
     EXPECT_EQ(results, (yarray<ystr>{"ztrue"}));
 
-    // Floats Lua reads as names arrive as what the written statement gives: nil.
-    EXPECT_TRUE(LuaInterface::callHook("ui.Seen", std::nanf(""), HUGE_VALF, -0.0f));
-    LuaInterface::executeWithResults("return tostring(seen[1]) .. tostring(seen[2]) .. tostring(1 / seen[3])", "",
-                                     results, "");
-    EXPECT_EQ(results, (yarray<ystr>{"nilnil-inf"}));
+    // Floats that are not finite arrive as themselves, kept or written; a negative zero keeps its sign
+    // kept (written beside another zero, Lua folds the two constants into one, which compares equal).
+    const char* const readBack = "return tostring(seen[1] ~= seen[1]) .. ' ' .. tostring(seen[2]) .. ' ' .. "
+                                 "tostring(seen[3]) .. ' ' .. tostring(1 / seen[4])";
+    EXPECT_TRUE(LuaInterface::callHook("ui.Seen", std::nanf(""), HUGE_VALF, -HUGE_VALF, -0.0f));
+    LuaInterface::executeWithResults(readBack, "", results, "");
+    EXPECT_EQ(results, (yarray<ystr>{"true inf -inf -inf"}));
+    LuaInterface::execute(L, "seen = nil", "", "");
+    LuaInterface::execute(L, LuaInterface::hookStatement("ui.Seen", {std::nanf(""), HUGE_VALF, -HUGE_VALF, 1.0f}), "",
+                          "");
+    LuaInterface::executeWithResults(readBack, "", results, "");
+    EXPECT_EQ(results, (yarray<ystr>{"true inf -inf 1"}));
 
     const auto failure = [](const std::function<void()>& run) -> std::string {
         try {

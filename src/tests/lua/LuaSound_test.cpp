@@ -72,6 +72,20 @@ TEST_F(SoundScriptTest, ANameWithQuotesAndPercentSignsPlays)
     EXPECT_FALSE(ui()->isErrorShown());
 }
 
+// A fade time that is not finite reaches the scheduled play as it is, as it would the immediate one: the
+// play's statement once read "nan" and "inf" as names.
+TEST_F(SoundScriptTest, AScheduledPlayTakesAFadeTimeThatIsNotFinite)
+{
+    enterHall();
+    for (const char* fade : {"0/0", "1/0", "-1/0"}) {
+        scriptResult(std::string("sound.stop('chime', 0) sound.play('chime', ") + fade + ")");
+        frames(3);
+        EXPECT_TRUE(pendingSoundPlays().empty()) << fade;
+        EXPECT_TRUE(anyPlaying("media.chime")) << fade;
+        EXPECT_FALSE(ui()->isErrorShown()) << fade;
+    }
+}
+
 TEST_F(SoundScriptTest, DuringTheLoadingScreenAPlayWaitsForItsEnd)
 {
     enterHall();

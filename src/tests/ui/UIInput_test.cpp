@@ -5,6 +5,8 @@
 
 #include <vorn/testing/scenetesting.h>
 
+#include <cmath>
+
 #include <tarvo/window.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/testing/uitesting.h>
@@ -185,6 +187,20 @@ TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)
     }
     eventDelegate().onTouch(yarray<vtypes::Vector2>());
     EXPECT_EQ(hookCalls(), std::vector<std::string>{"OnTouch([])"});
+}
+
+// Touch points that are not finite reach ui.OnTouch as themselves, not as names that read nil.
+TEST_F(InputTest, TouchPointsReachTheHookAsTheirNumbers)
+{
+    LuaInterface::execute(luaState(), "function ui.OnTouch(points) seen = points return 0 end", "", "");
+    const float inf = HUGE_VALF;
+    ui()->onTouch(yarray<vtypes::Vector2>{vtypes::Vector2(std::nanf(""), inf), vtypes::Vector2(-inf, 2.5f)});
+    EXPECT_FALSE(ui()->isErrorShown());
+    yarray<ystr> results;
+    LuaInterface::executeWithResults("local a, b = seen[1], seen[2] "
+                                     "return tostring(a.x ~= a.x), tostring(a.y), tostring(b.x), tostring(b.y == 2.5)",
+                                     "", results, "");
+    EXPECT_EQ(results, (yarray<ystr>{"true", "inf", "-inf", "true"}));
 }
 
 TEST_F(InputTest, InputModesNameTheirModeAndSetTheTarget)

@@ -16,6 +16,7 @@
 #include <vorn/core/Profile.h>
 #include <vorn/testing/fixturefile.h>
 #include <vorn/testing/scenetesting.h>
+#include <yktypes/testing/commalocale.h>
 
 using namespace vorn;
 
@@ -341,6 +342,35 @@ TEST_F(LoadingTest, AGamesOwnLoadingScreenDuringASwitchLeavesTheLoadToTheEngine)
         }
     }
     LuaInterface::execute(luaState(), "screenPlace = nil", "", "");
+}
+
+// The game's progress reaches its own hook as the number it gave, also one that is not finite (the
+// statement once read "-nan" as a name and failed in the engine's call) and under a locale whose
+// decimal point is a comma, which a script's os.setlocale may set. Nothing reaches the error screen.
+TEST_F(LoadingTest, TheProgressReachesTheHookAsTheNumberTheGameGave)
+{
+    LuaInterface::execute(luaState(), "function ui.OnUpdateLoading(progress) seen = progress end", "", "");
+    LuaInterface::execute(luaState(), "vorn.showLoadingScreen('tips')", "", "");
+    const auto sameAsSeen = [](const std::string& progress) {
+        yarray<ystr> results;
+        LuaInterface::executeWithResults("seen = nil vorn.updateLoadingScreen(" + progress +
+                                             ") local given = " + progress +
+                                             " return (seen ~= seen and given ~= given) or "
+                                             "(seen == given and 1 / seen == 1 / given)",
+                                         "", results, "");
+        return results == yarray<ystr>{"true"};
+    };
+    for (const char* progress : {"0/0", "1/0", "-1/0", "-0.0", "0.25", "-2"}) {
+        EXPECT_TRUE(sameAsSeen(progress)) << progress;
+        EXPECT_FALSE(ui()->isErrorShown()) << progress;
+    }
+    {
+        const yktypes::testing::CommaDecimalLocale comma;
+        if (comma.active())
+            EXPECT_TRUE(sameAsSeen("0.25"));
+    }
+    EXPECT_FALSE(ui()->isErrorShown());
+    LuaInterface::execute(luaState(), "vorn.updateLoadingScreen(1)", "", "");
 }
 
 } // namespace

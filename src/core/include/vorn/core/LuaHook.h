@@ -48,19 +48,24 @@ namespace vorn {
 
 namespace LuaInterface {
 
+// A Lua expression for a number the engine writes into generated Lua: "%f" for a finite number, as
+// hooks have always seen it, and (0/0), (1/0) or (-1/0) for the others, which "%f" would write as
+// "nan" or "inf", names that read as nil.
+ystr numberLiteral(double value);
+
 // One argument of a hook statement, written as Lua.
 struct HookArgument {
     HookArgument(const ystr& value);   // a string literal (stringLiteral)
     HookArgument(const char* value);   // a string literal
     HookArgument(int value);           // "%d"
-    HookArgument(float value);         // "%f"
+    HookArgument(float value);         // numberLiteral
     HookArgument(bool value);          // true or false
 
     ystr lua;
     // Follows the argument before it with ", " instead of ",".
     bool spaced = false;
-    // The value `lua` reads as, passed to the kept statement; code (luaCode, objectLookup) and a
-    // number Lua would not read back as itself (a float's "nan", "inf" or "-0.000000") have none.
+    // The value `lua` reads as, passed to the kept statement (a float: what its six decimals read
+    // as, its sign included, or the number that is not finite); code (luaCode, objectLookup) has none.
     KeptStatement::Argument value;
     bool hasValue = true;
 };
