@@ -1,10 +1,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <tarvo/systeminfo.h>
 #include <tarvo/timer.h>
+#include <yktypes/testing/scopedswitch.h>
 
 #include "systemdetect.h"
 
@@ -123,14 +125,26 @@ TEST(TickCount, AdvancesInMillisecondsWithUnsignedDifferences) {
 }
 
 TEST(TickCount, FollowsTheStepsOfAFixedClock) {
-    tarvo::setFixedClock(true);
-    EXPECT_TRUE(tarvo::hasFixedClock());
-    const std::uint32_t a = tarvo::getTickCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(tarvo::getTickCount(), a);
-    for (int frame = 0; frame < 60; ++frame)
-        tarvo::stepFixedClock(1.0 / 60.0);
-    EXPECT_EQ(tarvo::getTickCount() - a, 1000u);
-    tarvo::setFixedClock(false);
+    {
+        const yktypes::testing::ScopedSwitch fixedClock(&tarvo::setFixedClock);
+        EXPECT_TRUE(tarvo::hasFixedClock());
+        const std::uint32_t a = tarvo::getTickCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(tarvo::getTickCount(), a);
+        for (int frame = 0; frame < 60; ++frame)
+            tarvo::stepFixedClock(1.0 / 60.0);
+        EXPECT_EQ(tarvo::getTickCount() - a, 1000u);
+    }
+    EXPECT_FALSE(tarvo::hasFixedClock());
+}
+
+// A failed assertion ends a test early: the clock it set is free again for the tests after it.
+TEST(TickCount, AFixedClockOfATestStoppedByAnAssertionIsFreeAgain) {
+    EXPECT_FATAL_FAILURE(
+        {
+            const yktypes::testing::ScopedSwitch fixedClock(&tarvo::setFixedClock);
+            ASSERT_FALSE(tarvo::hasFixedClock()) << "stopped here";
+        },
+        "stopped here");
     EXPECT_FALSE(tarvo::hasFixedClock());
 }

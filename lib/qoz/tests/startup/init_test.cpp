@@ -5,6 +5,7 @@
 #include "qoz/qoz.h"
 #include "qoz/testing/soundfiles.h"
 
+#include "yktypes/testing/scopedswitch.h"
 #include "yktypes/testing/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(QozInit, OnAFixedClockSoundsPlayAsFarAsTheStepsTakeThem)
     yktypes::testing::TempDir dir;
     yktypes::testing::WorkingDir cwd(dir.path);
     dir.write("music.ogg", qoz::testing::oggFile(1, 44100, 44100));
-    qoz::setFixedClock(true);
+    const yktypes::testing::ScopedSwitch fixedClock(&qoz::setFixedClock);
     qoz::init(qoz::Default);
     ASSERT_TRUE(qoz::manager->isEnabled());
     EXPECT_FALSE(qoz::manager->isUpdateThreadRunning());
@@ -90,7 +91,6 @@ TEST(QozInit, OnAFixedClockSoundsPlayAsFarAsTheStepsTakeThem)
     EXPECT_FALSE(player->isPlaying());
     qoz::manager->destroyPlayer(player);
     qoz::destroy();
-    qoz::setFixedClock(false);
 }
 
 // In a process of its own (OpenAL Soft keeps the back end it found first), with a back end that is not there.

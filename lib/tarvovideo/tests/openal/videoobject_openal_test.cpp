@@ -11,6 +11,7 @@
 #include <qoz/testing/soundfiles.h>
 #include <tarvo/timer.h>
 #include <videoplayer/TheoraVideoClip.h>
+#include <yktypes/testing/scopedswitch.h>
 
 #include <chrono>
 #include <cmath>
@@ -77,8 +78,8 @@ TEST_F(OpenALVideoTest, TheVideoFollowsItsSoundAndEndsAfterIt)
 // decoding threads and the machine are.
 TEST_F(OpenALVideoTest, OnAFixedClockThePictureKeepsToItsSoundFrameByFrame)
 {
-    tarvo::setFixedClock(true);
-    qoz::setFixedClock(true);
+    const yktypes::testing::ScopedSwitch tarvoClock(&tarvo::setFixedClock);
+    const yktypes::testing::ScopedSwitch qozClock(&qoz::setFixedClock);
     qoz::init(qoz::Default);
     ASSERT_TRUE(qoz::manager->isEnabled());
     int done = 0;
@@ -114,9 +115,7 @@ TEST_F(OpenALVideoTest, OnAFixedClockThePictureKeepsToItsSoundFrameByFrame)
     // The sound's 2.2 seconds, to the end of its last chunk of the ring.
     EXPECT_GE(frames, 132);
     EXPECT_LT(frames, 150);
-    // The manager goes at the fixture's end, as in the other tests.
-    qoz::setFixedClock(false);
-    tarvo::setFixedClock(false);
+    // The manager goes at the fixture's end, as in the other tests; the clocks at the test's.
 }
 
 }  // namespace
