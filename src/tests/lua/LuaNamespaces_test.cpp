@@ -106,6 +106,12 @@ const CallArguments kCalls[] = {
     {"object.assignEvent", "A.label, 5, function() end"},
     {"vars.___index", "A.table{}, 'prev_scene'"},
     {"vars.___newindex", "A.table{}, 'prev_scene', 'ch1.room1'"},
+    // The functions of a class, on an object of it.
+    {"object.VideoObject.play", "A.video"},
+    {"object.VideoObject.pause", "A.video"},
+    {"object.VideoObject.stop", "A.video"},
+    {"object.Particle.reset", "A.particle"},
+    {"object.ParticleSystem.reset", "A.system"},
     // Called on the class table, as vspline(...) is.
     {"vspline.new", "vspline, A.table{0, 0, 10, 10}, vvec2.new(1, 0), vvec2.new(0, 1), 0"},
 };
@@ -183,6 +189,9 @@ function makeCase(tables)
   image.create{dataset = 'ch1', name = 'bait_composite', type = 'CompositeImage', w = 10, h = 10}
   local parent = object.create('ImageBox', 'bait_parent', nil, {w = 100, h = 100})
   object.create('Label', 'bait_label', parent, {w = 50, h = 20})
+  object.create('VideoObject', 'bait_video', parent, {w = 10, h = 10})
+  object.create('Particle', 'bait_particle', parent, {w = 10, h = 10})
+  object.create('ParticleSystem', 'bait_system', parent, {w = 10, h = 10})
   A = {}
   A.table = function(t) if tables then return setmetatable(t, hostile) end return t end
   A.reference = function(name)
@@ -191,6 +200,9 @@ function makeCase(tables)
   end
   A.parent = A.reference('ch1.bait_parent')
   A.label = A.reference('ch1.bait_label')
+  A.video = A.reference('ch1.bait_video')
+  A.particle = A.reference('ch1.bait_particle')
+  A.system = A.reference('ch1.bait_system')
 end
 
 -- The object namespace and its class tables with the hostile metatable, as the game may leave them.
