@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <lualib.h>
+#include <tarvolua/state.h>
 #include <vorn/lua/LuaInterface.h>
 
 using namespace vorn;
@@ -17,13 +18,14 @@ class BenchState {
 public:
     BenchState()
     {
-        luaState() = luaL_newstate();
+        luaState() = tarvolua::newState();
         luaL_openlibs(luaState());
+        tarvolua::keepGameCollectorControl(luaState());
         LuaInterface::execute(luaState(), "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
     }
     ~BenchState()
     {
-        lua_close(luaState());
+        tarvolua::closeState(luaState());
         luaState() = nullptr;
     }
     BenchState(const BenchState&) = delete;

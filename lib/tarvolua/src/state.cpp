@@ -46,13 +46,63 @@ bool collects(const Gate& gate)
     return gate.gameRuns && !gate.gameStopped;
 }
 
-// Game code runs from now on, or engine code: the collector follows.
+// A hook of one instruction: the collector runs again from the first instruction of game code that may
+// run it. A finalizer runs inside the collector, which holds itself for the finalizer's length (and
+// keeps hooks from running meanwhile): a function the finalizer calls lets the collector run again only
+// once the finalizer is over, as Lua would, and not inside it, where it would finalize the next object
+// inside this one, and so on.
+void restartCollector(lua_State* L, lua_Debug*)
+{
+    lua_sethook(L, nullptr, 0, 0);
+    const Gate* gate = gateOf(L);
+    if (gate && collects(*gate))
+        lua_gc(L, LUA_GCRESTART, 0);
+}
+
+// Game code runs from now on, or engine code: the collector follows. A thread that runs a hook of the
+// game's has the collector run again at once.
 void setGameRuns(lua_State* L, Gate& gate, bool runs)
 {
     const bool before = collects(gate);
     gate.gameRuns = runs;
-    if (collects(gate) != before)
-        lua_gc(L, before ? LUA_GCSTOP : LUA_GCRESTART, 0);
+    const bool after = collects(gate);
+    if (before && !after) {
+        lua_gc(L, LUA_GCSTOP, 0);
+    } else if (after && !before) {
+        const lua_Hook hook = lua_gethook(L);
+        if (hook && hook != &restartCollector)
+            lua_gc(L, LUA_GCRESTART, 0);
+        else
+            lua_sethook(L, &restartCollector, LUA_MASKCOUNT, 1);
+    }
+}
+
+// debug.sethook as the game calls it: Lua's own (upvalue 1), once a restart of the collector waiting in
+// the thread's hook is done.
+int setHook(lua_State* L)
+{
+    lua_State* thread = lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L;
+    if (lua_gethook(thread) == &restartCollector)
+        restartCollector(thread, nullptr);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces the C function at table[name] by `wrapper`, with the function as its upvalue.
+void wrapFunction(lua_State* L, int table, const char* name, lua_CFunction wrapper)
+{
+    lua_pushstring(L, name);
+    lua_rawget(L, table);
+    if (!lua_iscfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, wrapper, 1);
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, table);
 }
 
 // collectgarbage as the game calls it: Lua's own (upvalue 1), then the game's stop kept. A collection
@@ -102,16 +152,12 @@ void closeState(lua_State* L)
 
 void keepGameCollectorControl(lua_State* L)
 {
-    lua_pushliteral(L, "collectgarbage");
+    wrapFunction(L, LUA_GLOBALSINDEX, "collectgarbage", &collectGarbage);
+    lua_pushliteral(L, "debug");
     lua_rawget(L, LUA_GLOBALSINDEX);
-    if (!lua_iscfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushcclosure(L, &collectGarbage, 1);
-    lua_pushliteral(L, "collectgarbage");
-    lua_insert(L, -2);
-    lua_rawset(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1))
+        wrapFunction(L, lua_gettop(L), "sethook", &setHook);
+    lua_pop(L, 1);
 }
 
 int level(lua_State* L)

@@ -248,6 +248,8 @@ function runCase(f, arguments, finalizers, fireAt)
   end
   armed = true
   local ok, message = pcall(f, unpack(args, 1, args.n))
+  -- The game's next allocation, where the finalizers run at the latest.
+  local after = {}
   armed = false
   acted = bait_acted
   if finalizers then collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) collectgarbage() end
@@ -460,6 +462,21 @@ TEST_F(LuaTest, TheGamesOwnStopOfTheCollectorHoldsAcrossTheEnginesFunctions)
     EXPECT_GT(std::stod(result(grows)), 150.0);
     result("collectgarbage('restart') collectgarbage('collect')");
     EXPECT_LT(std::stod(result(grows)), 150.0);
+}
+
+// A finalizer runs inside the collector, which holds itself meanwhile; one that calls the engine and arms
+// the next finalizer leaves the next to the next allocation, as with Lua's own functions, however
+// eagerly the game sets the collector (a whole cycle at every allocation).
+TEST_F(LuaTest, AFinalizerThatCallsTheEngineLeavesTheNextToTheNextAllocation)
+{
+    for (const char* call : {"string.rep(' x ', 2)", "string.trim(' x ')"}) {
+        result(std::string("collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) finalized = 0 "
+                           "local function arm() local p = newproxy(true) getmetatable(p).__gc = function() "
+                           "finalized = finalized + 1 if finalized < 100000 then ") +
+               call + " arm() end end end arm() for i = 1, 1000 do local t = {} end "
+                      "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+        EXPECT_LT(std::stoi(result("return finalized")), 5000) << call;
+    }
 }
 
 } // namespace

@@ -6,8 +6,9 @@
 // a table that is not raw; an error handler (xpcall's, the traceback) where an error is raised. A state
 // made by newState makes those places harmless for every function registered on it at once:
 //  - Its collector runs only while game code runs. A registered function's body holds it, so no
-//    finalizer of the game's runs inside one; a call of game code (GameCall) lets it run again, unless
-//    the game stopped it itself: collectgarbage("stop") holds until the game says "restart".
+//    finalizer of the game's runs inside one; from the first instruction of game code after it, or of
+//    a call of game code (GameCall), the collector runs again, unless the game stopped it itself:
+//    collectgarbage("stop") holds until the game says "restart".
 //  - Each registered function's body (FunctionBody) and each call of game code (GameCall) is one level
 //    deeper than the code it runs in. Game code that a body reaches, by whatever door, is so always
 //    deeper than the code that called the function; the engine tells them apart by the level.
@@ -25,7 +26,8 @@ lua_State* newState();
 // Closes a state made by newState or otherwise; the finalizers left run as game code.
 void closeState(lua_State* L);
 // Replaces the base library's collectgarbage by one that keeps the game's "stop" and "restart" across
-// the holds of the engine's functions. Called once the base library is open.
+// the holds of the engine's functions, and debug.sethook by one that first lets the collector run again
+// where a hook of the boundary's was to. Called once the base and debug libraries are open.
 void keepGameCollectorControl(lua_State* L);
 
 // The level the running code is at: 0 outside every registered function and call of game code.
