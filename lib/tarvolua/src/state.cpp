@@ -166,33 +166,16 @@ int level(lua_State* L)
     return gate ? gate->level : 0;
 }
 
-FunctionBody::FunctionBody(lua_State* L) : gate_(gateOf(L)), state_(L)
+Level::Level(lua_State* L, bool gameRuns) : gate_(gateOf(L)), state_(L)
 {
     if (!gate_)
         return;
     ++gate_->level;
     gameRan_ = gate_->gameRuns;
-    setGameRuns(L, *gate_, false);
+    setGameRuns(L, *gate_, gameRuns);
 }
 
-FunctionBody::~FunctionBody()
-{
-    if (!gate_)
-        return;
-    setGameRuns(state_, *gate_, gameRan_);
-    --gate_->level;
-}
-
-GameCall::GameCall(lua_State* L) : gate_(gateOf(L)), state_(L)
-{
-    if (!gate_)
-        return;
-    ++gate_->level;
-    gameRan_ = gate_->gameRuns;
-    setGameRuns(L, *gate_, true);
-}
-
-GameCall::~GameCall()
+Level::~Level()
 {
     if (!gate_)
         return;

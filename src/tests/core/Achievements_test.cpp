@@ -131,14 +131,7 @@ TEST_F(AchievementsTest, AnUnlockThatCannotBeWrittenStaysLockedAndSucceedsWhenTr
     const ystr bob = createProfile("Bob");
     ASSERT_TRUE(unlockAchievement("a"));
     run("heard = {} function ui.OnAchievementUnlocked(id) heard[#heard + 1] = id end");
-    const auto lua = [](const std::string& code) {
-        yarray<ystr> values;
-        LuaInterface::executeWithResults(code, "", values, "");
-        std::string joined;
-        for (const ystr& value : values)
-            joined += (joined.empty() ? "" : ",") + std::string(value);
-        return joined;
-    };
+    const auto lua = [](const std::string& code) { return joinedResults(code); };
     // A folder where the progress file goes: every write fails until it is gone.
     std::filesystem::remove(user + "Anna/achievements.bin");
     std::filesystem::create_directory(user + "Anna/achievements.bin");

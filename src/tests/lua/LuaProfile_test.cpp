@@ -26,15 +26,7 @@ protected:
         });
     }
     // The values `code` returns, as text, joined by ",".
-    std::string lua(const std::string& code)
-    {
-        yarray<ystr> values;
-        LuaInterface::executeWithResults(code, "", values, "");
-        std::string joined;
-        for (const ystr& value : values)
-            joined += (joined.empty() ? "" : ",") + std::string(value);
-        return joined;
-    }
+    std::string lua(const std::string& code) { return joinedResults(code); }
     // The error text of `code`, without the position of the failing line; "" when it runs through.
     std::string error(const std::string& code)
     {

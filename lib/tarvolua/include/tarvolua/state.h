@@ -33,13 +33,16 @@ void keepGameCollectorControl(lua_State* L);
 // The level the running code is at: 0 outside every registered function and call of game code.
 int level(lua_State* L);
 
-// A registered function's body, from its start to its end: one level deeper, the collector held.
-class FunctionBody {
+// One level deeper from its start to its end, with the collector held for engine code or let run for
+// game code; the level and the collector as they were afterwards.
+class Level {
 public:
-    explicit FunctionBody(lua_State* L);
-    ~FunctionBody();
-    FunctionBody(const FunctionBody&) = delete;
-    FunctionBody& operator=(const FunctionBody&) = delete;
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+protected:
+    Level(lua_State* L, bool gameRuns);
+    ~Level();
 
 private:
     Gate* gate_;
@@ -47,19 +50,17 @@ private:
     bool gameRan_ = false;
 };
 
-// A call of game code (lua_pcall of it), from its start to its end: one level deeper, the collector
-// running unless the game stopped it.
-class GameCall {
+// A registered function's body: one level deeper, the collector held.
+class FunctionBody : private Level {
 public:
-    explicit GameCall(lua_State* L);
-    ~GameCall();
-    GameCall(const GameCall&) = delete;
-    GameCall& operator=(const GameCall&) = delete;
+    explicit FunctionBody(lua_State* L) : Level(L, false) {}
+};
 
-private:
-    Gate* gate_;
-    lua_State* state_;
-    bool gameRan_ = false;
+// A call of game code (lua_pcall of it): one level deeper, the collector running from its first
+// instruction unless the game stopped it.
+class GameCall : private Level {
+public:
+    explicit GameCall(lua_State* L) : Level(L, true) {}
 };
 
 } // namespace tarvolua

@@ -46,6 +46,17 @@ public:
     std::vector<std::string> events;
 };
 
+// The values `code` returns, as text, joined by ",".
+inline std::string joinedResults(const std::string& code)
+{
+    yarray<ystr> values;
+    LuaInterface::executeWithResults(code, "", values, "");
+    std::string joined;
+    for (const ystr& value : values)
+        joined += (joined.empty() ? "" : ",") + std::string(value);
+    return joined;
+}
+
 inline RecordingUI& recordingUI()
 {
     return *static_cast<RecordingUI*>(ui());
