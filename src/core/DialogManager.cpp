@@ -311,9 +311,7 @@ void exportSequence()
             state().steps[i]->pushDescription(L);
             lua_rawseti(L, -2, i + 1);
         }
-        lua_pushliteral(L, "_sequence");
-        lua_insert(L, -2);
-        lua_rawset(L, -3);
+        LuaInterface::setRawField(L, -2, "_sequence");
     }
     lua_settop(L, top);
 }

@@ -412,6 +412,14 @@ void pushRawGlobal(lua_State* L, const ystr& name)
     replaceByRawField(L, name);
 }
 
+void setRawField(lua_State* L, int index, const ystr& key)
+{
+    index = detail::absoluteIndex(L, index);
+    pushString(L, key);
+    lua_insert(L, -2);
+    lua_rawset(L, index);
+}
+
 // ---- hooks ----
 
 bool isGlobalFunction(const ystr& name)

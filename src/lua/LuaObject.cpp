@@ -83,9 +83,9 @@ int getProperty(lua_State* L);
 // The property of that name pushed typed, or what stands in for it (see getProperty).
 int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name);
 
-// The namespace's field `key` (of the table on top of the stack, when it is given) pushed, read raw: the
-// namespace and its class tables are the game's, and a metamethod of theirs would be game code run
-// while the object is held.
+// The object namespace's field `key`, or that of its class table `className` when one is named, pushed
+// read raw: the namespace and its class tables are the game's, and a metamethod of theirs would be game
+// code run while the object is held.
 void pushNamespaceField(lua_State* L, const ystr& key, const ystr& className = ystr())
 {
     LuaInterface::pushRawGlobal(L, "object");

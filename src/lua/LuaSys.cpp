@@ -247,9 +247,7 @@ int initLuaSocket(lua_State* L)
     const bool made = lua_istable(L, -1);
     lua_pop(L, 1);
     if (!made && lua_istable(L, -1)) {
-        lua_pushliteral(L, "socket");
-        lua_insert(L, -2);
-        lua_rawset(L, LUA_GLOBALSINDEX);
+        LuaInterface::setRawField(L, LUA_GLOBALSINDEX, "socket");
         return 0;
     }
     lua_pop(L, 1);

@@ -77,17 +77,23 @@ void setGameRuns(lua_State* L, Gate& gate, bool runs)
     }
 }
 
-// debug.sethook as the game calls it: Lua's own (upvalue 1), once a restart of the collector waiting in
-// the thread's hook is done.
+// Calls the function a wrapper wraps (its upvalue 1) with every argument; its results are left.
+int callWrapped(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// debug.sethook as the game calls it: Lua's own, once a restart of the collector waiting in the thread's
+// hook is done.
 int setHook(lua_State* L)
 {
     lua_State* thread = lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L;
     if (lua_gethook(thread) == &restartCollector)
         restartCollector(thread, nullptr);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return callWrapped(L);
 }
 
 // Replaces the C function at table[name] by `wrapper`, with the function as its upvalue.
@@ -105,16 +111,14 @@ void wrapFunction(lua_State* L, int table, const char* name, lua_CFunction wrapp
     lua_rawset(L, table);
 }
 
-// collectgarbage as the game calls it: Lua's own (upvalue 1), then the game's stop kept. A collection
-// sets the collector going again when it ends, which the game's stop outlasts.
+// collectgarbage as the game calls it: Lua's own, then the game's stop kept. A collection sets the
+// collector going again when it ends, which the game's stop outlasts.
 int collectGarbage(lua_State* L)
 {
     const char* given = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "";
     const bool stop = std::strcmp(given, "stop") == 0;
     const bool restart = std::strcmp(given, "restart") == 0;
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    const int results = callWrapped(L);
     if (Gate* gate = gateOf(L)) {
         if (stop)
             gate->gameStopped = true;
@@ -123,7 +127,7 @@ int collectGarbage(lua_State* L)
         if (!collects(*gate))
             lua_gc(L, LUA_GCSTOP, 0);
     }
-    return lua_gettop(L);
+    return results;
 }
 
 } // namespace
@@ -144,8 +148,6 @@ lua_State* newState()
 void closeState(lua_State* L)
 {
     Gate* gate = gateOf(L);
-    if (gate)
-        setGameRuns(L, *gate, true);
     lua_close(L);
     delete gate;
 }

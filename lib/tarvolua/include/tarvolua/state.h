@@ -23,7 +23,7 @@ struct Gate;
 
 // A new state whose collector is held until game code runs. Null when there is no memory for it.
 lua_State* newState();
-// Closes a state made by newState or otherwise; the finalizers left run as game code.
+// Closes a state made by newState or otherwise (the finalizers left run, as lua_close runs them).
 void closeState(lua_State* L);
 // Replaces the base library's collectgarbage by one that keeps the game's "stop" and "restart" across
 // the holds of the engine's functions, and debug.sethook by one that first lets the collector run again

@@ -109,6 +109,8 @@ ystr rawHookLookup(const ystr& table, const ystr& name);
 void replaceByRawField(lua_State* L, const ystr& key);
 // Pushes the global of that name read as replaceByRawField reads.
 void pushRawGlobal(lua_State* L, const ystr& name);
+// table[key] := the value on top of the stack (popped), for the table at `index`, set raw.
+void setRawField(lua_State* L, int index, const ystr& key);
 
 // ---- script files ----
 

@@ -36,8 +36,8 @@ struct Session {
     ystr runningSwitchRequest;
     // While the queue runs a statement, the level its code runs at (LuaInterface::callLevel), until a
     // queued function (scene._queued_switchScene, scene._queued_reset) called by code at that level
-    // takes it; 0 for none. Only the statement the queue
-    // runs switches or resets at once, and only at its own level.
+    // takes it; 0 for none. Only the statement the queue runs switches or resets at once, and only at
+    // its own level.
     int queuedCommandTurn = 0;
     // The alpha of the overlay of a fade that a new switch request cut short, for the fade that request
     // starts; the next transition's start, whichever it is, takes it.
