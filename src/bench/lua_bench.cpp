@@ -1,6 +1,7 @@
 // The scripting core against raw Lua: a generated hook statement run through execute against the same
-// call made with the Lua API, and a registered C function with its argument check against a Lua
-// function, both called from a Lua loop.
+// call made with the Lua API, a registered C function with its argument check against a Lua function,
+// both called from a Lua loop, and a loop of engine calls that makes garbage on the engine's state
+// against a state without the boundary's hold.
 
 #include <cstdlib>
 
@@ -13,12 +14,14 @@ using namespace vorn;
 
 namespace {
 
-// A state as the engine prepares it, without start-up's log lines (the benchmark's output is JSON).
+// A state as the engine prepares it, without start-up's log lines (the benchmark's output is JSON); made
+// by luaL_newstate when `held` is false, a state on which the boundary keeps no levels and never
+// holds the collector.
 class BenchState {
 public:
-    BenchState()
+    explicit BenchState(bool held = true)
     {
-        luaState() = tarvolua::newState();
+        luaState() = held ? tarvolua::newState() : luaL_newstate();
         luaL_openlibs(luaState());
         tarvolua::keepGameCollectorControl(luaState());
         LuaInterface::execute(luaState(), "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
@@ -83,7 +86,7 @@ int checkedFunction(lua_State* L)
 
 const int kCallsPerLoop = 1000;
 
-// Runs the compiled loop `code` once per iteration.
+// Runs the compiled loop `code` once per iteration, as the engine calls game code (protectedCall).
 void runLoop(benchmark::State& state, lua_State* L, const char* code)
 {
     if (luaL_loadstring(L, code) != 0) {
@@ -93,7 +96,7 @@ void runLoop(benchmark::State& state, lua_State* L, const char* code)
     const int loop = lua_gettop(L);
     for (auto _ : state) {
         lua_pushvalue(L, loop);
-        if (lua_pcall(L, 0, 0, 0) != 0) {
+        if (LuaInterface::protectedCall(L, 0, 0, 0) != 0) {
             state.SkipWithError(lua_tostring(L, -1));
             break;
         }
@@ -102,11 +105,13 @@ void runLoop(benchmark::State& state, lua_State* L, const char* code)
     state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
 }
 
+const char* const kCheckLoop = "local check = bench.check for i = 1, 1000 do check(i, 'a') end";
+
 void LuaCFunctionCall_ours(benchmark::State& state)
 {
     BenchState lua;
-    LuaInterface::registerFunction(LuaInterface::guarded<checkedFunction>, "bench.check");
-    runLoop(state, lua.L(), "local check = bench.check for i = 1, 1000 do check(i, 'a') end");
+    LuaInterface::registerFunction(checkedFunction, "bench.check");
+    runLoop(state, lua.L(), kCheckLoop);
     state.counters["limit"] = 2;
 }
 
@@ -114,7 +119,25 @@ void LuaCFunctionCall_ref(benchmark::State& state)
 {
     BenchState lua;
     run(state, lua.L(), "bench = {}; function bench.check(n, s) end");
-    runLoop(state, lua.L(), "local check = bench.check for i = 1, 1000 do check(i, 'a') end");
+    runLoop(state, lua.L(), kCheckLoop);
+}
+
+// A script-heavy loop: cheap engine calls, each making a small table, with a small heap or about 50 MB
+// of live data, on the engine's state against the same loop on a state without the boundary's levels
+// and hold. With finalizers (a proxy the game made), the engine's functions hold the collector.
+void garbageLoop(benchmark::State& state, bool held, bool live, bool finalizers)
+{
+    BenchState lua(held);
+    LuaInterface::registerFunction(checkedFunction, "bench.check");
+    if (live)
+        run(state, lua.L(), "live = {} for i = 1, 400000 do live[i] = {i, i, i, i} end");
+    if (finalizers)
+        run(state, lua.L(), "proxy = newproxy(true) getmetatable(proxy).__gc = function() end");
+    run(state, lua.L(), "collectgarbage()");
+    runLoop(state, lua.L(), "local check = bench.check for i = 1, 1000 do local t = {i, 'a'} check(i, 'a') end");
+    state.counters["MB"] = lua_gc(lua.L(), LUA_GCCOUNT, 0) / 1024.0;
+    if (held && !finalizers)
+        state.counters["limit"] = 1.1;
 }
 
 } // namespace
@@ -123,3 +146,11 @@ BENCHMARK(LuaHookCall_ours)->Name("LuaHookCall/ours");
 BENCHMARK(LuaHookCall_ref)->Name("LuaHookCall/ref");
 BENCHMARK(LuaCFunctionCall_ours)->Name("LuaCFunctionCall/ours");
 BENCHMARK(LuaCFunctionCall_ref)->Name("LuaCFunctionCall/ref");
+BENCHMARK_CAPTURE(garbageLoop, small_ours, true, false, false)->Name("LuaGarbageLoop/small/ours");
+BENCHMARK_CAPTURE(garbageLoop, small_ref, false, false, false)->Name("LuaGarbageLoop/small/ref");
+BENCHMARK_CAPTURE(garbageLoop, live_ours, true, true, false)->Name("LuaGarbageLoop/live/ours");
+BENCHMARK_CAPTURE(garbageLoop, live_ref, false, true, false)->Name("LuaGarbageLoop/live/ref");
+BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ours, true, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ours");
+BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ref, false, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ref");
+BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ours, true, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ours");
+BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ref, false, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ref");

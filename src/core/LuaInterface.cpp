@@ -11,6 +11,7 @@
 #include <lualib.h>
 
 #include <tarvo/messagebox.h>
+#include <tarvolua/boundary.h>
 #include <tarvolua/state.h>
 #include <tarvoui/baseobject.h>
 #include <vorn/core/CoreState.h>
@@ -547,7 +548,7 @@ void registerValue(lua_State* L, const ystr& name)
 
 void registerFunction(lua_CFunction fn, const ystr& name)
 {
-    lua_pushcfunction(luaState(), fn);
+    tarvolua::pushGuarded(luaState(), fn);
     registerValue(luaState(), name);
 }
 

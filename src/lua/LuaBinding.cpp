@@ -44,7 +44,7 @@ void registerClass(const char* name, const tarvolua::Function* methods, std::siz
     }
     if (callFunction) {
         lua_newtable(L);
-        lua_pushcfunction(L, callFunction);
+        tarvolua::pushGuarded(L, callFunction);
         lua_setfield(L, -2, "__call");
         lua_setmetatable(L, -3);
     }

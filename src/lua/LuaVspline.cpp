@@ -182,7 +182,7 @@ void pushVspline(lua_State* L, const vtypes::Spline& spline)
 
 void registerVsplineClass()
 {
-    registerClass(kVspline, methods, metamethods, true, guarded<vsplineNew>);
+    registerClass(kVspline, methods, metamethods, true, vsplineNew);
 }
 
 } // namespace LuaInterface

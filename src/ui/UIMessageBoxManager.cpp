@@ -10,7 +10,6 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
-#include <tarvolua/boundary.h>
 #include <tarvoui/togglebutton.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/ErrorLine.h>
@@ -431,13 +430,11 @@ void UIMessageBoxManager::dismissMessageBox()
     shownCount = int(queue.size());
 }
 
-int UIMessageBoxManager::onDismissCallback(lua_State* L)
+int UIMessageBoxManager::onDismissCallback(lua_State*)
 {
-    return tarvolua::guard(L, [] {
-        if (ui())
-            ui()->dismissMessageBox();
-        return 0;
-    });
+    if (ui())
+        ui()->dismissMessageBox();
+    return 0;
 }
 
 void UIMessageBoxManager::clearMessageBoxes()

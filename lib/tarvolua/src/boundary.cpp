@@ -73,6 +73,14 @@ int callEntry(lua_State* L)
     return guard(L, [L, &entry] { return entry.function(L); });
 }
 
+// What Lua calls for a single guarded function: its upvalue is the function.
+int callGuarded(lua_State* L)
+{
+    const FunctionBody body(L);
+    const lua_CFunction function = lua_tocfunction(L, lua_upvalueindex(1));
+    return guard(L, [L, function] { return function(L); });
+}
+
 // The names of an argument list: split at each ", " outside brackets, braces and parentheses; none for
 // an empty text.
 std::vector<ystr> splitNames(const char* names)
@@ -194,6 +202,12 @@ void pushFunction(lua_State* L, const Function& entry)
     lua_pushcclosure(L, callEntry, 1);
 }
 
+void pushGuarded(lua_State* L, lua_CFunction function)
+{
+    lua_pushcfunction(L, function);
+    lua_pushcclosure(L, callGuarded, 1);
+}
+
 const Function* toEntry(lua_State* L, int index)
 {
     if (lua_tocfunction(L, index) != callEntry || !lua_getupvalue(L, index, 1))
@@ -205,8 +219,20 @@ const Function* toEntry(lua_State* L, int index)
 
 lua_CFunction toFunction(lua_State* L, int index)
 {
-    const Function* entry = toEntry(L, index);
-    return entry ? entry->function : lua_tocfunction(L, index);
+    if (const Function* entry = toEntry(L, index))
+        return entry->function;
+    const lua_CFunction function = lua_tocfunction(L, index);
+    if (function != callGuarded || !lua_getupvalue(L, index, 1))
+        return function;
+    const lua_CFunction guarded = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    return guarded;
+}
+
+bool isRegistered(lua_State* L, int index)
+{
+    const lua_CFunction function = lua_tocfunction(L, index);
+    return function == callEntry || function == callGuarded;
 }
 
 std::vector<ReachedEntry> reachableEntries(lua_State* L)

@@ -1,5 +1,7 @@
 #include "tarvolua/state.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,22 +12,58 @@ namespace tarvolua {
 
 struct Gate {
     int level = 0;
-    // Game code runs now (not the body of a registered function): the collector may run.
+    // Game code runs now (not the body of a registered function).
     bool gameRuns = false;
     // The game stopped the collector (collectgarbage "stop") and has not restarted it.
     bool gameStopped = false;
+    // The game has reached what makes a finalizer of its own: the collector is held in engine code.
+    bool finalizers = false;
+    // The collector is held for engine code; the hold ends where game code runs next.
+    bool held = false;
+    // Bytes allocated while held, not yet collected for.
+    size_t debt = 0;
+    // The debug library's hook, which calls the game's hook functions.
+    lua_Hook gameHook = nullptr;
 };
 
 namespace {
 
-// Lua's memory, as luaL_newstate's: the allocator's data is the state's gate.
-void* allocate(void*, void* block, size_t, size_t size)
+// The registry key of the hook functions the game set, by thread (as debug.gethook gives them).
+const char kGameHooksKey = 0;
+
+// Ends the hold: the collector runs again at Lua's pace. Where collecting is safe (at the first
+// instruction of game code), what was allocated while held is collected for at once.
+void endHold(lua_State* L, Gate& gate, bool collect)
+{
+    if (!gate.held)
+        return;
+    gate.held = false;
+    if (gate.gameStopped)
+        return;
+    if (collect && gate.debt >= 1024) {
+        const size_t kilobytes = std::min<size_t>(gate.debt >> 10, INT_MAX);
+        gate.debt = 0;
+        lua_gc(L, LUA_GCSTEP, static_cast<int>(kilobytes));
+    } else {
+        if (collect)
+            gate.debt = 0;
+        lua_gc(L, LUA_GCRESTART, 0);
+    }
+}
+
+// Lua's memory, as luaL_newstate's; what is allocated while the collector is held is counted in the
+// gate (the allocator's data).
+void* allocate(void* data, void* block, size_t oldSize, size_t size)
 {
     if (size == 0) {
         std::free(block);
         return nullptr;
     }
-    return std::realloc(block, size);
+    void* moved = std::realloc(block, size);
+    Gate& gate = *static_cast<Gate*>(data);
+    if (moved && gate.held && size > oldSize)
+        gate.debt += size - oldSize;
+    return moved;
 }
 
 int panic(lua_State* L)
@@ -41,39 +79,55 @@ Gate* gateOf(lua_State* L)
     return lua_getallocf(L, &data) == &allocate ? static_cast<Gate*>(data) : nullptr;
 }
 
-bool collects(const Gate& gate)
+// A hook of one instruction: the hold ends at the first instruction of game code on this thread. Lua
+// runs no hook while a finalizer runs, so one that called the engine ends the hold only once it is
+// over, as Lua holds its collector for it, and not inside it, where the next finalizer would run
+// inside this one.
+void endHoldHook(lua_State* L, lua_Debug*)
 {
-    return gate.gameRuns && !gate.gameStopped;
-}
-
-// A hook of one instruction: the collector runs again from the first instruction of game code that may
-// run it. A finalizer runs inside the collector, which holds itself for the finalizer's length (and
-// keeps hooks from running meanwhile): a function the finalizer calls lets the collector run again only
-// once the finalizer is over, as Lua would, and not inside it, where it would finalize the next object
-// inside this one, and so on.
-void restartCollector(lua_State* L, lua_Debug*)
-{
+    Gate* gate = gateOf(L);
+    if (gate && gate->held && !gate->gameRuns)
+        return;
     lua_sethook(L, nullptr, 0, 0);
-    const Gate* gate = gateOf(L);
-    if (gate && collects(*gate))
-        lua_gc(L, LUA_GCRESTART, 0);
+    if (gate)
+        endHold(L, *gate, true);
 }
 
-// Game code runs from now on, or engine code: the collector follows. A thread that runs a hook of the
-// game's has the collector run again at once.
+// The hook of a thread where the game set its own: ends the hold at the first event the game asked
+// for, then passes the event on to the game's hook.
+void gameHookEvent(lua_State* L, lua_Debug* event)
+{
+    Gate* gate = gateOf(L);
+    if (!gate)
+        return;
+    if (gate->held && gate->gameRuns)
+        endHold(L, *gate, true);
+    if (gate->gameHook)
+        gate->gameHook(L, event);
+}
+
+// Game code is about to run on thread L while the collector is held: the hold ends at its first
+// instruction, through this thread's hook (the boundary's, or the game's through gameHookEvent). A hook
+// of another library's is left alone: the hold ends as the next engine function returns.
+void endHoldInGameCode(lua_State* L, const Gate& gate)
+{
+    if (gate.held && !lua_gethook(L))
+        lua_sethook(L, &endHoldHook, LUA_MASKCOUNT, 1);
+}
+
+// Game code runs from now on, or engine code: the collector follows.
 void setGameRuns(lua_State* L, Gate& gate, bool runs)
 {
-    const bool before = collects(gate);
+    if (gate.gameRuns == runs)
+        return;
     gate.gameRuns = runs;
-    const bool after = collects(gate);
-    if (before && !after) {
+    if (runs) {
+        endHoldInGameCode(L, gate);
+    } else if (gate.finalizers && !gate.gameStopped) {
+        // Stopped again whatever restarted it meanwhile (a collection the game asked for, the end of a
+        // finalizer).
         lua_gc(L, LUA_GCSTOP, 0);
-    } else if (after && !before) {
-        const lua_Hook hook = lua_gethook(L);
-        if (hook && hook != &restartCollector)
-            lua_gc(L, LUA_GCRESTART, 0);
-        else
-            lua_sethook(L, &restartCollector, LUA_MASKCOUNT, 1);
+        gate.held = true;
     }
 }
 
@@ -86,14 +140,126 @@ int callWrapped(lua_State* L)
     return lua_gettop(L);
 }
 
-// debug.sethook as the game calls it: Lua's own, once a restart of the collector waiting in the thread's
-// hook is done.
+// The thread a debug function is given (its first argument, or the caller's).
+lua_State* threadArgument(lua_State* L)
+{
+    return lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L;
+}
+
+// Pushes the table of the hook functions the game set, made on first use.
+void pushGameHooks(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kGameHooksKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(&kGameHooksKey));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// debug.sethook as the game calls it: Lua's own, then the game's hook called through gameHookEvent with
+// the same events (set at once, as Lua sets its own, so a count keeps its phase); a thread left
+// without a hook while the collector is held gets the boundary's.
 int setHook(lua_State* L)
 {
-    lua_State* thread = lua_type(L, 1) == LUA_TTHREAD ? lua_tothread(L, 1) : L;
-    if (lua_gethook(thread) == &restartCollector)
-        restartCollector(thread, nullptr);
+    lua_State* thread = threadArgument(L);
+    const int functionIndex = lua_type(L, 1) == LUA_TTHREAD ? 2 : 1;
+    const int given = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= given; ++i)
+        lua_pushvalue(L, i);
+    lua_call(L, given, 0);
+    Gate* gate = gateOf(L);
+    if (!gate)
+        return 0;
+    pushGameHooks(L);
+    lua_pushlightuserdata(L, thread);
+    if (functionIndex <= given)
+        lua_pushvalue(L, functionIndex);
+    else
+        lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    const lua_Hook hook = lua_gethook(thread);
+    if (hook && hook != &gameHookEvent && hook != &endHoldHook) {
+        gate->gameHook = hook;
+        lua_sethook(thread, &gameHookEvent, lua_gethookmask(thread), lua_gethookcount(thread));
+    } else if (!hook) {
+        endHoldInGameCode(thread, *gate);
+    }
+    return 0;
+}
+
+// debug.gethook as the game calls it: what Lua's own would give without the boundary's hook.
+int getHook(lua_State* L)
+{
+    lua_State* thread = threadArgument(L);
+    const lua_Hook hook = lua_gethook(thread);
+    if (hook != &gameHookEvent && hook != &endHoldHook)
+        return callWrapped(L);
+    pushGameHooks(L);
+    lua_pushlightuserdata(L, thread);
+    lua_rawget(L, -2);
+    const int mask = hook == &gameHookEvent ? lua_gethookmask(thread) : 0;
+    char events[4] = {};
+    int length = 0;
+    if (mask & LUA_MASKCALL)
+        events[length++] = 'c';
+    if (mask & LUA_MASKRET)
+        events[length++] = 'r';
+    if (mask & LUA_MASKLINE)
+        events[length++] = 'l';
+    lua_pushstring(L, events);
+    lua_pushinteger(L, hook == &gameHookEvent ? lua_gethookcount(thread) : 0);
+    return 3;
+}
+
+// pcall, xpcall and coroutine.resume as the game calls them: Lua's own. An error that an engine function
+// raised may have ended the thread it ran on (a coroutine) before the hold it left could end there: it
+// ends at the next instruction of the code that caught the error.
+int catchError(lua_State* L)
+{
+    const int results = callWrapped(L);
+    if (Gate* gate = gateOf(L); gate && gate->gameRuns)
+        endHoldInGameCode(L, *gate);
+    return results;
+}
+
+// newproxy and debug.getregistry, which hand the game what makes a finalizer: Lua's own, the collector
+// held in engine code from now on.
+int reachFinalizers(lua_State* L)
+{
+    if (Gate* gate = gateOf(L))
+        gate->finalizers = true;
     return callWrapped(L);
+}
+
+// debug.setmetatable: Lua's own; a userdata given a metatable holds the collector in engine code from
+// now on.
+int setMetatable(lua_State* L)
+{
+    if (Gate* gate = gateOf(L); gate && lua_type(L, 1) == LUA_TUSERDATA)
+        gate->finalizers = true;
+    return callWrapped(L);
+}
+
+// getmetatable and debug.getmetatable: Lua's own; a userdata's own metatable handed to the game holds
+// the collector in engine code from now on.
+int getMetatable(lua_State* L)
+{
+    Gate* gate = gateOf(L);
+    if (!gate || gate->finalizers || lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
+        return callWrapped(L);
+    const int metatable = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    if (lua_rawequal(L, -1, metatable))
+        gate->finalizers = true;
+    return 1;
 }
 
 // Replaces the C function at table[name] by `wrapper`, with the function as its upvalue.
@@ -120,11 +286,13 @@ int collectGarbage(lua_State* L)
     const bool restart = std::strcmp(given, "restart") == 0;
     const int results = callWrapped(L);
     if (Gate* gate = gateOf(L)) {
-        if (stop)
+        if (stop) {
             gate->gameStopped = true;
-        else if (restart)
+            gate->held = false;
+        } else if (restart) {
             gate->gameStopped = false;
-        if (!collects(*gate))
+        }
+        if (gate->gameStopped)
             lua_gc(L, LUA_GCSTOP, 0);
     }
     return results;
@@ -141,7 +309,6 @@ lua_State* newState()
         return nullptr;
     }
     lua_atpanic(L, &panic);
-    lua_gc(L, LUA_GCSTOP, 0);
     return L;
 }
 
@@ -155,11 +322,26 @@ void closeState(lua_State* L)
 void keepGameCollectorControl(lua_State* L)
 {
     wrapFunction(L, LUA_GLOBALSINDEX, "collectgarbage", &collectGarbage);
-    lua_pushliteral(L, "debug");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_istable(L, -1))
-        wrapFunction(L, lua_gettop(L), "sethook", &setHook);
-    lua_pop(L, 1);
+    wrapFunction(L, LUA_GLOBALSINDEX, "newproxy", &reachFinalizers);
+    wrapFunction(L, LUA_GLOBALSINDEX, "getmetatable", &getMetatable);
+    wrapFunction(L, LUA_GLOBALSINDEX, "pcall", &catchError);
+    wrapFunction(L, LUA_GLOBALSINDEX, "xpcall", &catchError);
+    const struct {
+        const char* library;
+        const char* name;
+        lua_CFunction wrapper;
+    } wrapped[] = {
+        {"debug", "sethook", &setHook},          {"debug", "gethook", &getHook},
+        {"debug", "getmetatable", &getMetatable}, {"debug", "setmetatable", &setMetatable},
+        {"debug", "getregistry", &reachFinalizers}, {"coroutine", "resume", &catchError},
+    };
+    for (const auto& function : wrapped) {
+        lua_pushstring(L, function.library);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_istable(L, -1))
+            wrapFunction(L, lua_gettop(L), function.name, function.wrapper);
+        lua_pop(L, 1);
+    }
 }
 
 int level(lua_State* L)

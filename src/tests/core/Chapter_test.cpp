@@ -301,7 +301,7 @@ TEST_F(ChapterTest, ScriptLookupNamesTheProblem)
 {
     Chapter* ch1 = chapter("ch1");
     ch1->load();
-    LuaInterface::registerFunction(LuaInterface::guarded<lookUpChapter>, "testGetChapter");
+    LuaInterface::registerFunction(lookUpChapter, "testGetChapter");
     EXPECT_NO_THROW(lua("testGetChapter('ch1')"));
     try {
         lua("testGetChapter('nothere')");
@@ -427,7 +427,7 @@ TEST_F(ObjectReferenceTest, StaleReferenceFailsAndALaterObjectOfTheNameIsFound)
 
 TEST_F(ObjectReferenceTest, TypedGetterRaisesClassMismatch)
 {
-    LuaInterface::registerFunction(LuaInterface::guarded<animatorOnly>, "testTyped");
+    LuaInterface::registerFunction(animatorOnly, "testTyped");
     try {
         lua("testTyped('ch1.door')");
         ADD_FAILURE();

@@ -57,7 +57,7 @@ class ArgumentCheckTest : public LuaTest, public ::testing::WithParamInterface<C
 TEST_P(ArgumentCheckTest, GivesTheMessageWithTheSignature)
 {
     currentCheck = &GetParam();
-    LuaInterface::registerFunction(LuaInterface::guarded<check>, "t.check");
+    LuaInterface::registerFunction(check, "t.check");
     StackBalance balance(L);
     // Called through pcall directly, the check's caller is not a Lua function: no position prefix.
     const std::string code = "local ok, e = pcall(t.check" + std::string(*GetParam().call ? ", " : "") +
@@ -316,7 +316,7 @@ int returnMany(lua_State* L)
 
 TEST_F(LuaTest, PushStringsGrowsTheStackOrRaisesWhenItCannot)
 {
-    LuaInterface::registerFunction(LuaInterface::guarded<returnMany>, "t.many");
+    LuaInterface::registerFunction(returnMany, "t.many");
     StackBalance balance(L);
     EXPECT_EQ(result("return select('#', t.many(0))"), "0");
     EXPECT_EQ(result("return select('#', t.many(5000))"), "5000");
@@ -592,7 +592,7 @@ int plainThrower(lua_State*)
 TEST_F(LuaTest, EngineExceptionsBecomeLuaErrorsWithTheirMessageAtTheCallingLine)
 {
     LuaInterface::registerFunctions(throwers);
-    LuaInterface::registerFunction(LuaInterface::guarded<plainThrower>, "t.plain");
+    LuaInterface::registerFunction(plainThrower, "t.plain");
     StackBalance balance(L);
     destroyed = 0;
     auto failure = [this](const std::string& call) {
@@ -621,7 +621,7 @@ TEST_F(LuaTest, EngineExceptionsBecomeLuaErrorsWithTheirMessageAtTheCallingLine)
 TEST_F(LuaTest, RegisteredValuesNameTheirTableEntryAndFunction)
 {
     LuaInterface::registerFunctions(throwers);
-    LuaInterface::registerFunction(LuaInterface::guarded<plainThrower>, "t.plain");
+    LuaInterface::registerFunction(plainThrower, "t.plain");
     LuaInterface::execute(L, "t.script = function() end; t.number = 1", "", "");
     StackBalance balance(L);
     const auto lookUp = [this](const char* name, auto read) {
@@ -634,7 +634,7 @@ TEST_F(LuaTest, RegisteredValuesNameTheirTableEntryAndFunction)
     EXPECT_EQ(lookUp("thrower", tarvolua::toEntry), &throwers[0]);
     EXPECT_EQ(lookUp("thrower", tarvolua::toFunction), &thrower);
     EXPECT_EQ(lookUp("plain", tarvolua::toEntry), nullptr);
-    EXPECT_EQ(lookUp("plain", tarvolua::toFunction), &LuaInterface::guarded<plainThrower>);
+    EXPECT_EQ(lookUp("plain", tarvolua::toFunction), &plainThrower);
     for (const char* other : {"script", "number", "missing"}) {
         EXPECT_EQ(lookUp(other, tarvolua::toEntry), nullptr) << other;
         EXPECT_EQ(lookUp(other, tarvolua::toFunction), nullptr) << other;
@@ -658,7 +658,7 @@ TEST_F(LuaTest, EveryRegisteredFunctionIsReachedAndNamesEachOfItsArguments)
     EXPECT_EQ(calls["__object__metatable.__newindex"], "__object__metatable.__newindex(object, property, value)");
     EXPECT_EQ(calls["object.setProperty"], "object.setProperty(object, property, value)");
     // a plain function, a Lua function and a value are no entries
-    LuaInterface::registerFunction(LuaInterface::guarded<plainThrower>, "t.plain");
+    LuaInterface::registerFunction(plainThrower, "t.plain");
     LuaInterface::execute(L, "t.script = function() end; t.number = 1", "", "");
     for (const tarvolua::ReachedEntry& found : tarvolua::reachableEntries(L))
         EXPECT_NE(found.name.rfind("t.", 0), 0u) << found.name;

@@ -472,7 +472,7 @@ TEST_F(LuaTest, WarningsAreRaisedInDebugMode)
         EXPECT_EQ(vorn::testing::protectedCall(L, [](lua_State* state) { LuaInterface::warning(state, "soft"); }),
                   "");
     }
-    LuaInterface::registerFunction(LuaInterface::guarded<warnFromScript>, "t.warn");
+    LuaInterface::registerFunction(warnFromScript, "t.warn");
     UI root;
     cfgMap()["debug_mode"] = "1";
     EXPECT_EQ(result("local ok, e = pcall(function()\n t.warn() end) return e"),

@@ -14,10 +14,12 @@
 // used shows as a sanitizer report.
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <lualib.h>
 #include <tarvolua/boundary.h>
 #include <tarvolua/registered.h>
 #include <vorn/testing/luatesting.h>
@@ -327,7 +329,7 @@ protected:
     {
         SceneTest::SetUp();
         switchTo("ch1.room1");
-        lua_register(luaState(), "bait_level", tarvolua::guarded<levelOfCaller>);
+        LuaInterface::registerFunction(levelOfCaller, "bait_level");
         run(kGame);
     }
     void run(const std::string& code)
@@ -477,6 +479,145 @@ TEST_F(LuaTest, AFinalizerThatCallsTheEngineLeavesTheNextToTheNextAllocation)
                       "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
         EXPECT_LT(std::stoi(result("return finalized")), 5000) << call;
     }
+}
+
+// A coroutine that an engine function's error ends (error() is one) leaves no hold of the collector
+// behind, however it was resumed and whether or not the game has made finalizers: a game that fails
+// one a frame while making garbage keeps its heap bounded, within the frame and across frames.
+TEST_F(LuaTest, ACoroutineEndedByAnEnginesErrorLeavesTheCollectorRunning)
+{
+    const char* const failures[] = {
+        "coroutine.resume(coroutine.create(function() error('x') end))",
+        "pcall(coroutine.wrap(function() error('x') end))",
+        "coroutine.resume(coroutine.create(function() string.trim(nil) end))",
+    };
+    for (const bool finalizers : {false, true}) {
+        for (const char* failure : failures) {
+            SCOPED_TRACE(std::string(failure) + (finalizers ? " with finalizers" : ""));
+            if (finalizers)
+                result("keep = newproxy(true) getmetatable(keep).__gc = function() end");
+            result("collectgarbage('collect') base = collectgarbage('count') peak = base");
+            // Within one call: a pure Lua loop after the coroutine, 24 MB of garbage.
+            result(std::string(failure) + " for i = 1, 24 do local s = string.rep('x', 1000000 + i) "
+                                          "peak = math.max(peak, collectgarbage('count')) end");
+            EXPECT_LT(std::stod(result("return peak - base")), 12 * 1024.0);
+            // Across frames: one coroutine failed and 1 MB of garbage a frame.
+            for (int frame = 0; frame < 24; ++frame)
+                result(std::string(failure) + " for i = 1, 16 do local t = {string.rep('y', 65536 + i)} end "
+                                              "peak = math.max(peak, collectgarbage('count'))");
+            EXPECT_LT(std::stod(result("return peak - base")), 12 * 1024.0);
+        }
+    }
+}
+
+// Finalizers that call the engine and then allocate run one after another, not one inside the other,
+// whatever hook the game keeps; the game's hook fires as it would without the engine's hold (the same
+// count of events for the same instructions) and debug.gethook gives it, inside a finalizer too.
+TEST_F(LuaTest, FinalizersThatCallTheEngineRunOneAfterAnotherUnderTheGamesHook)
+{
+    const auto result = [this](const std::string& code) {
+        try {
+            return LuaTest::result(code);
+        } catch (const yktypes::exception& e) {
+            ADD_FAILURE() << code << ": " << e.getMessage();
+            return std::string();
+        }
+    };
+    const struct {
+        const char* hook;
+        const char* gives;
+    } hooks[] = {
+        {"", "nil  0"},
+        {"debug.sethook(watch, '', 1000)", "function  1000"},
+        {"debug.sethook(watch, 'l')", "function l 0"},
+        {"debug.sethook(watch, 'cr', 7)", "function cr 7"},
+    };
+    result("function watch() events = events + 1 end "
+           "function describe(f, mask, count) return type(f) .. ' ' .. mask .. ' ' .. count end "
+           "function loop() for i = 1, 20000 do string.trim(' x ') end end");
+    const auto events = [&result](const char* hook) {
+        return result(std::string("events = 0 ") + hook + " loop() debug.sethook() return events");
+    };
+    // The events of the loop before the game made a finalizer, when the engine holds nothing.
+    std::vector<std::string> before;
+    for (const auto& hook : hooks)
+        before.push_back(events(hook.hook));
+    for (std::size_t i = 0; i < std::size(hooks); ++i) {
+        SCOPED_TRACE(hooks[i].hook);
+        result(std::string("events = 0 ") + hooks[i].hook +
+               " depth = 0 deepest = 0 finalized = 0 "
+               "for i = 1, 300 do local p = newproxy(true) getmetatable(p).__gc = function() "
+               "  depth = depth + 1 deepest = math.max(deepest, depth) finalized = finalized + 1 "
+               "  string.trim(' x ') seen = describe(debug.gethook()) "
+               "  for j = 1, 20 do local t = {j, tostring(j)} end "
+               "  depth = depth - 1 end end "
+               "collectgarbage('collect')");
+        EXPECT_EQ(result("return finalized"), "300");
+        EXPECT_EQ(result("return deepest"), "1");
+        EXPECT_EQ(result("return seen"), hooks[i].gives);
+        EXPECT_EQ(result("return describe(debug.gethook())"), hooks[i].gives);
+        result("debug.sethook()");
+        EXPECT_EQ(events(hooks[i].hook), before[i]);
+    }
+}
+
+// Every C function a script reaches, from the globals and through a class table's call, is one the
+// registrar made (so its body holds and its exceptions become Lua errors), but for Lua's own libraries
+// and the boundary's wrappers of them.
+TEST_F(EveryFunctionTest, EveryCFunctionAScriptReachesIsRegisteredThroughTheRegistrar)
+{
+    lua_State* L = luaState();
+    // Lua's own functions, as a bare state has them.
+    std::set<lua_CFunction> library;
+    lua_State* bare = luaL_newstate();
+    luaL_openlibs(bare);
+    lua_pushvalue(bare, LUA_GLOBALSINDEX);
+    const auto collect = [&library](lua_State* S, auto&& self, int depth) -> void {
+        lua_pushnil(S);
+        while (lua_next(S, -2)) {
+            if (lua_iscfunction(S, -1))
+                library.insert(lua_tocfunction(S, -1));
+            else if (lua_istable(S, -1) && depth < 1)
+                self(S, self, depth + 1);
+            lua_pop(S, 1);
+        }
+    };
+    collect(bare, collect, 0);
+    lua_close(bare);
+
+    std::vector<std::string> unguarded;
+    std::set<const void*> seen;
+    const auto walk = [&](auto&& self, const std::string& path) -> void {
+        if (!lua_istable(L, -1) || !seen.insert(lua_topointer(L, -1)).second)
+            return;
+        // A class table's constructor: its metatable's __call.
+        if (lua_getmetatable(L, -1)) {
+            lua_getfield(L, -1, "__call");
+            if (lua_iscfunction(L, -1) && !tarvolua::isRegistered(L, -1))
+                unguarded.push_back(path + "()");
+            lua_pop(L, 2);
+        }
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            const std::string name = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "?";
+            const std::string full = path.empty() ? name : path + "." + name;
+            if (lua_iscfunction(L, -1)) {
+                const bool wrapper = lua_getupvalue(L, -1, 1) != nullptr;
+                const bool wrapsLibrary = wrapper && lua_iscfunction(L, -1) && library.count(lua_tocfunction(L, -1));
+                if (wrapper)
+                    lua_pop(L, 1);
+                if (!tarvolua::isRegistered(L, -1) && !library.count(lua_tocfunction(L, -1)) && !wrapsLibrary)
+                    unguarded.push_back(full);
+            } else if (name != "package" && name != "_G" && name != "loaded") {
+                self(self, full);
+            }
+            lua_pop(L, 1);
+        }
+    };
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    walk(walk, "");
+    lua_pop(L, 1);
+    EXPECT_TRUE(unguarded.empty()) << ::testing::PrintToString(unguarded);
 }
 
 } // namespace

@@ -56,7 +56,13 @@ int guard(lua_State* L, Body&& body)
     return guard(L, "", std::forward<Body>(body));
 }
 
+// Pushes `function` as Lua calls a single registered function (one outside the tables, a class's
+// constructor): as a registered function's body (FunctionBody), under the guard.
+void pushGuarded(lua_State* L, lua_CFunction function);
+
 // A registrable C function running `F` under the guard, as a registered function's body (FunctionBody).
+// For a function handed straight to Lua (lua_register); what the engine registers goes through the
+// registrar, which guards it itself.
 template <int (*F)(lua_State*)>
 int guarded(lua_State* L)
 {

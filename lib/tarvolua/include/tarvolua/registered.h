@@ -21,8 +21,13 @@ struct ReachedEntry {
 const Function* toEntry(lua_State* L, int index);
 
 // The C++ function behind the value at `index`: an entry's own function for one registered from a
-// table, the C function itself for a plain one; null for anything else (a Lua function, a value).
+// table, the function a single registered function guards (pushGuarded), the C function itself for a
+// plain one; null for anything else (a Lua function, a value).
 lua_CFunction toFunction(lua_State* L, int index);
+
+// Whether the value at `index` is a function the registrar made: from a table of entries, or a single
+// one through pushGuarded. Each runs as a registered function's body, under the guard.
+bool isRegistered(lua_State* L, int index);
 
 // Every function registered from a table of entries that the globals reach, under the shortest dotted
 // name of each place that holds it: breadth first, each table walked once, its string keys in order.

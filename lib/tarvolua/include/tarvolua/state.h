@@ -4,14 +4,28 @@
 // Game code runs where no call is written as well: a finalizer of the game's (a userdata's __gc) at
 // any allocation of Lua's, a number turned into text among them; a metamethod at any read or write of
 // a table that is not raw; an error handler (xpcall's, the traceback) where an error is raised. A state
-// made by newState makes those places harmless for every function registered on it at once:
-//  - Its collector runs only while game code runs. A registered function's body holds it, so no
-//    finalizer of the game's runs inside one; from the first instruction of game code after it, or of
-//    a call of game code (GameCall), the collector runs again, unless the game stopped it itself:
-//    collectgarbage("stop") holds until the game says "restart".
+// made by newState makes those places harmless for every function registered on it at once, and keeps
+// what it needs for that in the state's gate (the allocator's data), never in one thread:
 //  - Each registered function's body (FunctionBody) and each call of game code (GameCall) is one level
 //    deeper than the code it runs in. Game code that a body reaches, by whatever door, is so always
 //    deeper than the code that called the function; the engine tells them apart by the level.
+//  - No finalizer of the game's runs inside a body. Lua runs game code as a finalizer only for a full
+//    userdata whose metatable has __gc, and a game gets hold of such a metatable only through newproxy,
+//    getmetatable or debug.getmetatable of a userdata, debug.setmetatable or debug.getregistry
+//    (keepGameCollectorControl wraps them). Until the game has called one of them, the collector keeps
+//    Lua's own pace everywhere and nothing is held. From then on a body holds the collector, and the
+//    hold ends where game code runs next:
+//     - at its first instruction, through a hook of one instruction on the thread that runs it, or
+//       through the game's own hook on that thread (its events are what the game asked for: the
+//       boundary's hook goes round it, and debug.gethook gives the game's). Lua runs no hook while a
+//       finalizer runs, so a finalizer that calls the engine leaves the next one to after it;
+//     - a thread can end before its next instruction: a coroutine ended by an error the function
+//       raised. The hold is then still the state's, and it ends at the next instruction of the code
+//       that caught the error (pcall, xpcall, coroutine.resume, wrapped as the game calls them), or
+//       as the next engine function returns.
+//    What was allocated while held is collected for as the hold ends, so the collector keeps up with
+//    what game code allocates between engine calls.
+//  - The game's own collectgarbage("stop") holds until the game says "restart".
 // A state made otherwise (luaL_newstate) has neither: its level is always 0.
 
 #include <lua.h>
@@ -21,20 +35,23 @@ namespace tarvolua {
 // What a state made by newState keeps of the boundary (its allocator's data).
 struct Gate;
 
-// A new state whose collector is held until game code runs. Null when there is no memory for it.
+// A new state whose functions the boundary keeps as described above. Null when there is no memory.
 lua_State* newState();
 // Closes a state made by newState or otherwise (the finalizers left run, as lua_close runs them).
 void closeState(lua_State* L);
-// Replaces the base library's collectgarbage by one that keeps the game's "stop" and "restart" across
-// the holds of the engine's functions, and debug.sethook by one that first lets the collector run again
-// where a hook of the boundary's was to. Called once the base and debug libraries are open.
+// Wraps what the game uses to steer the collector, reach a finalizer or go on after an error:
+// collectgarbage keeps the game's "stop" and "restart" across the engine's holds; debug.sethook and
+// debug.gethook set and give the game's hook as Lua does while the boundary's own goes round it;
+// newproxy, getmetatable, debug.getmetatable, debug.setmetatable and debug.getregistry tell the state
+// that finalizers of the game's may run from now on; pcall, xpcall and coroutine.resume end a hold that
+// the thread an error ended left. Called once the base and debug libraries are open.
 void keepGameCollectorControl(lua_State* L);
 
 // The level the running code is at: 0 outside every registered function and call of game code.
 int level(lua_State* L);
 
-// One level deeper from its start to its end, with the collector held for engine code or let run for
-// game code; the level and the collector as they were afterwards.
+// One level deeper from its start to its end, running engine code (the collector held where the game
+// may have finalizers) or game code; the level and the collector as they were afterwards.
 class Level {
 public:
     Level(const Level&) = delete;
@@ -50,14 +67,13 @@ private:
     bool gameRan_ = false;
 };
 
-// A registered function's body: one level deeper, the collector held.
+// A registered function's body: one level deeper, engine code.
 class FunctionBody : private Level {
 public:
     explicit FunctionBody(lua_State* L) : Level(L, false) {}
 };
 
-// A call of game code (lua_pcall of it): one level deeper, the collector running from its first
-// instruction unless the game stopped it.
+// A call of game code (lua_pcall of it): one level deeper, game code from its first instruction.
 class GameCall : private Level {
 public:
     explicit GameCall(lua_State* L) : Level(L, true) {}

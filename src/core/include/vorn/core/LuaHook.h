@@ -29,13 +29,21 @@
 //     themselves, however the game wraps them, and the statement has its turn again when the call
 //     returns.
 //  4. Game code that runs where no call is written is handled at the boundary (tarvolua/state.h),
-//     not by each function. A finalizer cannot run inside a registered function's body: the collector
-//     runs only while game code runs, so turning a number into text, or any other allocation of Lua's,
-//     is safe there. Every registered function's body is a level deeper than its caller, so whatever
-//     game code it reaches (a metamethod, an error handler such as xpcall's) never has the queue's
-//     turn. What the body reads of the game's tables it reads raw (LuaInterface::replaceByRawField,
-//     lua_rawget), so no metamethod runs there at all; a function of the game's it means to call (a
-//     replaced object.getProperty) is a call under rules 1 and 3.
+//     not by each function. A finalizer cannot run inside a registered function's body: once the game
+//     can make finalizers, the collector is held in engine code, so turning a number into text, or
+//     any other allocation of Lua's, is safe there. The hold is the interpreter's, not one thread's:
+//     it ends at the first instruction of game code on whatever thread goes on, also where an error
+//     the function raised ended a coroutine (the code that caught it goes on), and under a debug
+//     hook of the game's (its next event ends it; the game's hook sees only its own events). Every
+//     function the registrar makes (the tables, registerFunction, a class's constructor) is a body;
+//     nothing is pushed to Lua as a bare C function. Every registered function's body is a level
+//     deeper than its caller, so whatever game code it reaches (a metamethod, an error handler such
+//     as xpcall's) never has the queue's turn. What the body reads of the game's tables it reads raw
+//     (LuaInterface::replaceByRawField, lua_rawget), following __index tables as Lua does but never
+//     calling an __index function, so no metamethod runs there at all; a function of the game's it
+//     means to call (a replaced object.getProperty) is a call under rules 1 and 3. A value turned
+//     into text (LuaInterface::valueToString) may run a userdata's __tostring: it is a call under
+//     rule 1.
 
 #include <initializer_list>
 

@@ -152,7 +152,8 @@ ystr fetchGlobalString(const ystr& path);
 // Stores the value on top of the stack (popped) under a plain or dotted script name ("util.rand");
 // missing tables on the way are created, existing ones extended. Throws _LuaError when that fails.
 void registerValue(lua_State* L, const ystr& name);
-// Registers fn under a plain or dotted script name, as registerValue.
+// Registers fn under a plain or dotted script name, as registerValue: as a registered function's body,
+// under the guard (tarvolua::pushGuarded); fn itself is not guarded.
 void registerFunction(lua_CFunction fn, const ystr& name);
 
 // ---- values ----

@@ -7,7 +7,8 @@
 // Lua is built as C++, so a Lua error unwinds C++ frames. No exception of ours ever leaves a function
 // registered with Lua: each namespace file registers its functions from one table of
 // tarvolua::Function entries, whose registrar runs the argument check and the guard (shared with the
-// libraries in tarvolua/boundary.h); a single function goes through LuaInterface::guarded.
+// libraries in tarvolua/boundary.h); a single function (registerFunction, a class's constructor) is
+// guarded by the registrar too.
 
 #include <exception>
 #include <utility>
@@ -120,7 +121,7 @@ void registerFunctions(const tarvolua::Function (&entries)[N])
 // Registers a script value class: the class table `name` with the methods, the registry metatable
 // `name` with the metamethods (each entry with its argument check and the guard, as registerFunctions
 // does), instances finding the methods when indexSelf, and calling the class table constructing an
-// instance through callFunction, which may be null.
+// instance through callFunction (as a registered function's body, under the guard), which may be null.
 void registerClass(const char* name, const tarvolua::Function* methods, std::size_t methodCount,
                    const tarvolua::Function* metamethods, std::size_t metamethodCount, bool indexSelf,
                    lua_CFunction callFunction);
