@@ -84,10 +84,9 @@ int checkedFunction(lua_State* L)
     return 0;
 }
 
-const int kCallsPerLoop = 1000;
-
-// Runs the compiled loop `code` once per iteration, as the engine calls game code (protectedCall).
-void runLoop(benchmark::State& state, lua_State* L, const char* code)
+// Runs the compiled loop `code`, of `calls` engine calls, once per iteration, as the engine calls game
+// code (protectedCall).
+void runLoop(benchmark::State& state, lua_State* L, const char* code, int calls = 1000)
 {
     if (luaL_loadstring(L, code) != 0) {
         state.SkipWithError(lua_tostring(L, -1));
@@ -102,7 +101,7 @@ void runLoop(benchmark::State& state, lua_State* L, const char* code)
         }
     }
     lua_settop(L, loop - 1);
-    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+    state.SetItemsProcessed(state.iterations() * calls);
 }
 
 const char* const kCheckLoop = "local check = bench.check for i = 1, 1000 do check(i, 'a') end";
@@ -134,7 +133,10 @@ void garbageLoop(benchmark::State& state, bool held, bool live, bool finalizers)
     if (finalizers)
         run(state, lua.L(), "proxy = newproxy(true) getmetatable(proxy).__gc = function() end");
     run(state, lua.L(), "collectgarbage()");
-    runLoop(state, lua.L(), "local check = bench.check for i = 1, 1000 do local t = {i, 'a'} check(i, 'a') end");
+    // A hundred thousand calls an iteration: 50 MB live takes a collection cycle every few iterations,
+    // which every measurement so spans many times.
+    runLoop(state, lua.L(), "local check = bench.check for i = 1, 100000 do local t = {i, 'a'} check(i, 'a') end",
+            100000);
     state.counters["MB"] = lua_gc(lua.L(), LUA_GCCOUNT, 0) / 1024.0;
     if (held && !finalizers)
         state.counters["limit"] = 1.1;

@@ -10,14 +10,10 @@
 
 namespace tarvolua {
 
-struct Gate {
-    int level = 0;
-    // Game code runs now (not the body of a registered function).
-    bool gameRuns = false;
+// What a state made by newState keeps of the boundary (its allocator's data): the levels, and the hold.
+struct Gate : detail::Levels {
     // The game stopped the collector (collectgarbage "stop") and has not restarted it.
     bool gameStopped = false;
-    // The game has reached what makes a finalizer of its own: the collector is held in engine code.
-    bool finalizers = false;
     // The collector is held for engine code; the hold ends where game code runs next.
     bool held = false;
     // Bytes allocated while held, not yet collected for.
@@ -51,21 +47,6 @@ void endHold(lua_State* L, Gate& gate, bool collect)
     }
 }
 
-// Lua's memory, as luaL_newstate's; what is allocated while the collector is held is counted in the
-// gate (the allocator's data).
-void* allocate(void* data, void* block, size_t oldSize, size_t size)
-{
-    if (size == 0) {
-        std::free(block);
-        return nullptr;
-    }
-    void* moved = std::realloc(block, size);
-    Gate& gate = *static_cast<Gate*>(data);
-    if (moved && gate.held && size > oldSize)
-        gate.debt += size - oldSize;
-    return moved;
-}
-
 int panic(lua_State* L)
 {
     const char* message = lua_tostring(L, -1);
@@ -75,8 +56,8 @@ int panic(lua_State* L)
 
 Gate* gateOf(lua_State* L)
 {
-    void* data = nullptr;
-    return lua_getallocf(L, &data) == &allocate ? static_cast<Gate*>(data) : nullptr;
+    detail::Levels* levels = detail::levelsOf(L);
+    return levels ? static_cast<Gate*>(levels) : nullptr;
 }
 
 // A hook of one instruction: the hold ends at the first instruction of game code on this thread. Lua
@@ -300,10 +281,34 @@ int collectGarbage(lua_State* L)
 
 } // namespace
 
+namespace detail {
+
+// Lua's memory, as luaL_newstate's; what is allocated while the collector is held is counted in the
+// gate (the allocator's data).
+void* allocate(void* data, void* block, size_t oldSize, size_t size)
+{
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    void* moved = std::realloc(block, size);
+    Gate& gate = *static_cast<Gate*>(static_cast<Levels*>(data));
+    if (moved && gate.held && size > oldSize)
+        gate.debt += size - oldSize;
+    return moved;
+}
+
+void switchCode(lua_State* L, Levels& levels, bool gameRuns)
+{
+    setGameRuns(L, static_cast<Gate&>(levels), gameRuns);
+}
+
+} // namespace detail
+
 lua_State* newState()
 {
     Gate* gate = new Gate;
-    lua_State* L = lua_newstate(&allocate, gate);
+    lua_State* L = lua_newstate(&detail::allocate, static_cast<detail::Levels*>(gate));
     if (!L) {
         delete gate;
         return nullptr;
@@ -348,23 +353,6 @@ int level(lua_State* L)
 {
     const Gate* gate = L ? gateOf(L) : nullptr;
     return gate ? gate->level : 0;
-}
-
-Level::Level(lua_State* L, bool gameRuns) : gate_(gateOf(L)), state_(L)
-{
-    if (!gate_)
-        return;
-    ++gate_->level;
-    gameRan_ = gate_->gameRuns;
-    setGameRuns(L, *gate_, gameRuns);
-}
-
-Level::~Level()
-{
-    if (!gate_)
-        return;
-    setGameRuns(state_, *gate_, gameRan_);
-    --gate_->level;
 }
 
 } // namespace tarvolua

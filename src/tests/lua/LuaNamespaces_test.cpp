@@ -114,6 +114,11 @@ const CallArguments kCalls[] = {
     {"object.VideoObject.stop", "A.video"},
     {"object.Particle.reset", "A.particle"},
     {"object.ParticleSystem.reset", "A.system"},
+    // Registered one by one, outside the tables; constructors called on their class table.
+    {"error", "'bait'"},
+    {"ui.__dismissMessageBox", ""},
+    {"vvec2", "1, 2"},
+    {"vspline", "A.table{0, 0, 10, 10}"},
     // Called on the class table, as vspline(...) is.
     {"vspline.new", "vspline, A.table{0, 0, 10, 10}, vvec2.new(1, 0), vvec2.new(0, 1), 0"},
 };
@@ -153,6 +158,8 @@ function havoc()
 end
 
 -- A finalizer that does the havoc and arms the next, a few dozen times a call.
+hook_events = 0
+
 function arm()
   local proxy = newproxy(true)
   getmetatable(proxy).__gc = function()
@@ -235,7 +242,7 @@ end
 -- Runs the call with its arguments (a function giving them) armed, the havoc done the fire_at-th time
 -- game code runs, as the queue's statement; its outcome in `outcome`: "ok" or "error: <message>", how
 -- many times game code ran in `runs`, and how many switches or resets it did at once in `acted`.
-function runCase(f, arguments, finalizers, fireAt)
+function runCase(f, arguments, finalizers, fireAt, hooked, inCoroutine)
   runs = 0
   fire_at = fireAt
   local args = {n = 0}
@@ -243,16 +250,36 @@ function runCase(f, arguments, finalizers, fireAt)
   pack(arguments())
   bait_acted = 0
   case_level = bait_level()
+  -- Made before the finalizers are armed: the first allocation after them runs them.
+  local call = function() return pcall(f, unpack(args, 1, args.n)) end
+  if inCoroutine then
+    -- The call's error ends the coroutine; one that returns is ended by the next.
+    local co = coroutine.create(function()
+      f(unpack(args, 1, args.n))
+      error('the call returned', 0)
+    end)
+    call = function() return coroutine.resume(co) end
+  end
+  if hooked then debug.sethook(function() hook_events = hook_events + 1 end, 'l') end
   if finalizers then
     collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) collectgarbage()
     finalized = 0
     arm()
   end
   armed = true
-  local ok, message = pcall(f, unpack(args, 1, args.n))
+  local ok, message = call()
+  if message == 'the call returned' then ok, message = true, nil end
   -- The game's next allocation, where the finalizers run at the latest.
   local after = {}
   armed = false
+  if hooked then debug.sethook() end
+  -- The collector runs for the code that goes on: 4 MB of garbage made now is collected as it is made.
+  collectgarbage('setpause', 100)
+  local base = collectgarbage('count')
+  local peak = base
+  for i = 1, 64 do local s = string.rep('g', 65536 + i) peak = math.max(peak, collectgarbage('count')) end
+  grew = peak - base
+  collectgarbage('setpause', 200)
   acted = bait_acted
   if finalizers then collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) collectgarbage() end
   if ok then outcome = 'ok' else outcome = 'error: ' .. tostring(message) end
@@ -307,6 +334,81 @@ const char* findCall(const std::string& function)
         if (function == call.function)
             return call.lua;
     return nullptr;
+}
+
+// A C function a script reaches from the globals: a table entry, a single function the registrar made
+// (registerFunction, a class table's constructor, named by the class table), one of Lua's own
+// libraries or a wrapper of one, or a function pushed to Lua without the registrar.
+struct ReachedFunction {
+    enum Kind { Entry, Single, Library, Unregistered };
+    std::string name;
+    Kind kind;
+};
+
+std::vector<ReachedFunction> reachableCFunctions(lua_State* L)
+{
+    // Lua's own functions, as a bare state has them.
+    std::set<lua_CFunction> library;
+    lua_State* bare = luaL_newstate();
+    luaL_openlibs(bare);
+    lua_pushvalue(bare, LUA_GLOBALSINDEX);
+    lua_pushnil(bare);
+    while (lua_next(bare, -2)) {
+        if (lua_iscfunction(bare, -1))
+            library.insert(lua_tocfunction(bare, -1));
+        if (lua_istable(bare, -1)) {
+            lua_pushnil(bare);
+            while (lua_next(bare, -2)) {
+                if (lua_iscfunction(bare, -1))
+                    library.insert(lua_tocfunction(bare, -1));
+                lua_pop(bare, 1);
+            }
+        }
+        lua_pop(bare, 1);
+    }
+    lua_close(bare);
+
+    // The function at the top of the stack.
+    const auto kindOf = [&library, L]() {
+        if (tarvolua::toEntry(L, -1))
+            return ReachedFunction::Entry;
+        if (tarvolua::isRegistered(L, -1))
+            return ReachedFunction::Single;
+        if (library.count(lua_tocfunction(L, -1)))
+            return ReachedFunction::Library;
+        bool wrapsLibrary = false;
+        if (lua_getupvalue(L, -1, 1)) {
+            wrapsLibrary = lua_iscfunction(L, -1) && library.count(lua_tocfunction(L, -1));
+            lua_pop(L, 1);
+        }
+        return wrapsLibrary ? ReachedFunction::Library : ReachedFunction::Unregistered;
+    };
+    std::vector<ReachedFunction> reached;
+    std::set<const void*> seen;
+    const auto walk = [&](auto&& self, const std::string& path) -> void {
+        if (!seen.insert(lua_topointer(L, -1)).second)
+            return;
+        if (lua_getmetatable(L, -1)) {
+            lua_getfield(L, -1, "__call");
+            if (lua_iscfunction(L, -1))
+                reached.push_back({path, kindOf()});
+            lua_pop(L, 2);
+        }
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            const std::string name = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "?";
+            const std::string full = path.empty() ? name : path + "." + name;
+            if (lua_iscfunction(L, -1))
+                reached.push_back({full, kindOf()});
+            else if (lua_istable(L, -1) && name != "package" && name != "_G" && name != "loaded")
+                self(self, full);
+            lua_pop(L, 1);
+        }
+    };
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    walk(walk, "");
+    lua_pop(L, 1);
+    return reached;
 }
 
 // A function reached from the globals, and the Lua expression list it is called with.
@@ -376,6 +478,15 @@ protected:
             if (unknown.empty())
                 calls.push_back({reached.name, arguments});
         }
+        // The functions registered one by one, each with its arguments.
+        for (const ReachedFunction& reached : reachableCFunctions(luaState())) {
+            if (reached.kind != ReachedFunction::Single || reached.name == "bait_level")
+                continue;
+            if (const char* call = findCall(reached.name))
+                calls.push_back({reached.name, call});
+            else
+                ADD_FAILURE() << reached.name << ": no arguments for this function";
+        }
         return calls;
     }
 };
@@ -396,15 +507,21 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
     const int kMaxPlaces = 6;
     // The doors: finalizers; metatables on the tables handed in, the namespace and its class tables; the
     // namespace's getProperty replaced.
+    // Finalizers also under a debug hook of the game's, and from inside a coroutine that the call's
+    // error ends.
     struct Door {
         const char* name;
         const char* setUp;     // Lua run after makeCase
         const char* tearDown;  // and after the call
         bool finalizers;
         bool tables;
+        bool hooked = false;
+        bool inCoroutine = false;
     };
     const Door doors[] = {
         {"finalizers", "", "", true, false},
+        {"finalizers under the game's hook", "", "", true, false, true},
+        {"finalizers in a coroutine", "", "", true, false, false, true},
         {"metamethods", "hostileNamespace()", "peaceableNamespace()", false, true},
         {"replaced functions", "replacedFunctions()", "peaceableNamespace()", false, false},
     };
@@ -418,13 +535,15 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
                 run(door.setUp);
                 const std::string runCase = "runCase(" + call.function + ", function() return " +
                                             call.arguments + " end, " + (finalizers ? "true" : "false") + ", " +
-                                            std::to_string(place) + ")";
+                                            std::to_string(place) + ", " + (door.hooked ? "true" : "false") +
+                                            ", " + (door.inCoroutine ? "true" : "false") + ")";
                 // As the queue runs its statement: the statement's own code has the turn.
                 session().queuedCommandTurn = LuaInterface::callLevel() + 1;
                 run(runCase);
                 session().queuedCommandTurn = 0;
                 run(door.tearDown);
                 EXPECT_EQ(lua("acted"), "0") << "a switch or reset done at once";
+                EXPECT_LT(std::stod(lua("grew")), 3 * 1024.0) << "the collector held after the call";
                 if (finalizers && lua("kind") == "ok")
                     EXPECT_NE(lua("finalized"), "0") << "no finalizer ran";
                 EXPECT_TRUE(lua("kind") == "ok" || lua("kind") == "string") << lua("outcome");
@@ -566,58 +685,16 @@ TEST_F(LuaTest, FinalizersThatCallTheEngineRunOneAfterAnotherUnderTheGamesHook)
 // and the boundary's wrappers of them.
 TEST_F(EveryFunctionTest, EveryCFunctionAScriptReachesIsRegisteredThroughTheRegistrar)
 {
-    lua_State* L = luaState();
-    // Lua's own functions, as a bare state has them.
-    std::set<lua_CFunction> library;
-    lua_State* bare = luaL_newstate();
-    luaL_openlibs(bare);
-    lua_pushvalue(bare, LUA_GLOBALSINDEX);
-    const auto collect = [&library](lua_State* S, auto&& self, int depth) -> void {
-        lua_pushnil(S);
-        while (lua_next(S, -2)) {
-            if (lua_iscfunction(S, -1))
-                library.insert(lua_tocfunction(S, -1));
-            else if (lua_istable(S, -1) && depth < 1)
-                self(S, self, depth + 1);
-            lua_pop(S, 1);
-        }
-    };
-    collect(bare, collect, 0);
-    lua_close(bare);
-
-    std::vector<std::string> unguarded;
-    std::set<const void*> seen;
-    const auto walk = [&](auto&& self, const std::string& path) -> void {
-        if (!lua_istable(L, -1) || !seen.insert(lua_topointer(L, -1)).second)
-            return;
-        // A class table's constructor: its metatable's __call.
-        if (lua_getmetatable(L, -1)) {
-            lua_getfield(L, -1, "__call");
-            if (lua_iscfunction(L, -1) && !tarvolua::isRegistered(L, -1))
-                unguarded.push_back(path + "()");
-            lua_pop(L, 2);
-        }
-        lua_pushnil(L);
-        while (lua_next(L, -2)) {
-            const std::string name = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "?";
-            const std::string full = path.empty() ? name : path + "." + name;
-            if (lua_iscfunction(L, -1)) {
-                const bool wrapper = lua_getupvalue(L, -1, 1) != nullptr;
-                const bool wrapsLibrary = wrapper && lua_iscfunction(L, -1) && library.count(lua_tocfunction(L, -1));
-                if (wrapper)
-                    lua_pop(L, 1);
-                if (!tarvolua::isRegistered(L, -1) && !library.count(lua_tocfunction(L, -1)) && !wrapsLibrary)
-                    unguarded.push_back(full);
-            } else if (name != "package" && name != "_G" && name != "loaded") {
-                self(self, full);
-            }
-            lua_pop(L, 1);
-        }
-    };
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    walk(walk, "");
-    lua_pop(L, 1);
-    EXPECT_TRUE(unguarded.empty()) << ::testing::PrintToString(unguarded);
+    std::vector<std::string> unregistered, singles;
+    for (const ReachedFunction& reached : reachableCFunctions(luaState())) {
+        if (reached.kind == ReachedFunction::Unregistered)
+            unregistered.push_back(reached.name);
+        if (reached.kind == ReachedFunction::Single)
+            singles.push_back(reached.name);
+    }
+    EXPECT_TRUE(unregistered.empty()) << ::testing::PrintToString(unregistered);
+    for (const char* single : {"error", "ui.__dismissMessageBox", "vvec2", "vspline"})
+        EXPECT_NE(std::find(singles.begin(), singles.end(), single), singles.end()) << single;
 }
 
 } // namespace

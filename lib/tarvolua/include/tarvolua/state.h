@@ -28,12 +28,11 @@
 //  - The game's own collectgarbage("stop") holds until the game says "restart".
 // A state made otherwise (luaL_newstate) has neither: its level is always 0.
 
+#include <cstddef>
+
 #include <lua.h>
 
 namespace tarvolua {
-
-// What a state made by newState keeps of the boundary (its allocator's data).
-struct Gate;
 
 // A new state whose functions the boundary keeps as described above. Null when there is no memory.
 lua_State* newState();
@@ -50,6 +49,33 @@ void keepGameCollectorControl(lua_State* L);
 // The level the running code is at: 0 outside every registered function and call of game code.
 int level(lua_State* L);
 
+namespace detail {
+
+// What every level reads and writes: the first part of a state's gate, kept here so that a level
+// costs a registered function only its counting until the game can make finalizers.
+struct Levels {
+    int level = 0;
+    // Game code runs now (not the body of a registered function).
+    bool gameRuns = false;
+    // The game can make finalizers: the collector is held in engine code (switchCode).
+    bool finalizers = false;
+};
+
+// The allocator of a state made by newState, whose data is its gate.
+void* allocate(void* data, void* block, size_t oldSize, size_t size);
+
+inline Levels* levelsOf(lua_State* L)
+{
+    void* data = nullptr;
+    return lua_getallocf(L, &data) == &allocate ? static_cast<Levels*>(data) : nullptr;
+}
+
+// Game code runs from now on on thread L, or engine code, where the game can make finalizers: the
+// collector follows.
+void switchCode(lua_State* L, Levels& levels, bool gameRuns);
+
+} // namespace detail
+
 // One level deeper from its start to its end, running engine code (the collector held where the game
 // may have finalizers) or game code; the level and the collector as they were afterwards.
 class Level {
@@ -58,11 +84,34 @@ public:
     Level& operator=(const Level&) = delete;
 
 protected:
-    Level(lua_State* L, bool gameRuns);
-    ~Level();
+    Level(lua_State* L, bool gameRuns) : levels_(detail::levelsOf(L)), state_(L)
+    {
+        if (!levels_)
+            return;
+        ++levels_->level;
+        gameRan_ = levels_->gameRuns;
+        run(gameRuns);
+    }
+    ~Level()
+    {
+        if (!levels_)
+            return;
+        run(gameRan_);
+        --levels_->level;
+    }
 
 private:
-    Gate* gate_;
+    void run(bool gameRuns)
+    {
+        if (levels_->gameRuns == gameRuns)
+            return;
+        if (levels_->finalizers)
+            detail::switchCode(state_, *levels_, gameRuns);
+        else
+            levels_->gameRuns = gameRuns;
+    }
+
+    detail::Levels* levels_;
     lua_State* state_;
     bool gameRan_ = false;
 };
