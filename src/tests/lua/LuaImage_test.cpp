@@ -187,6 +187,24 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"image.create{dataset = 'ch1', name = 'tiles', type = 'TiledImage', texture = redTexture, w = 4, "
                    "h = 4, tile_w = 2} return image.getProperty('ch1.tiles', 'tile_w')",
                    "2"},
+        // a table's fields through the tables __index holds (a game's defaults), never from a function
+        ScriptCase{"local defaults = {dataset = 'ch1', type = 'CompositeImage', w = 100, h = 50} "
+                   "image.create(setmetatable({name = 'box'}, {__index = defaults})) "
+                   "return image.getProperty('ch1.box', 'w') .. 'x' .. image.getProperty('ch1.box', 'h')",
+                   "100x50"},
+        ScriptCase{"local part = setmetatable({x = 1, y = 2}, {__index = {w = 3, h = 4}}) "
+                   "image.setProperty('ch1.frame', 'references', "
+                   "{setmetatable({image = 'ch1.red'}, {__index = part})}) "
+                   "local r = image.getProperty('ch1.frame', 'references')[1] "
+                   "return r.name .. ' ' .. r.x .. ' ' .. r.y .. ' ' .. r.w .. ' ' .. r.h",
+                   "red 1 2 3 4"},
+        ScriptCase{"image.create(setmetatable({dataset = 'ch1', name = 'box', type = 'CompositeImage'}, "
+                   "{__index = function() error('asked') end})) "
+                   "return image.getProperty('ch1.box', 'w') .. ' by ' .. image.getProperty('ch1.box', 'h')",
+                   "0 by 0"},
+        ScriptCase{"image.setProperty('ch1.frame', 'references', {setmetatable({image = 'ch1.red', y = 0, w = 1, "
+                   "h = 1}, {__index = function() error('asked') end})})",
+                   "No key in Lua table: 'x'"},
         ScriptCase{"image.create{dataset = 'ch1', name = 'x', type = 'Sprite'}",
                    "image.create: unknown image type 'Sprite', expected 'Image', 'CompositeImage' or 'TiledImage'"},
         ScriptCase{"image.create{dataset = 'ch1', name = 'x', references = {}}",

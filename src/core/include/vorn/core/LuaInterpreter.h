@@ -105,7 +105,8 @@ ystr rawHookLookup(const ystr& table, const ystr& name);
 
 // Replaces the table on top of the stack by its field `key` read raw, or, when it has none, by that of
 // the table its metatable's __index holds, and so on (a namespace that falls back to another, as ui to
-// the globals); nil when none has it, when __index is a function, or when the top is not a table.
+// the globals; a table handed in whose defaults come from setmetatable(t, {__index = defaults})); nil
+// when none has it, when __index is a function (never called), or when the top is not a table.
 void replaceByRawField(lua_State* L, const ystr& key);
 // Pushes the global of that name read as replaceByRawField reads.
 void pushRawGlobal(lua_State* L, const ystr& name);
