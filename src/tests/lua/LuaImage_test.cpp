@@ -318,6 +318,27 @@ TEST_F(ImageTest, AnImageShownByAnObjectOfAnotherChapterIsKeptUntilTheObjectGoes
     EXPECT_FALSE(ch1->getTextures().count(kRed));
 }
 
+// The keys of image.create's table are turned into text before the image takes its texture: a key's
+// __tostring is game code, and one that destroys the texture (nothing refuses it, no registered image
+// uses it yet) leaves nothing made on the freed texture.
+TEST_F(ImageTest, AKeysTextIsTakenBeforeTheImageHoldsItsTexture)
+{
+    EXPECT_EQ(scriptOutcome("blue = image.createTexture('ch1', 'images/blue.png') "
+                            "local key = newproxy(true) "
+                            "getmetatable(key).__tostring = function() "
+                            "image.destroyTexture('ch1', blue) return 'k' end "
+                            "return framework(image.create, {dataset = 'ch1', name = 'made', texture = blue, w = 8, "
+                            "h = 8, [key] = 1})"),
+              "Texture doesn't exist: 'data/chapters/ch1/images/blue.png' in dataset 'ch1'");
+    ASSERT_FALSE(ch1->hasImage("made")) << "made on a freed texture";
+    // A key's text still names a property.
+    EXPECT_EQ(scriptOutcome("local key = newproxy(true) "
+                            "getmetatable(key).__tostring = function() return 'rotated' end "
+                            "image.create{dataset = 'ch1', name = 'turned', texture = redTexture, w = 4, h = 4, "
+                            "[key] = true} return image.getProperty('ch1.turned', 'rotated')"),
+              "true");
+}
+
 TEST_F(ImageTest, ARelativeTextureIsUnmanagedAndLoadsOnFirstUse)
 {
     EXPECT_EQ(scriptOutcome("return image.createTexture('ch1', 'images/blue.png')"), "data/chapters/ch1/images/blue.png");

@@ -159,7 +159,9 @@ void registerFunction(lua_CFunction fn, const ystr& name);
 
 // ---- values ----
 
-// A printable form of any value; the stack is left as found.
+// A printable form of any value; the stack is left as found. A userdata's __tostring (also one inside a
+// table) is game code, called as protectedCall calls it: a caller holds nothing across it
+// (vorn/core/LuaHook.h, rule 1).
 ystr valueToString(lua_State* L, int index);
 // Pushes the text, every byte; returns 1.
 int pushString(lua_State* L, const ystr& text);
