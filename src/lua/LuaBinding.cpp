@@ -8,7 +8,6 @@
 
 namespace vorn {
 
-using LuaInterface::detail::absoluteIndex;
 using LuaInterface::detail::copyText;
 
 namespace LuaInterface {
@@ -144,13 +143,13 @@ int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDe
 
 namespace {
 
-// Pushes table[key] for the table at `index`, read raw: a table handed to a function is plain data, and
-// a metamethod of its would be game code run inside the function.
+// Pushes table[key] for the table at `index` as replaceByRawField reads it: raw, then through the tables
+// __index holds, as a game writes its defaults (setmetatable(t, {__index = defaults})). An __index
+// function is never called: it would be game code run inside the function.
 void pushField(lua_State* L, int index, const ystr& key)
 {
-    index = absoluteIndex(L, index);
-    lua_pushlstring(L, key.data(), key.size());
-    lua_rawget(L, index);
+    lua_pushvalue(L, index);
+    replaceByRawField(L, key);
 }
 
 // Pushes table[key] for the table at `index`, raising when it is nil.

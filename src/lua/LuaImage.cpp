@@ -2,6 +2,7 @@
 // destroyed at run time.
 
 #include <memory>
+#include <utility>
 
 #include <tarvo/rendersystem.h>
 #include <tarvoui/dataset.h>
@@ -258,8 +259,41 @@ bool isConstructionKey(const ystr& key)
     return false;
 }
 
+// The entries of the table at argument 1 that set something once the image is made (every key but the
+// construction keys), each with its key's text, taken before anything is read or held: turning a key
+// that is neither a string nor a number into text (valueToString) may call its __tostring, game code
+// that could destroy the texture or a part the image is about to take. The keys are converted on a copy
+// of the entries, pushed as {key, value, ...}, which the game cannot change meanwhile; the positions
+// returned are those of its values.
+yarray<std::pair<int, ystr>> takeSettingEntries(lua_State* L)
+{
+    lua_newtable(L);
+    const int copy = lua_gettop(L);
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        lua_pushvalue(L, -2);
+        lua_rawseti(L, copy, ++count);
+        lua_rawseti(L, copy, ++count);
+    }
+    yarray<std::pair<int, ystr>> entries;
+    for (int i = 1; i < count; i += 2) {
+        lua_rawgeti(L, copy, i);
+        const int keyType = lua_type(L, -1);
+        const ystr key = keyType == LUA_TSTRING || keyType == LUA_TNUMBER ? LuaInterface::detail::copyText(L, -1)
+                                                                          : LuaInterface::valueToString(L, -1);
+        lua_pop(L, 1);
+        if (!isConstructionKey(key))
+            entries.push_back({i + 1, key});
+    }
+    return entries;
+}
+
 int createFromTable(lua_State* L)
 {
+    lua_settop(L, 1);
+    const yarray<std::pair<int, ystr>> entries = takeSettingEntries(L);
+    const int copy = lua_gettop(L);
     const ystr type = LuaInterface::getTableStringDefault(L, "type", "Image");
     const ystr datasetName = LuaInterface::getTableString(L, 1, "dataset");
     const ystr name = LuaInterface::getTableString(L, 1, "name");
@@ -281,18 +315,12 @@ int createFromTable(lua_State* L)
     else
         image.reset(new tarvoui::TiledImage(texture, name, rect, 0.0f, 0.0f));
 
-    lua_settop(L, 1);
-    lua_pushnil(L);
-    while (lua_next(L, 1)) {
-        // A copy of the key: converting the key itself in place would derail the walk.
-        const int keyType = lua_type(L, -2);
-        const ystr key = keyType == LUA_TSTRING || keyType == LUA_TNUMBER
-                             ? LuaInterface::detail::copyText(L, -2)
-                             : LuaInterface::valueToString(L, -2);
-        if (key == "references")
+    for (const auto& entry : entries) {
+        lua_rawgeti(L, copy, entry.first);
+        if (entry.second == "references")
             setImageReferences(image.get(), L, lua_gettop(L));
-        else if (!isConstructionKey(key))
-            image->setProperty(key, LuaInterface::toString(L, lua_gettop(L)));
+        else
+            image->setProperty(entry.second, LuaInterface::toString(L, lua_gettop(L)));
         lua_pop(L, 1);
     }
     registerImage(chapter, std::move(image));

@@ -400,6 +400,46 @@ TEST_F(LuaTest, TableFieldHelpersReadTextsAndNumbersWithTheirDefaultsAndErrors)
               "C++ interface: Unable to convert table to string at stack index -1");
 }
 
+// A game's defaults: setmetatable(t, {__index = defaults}), defaults of defaults too. An __index
+// function is never called; a loop of __index tables ends.
+TEST_F(LuaTest, TableFieldHelpersSeeFieldsThroughIndexTablesButNeverCallAnIndexFunction)
+{
+    LuaInterface::execute(L,
+                          "asked = 0 "
+                          "local base = setmetatable({size = 3}, "
+                          "{__index = function() asked = asked + 1 return 9 end}) "
+                          "local defaults = setmetatable({name = 'd', count = 5}, {__index = base}) "
+                          "fields = setmetatable({name = 'own'}, {__index = defaults}) "
+                          "loop = {} setmetatable(loop, {__index = loop})",
+                          "", "");
+    StackBalance balance(L);
+    lua_getglobal(L, "fields");
+    ystr out;
+    EXPECT_TRUE(LuaInterface::tryGetTableString(L, "count", out));
+    EXPECT_EQ(out, "5");
+    EXPECT_FALSE(LuaInterface::tryGetTableString(L, "missing", out));
+    EXPECT_EQ(LuaInterface::getTableString(L, -1, "name"), "own");
+    EXPECT_EQ(LuaInterface::getTableName(L, -1, "count"), "5");
+    EXPECT_EQ(LuaInterface::getTableStringDefault(L, "count", "d"), "5");
+    EXPECT_EQ(LuaInterface::getTableStringDefault(L, "missing", "d"), "d");
+    EXPECT_EQ(LuaInterface::getTableFloat(L, "size"), 3.0f);
+    EXPECT_EQ(LuaInterface::getTableFloatDefault(L, "count", 7.0f), 5.0f);
+    EXPECT_EQ(LuaInterface::getTableFloatDefault(L, "missing", 7.0f), 7.0f);
+    lua_pop(L, 1);
+    lua_getglobal(L, "loop");
+    EXPECT_EQ(LuaInterface::getTableStringDefault(L, "missing", "d"), "d");
+    lua_pop(L, 1);
+    EXPECT_EQ(protectedCall(L,
+                            [](lua_State* s) {
+                                lua_getglobal(s, "fields");
+                                LuaInterface::getTableFloat(s, "missing");
+                            }),
+              "No key in Lua table: 'missing'");
+    lua_getglobal(L, "asked");
+    EXPECT_EQ(lua_tonumber(L, -1), 0);
+    lua_pop(L, 1);
+}
+
 // ---- dotted paths ----
 
 TEST_F(LuaTest, PushSymbolPushesEveryStepAndFailsThroughNonTables)

@@ -187,6 +187,24 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"image.create{dataset = 'ch1', name = 'tiles', type = 'TiledImage', texture = redTexture, w = 4, "
                    "h = 4, tile_w = 2} return image.getProperty('ch1.tiles', 'tile_w')",
                    "2"},
+        // a table's fields through the tables __index holds (a game's defaults), never from a function
+        ScriptCase{"local defaults = {dataset = 'ch1', type = 'CompositeImage', w = 100, h = 50} "
+                   "image.create(setmetatable({name = 'box'}, {__index = defaults})) "
+                   "return image.getProperty('ch1.box', 'w') .. 'x' .. image.getProperty('ch1.box', 'h')",
+                   "100x50"},
+        ScriptCase{"local part = setmetatable({x = 1, y = 2}, {__index = {w = 3, h = 4}}) "
+                   "image.setProperty('ch1.frame', 'references', "
+                   "{setmetatable({image = 'ch1.red'}, {__index = part})}) "
+                   "local r = image.getProperty('ch1.frame', 'references')[1] "
+                   "return r.name .. ' ' .. r.x .. ' ' .. r.y .. ' ' .. r.w .. ' ' .. r.h",
+                   "red 1 2 3 4"},
+        ScriptCase{"image.create(setmetatable({dataset = 'ch1', name = 'box', type = 'CompositeImage'}, "
+                   "{__index = function() error('asked') end})) "
+                   "return image.getProperty('ch1.box', 'w') .. ' by ' .. image.getProperty('ch1.box', 'h')",
+                   "0 by 0"},
+        ScriptCase{"image.setProperty('ch1.frame', 'references', {setmetatable({image = 'ch1.red', y = 0, w = 1, "
+                   "h = 1}, {__index = function() error('asked') end})})",
+                   "No key in Lua table: 'x'"},
         ScriptCase{"image.create{dataset = 'ch1', name = 'x', type = 'Sprite'}",
                    "image.create: unknown image type 'Sprite', expected 'Image', 'CompositeImage' or 'TiledImage'"},
         ScriptCase{"image.create{dataset = 'ch1', name = 'x', references = {}}",
@@ -298,6 +316,27 @@ TEST_F(ImageTest, AnImageShownByAnObjectOfAnotherChapterIsKeptUntilTheObjectGoes
                             "return image.exists('ch1', 'red')"),
               "false");
     EXPECT_FALSE(ch1->getTextures().count(kRed));
+}
+
+// The keys of image.create's table are turned into text before the image takes its texture: a key's
+// __tostring is game code, and one that destroys the texture (nothing refuses it, no registered image
+// uses it yet) leaves nothing made on the freed texture.
+TEST_F(ImageTest, AKeysTextIsTakenBeforeTheImageHoldsItsTexture)
+{
+    EXPECT_EQ(scriptOutcome("blue = image.createTexture('ch1', 'images/blue.png') "
+                            "local key = newproxy(true) "
+                            "getmetatable(key).__tostring = function() "
+                            "image.destroyTexture('ch1', blue) return 'k' end "
+                            "return framework(image.create, {dataset = 'ch1', name = 'made', texture = blue, w = 8, "
+                            "h = 8, [key] = 1})"),
+              "Texture doesn't exist: 'data/chapters/ch1/images/blue.png' in dataset 'ch1'");
+    ASSERT_FALSE(ch1->hasImage("made")) << "made on a freed texture";
+    // A key's text still names a property.
+    EXPECT_EQ(scriptOutcome("local key = newproxy(true) "
+                            "getmetatable(key).__tostring = function() return 'rotated' end "
+                            "image.create{dataset = 'ch1', name = 'turned', texture = redTexture, w = 4, h = 4, "
+                            "[key] = true} return image.getProperty('ch1.turned', 'rotated')"),
+              "true");
 }
 
 TEST_F(ImageTest, ARelativeTextureIsUnmanagedAndLoadsOnFirstUse)

@@ -6,12 +6,13 @@
 //    re-arms itself;
 //  - metamethods: a metatable on every table handed in (the references among them), on the object
 //    namespace and on its class tables;
-//  - replaced functions: the namespace's getProperty, which references call.
-// There the game destroys every object of the scene and the case's images and calls the functions that
-// carry out the queued switch and reset, at the first place game code runs during the call, then at the
-// second, and so on. The call runs as the queue's statement does, with the turn to switch or reset at
-// once, which nothing it reaches may take. Each call does its work or raises a Lua error; a freed object
-// used shows as a sanitizer report.
+//  - replaced functions: the namespace's getProperty, which references call;
+//  - text: a userdata key, or value, in every table handed in, whose __tostring is game code.
+// There the game destroys every object of the scene and the case's images and texture and calls the
+// functions that carry out the queued switch and reset, at the first place game code runs during the
+// call, then at the second, and so on. The call runs as the queue's statement does, with the turn to
+// switch or reset at once, which nothing it reaches may take. Each call does its work or raises a Lua
+// error; a freed object used shows as a sanitizer report.
 
 #include <algorithm>
 #include <iterator>
@@ -96,8 +97,7 @@ struct CallArguments {
 };
 
 const CallArguments kCalls[] = {
-    {"image.create", "A.table{dataset = 'ch1', name = 'bait_new', type = 'CompositeImage', w = 4, h = 4, "
-                     "references = A.table{A.table{image = 'ch1.bait_image', x = 1, y = 2, w = 3, h = 4}}}"},
+    {"image.create", "A.table{dataset = 'ch1', name = 'bait_new', texture = bait_texture, w = 4, h = 4}"},
     {"image.setProperty", "'ch1.bait_composite', 'references', "
                           "A.table{A.table{image = 'ch1.bait_image', x = 1, y = 2, w = 3, h = 4}}"},
     {"image.getProperty", "'ch1.bait_composite', 'references'"},
@@ -138,10 +138,11 @@ function destroyTheScenesObjects()
   for _, child in ipairs(children) do pcall(object.destroy, child) end
 end
 
--- Destroys every object of the scene and the case's images, and, run from inside the call (deeper than
--- the statement's own code, which may switch or reset at once), calls the functions that carry out the
--- queued switch and reset. Only while armed, at the fire_at-th time game code runs during the call (so
--- that each place a call runs game code gets its turn at finding the objects gone); never inside itself.
+-- Destroys every object of the scene and the case's images and texture, and, run from inside the call
+-- (deeper than the statement's own code, which may switch or reset at once), calls the functions that
+-- carry out the queued switch and reset. Only while armed, at the fire_at-th time game code runs during
+-- the call (so that each place a call runs game code gets its turn at finding the objects gone); never
+-- inside itself.
 function havoc()
   if not armed then return end
   runs = runs + 1
@@ -150,6 +151,7 @@ function havoc()
   if bait_level() > case_level then havocs = havocs + 1 end
   destroyTheScenesObjects()
   for _, name in ipairs({'bait_new', 'bait_composite', 'bait_image'}) do pcall(image.destroy, 'ch1', name) end
+  pcall(image.destroyTexture, 'ch1', bait_texture)
   if bait_level() > case_level then
     pcall(scene._queued_reset, 'room1')
     pcall(scene._queued_switchScene, 'ch1.room2', 0, 'none')
@@ -184,16 +186,30 @@ hostile = {
   __tostring = function() havoc() return 'hostile' end,
 }
 
--- The case's values: a parent with a label under it, an image and a composite of ch1; tables (and the
--- references) carry the hostile metatable when `tables` is set.
+-- Every table handed in with a userdata key (keys) or value whose text is the havoc.
+function textTables(keys)
+  A.table = function(t)
+    local proxy = newproxy(true)
+    getmetatable(proxy).__tostring = hostile.__tostring
+    if keys then t[proxy] = 'bait' else t.bait = proxy end
+    return t
+  end
+end
+
+-- The case's values: a parent with a label under it, an image, a composite and a texture of ch1; tables
+-- (and the references) carry the hostile metatable when `tables` is set. The image the last call made
+-- is read first, through its texture.
 function makeCase(tables)
   havocs = 0
   runs = 0
   fire_at = 0
   case_level = 0
+  pcall(image.getProperty, 'ch1.bait_new', 'texture')
   pcall(scene.setBackground, 'ch1.room1')
   destroyTheScenesObjects()
   for _, name in ipairs({'bait_new', 'bait_composite', 'bait_image'}) do pcall(image.destroy, 'ch1', name) end
+  pcall(image.destroyTexture, 'ch1', bait_texture)
+  bait_texture = image.createTexture('ch1', 'room2.png')
   image.create('ch1', 'room1.png', 'bait_image', 0, 0, 4, 4)
   image.create{dataset = 'ch1', name = 'bait_composite', type = 'CompositeImage', w = 10, h = 10}
   local parent = object.create('ImageBox', 'bait_parent', nil, {w = 100, h = 100})
@@ -506,9 +522,8 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
     // until it runs fewer times than that (or kMaxPlaces is reached).
     const int kMaxPlaces = 6;
     // The doors: finalizers; metatables on the tables handed in, the namespace and its class tables; the
-    // namespace's getProperty replaced.
-    // Finalizers also under a debug hook of the game's, and from inside a coroutine that the call's
-    // error ends.
+    // namespace's getProperty replaced; userdata keys and values in the tables handed in. Finalizers
+    // also under a debug hook of the game's, and from inside a coroutine that the call's error ends.
     struct Door {
         const char* name;
         const char* setUp;     // Lua run after makeCase
@@ -524,6 +539,8 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
         {"finalizers in a coroutine", "", "", true, false, false, true},
         {"metamethods", "hostileNamespace()", "peaceableNamespace()", false, true},
         {"replaced functions", "replacedFunctions()", "peaceableNamespace()", false, false},
+        {"userdata keys", "textTables(true)", "", false, false},
+        {"userdata values", "textTables(false)", "", false, false},
     };
     std::vector<std::string> errors;
     for (const Door& door : doors) {

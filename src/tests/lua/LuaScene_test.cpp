@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"return scene.switch('ui.menu')", "Unable to switch scene to UI chapter (ui.menu), not "
                                                      "permitted."},
         ScriptCase{"return scene.switch({scene = 'ch1.room1'})", "No key in Lua table: time"},
+        ScriptCase{"return scene.switch(setmetatable({scene = 'ch1.room1'}, "
+                   "{__index = function() error('asked') end}))",
+                   "No key in Lua table: time"},
         ScriptCase{"return scene.isLocked()", "false"},
         ScriptCase{"return scene.isTransitionActive()", "false"}));
 
@@ -96,6 +99,14 @@ TEST_F(SceneNamespaceTest, SwitchesQueueOneLiteralStatementEachUnlessRepeated)
               "C++ interface: Unable to use 'ch1.room2\\000' as a name, it holds a NUL byte");
     EXPECT_EQ(queued(), Trace{});
     EXPECT_EQ(activeScene()->getFullName(), "ch1.room1");
+}
+
+// A game's defaults: setmetatable(t, {__index = defaults}).
+TEST_F(SceneNamespaceTest, ASwitchTableSeesTheFieldsItsIndexTablesHold)
+{
+    run("local defaults = setmetatable({time = 0.25}, {__index = {effect = 'none'}}) "
+        "scene.switch(setmetatable({scene = 'ch1.room2'}, {__index = defaults}))");
+    EXPECT_EQ(queued(), (Trace{"scene._queued_switchScene('ch1.room2', 0.25, 'none')"}));
 }
 
 TEST_F(SceneNamespaceTest, ResetsQueueALiteralStatementAndAnUnknownSceneOnlyLogs)

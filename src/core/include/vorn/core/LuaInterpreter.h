@@ -105,7 +105,8 @@ ystr rawHookLookup(const ystr& table, const ystr& name);
 
 // Replaces the table on top of the stack by its field `key` read raw, or, when it has none, by that of
 // the table its metatable's __index holds, and so on (a namespace that falls back to another, as ui to
-// the globals); nil when none has it, when __index is a function, or when the top is not a table.
+// the globals; a table handed in whose defaults come from setmetatable(t, {__index = defaults})); nil
+// when none has it, when __index is a function (never called), or when the top is not a table.
 void replaceByRawField(lua_State* L, const ystr& key);
 // Pushes the global of that name read as replaceByRawField reads.
 void pushRawGlobal(lua_State* L, const ystr& name);
@@ -158,7 +159,9 @@ void registerFunction(lua_CFunction fn, const ystr& name);
 
 // ---- values ----
 
-// A printable form of any value; the stack is left as found.
+// A printable form of any value; the stack is left as found. A userdata's __tostring (also one inside a
+// table) is game code, called as protectedCall calls it: a caller holds nothing across it
+// (vorn/core/LuaHook.h, rule 1).
 ystr valueToString(lua_State* L, int index);
 // Pushes the text, every byte; returns 1.
 int pushString(lua_State* L, const ystr& text);
