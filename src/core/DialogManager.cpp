@@ -9,6 +9,7 @@
 #include <vorn/core/ErrorLine.h>
 #include <vorn/core/LuaError.h>
 #include <vorn/core/LuaInterpreter.h>
+#include <vorn/core/Profile.h>
 #include <vorn/core/ScriptHost.h>
 #include <vorn/core/Session.h>
 #include <yktypes/exceptions.h>
@@ -150,9 +151,10 @@ void start(const ystr& name)
 {
     if (state().active)
         return;
-    // The moment before the conversation: a save refused while it runs holds it. The game's
-    // ui.canSaveGame may have started one meanwhile.
-    syncProfileAtWholeMoment();
+    // A save refused while the conversation runs holds the moment the statement starting it has run
+    // (or, started by engine code, the moment before it: the sync is taken at once then, and the
+    // game's ui.canSaveGame may have started a conversation meanwhile).
+    askProfileSync(SyncPassDialog);
     if (state().active)
         return;
     LuaInterface::execute(luaState(), "_dlg={_sequence={}}; setmetatable(_dlg, {__index = _G})", "", "");
@@ -294,8 +296,9 @@ void stop()
     if (scriptHost())
         scriptHost()->endDialog();
     state().active = false;
-    // What the conversation did counts from here, also when a pause or a lock follows at once.
-    syncProfileAtWholeMoment();
+    // What the conversation did counts from the moment the statement ending it has run, also when a
+    // pause or a lock follows in the next one.
+    askProfileSync(SyncPassNone);
 }
 
 void exportSequence()

@@ -16,6 +16,7 @@
 #include <tarvoui/baseobject.h>
 #include <vorn/core/CoreState.h>
 #include <vorn/core/ErrorLine.h>
+#include <vorn/core/Session.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
 #include <yktypes/path.h>
@@ -187,8 +188,15 @@ int callLevel()
 
 int protectedCall(lua_State* L, int arguments, int results, int handler)
 {
-    const tarvolua::GameCall call(L);
-    return lua_pcall(L, arguments, results, handler);
+    int status = 0;
+    {
+        const tarvolua::GameCall call(L);
+        status = lua_pcall(L, arguments, results, handler);
+    }
+    // Where this was the outermost call of game code, its statement has run: a sync it asked for (a
+    // dialog's start or end, a pause) is taken now. The values or the error stay on the stack.
+    takeAskedProfileSync(status != 0);
+    return status;
 }
 
 int pushTraceback(lua_State* L)

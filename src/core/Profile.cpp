@@ -335,16 +335,16 @@ bool Profile::saveToFile()
     return true;
 }
 
-void Profile::syncIfAllowed()
+void Profile::syncIfAllowed(unsigned passing)
 {
     const ProfileBusy busy;
     if (session().sceneLocked)
         syncRefusal = "the scene is locked";
-    else if (DialogManager::state().active)
+    else if (DialogManager::state().active && !(passing & SyncPassDialog))
         syncRefusal = "a dialog runs";
     else if (session().pendingTransition)
         syncRefusal = "a scene transition runs";
-    else if (session().paused)
+    else if (session().paused && !(passing & SyncPassPause))
         syncRefusal = "the game is paused";
     else
         syncRefusal.clear();

@@ -60,6 +60,7 @@ void tickAutosaveClock(float dt)
 
 void updateSession(float dt)
 {
+    takeAskedProfileSync();
     if (!engineViewport())
         return;
     runQueuedLuaStatements();
@@ -88,6 +89,10 @@ void setSessionPaused(bool paused)
     }
     session().paused = paused;
     logSession(paused ? "Session paused" : "Session unpaused");
+    // Paused by the engine (a message box), the sync is taken here, before the game's ui.OnGamePaused;
+    // by a script, once its statement has run.
+    if (paused)
+        askProfileSync(SyncPassPause);
     if (scriptHost()) {
         if (paused)
             scriptHost()->onGamePaused();
@@ -199,10 +204,36 @@ ystr switchStatement(const ystr& name, double seconds, const ystr& effect)
            LuaInterface::stringLiteral(effect) + ")";
 }
 
-void syncProfileAtWholeMoment()
+void syncProfileAtWholeMoment(unsigned passing)
 {
     if (currentProfile() && coreState().profileBusy == 0)
-        currentProfile()->syncIfAllowed();
+        currentProfile()->syncIfAllowed(passing);
+}
+
+void askProfileSync(unsigned passing)
+{
+    session().profileSyncAsked = true;
+    session().profileSyncPasses |= passing;
+    takeAskedProfileSync();
+}
+
+void takeAskedProfileSync(bool failed)
+{
+    // Also called as game code returns where no engine runs (a bare interpreter): nothing is made then.
+    CoreState* state = LiveState<CoreState>::find();
+    if (!state || !state->session.profileSyncAsked || LuaInterface::callLevel() != 0)
+        return;
+    const unsigned passing = state->session.profileSyncPasses;
+    state->session.profileSyncAsked = false;
+    state->session.profileSyncPasses = 0;
+    // Half a statement, half a switch: the sync taken before it holds.
+    if (failed || isSceneChangeUnderway() || isSceneLoadUnderway())
+        return;
+    try {
+        syncProfileAtWholeMoment(passing);
+    } catch (const yktypes::exception& e) {
+        yktypes::Log::warn("vorn", "The profile could not be synced: " + e.getMessage());
+    }
 }
 
 void switchScene(const ystr& name, const ystr& transitionName, float duration, const ystr& data, const ystr& request)

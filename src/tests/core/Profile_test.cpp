@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Session.h>
@@ -207,56 +210,91 @@ TEST_F(ProfilesTest, AnAcceptedWindowCloseSavesWhatThePlayerDid)
     EXPECT_TRUE(saved("2"));
 }
 
-// A close that cannot wait (SIGTERM, a logout) or one the game accepts, while a scene switch or a dialog
-// runs: the save takes no sync then, so the profile holds what the player did up to the moment the switch
-// or the dialog began (the once-a-second sync had no turn in between), and what a dialog or a switch did
-// once it ended, also when a pause follows at once. ui.canSaveGame keeps its say.
-TEST_F(ProfilesTest, ACloseDuringASwitchOrADialogKeepsWhatThePlayerDidUpToItsStart)
-{
-    startWithVariables();
-    ASSERT_TRUE(changeProfile(createProfile("Anna")));
-    lua("ui.OnWindowClose = nil\n"
-        "function ui.startDialog() end function ui.endDialog() end function ui.displayDialogReplies() end\n"
-        "function ui.displayDialog() return 100 end\n"
-        "function ui.canSaveGame() return allowed end allowed = 1");
+// Closes that cannot wait (SIGTERM, a logout: the window's quit that cannot be cancelled) and closes the
+// game accepts, in states whose save takes no sync (a scene switch, a dialog, a pause). The profile
+// "Anna" is current in ch1.room1; the dialog hooks show every line for 100 seconds; ui.canSaveGame
+// answers the global `allowed` (1 at the start of every case).
+class ClosesTest : public ProfilesTest {
+protected:
+    void SetUp() override
+    {
+        ProfilesTest::SetUp();
+        startWithVariables();
+        ASSERT_TRUE(changeProfile(createProfile("Anna")));
+        lua("ui.OnWindowClose = nil\n"
+            "function ui.startDialog() end function ui.endDialog() end function ui.displayDialogReplies() end\n"
+            "function ui.displayDialog() return 100 end\n"
+            "function ui.canSaveGame() return allowed end allowed = 1");
+        switchScene("ch1.room1", "", 0.0f, "");
+        settle();
+        ASSERT_EQ(getActiveSceneName(), "room1");
+        ASSERT_FALSE(ui()->isErrorShown());
+    }
     // Frames without the once-a-second sync: only the syncs of the moments tried here count.
-    const auto step = [this](int count) {
+    void step(int count)
+    {
         for (int i = 0; i < count; ++i) {
             session().syncClock = 0.0f;
             frames(1);
         }
-    };
-    const auto switchTo = [&](const char* scene) {
+    }
+    void switchTo(const char* scene)
+    {
         lua(std::string("scene.switch({scene = '") + scene + "', effect = 'fade', time = 0.5})");
         step(1);
-    };
-    const auto settle = [&] {
+    }
+    void settle()
+    {
         for (int i = 0; i < 600 && (session().pendingTransition || ui()->isLoading()); ++i)
             step(1);
-    };
-    switchScene("ch1.room1", "", 0.0f, "");
-    settle();
-    ASSERT_EQ(getActiveSceneName(), "room1");
-    ASSERT_FALSE(ui()->isErrorShown());
+    }
+    // The closes: the window's quit that cannot be cancelled, and one the game may refuse (it has no
+    // ui.OnWindowClose, so it accepts).
+    static constexpr bool sigterm = false;
+    static constexpr bool accepted = true;
 
-    const auto sigterm = [this] { EXPECT_TRUE(window->dispatchQuitRequest(false)); };
-    const auto accepted = [this] { EXPECT_TRUE(window->dispatchQuitRequest(true)); };
     struct Case {
         const char* what;
         std::function<void()> during; // the player's find, then what the close comes in
-        std::function<void()> close;
-        const char* saved;            // the line the close must have written, or null
-        const char* notSaved;         // one it must not have written, or null
+        bool close;                   // sigterm or accepted
+        std::vector<std::string> saved;    // lines the close must have written
+        std::vector<std::string> notSaved; // lines it must not have written
     };
-    const Case cases[] = {
-        {"a find, then a switch", [&] { set("score", "1"); switchTo("ch1.room2"); }, sigterm, "score: 1", nullptr},
-        {"a find, then a switch back", [&] { set("score", "2"); switchTo("ch1.room1"); }, accepted, "score: 2",
-         nullptr},
+    // Each case closes in a held state; between cases the dialog ends, the boxes go, the game runs on.
+    void run(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.during();
+            ASSERT_FALSE(ui()->isErrorShown());
+            ASSERT_TRUE(session().pendingTransition || lua("return tostring(dialog.isActive())") == "true" ||
+                        session().paused || session().sceneLocked);
+            EXPECT_TRUE(window->dispatchQuitRequest(c.close));
+            const std::string diff = readFile("Anna/vars.diff");
+            for (const std::string& line : c.saved)
+                EXPECT_NE(diff.find(line + "\n"), std::string::npos) << line << " in\n" << diff;
+            for (const std::string& line : c.notSaved)
+                EXPECT_EQ(diff.find(line + "\n"), std::string::npos) << line << " in\n" << diff;
+            lua("dialog.stop() ui.clearQueuedMessageBoxes() vorn.unpause() scene.unlock() allowed = 1");
+            settle();
+        }
+    }
+};
+
+// While a scene switch or a dialog runs: the profile holds what the player did up to the moment the
+// switch or the dialog began (the once-a-second sync had no turn in between), and what a dialog or a
+// switch did once it ended, also when a pause follows at once. ui.canSaveGame keeps its say.
+TEST_F(ClosesTest, ACloseDuringASwitchOrADialogKeepsWhatThePlayerDidUpToItsStart)
+{
+    run({
+        {"a find, then a switch", [&] { set("score", "1"); switchTo("ch1.room2"); }, sigterm, {"score: 1"}, {}},
+        {"a find, then a switch back", [&] { set("score", "2"); switchTo("ch1.room1"); }, accepted, {"score: 2"},
+         {}},
         {"a find, then a dialog", [&] { set("score", "3"); lua("steps = {'Anna:Hello'} dialog.start('lines')"); },
-         sigterm, "score: 3", nullptr},
+         sigterm, {"score: 3"}, {}},
         {"a find, then a dialog, accepted",
-         [&] { set("score", "4"); lua("steps = {'Anna:Hello'} dialog.start('lines')"); }, accepted, "score: 4",
-         nullptr},
+         [&] { set("score", "4"); lua("steps = {'Anna:Hello'} dialog.start('lines')"); }, accepted, {"score: 4"},
+         {}},
         {"a dialog's find, then a pause",
          [&] {
              lua("steps = {\"vars.score = '5'\"} dialog.start('lines')");
@@ -264,37 +302,100 @@ TEST_F(ProfilesTest, ACloseDuringASwitchOrADialogKeepsWhatThePlayerDidUpToItsSta
              EXPECT_EQ(lua("return tostring(dialog.isActive())"), "false");
              lua("vorn.pause()");
          },
-         sigterm, "score: 5", nullptr},
+         sigterm, {"score: 5"}, {}},
         {"a switch, then a pause",
          [&] {
              switchTo("ch1.room2");
              settle();
              lua("vorn.pause()");
          },
-         sigterm, "active_scene: ch1.room2", nullptr},
+         sigterm, {"active_scene: ch1.room2"}, {}},
         {"a find the game will not have saved, then a switch",
          [&] {
              lua("allowed = nil");
              set("score", "7");
              switchTo("ch1.room1");
          },
-         sigterm, nullptr, "score: 7"},
+         sigterm, {}, {"score: 7"}},
+    });
+}
+
+// A dialog's start or end and a pause come in the middle of a statement of the game (a handler, a
+// reply) or from the engine (the message box of the game's menu): the close keeps that statement whole,
+// or nothing of it, and everything the player did before it. The sync they ask for is taken once the
+// statement has run; it passes over the dialog or the pause the statement began, not over a lock, a
+// pause or a dialog that held before, nor over ui.canSaveGame.
+TEST_F(ClosesTest, ACloseDuringADialogOrAPauseKeepsTheStatementThatBeganItWholeOrNothingOfIt)
+{
+    // The reply of the dialog "farewell" runs the global `farewell`.
+    const auto farewell = [&](const std::string& reply) {
+        lua("farewell = \"" + reply + "\" dialog.start('farewell')");
+        ASSERT_EQ(lua("return dialog.getNumReplies()"), "1");
+        lua("dialog.chooseReply(0)");
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.during();
-        ASSERT_FALSE(ui()->isErrorShown());
-        ASSERT_TRUE(session().pendingTransition || lua("return tostring(dialog.isActive())") == "true" ||
-                    session().paused);
-        c.close();
-        const std::string diff = readFile("Anna/vars.diff");
-        if (c.saved)
-            EXPECT_NE(diff.find(std::string(c.saved) + "\n"), std::string::npos) << diff;
-        if (c.notSaved)
-            EXPECT_EQ(diff.find(std::string(c.notSaved) + "\n"), std::string::npos) << diff;
-        lua("dialog.stop() vorn.unpause() allowed = 1");
-        settle();
-    }
+    const auto escape = [&] {
+        window->enqueueKeyEvent(tarvo::KeyEvent::Down, 27, 0);
+        window->enqueueKeyEvent(tarvo::KeyEvent::Up, 27, 0);
+        window->pumpEvents();
+    };
+    lua("function ui.OnKeyDown(key) if key == 27 then ui.messageBox({type = 'menu', text = 'Menu'}) end end");
+    run({
+        {"a dialog started in mid-statement",
+         [&] { lua("vars.score = '1' steps = {'Anna:Hello'} dialog.start('lines') vars.door = 'open'"); }, sigterm,
+         {"score: 1", "door: open"}, {}},
+        {"a dialog started in mid-statement, accepted",
+         [&] { lua("vars.score = '2' steps = {'Anna:Hello'} dialog.start('lines') vars.door = 'ajar'"); }, accepted,
+         {"score: 2", "door: ajar"}, {}},
+        {"a dialog started by a statement that raises",
+         [&] {
+             EXPECT_THROW(lua("vars.score = '11' steps = {'Anna:Hello'} dialog.start('lines') error('no')"),
+                          yktypes::exception);
+         },
+         sigterm, {}, {"score: 11"}},
+        {"a dialog stopped by a reply, then a pause",
+         [&] {
+             farewell("vars.score = '3' dialog.stop() vars.door = 'shut'");
+             lua("vorn.pause()");
+         },
+         sigterm, {"score: 3", "door: shut"}, {}},
+        {"a dialog stopped by a reply that locks the scene after it",
+         [&] { farewell("vars.score = '4' dialog.stop() vars.door = 'wide' scene.lock()"); },
+         sigterm, {}, {"score: 4", "door: wide"}},
+        {"a find just before the menu opens",
+         [&] {
+             set("score", "5");
+             escape();
+             step(1);
+             ASSERT_TRUE(ui()->isMessageBoxActive());
+         },
+         sigterm, {"score: 5"}, {}},
+        {"a find just before the menu opens, accepted",
+         [&] {
+             set("score", "6");
+             escape();
+             step(1);
+             ASSERT_TRUE(ui()->isMessageBoxActive());
+         },
+         accepted, {"score: 6"}, {}},
+        {"a pause asked by a script in mid-statement",
+         [&] { lua("vars.score = '7' vorn.pause() vars.door = 'half'"); }, sigterm, {"score: 7", "door: half"}, {}},
+        {"a find, then a pause asked by a script", [&] { set("score", "8"); lua("vorn.pause()"); }, accepted,
+         {"score: 8"}, {}},
+        {"a dialog started while the game was paused",
+         [&] {
+             lua("vorn.pause()");
+             lua("vars.score = '9' steps = {'Anna:Hello'} dialog.start('lines')");
+         },
+         sigterm, {}, {"score: 9"}},
+        {"a find the game will not have saved, then a pause",
+         [&] {
+             lua("allowed = nil");
+             set("score", "10");
+             escape();
+             step(1);
+         },
+         sigterm, {}, {"score: 10"}},
+    });
 }
 
 TEST_F(ProfilesTest, DamagedProfilesFallBackToTheBackupOrFailWithTheirTexts)

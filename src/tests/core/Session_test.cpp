@@ -286,17 +286,19 @@ TEST_F(AutosaveTest, SyncsEverySecondAndSavesAfter121Ticks)
     EXPECT_EQ(profile.syncs - syncsBefore, 111);
 }
 
+// The pause syncs as it begins; its ticks neither sync nor save.
 TEST_F(AutosaveTest, PausedTicksCountAndTheSaveComesAtTheFirstTickAfterUnpausing)
 {
     setSessionPaused(true);
+    EXPECT_EQ(profile.syncs, 1);
     for (int i = 0; i < 3000; ++i)
         updateSession(0.1f);
-    EXPECT_EQ(profile.syncs, 0);
+    EXPECT_EQ(profile.syncs, 1);
     EXPECT_EQ(profile.saves, 0);
     EXPECT_GT(session().autosaveSeconds, 290);
     setSessionPaused(false);
     EXPECT_LE(framesUntilSave(1), 11);
-    EXPECT_EQ(profile.syncs, 1);
+    EXPECT_EQ(profile.syncs, 2);
 }
 
 TEST_F(SessionTest, ATimeStepBeyondOneSecondTakesOneTickPerFrame)

@@ -18,6 +18,10 @@
 
 namespace vorn {
 
+// The states a sync may pass over (Profile::syncIfAllowed): the dialog, or the pause, that the statement
+// asking for the sync began itself (askProfileSync, vorn/core/Session.h).
+enum SyncPass : unsigned { SyncPassNone = 0, SyncPassDialog = 1, SyncPassPause = 2 };
+
 class Profile {
 public:
     // An empty snapshot, not dirty; the folder is relative to the user folder.
@@ -49,8 +53,9 @@ public:
     virtual int getNumUnlockedAchievements();
 
     // sync, unless the scene is locked, a dialog runs, a scene transition is pending, the game is
-    // paused, or the game's ui.canSaveGame answers anything but exactly one "1".
-    void syncIfAllowed();
+    // paused, or the game's ui.canSaveGame answers anything but exactly one "1". A dialog or a pause
+    // named in `passing` (SyncPass) does not hold it back.
+    void syncIfAllowed(unsigned passing = SyncPassNone);
     // Why the last syncIfAllowed copied nothing, as a sentence's end ("the game is paused"); empty
     // when it synced.
     const ystr& getSyncRefusal() const { return syncRefusal; }

@@ -42,6 +42,10 @@ struct Session {
     // The alpha of the overlay of a fade that a new switch request cut short, for the fade that request
     // starts; the next transition's start, whichever it is, takes it.
     unsigned char abandonedFadeAlpha = 0;
+    // A sync of the profile that the game code running now asked for (askProfileSync), taken once that
+    // code has run; profileSyncPasses: the dialog and the pause it passes over (SyncPass).
+    bool profileSyncAsked = false;
+    unsigned profileSyncPasses = 0;
 };
 
 // The live engine's session.
@@ -87,13 +91,24 @@ inline bool isSceneChangeUnderway()
 {
     return session().sceneChangesUnderway > 0;
 }
-// A whole moment: a state in which the profile takes no sync (a scene switch, a dialog) is about to
-// begin, or has just ended. The current profile syncs when it may (Profile::syncIfAllowed, which asks
-// ui.canSaveGame), so that a save refused during such a state, or during a pause or a lock that follows
-// at once (a close that cannot wait), still holds what the player did up to then. Nothing while the
-// profile is busy: a save asking ui.canSaveGame or a change loading the incoming profile is no whole
-// moment.
-void syncProfileAtWholeMoment();
+// A whole moment: a state in which the profile takes no sync (a scene switch, a dialog, a pause) is
+// about to begin, or has just ended, and no statement of the game is half run. The current profile
+// syncs when it may (Profile::syncIfAllowed with `passing`, which asks ui.canSaveGame), so that a save
+// refused during such a state (a close that cannot wait) still holds what the player did up to then.
+// Nothing while the profile is busy: a save asking ui.canSaveGame or a change loading the incoming
+// profile is no whole moment.
+void syncProfileAtWholeMoment(unsigned passing = 0);
+// Asks for the sync of a whole moment as a dialog begins or ends or the game pauses, which game code
+// asks for in the middle of a statement (dialog.start, a reply's dialog.stop, vorn.pause). With no
+// game code running, the sync is taken at once; otherwise once the outermost call of game code that
+// runs now has returned, so that it holds that statement whole: nothing of a statement that raised.
+// `passing` (SyncPass): the dialog or the pause the asker begins, which the sync then passes over; a
+// lock, a transition, and a dialog or a pause that held before still hold it back.
+void askProfileSync(unsigned passing);
+// Takes the sync asked for, when there is one and no game code runs: as a call of game code returns
+// (LuaInterface::protectedCall, with `failed` when it raised) and before the session's step. A
+// statement that raised, a profile busy or a scene switch or load under way drops it.
+void takeAskedProfileSync(bool failed = false);
 // Starts a switch to the scene (a bare name belongs to the active scene's chapter) through the named
 // transition; raises for names it cannot take. The data text is accepted and not used. Asked for while
 // a scene change is under way or a scene loads, the request is queued as the statement
