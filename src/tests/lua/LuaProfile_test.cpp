@@ -5,7 +5,9 @@
 #include <vorn/core/Session.h>
 #include <vorn/objects/InventoryPane.h>
 #include <vorn/testing/profiletesting.h>
+#include <yktypes/testing/commalocale.h>
 
+#include <clocale>
 #include <map>
 #include <new>
 
@@ -454,6 +456,51 @@ TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVar
     EXPECT_TRUE(log.hasLine("[Profile:414] Profile::syncVar() failed, var nothing not found."));
     lua("profile.sync()");
     EXPECT_EQ(currentProfile()->getSnapshot().getVariable("score").getValue(), "5");
+}
+
+// A number the game stores in a variable reads back as that very number, at once and from the profile
+// saved and loaded again, also once the game has made a locale with a decimal comma current: it is
+// saved with a full stop and the fewest digits that read back, a whole number as its digits.
+TEST_F(ProfileNamespaceTest, ANumberStoredInAVariableReadsBackAsThatNumberInAnyLocale)
+{
+    lua("profile.create('Anna') profile.create('Bob') profile.change('Anna')");
+    struct Case {
+        const char* number;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"0.5", "0.5"},
+        {"-2", "-2"},
+        {"1e-5", "1e-05"},
+        {"0.000123", "0.000123"},
+        {"1e20", "1e+20"},
+        {"-3.5e-12", "-3.5e-12"},
+        {"1/3", "0.3333333333333333"},
+        {"2^53", "9007199254740992"},
+        {"123456.789", "123456.789"},
+        {"16777217", "16777217"},
+        {"100000001", "100000001"},
+    };
+    const auto storedAndReadBack = [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.number);
+            const std::string same = std::string("local value = vars.score return type(value), value == ") + c.number;
+            lua(std::string("vars.score = ") + c.number);
+            EXPECT_EQ(value("score"), c.saved);
+            EXPECT_EQ(lua(same), "number,true");
+            lua("profile.change('Bob') profile.change('Anna')");
+            EXPECT_NE(readFile("Anna/vars.diff").find(std::string("\nscore: ") + c.saved + "\n"), std::string::npos);
+            EXPECT_EQ(lua(same), "number,true");
+        }
+    };
+    storedAndReadBack();
+
+    const yktypes::testing::CommaDecimalLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma could be built";
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(lua("os.setlocale('de_DE.UTF-8') return '(' .. tostring(0.5) .. ')'"), "(0,5)");
+    storedAndReadBack();
 }
 
 TEST_F(ProfileNamespaceTest, AchievementFunctionsGoToTheCurrentService)
