@@ -211,10 +211,34 @@ bool failOnNine(Variable&, const ystr& value, const ystr&)
     return true;
 }
 
+// As the score leaves Bob's 9 (the variables are put back after a failed change): an engine error, memory
+// running out, or a change of its own.
+bool failLeavingNine(Variable&, const ystr&, const ystr& previous)
+{
+    if (previous == "9")
+        throw yktypes::exception("the listener refuses", "Test", 1);
+    return true;
+}
+
+bool runOutLeavingNine(Variable&, const ystr&, const ystr& previous)
+{
+    if (previous == "9")
+        throw std::bad_alloc();
+    return true;
+}
+
+bool changeLeavingNine(Variable& variable, const ystr&, const ystr& previous)
+{
+    if (previous == "9")
+        variable.set("77", true);
+    return true;
+}
+
 // A change that fails once the incoming profile's variables are being applied (its progress file cannot be
 // read, or memory runs out while they load) raises and changes nothing: the game's variables, the
 // achievements service and every file stay as they were, the current profile saves only its own values,
-// and the change succeeds once the cause is gone.
+// and the change succeeds once the cause is gone. Whatever a listener does as the variables are put back
+// (fails, which is logged, or changes the value again), they end as they were.
 TEST_F(ProfileNamespaceTest, AChangeThatFailsPartWayLeavesTheCurrentProfileWhole)
 {
     lua("profile.create('Anna') profile.create('Bob') profile.change('Bob') profile.unlockAchievement('b')");
@@ -230,19 +254,37 @@ TEST_F(ProfileNamespaceTest, AChangeThatFailsPartWayLeavesTheCurrentProfileWhole
         std::function<void()> cause;
         std::function<void()> remove;
         const char* error;
+        // What the warning of a listener failing as the variables are put back ends in; null: none.
+        const char* warning;
     };
     const std::string bobProgress = user + "Bob/achievements.bin";
+    const auto unreadableProgress = [&] {
+        std::filesystem::remove(bobProgress);
+        std::filesystem::create_directory(bobProgress);
+    };
+    const auto readableProgress = [&] { std::filesystem::remove(bobProgress); };
+    const auto withListener = [&](VariableListener listener) {
+        return [&, listener] {
+            unreadableProgress();
+            globalVariables().getVariable("score").addListener(listener);
+        };
+    };
+    const auto withoutListeners = [&] {
+        readableProgress();
+        globalVariables().getVariable("score").listeners.clear();
+    };
+    const char* const achievementsError = "Unable to change profile 'Bob', its achievements could not be set up: ";
     const Case cases[] = {
-        {"Bob's progress file cannot be read",
-         [&] {
-             std::filesystem::remove(bobProgress);
-             std::filesystem::create_directory(bobProgress);
-         },
-         [&] { std::filesystem::remove(bobProgress); },
-         "Unable to change profile 'Bob', its achievements could not be set up: "},
+        {"Bob's progress file cannot be read", unreadableProgress, readableProgress, achievementsError, nullptr},
         {"memory runs out while Bob's variables load",
          [] { globalVariables().getVariable("score").addListener(failOnNine); },
-         [] { globalVariables().getVariable("score").listeners.clear(); }, "std::bad_alloc"},
+         [] { globalVariables().getVariable("score").listeners.clear(); }, "std::bad_alloc", nullptr},
+        {"a listener fails as the score is put back", withListener(failLeavingNine), withoutListeners,
+         achievementsError, "the listener refuses"},
+        {"memory runs out as the score is put back", withListener(runOutLeavingNine), withoutListeners,
+         achievementsError, "std::bad_alloc"},
+        {"a listener changes the score again as it is put back", withListener(changeLeavingNine), withoutListeners,
+         achievementsError, nullptr},
     };
     const auto variables = [] {
         std::map<std::string, std::string> values;
@@ -264,10 +306,16 @@ TEST_F(ProfileNamespaceTest, AChangeThatFailsPartWayLeavesTheCurrentProfileWhole
         const auto before = variables();
         const auto files = saves();
         nims::AchievementsService* service = nims::getAchievementsService();
+        log.clear();
         const std::string failure = error("profile.change('Bob')");
         EXPECT_NE(failure.find(c.error), std::string::npos) << failure;
         EXPECT_EQ(currentProfile()->getDirName(), "Anna");
         EXPECT_EQ(variables(), before);
+        const std::string putBack =
+            "Variable 'score' is put back to '" + before.at("score") + "' although a listener failed: ";
+        EXPECT_EQ(log.countContaining(putBack), c.warning ? 1 : 0);
+        if (c.warning)
+            EXPECT_TRUE(log.contains(c.warning));
         EXPECT_EQ(value("profile_dir"), "Anna");
         EXPECT_EQ(nims::getAchievementsService(), service);
         EXPECT_EQ(nims::getAchievementsService()->getStorageFilename(), user + "Anna/achievements.bin");
