@@ -48,6 +48,14 @@ ystr numberLiteral(double value)
     return ystr::format("%f", value);
 }
 
+ystr exactNumberLiteral(double value)
+{
+    const ystr literal = numberLiteral(value);
+    if (!std::isfinite(value) || (std::fabs(value) < 9007199254740992.0 && readBack(value, literal) == value))
+        return literal;
+    return storedNumberText(value);
+}
+
 HookArgument::HookArgument(const ystr& value) : lua(stringLiteral(value)), value(textValue(value)) {}
 
 HookArgument::HookArgument(const char* value) : lua(stringLiteral(value)), value(textValue(value)) {}
@@ -55,6 +63,8 @@ HookArgument::HookArgument(const char* value) : lua(stringLiteral(value)), value
 HookArgument::HookArgument(int value) : lua(ystr::format("%d", value)), value(numberValue(value)) {}
 
 HookArgument::HookArgument(float value) : lua(numberLiteral(value)), value(numberValue(readBack(value, lua))) {}
+
+HookArgument::HookArgument(double value) : lua(exactNumberLiteral(value)), value(numberValue(value)) {}
 
 HookArgument::HookArgument(bool value) : lua(value ? "true" : "false")
 {

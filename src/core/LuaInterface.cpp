@@ -5,6 +5,8 @@
 #include <vorn/core/LuaInterpreter.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include <lauxlib.h>
@@ -502,6 +504,80 @@ ystr valueToString(lua_State* L, int index)
     if (!lua_checkstack(L, 4))
         return lua_typename(L, type);
     return type == LUA_TTABLE ? tableText(L, index) : userdataText(L, index);
+}
+
+ystr storedNumberText(double value)
+{
+    // Beyond 2^53 a double no longer holds every whole number; below 0.0001 fixed notation is mostly
+    // zeros. to_chars writes the shortest digits that read back and never the locale's decimal point.
+    const double magnitude = std::fabs(value);
+    const bool fixed = value == 0.0 || (magnitude >= 1e-4 && magnitude <= 9007199254740992.0);
+    char buffer[64];
+    const std::to_chars_result written =
+        std::isfinite(value)
+            ? std::to_chars(buffer, buffer + sizeof buffer, value,
+                            fixed ? std::chars_format::fixed : std::chars_format::scientific)
+            : std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ystr(std::string(buffer, written.ptr));
+}
+
+bool readStoredNumber(const ystr& text, double& value)
+{
+    if (text.empty())
+        return false;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    if (*p == '-')
+        ++p;
+    const char* const body = p;
+    long digits = 0;
+    long integerDigits = 0;
+    long firstNonZero = -1;
+    bool point = false;
+    for (; p != end; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            break;
+        if (*p != '0' && firstNonZero < 0)
+            firstNonZero = digits;
+        ++digits;
+        if (!point)
+            ++integerDigits;
+    }
+    long exponent = 0;
+    if (p != end && digits > 0 && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '+' || *p == '-'))
+            ++p;
+        const char* const exponentDigits = p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p)
+            exponent = std::min(exponent * 10 + (*p - '0'), 1000000L);
+        if (p == exponentDigits)
+            return false;
+        if (negative)
+            exponent = -exponent;
+    }
+    if (p != end)
+        return false;
+    // A sign or a point without digits has always read as 0.
+    double magnitude = 0.0;
+    if (digits > 0) {
+        const std::from_chars_result read = std::from_chars(body, end, magnitude);
+        if (read.ec == std::errc::result_out_of_range) {
+            // Beyond the range either way: the power of ten of the first digit that is not zero tells which.
+            const long power = integerDigits - 1 - firstNonZero + exponent;
+            magnitude = power > 0 ? HUGE_VAL : 0.0;
+        } else if (read.ec != std::errc() || read.ptr != end) {
+            return false;
+        }
+    }
+    value = body != begin && digits > 0 ? -magnitude : magnitude;
+    return true;
 }
 
 int pushString(lua_State* L, const ystr& text)

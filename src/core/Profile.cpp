@@ -92,25 +92,40 @@ private:
 };
 
 // Sets the game's variables back to the values of the copy, silently (their listeners hear of it), and
-// drops those the copy lacks (a diff adds the names it holds). A value a listener fails keeps what it
-// holds, with a warning.
+// drops those the copy lacks (a diff adds the names it holds). Whatever the listeners do, the variables
+// end as the copy holds them: a listener's error is logged and the value stored all the same, and a
+// value a listener changed again is stored over that change.
 void putVariablesBack(VariableDictionary& copy)
 {
     VariableDictionary& live = globalVariables();
+    for (auto& entry : live.variables) {
+        if (!copy.hasVariable(entry.first))
+            continue;
+        const ystr& value = copy.getVariable(entry.first).getValue();
+        if (!entry.second.differsFrom(value))
+            continue;
+        ystr failure;
+        try {
+            entry.second.set(value, true);
+        } catch (const yktypes::exception& e) {
+            failure = e.getMessage();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        } catch (...) {
+            failure = "an unknown error";
+        }
+        if (!failure.empty())
+            yktypes::Log::warn(kLogTag, "Variable '" + entry.first + "' is put back to '" + value +
+                                            "' although a listener failed: " + failure);
+    }
     for (auto entry = live.variables.begin(); entry != live.variables.end();) {
         if (!copy.hasVariable(entry->first)) {
             entry = live.variables.erase(entry);
             continue;
         }
         const ystr& value = copy.getVariable(entry->first).getValue();
-        if (entry->second.differsFrom(value)) {
-            try {
-                entry->second.set(value, true);
-            } catch (const yktypes::exception& e) {
-                yktypes::Log::warn(kLogTag, "Variable '" + entry->first + "' could not be put back to '" + value +
-                                                "': " + e.getMessage());
-            }
-        }
+        if (entry->second.differsFrom(value))
+            entry->second.value = value;
         ++entry;
     }
 }

@@ -18,12 +18,22 @@ Variable& variableOr(lua_State* L, const ystr& name, const ystr& message)
     return globalVariables().getVariable(name);
 }
 
+// The value as a variable stores it: a number as text that reads back as the same number whatever the
+// process locale (Lua's own text has the locale's decimal point and fourteen digits), anything else as
+// toText gives it.
+ystr storedText(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TNUMBER)
+        return storedNumberText(lua_tonumber(L, index));
+    return toText(L, index);
+}
+
 ystr setError(const ystr& name, const ystr& value)
 {
     return "Attempting to set state variable $" + name + ": " + value + ", variable not found.";
 }
 
-// vars.___index(table, name): the value, a number when its text is one.
+// vars.___index(table, name): the value, the double its text reads as when that is a number.
 int index(lua_State* L)
 {
     const ystr name = toString(L, 2);
@@ -31,16 +41,18 @@ int index(lua_State* L)
         variableOr(L, name, "Attempting to evaluate state variable $" + name + ", variable not found.");
     // The developer panel records the names read by a running scene script once it exists.
     const ystr& value = variable.getValue();
-    if (value.isNumber())
-        return pushFloat(L, value.toFloat());
-    return pushString(L, value);
+    double number = 0.0;
+    if (!readStoredNumber(value, number))
+        return pushString(L, value);
+    lua_pushnumber(L, number);
+    return 1;
 }
 
 // vars.___newindex(table, name, value): sets the variable, logged.
 int newIndex(lua_State* L)
 {
     const ystr name = toString(L, 2);
-    const ystr value = toText(L, 3);
+    const ystr value = storedText(L, 3);
     variableOr(L, name, setError(name, value)).set(value, false);
     return 0;
 }
@@ -63,7 +75,7 @@ int create(lua_State* L)
     const ystr name = toText(L, 1);
     if (globalVariables().hasVariable(name))
         raiseError(L, "Unable to create new var '" + name + "', var already exists.");
-    VariableDictionary::createVariable(name, toText(L, 2), true);
+    VariableDictionary::createVariable(name, storedText(L, 2), true);
     return 0;
 }
 
@@ -77,7 +89,7 @@ int exists(lua_State* L)
 int set(lua_State* L)
 {
     const ystr name = toText(L, 1);
-    const ystr value = toText(L, 2);
+    const ystr value = storedText(L, 2);
     const bool silent = lua_gettop(L) == 3 && lua_toboolean(L, 3);
     variableOr(L, name, setError(name, value)).set(value, silent);
     return 0;

@@ -88,9 +88,8 @@ int showLoadingScreen(lua_State* L)
 
 int updateLoadingScreen(lua_State* L)
 {
-    const float progress = float(lua_tonumber(L, 1));
     if (ui())
-        ui()->showGameLoadingScreen(bindingsState().loadingScreenName, progress, false);
+        ui()->showGameLoadingScreen(bindingsState().loadingScreenName, lua_tonumber(L, 1), false);
     return 0;
 }
 

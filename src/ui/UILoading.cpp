@@ -111,7 +111,7 @@ void UI::onUpdateLoading(float progress, bool redraw)
     runUpdateLoadingHook(progress, redraw);
 }
 
-void UI::showGameLoadingScreen(const ystr& name, float progress, bool begin)
+void UI::showGameLoadingScreen(const ystr& name, double progress, bool begin)
 {
     // Over a load under way (a scene switch's, or the interface's own) the game's screen only shows: the
     // load and its state stay the engine's, and its loading step finishes it. Otherwise the screen is a
@@ -125,10 +125,11 @@ void UI::showGameLoadingScreen(const ystr& name, float progress, bool begin)
             startLoadState(kChapterLoadLimit);
         runBeginLoadingHooks(name);
     }
+    const float loadProgress = static_cast<float>(progress);
     if (own())
-        loadingProgress = progress;
+        loadingProgress = loadProgress;
     runUpdateLoadingHook(progress, true);
-    if (progress != 1.0f)
+    if (loadProgress != 1.0f)
         return;
     if (own())
         endLoadState();
@@ -153,7 +154,7 @@ void UI::runFinishLoadingHooks(const ystr& chapter)
         dataset->update(0.0f);
 }
 
-void UI::runUpdateLoadingHook(float progress, bool redraw)
+void UI::runUpdateLoadingHook(const LuaInterface::HookArgument& progress, bool redraw)
 {
     if (!callHook("ui.OnUpdateLoading", progress))
         return;

@@ -92,6 +92,63 @@ TEST_F(CfgVarsTest, AssignedNumbersAndBooleansAreStoredAsTheirText)
     }
 }
 
+// A variable's text, as a saved profile or vars.set('name', text) gives it, read through vars: a number
+// (a "-", digits with one point at most, then an exponent after a digit) as the double its text reads
+// as, in full; anything else as the text. Texts saved before read as they always have, those with an
+// exponent (Lua's own text of 1e-5 or of 1e20) now as numbers.
+TEST_F(CfgVarsTest, AVariablesTextReadsAsTheDoubleItWritesOrAsText)
+{
+    struct Case {
+        const char* text;
+        const char* number; // the Lua expression of the number read, or null: the text itself
+    };
+    const Case cases[] = {
+        {"12", "12"},
+        {"007", "7"},
+        {"-2", "-2"},
+        {"5.", "5"},
+        {".5", "0.5"},
+        {"-", "0"},
+        {".", "0"},
+        {"100000001", "100000001"},
+        {"16777217", "16777217"},
+        {"123456.789", "123456.789"},
+        {"0.33333333333333", "0.33333333333333"},
+        {"0.3333333333333333", "1/3"},
+        {"1e-05", "1e-5"},
+        {"1E5", "100000"},
+        {"1e+20", "1e20"},
+        {"-3.5e-12", "-3.5e-12"},
+        {"9.007199254741e+15", "9007199254741000"},
+        {"1e400", "1/0"},
+        {"-1e400", "-1/0"},
+        {"1e-400", "0"},
+        {"000.12e400", "1/0"},
+        {"120e-330", "0"},
+        {"abc", nullptr},
+        {"1.2.3", nullptr},
+        {"+1", nullptr},
+        {" 1", nullptr},
+        {"1 ", nullptr},
+        {"0x10", nullptr},
+        {"1,5", nullptr},
+        {"inf", nullptr},
+        {"nan", nullptr},
+        {"1e", nullptr},
+        {"1e+", nullptr},
+        {"e5", nullptr},
+        {".e5", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        globalVariables().getVariable("twelve").set(c.text, true);
+        const std::string expected = c.number ? std::string(c.number) : LuaInterface::stringLiteral(c.text);
+        const std::string read =
+            "local value = vars.twelve return type(value) .. ' ' .. tostring(value == " + expected + ")";
+        EXPECT_EQ(outcome(read), std::string(c.number ? "number" : "string") + " true") << c.text;
+    }
+}
+
 TEST_F(CfgVarsTest, EveryAcceptedSettingReadsBackTheSameFromThePlayersCopy)
 {
     const char* const values[] = {"a: b", " padded ", "#not a comment", "[not a section]", "--", "\xC3\xA9t\xC3\xA9", ""};

@@ -562,6 +562,9 @@ TEST(LuaHookStatementTest, WritesEachArgumentAsLuaWithTheSpacingAsked)
         {hookStatement("ui.OnUpdateLoading", {std::nanf("")}), "ui.OnUpdateLoading((0/0))"},
         {hookStatement("ui.OnWindowSizeChanged", {HUGE_VALF, -HUGE_VALF}), "ui.OnWindowSizeChanged((1/0),(-1/0))"},
         {hookStatement("ui.OnUpdateLoading", {-0.0f}), "ui.OnUpdateLoading(-0.000000)"},
+        {hookStatement("ui.OnUpdateLoading", {0.25}), "ui.OnUpdateLoading(0.250000)"},
+        {hookStatement("ui.OnUpdateLoading", {1e308}), "ui.OnUpdateLoading(1e+308)"},
+        {hookStatement("ui.OnUpdateLoading", {1.0 / 3}), "ui.OnUpdateLoading(0.3333333333333333)"},
         {hookStatement("ui.OnFocusChanged", {false}), "ui.OnFocusChanged(false)"},
         {hookStatement("ui.OnSceneTransitionBegan", {"s", "t", spaced(1.5f)}),
          "ui.OnSceneTransitionBegan('s','t', 1.500000)"},
@@ -614,6 +617,22 @@ TEST_F(LuaTest, AHookCallIsCompiledOnceAndFailsAsItsWrittenStatement)
                           "");
     LuaInterface::executeWithResults(readBack, "", results, "");
     EXPECT_EQ(results, (yarray<ystr>{"true inf -inf 1"}));
+
+    // A double arrives as itself, kept or written: its six decimals when they read back as it, more digits
+    // or an exponent when they do not.
+    for (const double number : {0.5, 1e308, -1e308, 9007199254740991.0, 1.0 / 3, 1e-7, 123456.789}) {
+        for (const bool written : {false, true}) {
+            LuaInterface::execute(L, "seen = nil", "", "");
+            if (written)
+                LuaInterface::execute(L, LuaInterface::hookStatement("ui.Seen", {number}), "", "");
+            else
+                EXPECT_TRUE(LuaInterface::callHook("ui.Seen", number));
+            lua_getglobal(L, "seen");
+            lua_rawgeti(L, -1, 1);
+            EXPECT_EQ(lua_tonumber(L, -1), number) << number << (written ? " written" : " kept");
+            lua_pop(L, 2);
+        }
+    }
 
     const auto failure = [](const std::function<void()>& run) -> std::string {
         try {

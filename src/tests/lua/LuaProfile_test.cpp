@@ -5,7 +5,9 @@
 #include <vorn/core/Session.h>
 #include <vorn/objects/InventoryPane.h>
 #include <vorn/testing/profiletesting.h>
+#include <yktypes/testing/commalocale.h>
 
+#include <clocale>
 #include <map>
 #include <new>
 
@@ -209,10 +211,34 @@ bool failOnNine(Variable&, const ystr& value, const ystr&)
     return true;
 }
 
+// As the score leaves Bob's 9 (the variables are put back after a failed change): an engine error, memory
+// running out, or a change of its own.
+bool failLeavingNine(Variable&, const ystr&, const ystr& previous)
+{
+    if (previous == "9")
+        throw yktypes::exception("the listener refuses", "Test", 1);
+    return true;
+}
+
+bool runOutLeavingNine(Variable&, const ystr&, const ystr& previous)
+{
+    if (previous == "9")
+        throw std::bad_alloc();
+    return true;
+}
+
+bool changeLeavingNine(Variable& variable, const ystr&, const ystr& previous)
+{
+    if (previous == "9")
+        variable.set("77", true);
+    return true;
+}
+
 // A change that fails once the incoming profile's variables are being applied (its progress file cannot be
 // read, or memory runs out while they load) raises and changes nothing: the game's variables, the
 // achievements service and every file stay as they were, the current profile saves only its own values,
-// and the change succeeds once the cause is gone.
+// and the change succeeds once the cause is gone. Whatever a listener does as the variables are put back
+// (fails, which is logged, or changes the value again), they end as they were.
 TEST_F(ProfileNamespaceTest, AChangeThatFailsPartWayLeavesTheCurrentProfileWhole)
 {
     lua("profile.create('Anna') profile.create('Bob') profile.change('Bob') profile.unlockAchievement('b')");
@@ -228,19 +254,37 @@ TEST_F(ProfileNamespaceTest, AChangeThatFailsPartWayLeavesTheCurrentProfileWhole
         std::function<void()> cause;
         std::function<void()> remove;
         const char* error;
+        // What the warning of a listener failing as the variables are put back ends in; null: none.
+        const char* warning;
     };
     const std::string bobProgress = user + "Bob/achievements.bin";
+    const auto unreadableProgress = [&] {
+        std::filesystem::remove(bobProgress);
+        std::filesystem::create_directory(bobProgress);
+    };
+    const auto readableProgress = [&] { std::filesystem::remove(bobProgress); };
+    const auto withListener = [&](VariableListener listener) {
+        return [&, listener] {
+            unreadableProgress();
+            globalVariables().getVariable("score").addListener(listener);
+        };
+    };
+    const auto withoutListeners = [&] {
+        readableProgress();
+        globalVariables().getVariable("score").listeners.clear();
+    };
+    const char* const achievementsError = "Unable to change profile 'Bob', its achievements could not be set up: ";
     const Case cases[] = {
-        {"Bob's progress file cannot be read",
-         [&] {
-             std::filesystem::remove(bobProgress);
-             std::filesystem::create_directory(bobProgress);
-         },
-         [&] { std::filesystem::remove(bobProgress); },
-         "Unable to change profile 'Bob', its achievements could not be set up: "},
+        {"Bob's progress file cannot be read", unreadableProgress, readableProgress, achievementsError, nullptr},
         {"memory runs out while Bob's variables load",
          [] { globalVariables().getVariable("score").addListener(failOnNine); },
-         [] { globalVariables().getVariable("score").listeners.clear(); }, "std::bad_alloc"},
+         [] { globalVariables().getVariable("score").listeners.clear(); }, "std::bad_alloc", nullptr},
+        {"a listener fails as the score is put back", withListener(failLeavingNine), withoutListeners,
+         achievementsError, "the listener refuses"},
+        {"memory runs out as the score is put back", withListener(runOutLeavingNine), withoutListeners,
+         achievementsError, "std::bad_alloc"},
+        {"a listener changes the score again as it is put back", withListener(changeLeavingNine), withoutListeners,
+         achievementsError, nullptr},
     };
     const auto variables = [] {
         std::map<std::string, std::string> values;
@@ -262,10 +306,16 @@ TEST_F(ProfileNamespaceTest, AChangeThatFailsPartWayLeavesTheCurrentProfileWhole
         const auto before = variables();
         const auto files = saves();
         nims::AchievementsService* service = nims::getAchievementsService();
+        log.clear();
         const std::string failure = error("profile.change('Bob')");
         EXPECT_NE(failure.find(c.error), std::string::npos) << failure;
         EXPECT_EQ(currentProfile()->getDirName(), "Anna");
         EXPECT_EQ(variables(), before);
+        const std::string putBack =
+            "Variable 'score' is put back to '" + before.at("score") + "' although a listener failed: ";
+        EXPECT_EQ(log.countContaining(putBack), c.warning ? 1 : 0);
+        if (c.warning)
+            EXPECT_TRUE(log.contains(c.warning));
         EXPECT_EQ(value("profile_dir"), "Anna");
         EXPECT_EQ(nims::getAchievementsService(), service);
         EXPECT_EQ(nims::getAchievementsService()->getStorageFilename(), user + "Anna/achievements.bin");
@@ -454,6 +504,51 @@ TEST_F(ProfileNamespaceTest, SaveLogsItsOutcomeAndSyncOfOneNameCopiesOnlyThatVar
     EXPECT_TRUE(log.hasLine("[Profile:414] Profile::syncVar() failed, var nothing not found."));
     lua("profile.sync()");
     EXPECT_EQ(currentProfile()->getSnapshot().getVariable("score").getValue(), "5");
+}
+
+// A number the game stores in a variable reads back as that very number, at once and from the profile
+// saved and loaded again, also once the game has made a locale with a decimal comma current: it is
+// saved with a full stop and the fewest digits that read back, a whole number as its digits.
+TEST_F(ProfileNamespaceTest, ANumberStoredInAVariableReadsBackAsThatNumberInAnyLocale)
+{
+    lua("profile.create('Anna') profile.create('Bob') profile.change('Anna')");
+    struct Case {
+        const char* number;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"0.5", "0.5"},
+        {"-2", "-2"},
+        {"1e-5", "1e-05"},
+        {"0.000123", "0.000123"},
+        {"1e20", "1e+20"},
+        {"-3.5e-12", "-3.5e-12"},
+        {"1/3", "0.3333333333333333"},
+        {"2^53", "9007199254740992"},
+        {"123456.789", "123456.789"},
+        {"16777217", "16777217"},
+        {"100000001", "100000001"},
+    };
+    const auto storedAndReadBack = [&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.number);
+            const std::string same = std::string("local value = vars.score return type(value), value == ") + c.number;
+            lua(std::string("vars.score = ") + c.number);
+            EXPECT_EQ(value("score"), c.saved);
+            EXPECT_EQ(lua(same), "number,true");
+            lua("profile.change('Bob') profile.change('Anna')");
+            EXPECT_NE(readFile("Anna/vars.diff").find(std::string("\nscore: ") + c.saved + "\n"), std::string::npos);
+            EXPECT_EQ(lua(same), "number,true");
+        }
+    };
+    storedAndReadBack();
+
+    const yktypes::testing::CommaDecimalLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma could be built";
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(lua("os.setlocale('de_DE.UTF-8') return '(' .. tostring(0.5) .. ')'"), "(0,5)");
+    storedAndReadBack();
 }
 
 TEST_F(ProfileNamespaceTest, AchievementFunctionsGoToTheCurrentService)

@@ -345,8 +345,9 @@ TEST_F(LoadingTest, AGamesOwnLoadingScreenDuringASwitchLeavesTheLoadToTheEngine)
 }
 
 // The game's progress reaches its own hook as the number it gave, also one that is not finite (the
-// statement once read "-nan" as a name and failed in the engine's call) and under a locale whose
-// decimal point is a comma, which a script's os.setlocale may set. Nothing reaches the error screen.
+// statement once read "-nan" as a name and failed in the engine's call), one beyond a float's range or
+// precision (it once arrived as the float: 1e308 as infinity), and under a locale whose decimal point is
+// a comma, which a script's os.setlocale may set. Nothing reaches the error screen.
 TEST_F(LoadingTest, TheProgressReachesTheHookAsTheNumberTheGameGave)
 {
     LuaInterface::execute(luaState(), "function ui.OnUpdateLoading(progress) seen = progress end", "", "");
@@ -360,7 +361,8 @@ TEST_F(LoadingTest, TheProgressReachesTheHookAsTheNumberTheGameGave)
                                          "", results, "");
         return results == yarray<ystr>{"true"};
     };
-    for (const char* progress : {"0/0", "1/0", "-1/0", "-0.0", "0.25", "-2"}) {
+    for (const char* progress : {"0/0", "1/0", "-1/0", "-0.0", "0.25", "-2", "1e308", "-1e308", "2^53+1", "2^53-1",
+                                 "1/3", "1e-7"}) {
         EXPECT_TRUE(sameAsSeen(progress)) << progress;
         EXPECT_FALSE(ui()->isErrorShown()) << progress;
     }

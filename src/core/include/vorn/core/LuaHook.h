@@ -60,6 +60,10 @@ namespace LuaInterface {
 // hooks have always seen it, and (0/0), (1/0) or (-1/0) for the others, which "%f" would write as
 // "nan" or "inf", names that read as nil.
 ystr numberLiteral(double value);
+// The same for a number that must arrive as the very double: numberLiteral when its six decimals read
+// back as it, storedNumberText otherwise (a whole number beyond 2^53, or a smaller number with more
+// digits, such as 1e308, 1e-7 or 1/3).
+ystr exactNumberLiteral(double value);
 
 // One argument of a hook statement, written as Lua.
 struct HookArgument {
@@ -67,13 +71,15 @@ struct HookArgument {
     HookArgument(const char* value);   // a string literal
     HookArgument(int value);           // "%d"
     HookArgument(float value);         // numberLiteral
+    HookArgument(double value);        // exactNumberLiteral
     HookArgument(bool value);          // true or false
 
     ystr lua;
     // Follows the argument before it with ", " instead of ",".
     bool spaced = false;
     // The value `lua` reads as, passed to the kept statement (a float: what its six decimals read
-    // as, its sign included, or the number that is not finite); code (luaCode, objectLookup) has none.
+    // as, its sign included, or the number that is not finite; a double: itself); code (luaCode,
+    // objectLookup) has none.
     KeptStatement::Argument value;
     bool hasValue = true;
 };

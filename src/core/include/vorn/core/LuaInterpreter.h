@@ -163,6 +163,17 @@ void registerFunction(lua_CFunction fn, const ystr& name);
 // table) is game code, called as protectedCall calls it: a caller holds nothing across it
 // (vorn/core/LuaHook.h, rule 1).
 ystr valueToString(lua_State* L, int index);
+// A number as a value that is stored as text (a state variable's): whatever the process locale, with
+// the fewest digits that read back as the same double. A whole number up to 2^53 in magnitude is
+// written as its digits ("100000001"), any other from 0.0001 up in fixed notation ("0.5",
+// "123456.789"), the others with an exponent ("1e-05", "1e+20"). Infinities and NaN are "inf", "-inf",
+// "nan" and "-nan", which readStoredNumber does not read as numbers.
+ystr storedNumberText(double value);
+// Whether a stored text is a number, and the double it reads as (whatever the process locale): an
+// optional "-", digits with at most one ".", then an optional exponent ("e" or "E", an optional sign and
+// digits) after at least one digit. A sign or point without digits ("-", ".") reads as 0; a number
+// beyond a double's range as an infinity or a zero.
+bool readStoredNumber(const ystr& text, double& value);
 // Pushes the text, every byte; returns 1.
 int pushString(lua_State* L, const ystr& text);
 // Pushes a new reference to the object (nil for null): a table {__name = full name} with the global

@@ -110,8 +110,9 @@ public:
     // The game's own loading screen (vorn.showLoadingScreen, vorn.updateLoadingScreen): the loading
     // hooks with the progress, drawn at once; with begin the chapter-load begin first, and at progress 1
     // the finish. Without a load under way it begins and finishes one of its own; over the engine's
-    // load it only shows, and the engine's loading step still finishes that load.
-    void showGameLoadingScreen(const ystr& name, float progress, bool begin);
+    // load it only shows, and the engine's loading step still finishes that load. The hook gets the
+    // game's number as it is; the load's progress is its float, which decides the finish.
+    void showGameLoadingScreen(const ystr& name, double progress, bool begin);
     // The cursor in the root object's space, from the framework's cursor position.
     vtypes::Vector2 getCursorPosition();
     // Takes the window's cursor into the framework and tells ui.updateCursorPosition; outside the pc
@@ -174,7 +175,7 @@ protected:
     // The loading hooks of onBeginLoading, onFinishLoading and onUpdateLoading, without the load's state.
     void runBeginLoadingHooks(const ystr& chapter);
     void runFinishLoadingHooks(const ystr& chapter);
-    void runUpdateLoadingHook(float progress, bool redraw);
+    void runUpdateLoadingHook(const LuaInterface::HookArgument& progress, bool redraw);
     // Loads the cursor of every folder N of "data/ui/cursors" from its file N; folders without a
     // loadable cursor are skipped.
     void createSystemCursors();
