@@ -338,6 +338,13 @@ TEST_F(ClosesTest, ACloseDuringADialogOrAPauseKeepsTheStatementThatBeganItWholeO
         window->enqueueKeyEvent(tarvo::KeyEvent::Up, 27, 0);
         window->pumpEvents();
     };
+    // A find, then Escape at once: the game's menu opens.
+    const auto findThenMenu = [&](const char* score) {
+        set("score", score);
+        escape();
+        step(1);
+        ASSERT_TRUE(ui()->isMessageBoxActive());
+    };
     lua("function ui.OnKeyDown(key) if key == 27 then ui.messageBox({type = 'menu', text = 'Menu'}) end end");
     run({
         {"a dialog started in mid-statement",
@@ -361,22 +368,8 @@ TEST_F(ClosesTest, ACloseDuringADialogOrAPauseKeepsTheStatementThatBeganItWholeO
         {"a dialog stopped by a reply that locks the scene after it",
          [&] { farewell("vars.score = '4' dialog.stop() vars.door = 'wide' scene.lock()"); },
          sigterm, {}, {"score: 4", "door: wide"}},
-        {"a find just before the menu opens",
-         [&] {
-             set("score", "5");
-             escape();
-             step(1);
-             ASSERT_TRUE(ui()->isMessageBoxActive());
-         },
-         sigterm, {"score: 5"}, {}},
-        {"a find just before the menu opens, accepted",
-         [&] {
-             set("score", "6");
-             escape();
-             step(1);
-             ASSERT_TRUE(ui()->isMessageBoxActive());
-         },
-         accepted, {"score: 6"}, {}},
+        {"a find just before the menu opens", [&] { findThenMenu("5"); }, sigterm, {"score: 5"}, {}},
+        {"a find just before the menu opens, accepted", [&] { findThenMenu("6"); }, accepted, {"score: 6"}, {}},
         {"a pause asked by a script in mid-statement",
          [&] { lua("vars.score = '7' vorn.pause() vars.door = 'half'"); }, sigterm, {"score: 7", "door: half"}, {}},
         {"a find, then a pause asked by a script", [&] { set("score", "8"); lua("vorn.pause()"); }, accepted,
