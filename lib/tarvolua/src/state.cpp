@@ -27,24 +27,21 @@ namespace {
 // The registry key of the hook functions the game set, by thread (as debug.gethook gives them).
 const char kGameHooksKey = 0;
 
-// Ends the hold: the collector runs again at Lua's pace. Where collecting is safe (at the first
-// instruction of game code), what was allocated while held is collected for at once.
-void endHold(lua_State* L, Gate& gate, bool collect)
+// Ends the hold, at the first instruction of game code: the collector runs again at Lua's pace, having
+// collected for what was allocated while held.
+void endHold(lua_State* L, Gate& gate)
 {
     if (!gate.held)
         return;
     gate.held = false;
+    const size_t kilobytes = std::min<size_t>(gate.debt >> 10, INT_MAX);
+    gate.debt = 0;
     if (gate.gameStopped)
         return;
-    if (collect && gate.debt >= 1024) {
-        const size_t kilobytes = std::min<size_t>(gate.debt >> 10, INT_MAX);
-        gate.debt = 0;
+    if (kilobytes > 0)
         lua_gc(L, LUA_GCSTEP, static_cast<int>(kilobytes));
-    } else {
-        if (collect)
-            gate.debt = 0;
+    else
         lua_gc(L, LUA_GCRESTART, 0);
-    }
 }
 
 int panic(lua_State* L)
@@ -71,7 +68,7 @@ void endHoldHook(lua_State* L, lua_Debug*)
         return;
     lua_sethook(L, nullptr, 0, 0);
     if (gate)
-        endHold(L, *gate, true);
+        endHold(L, *gate);
 }
 
 // The hook of a thread where the game set its own: ends the hold at the first event the game asked
@@ -82,14 +79,14 @@ void gameHookEvent(lua_State* L, lua_Debug* event)
     if (!gate)
         return;
     if (gate->held && gate->gameRuns)
-        endHold(L, *gate, true);
+        endHold(L, *gate);
     if (gate->gameHook)
         gate->gameHook(L, event);
 }
 
 // Game code is about to run on thread L while the collector is held: the hold ends at its first
 // instruction, through this thread's hook (the boundary's, or the game's through gameHookEvent). A hook
-// of another library's is left alone: the hold ends as the next engine function returns.
+// of another library's is left alone: the hold then ends where game code next runs on another thread.
 void endHoldInGameCode(lua_State* L, const Gate& gate)
 {
     if (gate.held && !lua_gethook(L))
