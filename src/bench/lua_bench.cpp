@@ -3,6 +3,7 @@
 // both called from a Lua loop, and a loop of engine calls that makes garbage on the engine's state
 // against a state without the boundary's hold.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <benchmark/benchmark.h>
@@ -93,15 +94,19 @@ void runLoop(benchmark::State& state, lua_State* L, const char* code, int calls 
         return;
     }
     const int loop = lua_gettop(L);
+    int peakKilobytes = 0;
     for (auto _ : state) {
         lua_pushvalue(L, loop);
         if (LuaInterface::protectedCall(L, 0, 0, 0) != 0) {
             state.SkipWithError(lua_tostring(L, -1));
             break;
         }
+        peakKilobytes = std::max(peakKilobytes, lua_gc(L, LUA_GCCOUNT, 0));
     }
     lua_settop(L, loop - 1);
     state.SetItemsProcessed(state.iterations() * calls);
+    // The most memory the state held after an iteration.
+    state.counters["peak MB"] = peakKilobytes / 1024.0;
 }
 
 const char* const kCheckLoop = "local check = bench.check for i = 1, 1000 do check(i, 'a') end";
@@ -137,7 +142,6 @@ void garbageLoop(benchmark::State& state, bool held, bool live, bool finalizers)
     // which every measurement so spans many times.
     runLoop(state, lua.L(), "local check = bench.check for i = 1, 100000 do local t = {i, 'a'} check(i, 'a') end",
             100000);
-    state.counters["MB"] = lua_gc(lua.L(), LUA_GCCOUNT, 0) / 1024.0;
     if (held && !finalizers)
         state.counters["limit"] = 1.1;
 }

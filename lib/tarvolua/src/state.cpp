@@ -16,8 +16,16 @@ struct Gate : detail::Levels {
     bool gameStopped = false;
     // The collector is held for engine code; the hold ends where game code runs next.
     bool held = false;
-    // Bytes allocated while held, not yet collected for.
+    // Bytes Lua has in use; those allocated while held, not yet collected for.
+    size_t inUse = 0;
     size_t debt = 0;
+    // Lua's pause between cycles, in percent (collectgarbage "setpause"), and the bytes in use at which
+    // the pause after the last cycle seen to end runs out (0 when none was seen to end).
+    int pause = 200;
+    size_t pauseUntil = 0;
+    // While held: the thread where game code went on last. It runs, or resumed the one that runs, so
+    // it lives as long as the hold (no collection frees it meanwhile).
+    lua_State* lookThread = nullptr;
     // The debug library's hook, which calls the game's hook functions.
     lua_Hook gameHook = nullptr;
 };
@@ -27,21 +35,47 @@ namespace {
 // The registry key of the hook functions the game set, by thread (as debug.gethook gives them).
 const char kGameHooksKey = 0;
 
-// Ends the hold, at the first instruction of game code: the collector runs again at Lua's pace, having
-// collected for what was allocated while held.
+// What Lua allocates between two steps of its collector (its GCSTEPSIZE).
+const size_t kStepBytes = 1024;
+
+// Whether Lua's collector would have run by now had it not been held: it steps once a kilobyte has been
+// allocated, but not during the pause after a cycle.
+bool holdDue(const Gate& gate)
+{
+    return gate.pauseUntil ? gate.inUse >= gate.pauseUntil : gate.debt >= kStepBytes;
+}
+
+// A cycle ended: Lua pauses until the bytes in use grow by its pause.
+void cycleEnded(Gate& gate)
+{
+    gate.pauseUntil = std::max<size_t>(1, gate.inUse / 100 * static_cast<size_t>(std::max(gate.pause, 0)));
+}
+
+// Ends the hold where it is due, at an instruction of game code: the collector steps for what was
+// allocated while held and runs at Lua's pace again. A hold not yet due goes on (its debt forgotten
+// during a pause, when Lua does no work either).
 void endHold(lua_State* L, Gate& gate)
 {
     if (!gate.held)
         return;
-    gate.held = false;
-    const size_t kilobytes = std::min<size_t>(gate.debt >> 10, INT_MAX);
-    gate.debt = 0;
-    if (gate.gameStopped)
+    if (gate.gameStopped) {
+        gate.held = false;
+        gate.lookThread = nullptr;
+        gate.debt = 0;
         return;
-    if (kilobytes > 0)
-        lua_gc(L, LUA_GCSTEP, static_cast<int>(kilobytes));
-    else
-        lua_gc(L, LUA_GCRESTART, 0);
+    }
+    if (!holdDue(gate)) {
+        if (gate.pauseUntil)
+            gate.debt = 0;
+        return;
+    }
+    gate.held = false;
+    gate.lookThread = nullptr;
+    gate.pauseUntil = 0;
+    const size_t kilobytes = std::clamp<size_t>(gate.debt >> 10, 1, INT_MAX);
+    gate.debt = 0;
+    if (lua_gc(L, LUA_GCSTEP, static_cast<int>(kilobytes)) == 1)
+        cycleEnded(gate);
 }
 
 int panic(lua_State* L)
@@ -57,7 +91,8 @@ Gate* gateOf(lua_State* L)
     return levels ? static_cast<Gate*>(levels) : nullptr;
 }
 
-// A hook of one instruction: the hold ends at the first instruction of game code on this thread. Lua
+// The boundary's hook, of one instruction: the hold ends at the first instruction of game code on this
+// thread once it is due (the allocator sets the hook when it becomes due while game code runs). Lua
 // runs no hook while a finalizer runs, so one that called the engine ends the hold only once it is
 // over, as Lua holds its collector for it, and not inside it, where the next finalizer would run
 // inside this one.
@@ -85,11 +120,15 @@ void gameHookEvent(lua_State* L, lua_Debug* event)
 }
 
 // Game code is about to run on thread L while the collector is held: the hold ends at its first
-// instruction, through this thread's hook (the boundary's, or the game's through gameHookEvent). A hook
-// of another library's is left alone: the hold then ends where game code next runs on another thread.
-void endHoldInGameCode(lua_State* L, const Gate& gate)
+// instruction where it is due, through this thread's hook (the boundary's, or the game's through
+// gameHookEvent), else at the first one after it becomes due. A hook of another library's is left
+// alone: the hold then ends where game code next runs on another thread.
+void endHoldInGameCode(lua_State* L, Gate& gate)
 {
-    if (gate.held && !lua_gethook(L))
+    if (!gate.held)
+        return;
+    gate.lookThread = L;
+    if (holdDue(gate) && !lua_gethook(L))
         lua_sethook(L, &endHoldHook, LUA_MASKCOUNT, 1);
 }
 
@@ -206,6 +245,16 @@ int catchError(lua_State* L)
     return results;
 }
 
+// coroutine.resume as the game calls it: as catchError, the coroutine being where game code goes on
+// while it runs.
+int resumeCoroutine(lua_State* L)
+{
+    Gate* gate = gateOf(L);
+    if (gate && gate->held && lua_type(L, 1) == LUA_TTHREAD)
+        gate->lookThread = lua_tothread(L, 1);
+    return catchError(L);
+}
+
 // newproxy and debug.getregistry, which hand the game what makes a finalizer: Lua's own, the collector
 // held in engine code from now on.
 int reachFinalizers(lua_State* L)
@@ -259,11 +308,20 @@ void wrapFunction(lua_State* L, int table, const char* name, lua_CFunction wrapp
 // collector going again when it ends, which the game's stop outlasts.
 int collectGarbage(lua_State* L)
 {
-    const char* given = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "";
+    const char* given = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "collect";
     const bool stop = std::strcmp(given, "stop") == 0;
     const bool restart = std::strcmp(given, "restart") == 0;
+    const bool collect = std::strcmp(given, "collect") == 0;
+    const bool step = std::strcmp(given, "step") == 0;
+    const bool setPause = std::strcmp(given, "setpause") == 0;
+    const int pause = setPause && lua_isnumber(L, 2) ? static_cast<int>(lua_tointeger(L, 2)) : 0;
     const int results = callWrapped(L);
     if (Gate* gate = gateOf(L)) {
+        if (setPause)
+            gate->pause = pause;
+        // A collection that finished a cycle leaves Lua in its pause.
+        if (collect || (step && results >= 1 && lua_toboolean(L, 1)))
+            cycleEnded(*gate);
         if (stop) {
             gate->gameStopped = true;
             gate->held = false;
@@ -284,14 +342,23 @@ namespace detail {
 // gate (the allocator's data).
 void* allocate(void* data, void* block, size_t oldSize, size_t size)
 {
+    Gate& gate = *static_cast<Gate*>(static_cast<Levels*>(data));
     if (size == 0) {
         std::free(block);
+        gate.inUse -= std::min(oldSize, gate.inUse);
         return nullptr;
     }
     void* moved = std::realloc(block, size);
-    Gate& gate = *static_cast<Gate*>(static_cast<Levels*>(data));
-    if (moved && gate.held && size > oldSize)
+    if (!moved)
+        return nullptr;
+    const bool due = gate.held && holdDue(gate);
+    gate.inUse = gate.inUse - std::min(oldSize, gate.inUse) + size;
+    if (gate.held && size > oldSize) {
         gate.debt += size - oldSize;
+        // Due from now on while game code runs: its next instruction ends the hold.
+        if (!due && gate.gameRuns && gate.lookThread && holdDue(gate) && !lua_gethook(gate.lookThread))
+            lua_sethook(gate.lookThread, &endHoldHook, LUA_MASKCOUNT, 1);
+    }
     return moved;
 }
 
@@ -335,7 +402,7 @@ void keepGameCollectorControl(lua_State* L)
     } wrapped[] = {
         {"debug", "sethook", &setHook},          {"debug", "gethook", &getHook},
         {"debug", "getmetatable", &getMetatable}, {"debug", "setmetatable", &setMetatable},
-        {"debug", "getregistry", &reachFinalizers}, {"coroutine", "resume", &catchError},
+        {"debug", "getregistry", &reachFinalizers}, {"coroutine", "resume", &resumeCoroutine},
     };
     for (const auto& function : wrapped) {
         lua_pushstring(L, function.library);

@@ -14,17 +14,19 @@
 //    getmetatable or debug.getmetatable of a userdata, debug.setmetatable or debug.getregistry
 //    (keepGameCollectorControl wraps them). Until the game has called one of them, the collector keeps
 //    Lua's own pace everywhere and nothing is held. From then on a body holds the collector, and the
-//    hold ends where game code runs next:
-//     - at its first instruction, through a hook of one instruction on the thread that runs it, or
-//       through the game's own hook on that thread (its events are what the game asked for: the
-//       boundary's hook goes round it, and debug.gethook gives the game's). Lua runs no hook while a
-//       finalizer runs, so a finalizer that calls the engine leaves the next one to after it;
+//    hold ends where game code runs and Lua's collector would have run by then: once a kilobyte has
+//    been allocated since the hold began, or once the pause after the last cycle has run out (the
+//    allocator sees every byte). It then takes the steps owed for what was allocated meanwhile, so the
+//    collector keeps Lua's pace, and an engine function costs no collection of its own. The hold ends
+//    at an instruction of game code:
+//     - through a hook of one instruction on the thread where game code went on (set as the function
+//       returns, or by the allocator as the hold becomes due), or through the game's own hook on that
+//       thread (its events are what the game asked for: the boundary's hook goes round it, and
+//       debug.gethook gives the game's). Lua runs no hook while a finalizer runs, so a finalizer that
+//       calls the engine leaves the next one to after it;
 //     - a thread can end before its next instruction: a coroutine ended by an error the function
-//       raised. The hold is then still the state's, and it ends at the next instruction of the code
-//       that caught the error (pcall, xpcall, coroutine.resume, wrapped as the game calls them), or
-//       as the next engine function returns.
-//    What was allocated while held is collected for as the hold ends, so the collector keeps up with
-//    what game code allocates between engine calls.
+//       raised. Game code goes on where the error was caught (pcall, xpcall, coroutine.resume,
+//       wrapped as the game calls them), and the hold ends there.
 //  - The game's own collectgarbage("stop") holds until the game says "restart".
 // A state made otherwise (luaL_newstate) has neither: its level is always 0.
 
@@ -39,7 +41,8 @@ lua_State* newState();
 // Closes a state made by newState or otherwise (the finalizers left run, as lua_close runs them).
 void closeState(lua_State* L);
 // Wraps what the game uses to steer the collector, reach a finalizer or go on after an error:
-// collectgarbage keeps the game's "stop" and "restart" across the engine's holds; debug.sethook and
+// collectgarbage keeps the game's "stop" and "restart" across the engine's holds, and tells the gate
+// the game's pause and the cycles it finishes; debug.sethook and
 // debug.gethook set and give the game's hook as Lua does while the boundary's own goes round it;
 // newproxy, getmetatable, debug.getmetatable, debug.setmetatable and debug.getregistry tell the state
 // that finalizers of the game's may run from now on; pcall, xpcall and coroutine.resume end a hold that

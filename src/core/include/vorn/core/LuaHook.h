@@ -32,9 +32,10 @@
 //     not by each function. A finalizer cannot run inside a registered function's body: once the game
 //     can make finalizers, the collector is held in engine code, so turning a number into text, or
 //     any other allocation of Lua's, is safe there. The hold is the interpreter's, not one thread's:
-//     it ends at the first instruction of game code on whatever thread goes on, also where an error
-//     the function raised ended a coroutine (the code that caught it goes on), and under a debug
-//     hook of the game's (its next event ends it; the game's hook sees only its own events). Every
+//     it ends at an instruction of game code on whatever thread goes on, once Lua's collector would
+//     have run, also where an error the function raised ended a coroutine (the code that caught it
+//     goes on), and under a debug hook of the game's (its next event ends it; the game's hook sees
+//     only its own events). Every
 //     function the registrar makes (the tables, registerFunction, a class's constructor) is a body;
 //     nothing is pushed to Lua as a bare C function. Every registered function's body is a level
 //     deeper than its caller, so whatever game code it reaches (a metamethod, an error handler such
