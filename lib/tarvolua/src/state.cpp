@@ -325,6 +325,7 @@ int collectGarbage(lua_State* L)
         if (stop) {
             gate->gameStopped = true;
             gate->held = false;
+            gate->lookThread = nullptr;
         } else if (restart) {
             gate->gameStopped = false;
         }
