@@ -61,9 +61,10 @@ TEST_F(OpenALVideoTest, TheVideoFollowsItsSoundAndEndsAfterIt)
         const Clock::time_point now = Clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        const bool playing = player->isPlaying();
         frame(dt);
-        if (playing && done > 0)
+        // The end may come only once the sound has ended, which never plays again: read after the
+        // frame, as the audio thread may end the sound at any moment of it.
+        if (done > 0 && player->isPlaying())
             ++doneWhilePlaying;
         soundEnded = soundEnded || !player->isPlaying();
     }
