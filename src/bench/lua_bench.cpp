@@ -1,7 +1,7 @@
 // The scripting core against raw Lua: a generated hook statement run through execute against the same
 // call made with the Lua API, a registered C function with its argument check against a Lua function,
 // both called from a Lua loop, and a loop of engine calls that makes garbage on the engine's state
-// against a state without the boundary's hold.
+// against a bare state.
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,15 +16,13 @@ using namespace vorn;
 namespace {
 
 // A state as the engine prepares it, without start-up's log lines (the benchmark's output is JSON); made
-// by luaL_newstate when `held` is false, a state on which the boundary keeps no levels and never
-// holds the collector.
+// by luaL_newstate when `engines` is false, a state on which the boundary keeps no levels.
 class BenchState {
 public:
-    explicit BenchState(bool held = true)
+    explicit BenchState(bool engines = true)
     {
-        luaState() = held ? tarvolua::newState() : luaL_newstate();
+        luaState() = engines ? tarvolua::newState() : luaL_newstate();
         luaL_openlibs(luaState());
-        tarvolua::keepGameCollectorControl(luaState());
         LuaInterface::execute(luaState(), "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
     }
     ~BenchState()
@@ -127,11 +125,12 @@ void LuaCFunctionCall_ref(benchmark::State& state)
 }
 
 // A script-heavy loop: cheap engine calls, each making a small table, with a small heap or about 50 MB
-// of live data, on the engine's state against the same loop on a state without the boundary's levels
-// and hold. With finalizers (a proxy the game made), the engine's functions hold the collector.
-void garbageLoop(benchmark::State& state, bool held, bool live, bool finalizers)
+// of live data, on the engine's state against the same loop on a state without the boundary's levels,
+// and the same once the game has made a finalizer (a proxy). Each runs for seconds: the live pairs span
+// many 50 MB collection cycles, and vary from run to run in shorter runs.
+void garbageLoop(benchmark::State& state, bool engines, bool live, bool finalizers)
 {
-    BenchState lua(held);
+    BenchState lua(engines);
     LuaInterface::registerFunction(checkedFunction, "bench.check");
     if (live)
         run(state, lua.L(), "live = {} for i = 1, 400000 do live[i] = {i, i, i, i} end");
@@ -142,7 +141,7 @@ void garbageLoop(benchmark::State& state, bool held, bool live, bool finalizers)
     // which every measurement so spans many times.
     runLoop(state, lua.L(), "local check = bench.check for i = 1, 100000 do local t = {i, 'a'} check(i, 'a') end",
             100000);
-    if (held && !finalizers)
+    if (engines)
         state.counters["limit"] = 1.1;
 }
 
@@ -152,11 +151,11 @@ BENCHMARK(LuaHookCall_ours)->Name("LuaHookCall/ours");
 BENCHMARK(LuaHookCall_ref)->Name("LuaHookCall/ref");
 BENCHMARK(LuaCFunctionCall_ours)->Name("LuaCFunctionCall/ours");
 BENCHMARK(LuaCFunctionCall_ref)->Name("LuaCFunctionCall/ref");
-BENCHMARK_CAPTURE(garbageLoop, small_ours, true, false, false)->Name("LuaGarbageLoop/small/ours");
-BENCHMARK_CAPTURE(garbageLoop, small_ref, false, false, false)->Name("LuaGarbageLoop/small/ref");
-BENCHMARK_CAPTURE(garbageLoop, live_ours, true, true, false)->Name("LuaGarbageLoop/live/ours");
-BENCHMARK_CAPTURE(garbageLoop, live_ref, false, true, false)->Name("LuaGarbageLoop/live/ref");
-BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ours, true, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ours");
-BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ref, false, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ref");
-BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ours, true, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ours");
-BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ref, false, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ref");
+BENCHMARK_CAPTURE(garbageLoop, small_ours, true, false, false)->Name("LuaGarbageLoop/small/ours")->MinTime(3);
+BENCHMARK_CAPTURE(garbageLoop, small_ref, false, false, false)->Name("LuaGarbageLoop/small/ref")->MinTime(3);
+BENCHMARK_CAPTURE(garbageLoop, live_ours, true, true, false)->Name("LuaGarbageLoop/live/ours")->MinTime(3);
+BENCHMARK_CAPTURE(garbageLoop, live_ref, false, true, false)->Name("LuaGarbageLoop/live/ref")->MinTime(3);
+BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ours, true, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ours")->MinTime(3);
+BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ref, false, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ref")->MinTime(3);
+BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ours, true, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ours")->MinTime(3);
+BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ref, false, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ref")->MinTime(3);

@@ -48,7 +48,6 @@ void initLua()
         lua_call(L, 1, 0);
     }
     LuaInterface::keepLuaTraceback(L);
-    tarvolua::keepGameCollectorControl(L);
 
     yktypes::Log::write(kLogTag, "creating lua-vorn namespaces", 4);
     LuaInterface::execute(L, "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");

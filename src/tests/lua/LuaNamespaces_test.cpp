@@ -354,7 +354,7 @@ const char* findCall(const std::string& function)
 
 // A C function a script reaches from the globals: a table entry, a single function the registrar made
 // (registerFunction, a class table's constructor, named by the class table), one of Lua's own
-// libraries or a wrapper of one, or a function pushed to Lua without the registrar.
+// libraries (the very function a bare state has), or a function pushed to Lua without the registrar.
 struct ReachedFunction {
     enum Kind { Entry, Single, Library, Unregistered };
     std::string name;
@@ -390,14 +390,7 @@ std::vector<ReachedFunction> reachableCFunctions(lua_State* L)
             return ReachedFunction::Entry;
         if (tarvolua::isRegistered(L, -1))
             return ReachedFunction::Single;
-        if (library.count(lua_tocfunction(L, -1)))
-            return ReachedFunction::Library;
-        bool wrapsLibrary = false;
-        if (lua_getupvalue(L, -1, 1)) {
-            wrapsLibrary = lua_iscfunction(L, -1) && library.count(lua_tocfunction(L, -1));
-            lua_pop(L, 1);
-        }
-        return wrapsLibrary ? ReachedFunction::Library : ReachedFunction::Unregistered;
+        return library.count(lua_tocfunction(L, -1)) ? ReachedFunction::Library : ReachedFunction::Unregistered;
     };
     std::vector<ReachedFunction> reached;
     std::set<const void*> seen;
@@ -584,8 +577,8 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
         std::printf("%s\n", error.c_str());
 }
 
-// The engine's functions hold the collector only while they run: a game that stopped it keeps it
-// stopped across them (and across a collection it asks for), and a game that did not finds it running.
+// The collector is the game's: a game that stopped it keeps it stopped across the engine's functions (and
+// across a collection it asks for), and a game that did not finds it running.
 TEST_F(LuaTest, TheGamesOwnStopOfTheCollectorHoldsAcrossTheEnginesFunctions)
 {
     // Kilobytes of garbage left after making about 200 of them, each piece made around an engine call.
@@ -617,9 +610,9 @@ TEST_F(LuaTest, AFinalizerThatCallsTheEngineLeavesTheNextToTheNextAllocation)
     }
 }
 
-// A coroutine that an engine function's error ends (error() is one) leaves no hold of the collector
-// behind, however it was resumed and whether or not the game has made finalizers: a game that fails
-// one a frame while making garbage keeps its heap bounded, within the frame and across frames.
+// A coroutine that an engine function's error ends (error() is one) leaves the collector running, however
+// it was resumed and whether or not the game has made finalizers: a game that fails one a frame while
+// making garbage keeps its heap bounded, within the frame and across frames.
 TEST_F(LuaTest, ACoroutineEndedByAnEnginesErrorLeavesTheCollectorRunning)
 {
     const char* const failures[] = {
@@ -647,8 +640,8 @@ TEST_F(LuaTest, ACoroutineEndedByAnEnginesErrorLeavesTheCollectorRunning)
 }
 
 // Finalizers that call the engine and then allocate run one after another, not one inside the other,
-// whatever hook the game keeps; the game's hook fires as it would without the engine's hold (the same
-// count of events for the same instructions) and debug.gethook gives it, inside a finalizer too.
+// whatever hook the game keeps; the game's hook fires as it did before the game made a finalizer (the
+// same count of events for the same instructions) and debug.gethook gives it, inside a finalizer too.
 TEST_F(LuaTest, FinalizersThatCallTheEngineRunOneAfterAnotherUnderTheGamesHook)
 {
     const auto result = [this](const std::string& code) {
@@ -698,20 +691,30 @@ TEST_F(LuaTest, FinalizersThatCallTheEngineRunOneAfterAnotherUnderTheGamesHook)
 }
 
 // Every C function a script reaches, from the globals and through a class table's call, is one the
-// registrar made (so its body holds and its exceptions become Lua errors), but for Lua's own libraries
-// and the boundary's wrappers of them.
+// registrar made (so its body is a level deeper and its exceptions become Lua errors), but for Lua's own
+// libraries, which are Lua's very functions: the engine wraps none of them.
 TEST_F(EveryFunctionTest, EveryCFunctionAScriptReachesIsRegisteredThroughTheRegistrar)
 {
     std::vector<std::string> unregistered, singles;
+    std::vector<ReachedFunction> libraries;
     for (const ReachedFunction& reached : reachableCFunctions(luaState())) {
         if (reached.kind == ReachedFunction::Unregistered)
             unregistered.push_back(reached.name);
         if (reached.kind == ReachedFunction::Single)
             singles.push_back(reached.name);
+        if (reached.kind == ReachedFunction::Library)
+            libraries.push_back(reached);
     }
     EXPECT_TRUE(unregistered.empty()) << ::testing::PrintToString(unregistered);
     for (const char* single : {"error", "ui.__dismissMessageBox", "vvec2", "vspline"})
         EXPECT_NE(std::find(singles.begin(), singles.end(), single), singles.end()) << single;
+    for (const char* own : {"collectgarbage", "newproxy", "getmetatable", "pcall", "xpcall", "debug.sethook",
+                            "debug.gethook", "debug.getmetatable", "debug.setmetatable", "debug.getregistry",
+                            "coroutine.resume"}) {
+        const auto found = std::find_if(libraries.begin(), libraries.end(),
+                                        [own](const ReachedFunction& reached) { return reached.name == own; });
+        EXPECT_NE(found, libraries.end()) << own << " is not Lua's own";
+    }
 }
 
 } // namespace

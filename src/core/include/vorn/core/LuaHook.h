@@ -22,29 +22,27 @@
 //     engine's load leaves that load to the engine).
 //  3. Only the interpreter's call functions. Game code is called through execute, executeWithResults
 //     or protectedCall (vorn/core/LuaInterpreter.h), never a bare lua_call or lua_pcall. Each is one
-//     level deeper (LuaInterface::callLevel) and lets Lua's collector run. scene.switch and scene.reset
-//     queue their request, and the functions that carry out the queued commands
-//     (scene._queued_switchScene, scene._queued_reset) act at once only for the statement the
-//     session's queue runs, called by that statement's own code: inside a further call they queue
-//     themselves, however the game wraps them, and the statement has its turn again when the call
-//     returns.
-//  4. Game code that runs where no call is written is handled at the boundary (tarvolua/state.h),
-//     not by each function. A finalizer cannot run inside a registered function's body: once the game
-//     can make finalizers, the collector is held in engine code, so turning a number into text, or
-//     any other allocation of Lua's, is safe there. The hold is the interpreter's, not one thread's:
-//     it ends at an instruction of game code on whatever thread goes on, once Lua's collector would
-//     have run, also where an error the function raised ended a coroutine (the code that caught it
-//     goes on), and under a debug hook of the game's (its next event ends it; the game's hook sees
-//     only its own events). Every
-//     function the registrar makes (the tables, registerFunction, a class's constructor) is a body;
-//     nothing is pushed to Lua as a bare C function. Every registered function's body is a level
-//     deeper than its caller, so whatever game code it reaches (a metamethod, an error handler such
-//     as xpcall's) never has the queue's turn. What the body reads of the game's tables it reads raw
-//     (LuaInterface::replaceByRawField, lua_rawget), following __index tables as Lua does but never
-//     calling an __index function, so no metamethod runs there at all; a function of the game's it
-//     means to call (a replaced object.getProperty) is a call under rules 1 and 3. A value turned
-//     into text (LuaInterface::valueToString) may run a userdata's __tostring: it is a call under
-//     rule 1.
+//     level deeper (LuaInterface::callLevel). scene.switch and scene.reset queue their request, and
+//     the functions that carry out the queued commands (scene._queued_switchScene,
+//     scene._queued_reset) act at once only for the statement the session's queue runs, called by
+//     that statement's own code: inside a further call they queue themselves, however the game wraps
+//     them, and the statement has its turn again when the call returns.
+//  4. Game code also runs where no call is written (tarvolua/state.h), and each such place is a call
+//     under rule 1. A finalizer of the game's runs at any allocation of Lua's: a string pushed, a table
+//     made, a number turned into text (lua_tostring, luaL_checkstring), an error message built. So a
+//     body converts its arguments first, looks the engine's object up last and pushes its results
+//     after its last use of it, or re-checks through the watch after the allocation; a cache re-checks
+//     after its insert; an error message naming an object is built after the last use of it. The same
+//     holds for engine code outside the bodies that uses the Lua API while it holds an engine pointer or
+//     a half-built state (the arguments pushed before a hook's call, the results read after it).
+//     Every function the registrar makes (the tables, registerFunction, a class's constructor) is a
+//     body, one level deeper than its caller, so whatever game code it reaches (a finalizer, a
+//     metamethod, an error handler such as xpcall's) never has the queue's turn. What the body reads of
+//     the game's tables it reads raw (LuaInterface::replaceByRawField, lua_rawget), following __index
+//     tables as Lua does but never calling an __index function, so no metamethod runs there; a function
+//     of the game's it means to call (a replaced object.getProperty) is a call under rules 1 and 3. A
+//     value turned into text (LuaInterface::valueToString) may run a userdata's __tostring: it is a
+//     call under rule 1.
 
 #include <initializer_list>
 

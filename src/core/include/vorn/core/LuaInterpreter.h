@@ -57,8 +57,8 @@ struct KeptStatement {
 // anything the engine reached from inside it (a hook, handler or listener an engine function runs, a
 // metamethod or a finalizer), which is deeper.
 int callLevel();
-// lua_pcall of game code as one of the engine's calls (tarvolua::GameCall): one level deeper, Lua's
-// collector running. Every call of game code other than execute's goes through it.
+// lua_pcall of game code as one of the engine's calls (tarvolua::GameCall): one level deeper. Every call
+// of game code other than execute's goes through it.
 int protectedCall(lua_State* L, int arguments, int results, int handler);
 
 // Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
