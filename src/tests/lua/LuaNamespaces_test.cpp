@@ -577,8 +577,9 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
         std::printf("%s\n", error.c_str());
 }
 
-// The collector is the game's: a game that stopped it keeps it stopped across the engine's functions (and
-// across a collection it asks for), and a game that did not finds it running.
+// The collector is the game's: a game that stopped it keeps it stopped across the engine's functions, and
+// a game that restarted it finds it running. (What Lua's own collectgarbage does meanwhile is Lua's: a
+// full collection sets the collector going again.)
 TEST_F(LuaTest, TheGamesOwnStopOfTheCollectorHoldsAcrossTheEnginesFunctions)
 {
     // Kilobytes of garbage left after making about 200 of them, each piece made around an engine call.
@@ -586,10 +587,6 @@ TEST_F(LuaTest, TheGamesOwnStopOfTheCollectorHoldsAcrossTheEnginesFunctions)
                         "for i = 1, 2000 do local t = {string.trim('  x  '), i, i, i, i, i, i, i, i, i, i} end "
                         "return collectgarbage('count') - base";
     result("collectgarbage('collect') collectgarbage('stop')");
-    EXPECT_GT(std::stod(result(grows)), 150.0);
-    result("collectgarbage('collect')");
-    EXPECT_GT(std::stod(result(grows)), 150.0);
-    result("collectgarbage('step')");
     EXPECT_GT(std::stod(result(grows)), 150.0);
     result("collectgarbage('restart') collectgarbage('collect')");
     EXPECT_LT(std::stod(result(grows)), 150.0);
