@@ -9,7 +9,8 @@
 // its scene must (checked on the colours the asset script draws, where the layout puts them), and the
 // profile keeps the state the play-through reached. Two shorter first starts in debug mode follow the
 // game's menu: on a held Escape (held-escape.events), and taken to the main menu while a dialog runs
-// (dialog-menu.events).
+// (dialog-menu.events). Another resizes the window in the hall: the cursor still shows what lies under
+// the pointer (resized.events).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -140,12 +141,13 @@ void expectMessageBox(const Picture& picture, const std::string& name)
     EXPECT_GT(pixels(picture, 262, 274, 500, 40, speakerText, 24), 150) << name;
 }
 
-Picture screenshot(const Played& run, const std::string& name)
+// A screenshot of the window, 1024 x 768 unless it was resized.
+Picture screenshot(const Played& run, const std::string& name, int width = 1024, int height = 768)
 {
     Picture picture;
     EXPECT_TRUE(vorn_tools::testing::readPng(run.file(name), picture)) << name;
-    EXPECT_EQ(picture.width, 1024) << name;
-    EXPECT_EQ(picture.height, 768) << name;
+    EXPECT_EQ(picture.width, width) << name;
+    EXPECT_EQ(picture.height, height) << name;
     return picture;
 }
 
@@ -424,6 +426,25 @@ TEST(DemoPlaythrough, TheMenuOpensOnceLeadsToTheMainMenuDuringTheClipAndPlaySave
     const std::string saved = savedVariables(run, "Ada");
     EXPECT_EQ(saved.find("demo_found_key: 1\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("items: letter\n"), std::string::npos) << saved;
+}
+
+// A window resized in the hall (resized.events: the console switches full screen on and off, which
+// leaves it at two thirds of the display, 682 x 512) has the root scaled to fill it: the pointer on
+// the hook shows the take cursor, and on the painting beside the shelf, where nothing reacts, the
+// arrow. The cursors are drawn at two thirds of their size too.
+TEST(DemoPlaythrough, AfterTheWindowIsResizedTheCursorShowsWhatIsUnderThePointer)
+{
+    Played run;
+    playFirstStartInDebugMode(run, "resized.events", 2000);
+    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+    EXPECT_EQ(missingInOrder(trace(run.log), {"demo: profile Ada", "scene house.Hall", "demo: menu", "demo: quit"}), "")
+        << run.log;
+    expectNoScriptingError(run);
+    const Picture hook = screenshot(run, "resized-hook.png", 682, 512);
+    EXPECT_GT(pixels(hook, 440, 135, 32, 32, takeCursor, 10), 150);
+    const Picture painting = screenshot(run, "resized-painting.png", 682, 512);
+    EXPECT_LT(pixels(painting, 293, 90, 32, 32, takeCursor, 10), 10);
+    EXPECT_GT(pixels(painting, 293, 90, 32, 32, arrowCursor, 10), 100);
 }
 
 } // namespace

@@ -97,28 +97,35 @@ local function shown(target)
   return object.getProperty(target, "visible") == true
 end
 
--- The cursor for a point of the interface: over a marked object of the scene, over a region of the
--- scene's action map, over an item of the inventory; otherwise the arrow.
+-- Whether an object covers a point of the root's space, and the point in the object's own space (0 to
+-- w, 0 to h). The engine turns the point from one space into the other: object.getBoundingRect gives
+-- window pixels, which stop being the root's once a resized window has the root scaled to fill it.
+local function covers(target, x, y)
+  local px, py = util.transformPoint(x, y, "ui.root", target)
+  local inside = px >= 0 and py >= 0 and px < object.getProperty(target, "w") and py < object.getProperty(target, "h")
+  return inside, px, py
+end
+
+-- The cursor for a point of the interface, in the root's space (as ui.getCursorPos gives it): over a
+-- marked object of the scene, over a region of the scene's action map, over an item of the inventory;
+-- otherwise the arrow.
 function demo.cursorAt(x, y)
   for name, cursor in pairs(demo.hotspots) do
     if not object.exists(name) then
       demo.hotspots[name] = nil
-    elseif shown(name) then
-      local r = object.getBoundingRect(name)
-      if x >= r.x and y >= r.y and x < r.x + r.w and y < r.y + r.h then
-        return cursor
-      end
+    elseif shown(name) and covers(name, x, y) then
+      return cursor
     end
   end
   if shown(demo.shelf) then
-    local r = object.getBoundingRect(demo.inventory)
-    if x >= r.x and y >= r.y and x < r.x + r.w and y < r.y + r.h then
-      local under = object.getChildUnderPoint(demo.inventory, x - r.x, y - r.y)
-      if under and string.find(rawget(under, "__name"), "/item", 1, true) then
-        return "take"
-      end
+    local inside, px, py = covers(demo.inventory, x, y)
+    local under = inside and object.getChildUnderPoint(demo.inventory, px, py)
+    if under and string.find(rawget(under, "__name"), "/item", 1, true) then
+      return "take"
     end
   end
+  -- The action map takes a point of the view: the engine's viewport covers the root, unscaled, so its
+  -- space is the root's.
   local ok, colour = pcall(scene.getActionMapColorAt, x, y)
   return ok and demo.regions[colour] or "arrow"
 end

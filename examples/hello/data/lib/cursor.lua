@@ -3,11 +3,12 @@
 
 -- Whether the pointer lies on an object. The engine raises HoverStarted and HoverFinished on an
 -- ImageBox or a HiddenObject only when the button goes down or up, so a pointer that changes over
--- an object asks every frame where it is.
+-- an object asks every frame where it is. The pointer's place, in the root's space, is turned into
+-- the object's own space (0 to w, 0 to h), which stays right when a resized window scales the root.
 local function pointerOn(name)
   local x, y = ui.getCursorPos()
-  local box = object.getBoundingRect(name, "ui.root")
-  return x >= box.x and x < box.x + box.w and y >= box.y and y < box.y + box.h
+  x, y = util.transformPoint(x, y, "ui.root", name)
+  return x >= 0 and x < object.getProperty(name, "w") and y >= 0 and y < object.getProperty(name, "h")
 end
 
 -- Every frame the engine asks for the cursor's mode. When the mode changes, it makes an empty
