@@ -1,16 +1,17 @@
 // The demo game in vorn-player: its landing page, a play-through from the input list
 // playthrough.events (a new profile; the hall with the letter read from the inventory, the take
-// cursor over a hidden thing, three things found and an item carried by a long press across the
-// inventory's pages onto another, the game's menu on Escape; the study's Menu button and the way
-// through the main menu back, the locked door, dialog and desk, the framed clip; the match-three
-// board; the end, the store with Unlock confirmed, and Quit), and a second start in debug mode
+// cursor over a hidden thing, three things found, the take cursor over an item on the inventory's page
+// and not beside it, an item carried by a long press across the inventory's pages onto another, the
+// game's menu on Escape; the study's Menu button and the way through the main menu back, the locked
+// door, dialog and desk, the framed clip; the match-three board; the end, the store with Unlock
+// confirmed, and Quit), and a second start in debug mode
 // (debug.events: Continue, the debug panel, the Lua console, Quit in the game's menu). The run ends with status 0,
 // the game's trace shows every milestone in order and no scripting error, each screenshot shows what
 // its scene must (checked on the colours the asset script draws, where the layout puts them), and the
 // profile keeps the state the play-through reached. Two shorter first starts in debug mode follow the
 // game's menu: on a held Escape (held-escape.events), and taken to the main menu while a dialog runs
 // (dialog-menu.events). Another resizes the window in the hall: the cursor still shows what lies under
-// the pointer (resized.events).
+// the pointer, in the scene and on the inventory (resized.events).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -223,6 +224,24 @@ TEST(DemoPlaythrough, PlaysFromTheMenuToQuitAndKeepsTheProgress)
     EXPECT_GT(pixels(hall, 512, 752, 20, 16, bulletOn, 12), 30);
     EXPECT_LT(pixels(hall, 492, 752, 20, 16, bulletOn, 12), 10);
 
+    // The pointer on the inventory's second page, the rope alone on it: the take cursor over the rope;
+    // the arrow over the empty slot beside it and over the left arrow, where the first page's hook lies
+    // scrolled out of the pane.
+    const struct {
+        const char* shot;
+        int x;
+        bool take;
+    } shelf[] = {{"shelf-item.png", 432, true}, {"shelf-empty.png", 512, false}, {"shelf-page.png", 356, false}};
+    for (const auto& point : shelf) {
+        const Picture picture = screenshot(run, point.shot);
+        if (point.take) {
+            EXPECT_GT(pixels(picture, point.x, 712, 48, 48, takeCursor, 10), 250) << point.shot;
+        } else {
+            EXPECT_LT(pixels(picture, point.x, 712, 48, 48, takeCursor, 10), 10) << point.shot;
+            EXPECT_GT(arrowAt(picture, point.x, 712), 250) << point.shot;
+        }
+    }
+
     // The rope in hand, carried over the first page: the cursor is the rope's picture, the slot under
     // it offers to combine, and the first bullet is lit.
     const Picture pages = screenshot(run, "pages.png");
@@ -431,7 +450,8 @@ TEST(DemoPlaythrough, TheMenuOpensOnceLeadsToTheMainMenuDuringTheClipAndPlaySave
 // A window resized in the hall (resized.events: the console switches full screen on and off, which
 // leaves it at two thirds of the display, 682 x 512) has the root scaled to fill it: the pointer on
 // the hook shows the take cursor, and on the painting beside the shelf, where nothing reacts, the
-// arrow. The cursors are drawn at two thirds of their size too.
+// arrow; on the letter in the inventory the take cursor, and on the empty slot beside it the arrow.
+// The cursors are drawn at two thirds of their size too.
 TEST(DemoPlaythrough, AfterTheWindowIsResizedTheCursorShowsWhatIsUnderThePointer)
 {
     Played run;
@@ -445,6 +465,11 @@ TEST(DemoPlaythrough, AfterTheWindowIsResizedTheCursorShowsWhatIsUnderThePointer
     const Picture painting = screenshot(run, "resized-painting.png", 682, 512);
     EXPECT_LT(pixels(painting, 293, 90, 32, 32, takeCursor, 10), 10);
     EXPECT_GT(pixels(painting, 293, 90, 32, 32, arrowCursor, 10), 100);
+    const Picture letter = screenshot(run, "resized-letter.png", 682, 512);
+    EXPECT_GT(pixels(letter, 280, 470, 32, 32, takeCursor, 10), 150);
+    const Picture slot = screenshot(run, "resized-slot.png", 682, 512);
+    EXPECT_LT(pixels(slot, 334, 470, 32, 32, takeCursor, 10), 10);
+    EXPECT_GT(pixels(slot, 334, 470, 32, 32, arrowCursor, 10), 100);
 }
 
 } // namespace

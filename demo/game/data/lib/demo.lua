@@ -106,8 +106,27 @@ local function covers(target, x, y)
   return inside, px, py
 end
 
+-- Whether a point of the root's space lies on an item the inventory shows: on the slot of an item the
+-- player carries, on the page the pane shows. The pane's click overlay lies above its slots, so what
+-- object.getChildUnderPoint finds there is always the overlay: the pane names each item's slot and
+-- page instead. The slots of the other pages lie beside the pane, scrolled out of it, over the
+-- pager's arrows and the shelf.
+local function onShownItem(x, y)
+  if not shown(demo.shelf) or not covers(demo.inventory, x, y) then
+    return false
+  end
+  local page = object.getProperty(demo.inventory, "currentPage")
+  for item in string.gmatch(tostring(vars.items), "[^,]+") do
+    local slot = object.getProperty(demo.inventory, "itemObject:" .. item)
+    if slot ~= "" and object.getProperty(demo.inventory, "itemPage:" .. item) == page and covers(slot, x, y) then
+      return true
+    end
+  end
+  return false
+end
+
 -- The cursor for a point of the interface, in the root's space (as ui.getCursorPos gives it): over a
--- marked object of the scene, over a region of the scene's action map, over an item of the inventory;
+-- marked object of the scene, over an item of the inventory, over a region of the scene's action map;
 -- otherwise the arrow.
 function demo.cursorAt(x, y)
   for name, cursor in pairs(demo.hotspots) do
@@ -117,12 +136,8 @@ function demo.cursorAt(x, y)
       return cursor
     end
   end
-  if shown(demo.shelf) then
-    local inside, px, py = covers(demo.inventory, x, y)
-    local under = inside and object.getChildUnderPoint(demo.inventory, px, py)
-    if under and string.find(rawget(under, "__name"), "/item", 1, true) then
-      return "take"
-    end
+  if onShownItem(x, y) then
+    return "take"
   end
   -- The action map takes a point of the view: the engine's viewport covers the root, unscaled, so its
   -- space is the root's.
