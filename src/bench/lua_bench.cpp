@@ -83,9 +83,9 @@ int checkedFunction(lua_State* L)
     return 0;
 }
 
-// Runs the compiled loop `code`, of `calls` engine calls, once per iteration, as the engine calls game
-// code (protectedCall).
-void runLoop(benchmark::State& state, lua_State* L, const char* code, int calls = 1000)
+// Runs the compiled loop `code`, of `calls` engine calls, `runs` times per iteration, each as the engine
+// calls game code (protectedCall).
+void runLoop(benchmark::State& state, lua_State* L, const char* code, int calls = 1000, int runs = 1)
 {
     if (luaL_loadstring(L, code) != 0) {
         state.SkipWithError(lua_tostring(L, -1));
@@ -94,16 +94,18 @@ void runLoop(benchmark::State& state, lua_State* L, const char* code, int calls 
     const int loop = lua_gettop(L);
     int peakKilobytes = 0;
     for (auto _ : state) {
-        lua_pushvalue(L, loop);
-        if (LuaInterface::protectedCall(L, 0, 0, 0) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            break;
+        for (int run = 0; run < runs; ++run) {
+            lua_pushvalue(L, loop);
+            if (LuaInterface::protectedCall(L, 0, 0, 0) != 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                break;
+            }
+            peakKilobytes = std::max(peakKilobytes, lua_gc(L, LUA_GCCOUNT, 0));
         }
-        peakKilobytes = std::max(peakKilobytes, lua_gc(L, LUA_GCCOUNT, 0));
     }
     lua_settop(L, loop - 1);
-    state.SetItemsProcessed(state.iterations() * calls);
-    // The most memory the state held after an iteration.
+    state.SetItemsProcessed(state.iterations() * calls * runs);
+    // The most memory the state held after a run of the loop.
     state.counters["peak MB"] = peakKilobytes / 1024.0;
 }
 
@@ -126,8 +128,11 @@ void LuaCFunctionCall_ref(benchmark::State& state)
 
 // A script-heavy loop: cheap engine calls, each making a small table, with a small heap or about 50 MB
 // of live data, on the engine's state against the same loop on a state without the boundary's levels,
-// and the same once the game has made a finalizer (a proxy). Each runs for seconds: the live pairs span
-// many 50 MB collection cycles, and vary from run to run in shorter runs.
+// and the same once the game has made a finalizer (a proxy). An iteration runs the loop of a hundred
+// thousand calls `runs` times, a fixed amount of work of a few seconds, so that the live pairs span many
+// 50 MB collection cycles (they vary from run to run in shorter runs). Fixed work, not a minimum time:
+// Google Benchmark appends "/min_time:..." to the name of a benchmark given one, and a pair's names must
+// end in /ours and /ref.
 void garbageLoop(benchmark::State& state, bool engines, bool live, bool finalizers)
 {
     BenchState lua(engines);
@@ -137,10 +142,8 @@ void garbageLoop(benchmark::State& state, bool engines, bool live, bool finalize
     if (finalizers)
         run(state, lua.L(), "proxy = newproxy(true) getmetatable(proxy).__gc = function() end");
     run(state, lua.L(), "collectgarbage()");
-    // A hundred thousand calls an iteration: 50 MB live takes a collection cycle every few iterations,
-    // which every measurement so spans many times.
     runLoop(state, lua.L(), "local check = bench.check for i = 1, 100000 do local t = {i, 'a'} check(i, 'a') end",
-            100000);
+            100000, live ? 75 : 200);
     if (engines)
         state.counters["limit"] = 1.1;
 }
@@ -151,11 +154,11 @@ BENCHMARK(LuaHookCall_ours)->Name("LuaHookCall/ours");
 BENCHMARK(LuaHookCall_ref)->Name("LuaHookCall/ref");
 BENCHMARK(LuaCFunctionCall_ours)->Name("LuaCFunctionCall/ours");
 BENCHMARK(LuaCFunctionCall_ref)->Name("LuaCFunctionCall/ref");
-BENCHMARK_CAPTURE(garbageLoop, small_ours, true, false, false)->Name("LuaGarbageLoop/small/ours")->MinTime(3);
-BENCHMARK_CAPTURE(garbageLoop, small_ref, false, false, false)->Name("LuaGarbageLoop/small/ref")->MinTime(3);
-BENCHMARK_CAPTURE(garbageLoop, live_ours, true, true, false)->Name("LuaGarbageLoop/live/ours")->MinTime(3);
-BENCHMARK_CAPTURE(garbageLoop, live_ref, false, true, false)->Name("LuaGarbageLoop/live/ref")->MinTime(3);
-BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ours, true, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ours")->MinTime(3);
-BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ref, false, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ref")->MinTime(3);
-BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ours, true, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ours")->MinTime(3);
-BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ref, false, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ref")->MinTime(3);
+BENCHMARK_CAPTURE(garbageLoop, small_ours, true, false, false)->Name("LuaGarbageLoop/small/ours");
+BENCHMARK_CAPTURE(garbageLoop, small_ref, false, false, false)->Name("LuaGarbageLoop/small/ref");
+BENCHMARK_CAPTURE(garbageLoop, live_ours, true, true, false)->Name("LuaGarbageLoop/live/ours");
+BENCHMARK_CAPTURE(garbageLoop, live_ref, false, true, false)->Name("LuaGarbageLoop/live/ref");
+BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ours, true, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ours");
+BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ref, false, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ref");
+BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ours, true, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ours");
+BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ref, false, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ref");
