@@ -102,10 +102,19 @@ void Chapter::load()
     info("Loading chapter " + name);
     // The namespace table is a global named like the chapter: it must not replace one scripts use.
     if (name != "ui" && luaState()) {
-        lua_pushlstring(luaState(), name.data(), name.size());
-        lua_rawget(luaState(), LUA_GLOBALSINDEX);
-        const bool taken = !lua_isnil(luaState(), -1);
-        lua_pop(luaState(), 1);
+        // Protected: the name's push allocates, and a finalizer of the game's run there may raise.
+        bool taken = false;
+        ystr failure;
+        if (!LuaInterface::runProtected(
+                luaState(), 0, 0,
+                [&](lua_State* L) {
+                    lua_pushlstring(L, name.data(), name.size());
+                    lua_rawget(L, LUA_GLOBALSINDEX);
+                    taken = !lua_isnil(L, -1);
+                    return 0;
+                },
+                failure))
+            throw _LuaError(failure, "loading chapter " + quoted(name), __FILE__, __LINE__);
         if (taken || name.find('\0') != std::string::npos)
             throw tarvoui::_GenericException("Invalid chapter name " + quoted(name) +
                                                  ": a global of that name already exists",

@@ -28,12 +28,6 @@ constexpr float kRunNow = -0.01f;
 // it end.
 constexpr int kMaxSkippedSteps = 10000;
 
-// Pushes every byte of the text as a Lua string.
-void pushText(lua_State* L, const ystr& text)
-{
-    lua_pushlstring(L, text.data(), text.size());
-}
-
 // A script failure inside the conversation: the interface closes its dialog view, then the error
 // screen shows the message.
 void reportFailure(const ystr& message)
@@ -49,6 +43,51 @@ void reportFailure(const ystr& message)
 void runInDialog(const ystr& code, const ystr& chunkName = "")
 {
     LuaInterface::execute(luaState(), code, kEnvironment, chunkName);
+}
+
+// The conversation is still the one of that number, and runs: game code (a hook, the conversation's own
+// script, a finalizer at any allocation) may have stopped it or started another meanwhile, and what
+// belonged to it then goes with it.
+bool stillRunning(int conversation)
+{
+    return state().active && state().conversation == conversation;
+}
+
+// A failure of the game's code run by the manager's own Lua work (a finalizer's error): on the error
+// screen, the conversation's view left as it is.
+void showFailure(const _LuaError& error)
+{
+    if (scriptHost())
+        scriptHost()->showError(error.getMessage());
+    else
+        yktypes::Log::write("scripting", "Scripting Error: " + error.getMessage(), 4);
+}
+
+// _dlg = a fresh table with an empty _sequence that falls back to the globals, for the conversation of
+// that number. Made in C, with the global written after the last allocation: set only while no other
+// start came meanwhile (game code run at an allocation), whose table stays.
+void makeDialogTable(int conversation)
+{
+    ystr failure;
+    if (!LuaInterface::runProtected(
+            luaState(), 0, 0,
+            [conversation](lua_State* L) {
+                lua_pushstring(L, kEnvironment);
+                lua_createtable(L, 0, 1);
+                lua_pushliteral(L, "_sequence");
+                lua_newtable(L);
+                lua_rawset(L, -3);
+                lua_createtable(L, 0, 1);
+                lua_pushliteral(L, "__index");
+                lua_pushvalue(L, LUA_GLOBALSINDEX);
+                lua_rawset(L, -3);
+                lua_setmetatable(L, -2);
+                if (state().conversation == conversation && !state().active)
+                    lua_rawset(L, LUA_GLOBALSINDEX);
+                return 0;
+            },
+            failure))
+        throw _LuaError(failure, "dialog.start", __FILE__, __LINE__);
 }
 
 int countTalkSteps()
@@ -73,9 +112,9 @@ void DialogItem_Talk::execute()
         state().timer = 1e9f;
 }
 
-void DialogItem_Talk::pushDescription(lua_State* L)
+ystr DialogItem_Talk::describe() const
 {
-    pushText(L, speaker + ":" + text);
+    return speaker + ":" + text;
 }
 
 void DialogItem_ExecuteString::execute()
@@ -87,9 +126,9 @@ void DialogItem_ExecuteString::execute()
     }
 }
 
-void DialogItem_ExecuteString::pushDescription(lua_State* L)
+ystr DialogItem_ExecuteString::describe() const
 {
-    pushText(L, code);
+    return code;
 }
 
 DialogItem_Execute::~DialogItem_Execute()
@@ -106,32 +145,43 @@ void DialogItem_Execute::execute()
     lua_State* L = luaState();
     if (!L)
         return;
-    const int top = lua_gettop(L);
+    // The step is its caller's until it has run, so its references stay across the handler's push.
     const int count = int(arguments.size());
-    if (!lua_checkstack(L, count + 4)) {
+    bool stackShort = false;
+    bool callFailed = false;
+    ystr callFailure;
+    ystr failure;
+    const bool ran = LuaInterface::runProtected(
+        L, 0, 0,
+        [&](lua_State* L) {
+            if (!lua_checkstack(L, count + 4)) {
+                stackShort = true;
+                return 0;
+            }
+            const int handler = LuaInterface::pushTraceback(L);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+            for (int reference : arguments)
+                lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+            if (LuaInterface::protectedCall(L, count, 0, handler) != 0) {
+                callFailed = true;
+                callFailure = LuaInterface::getErrorMessage(L);
+            }
+            return 0;
+        },
+        failure);
+    if (stackShort) {
         if (scriptHost())
             scriptHost()->showError("DialogItem_Execute: too many arguments for the Lua stack");
         return;
     }
-    const int handler = LuaInterface::pushTraceback(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, function);
-    for (int reference : arguments)
-        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-    if (LuaInterface::protectedCall(L, count, 0, handler) != 0) {
-        const _LuaError error(LuaInterface::getErrorMessage(L), "DialogItem_Execute", __FILE__, gameErrorLine(109));
-        lua_settop(L, top);
-        // Only the error: the conversation's view stays open.
-        if (scriptHost())
-            scriptHost()->showError(error.getMessage());
-        else
-            yktypes::Log::write("scripting", "Scripting Error: " + error.getMessage(), 4);
-    }
-    lua_settop(L, top);
+    // Only the error: the conversation's view stays open.
+    if (!ran || callFailed)
+        showFailure(_LuaError(ran ? callFailure : failure, "DialogItem_Execute", __FILE__, gameErrorLine(109)));
 }
 
-void DialogItem_Execute::pushDescription(lua_State* L)
+ystr DialogItem_Execute::describe() const
 {
-    pushText(L, "<function_call>");
+    return "<function_call>";
 }
 
 void DialogItem_EndSequence::execute()
@@ -140,9 +190,9 @@ void DialogItem_EndSequence::execute()
     runMain();
 }
 
-void DialogItem_EndSequence::pushDescription(lua_State* L)
+ystr DialogItem_EndSequence::describe() const
 {
-    pushText(L, "__END__");
+    return "__END__";
 }
 
 // ---- the conversation ----
@@ -157,9 +207,17 @@ void start(const ystr& name)
     askProfileSync(SyncPassDialog);
     if (state().active)
         return;
-    LuaInterface::execute(luaState(), "_dlg={_sequence={}}; setmetatable(_dlg, {__index = _G})", "", "");
+    // A conversation that game code started meanwhile (the view's hook, a finalizer) is the one that
+    // runs: this start ends there.
+    const int conversation = ++state().conversation;
+    const auto overtaken = [conversation] { return state().active || state().conversation != conversation; };
+    makeDialogTable(conversation);
+    if (overtaken())
+        return;
     if (scriptHost())
         scriptHost()->startDialog();
+    if (overtaken())
+        return;
     state().active = true;
     const ystr path = "data/chapters/" + getActiveChapterName() + "/dialogs/" + name + ".dlg";
     try {
@@ -169,17 +227,22 @@ void start(const ystr& name)
         reportFailure(e.getMessage());
         return;
     }
-    runMain();
+    if (stillRunning(conversation))
+        runMain();
 }
 
 void runMain()
 {
+    const int conversation = state().conversation;
     state().timer = 0.0f;
     try {
         runInDialog("main()");
     } catch (const yktypes::exception& e) {
         reportFailure(e.getMessage());
     }
+    // Another conversation started by main has offered what it offers.
+    if (state().conversation != conversation)
+        return;
     if (!state().replies.empty()) {
         yarray<ystr> texts;
         for (const Reply& reply : state().replies)
@@ -231,9 +294,11 @@ void sequence(const yarray<DialogItem*>& items)
 void runNextStep()
 {
     state().timer = kRunNow;
+    const int conversation = state().conversation;
     std::unique_ptr<DialogItem> step(popSequenceItem());
     exportSequence();
-    step->execute();
+    if (stillRunning(conversation))
+        step->execute();
 }
 
 void update(float dt)
@@ -244,9 +309,7 @@ void update(float dt)
         state().timer -= dt;
         return;
     }
-    std::unique_ptr<DialogItem> step(popSequenceItem());
-    exportSequence();
-    step->execute();
+    runNextStep();
 }
 
 void skipSequence(int count)
@@ -272,23 +335,33 @@ void chooseReply(int index)
 {
     if (index < 0 || index >= int(state().replies.size()))
         throw yktypes::exception("DialogManager's reply index out of range", __FILE__, gameErrorLine(287));
+    const int conversation = state().conversation;
     const ystr code = state().replies[index].code;
     state().replies.clear();
     clearSequence();
     exportSequence();
+    // A conversation ended meanwhile takes its reply with it.
+    if (!stillRunning(conversation))
+        return;
     try {
         runInDialog(code);
     } catch (const yktypes::exception& e) {
         reportFailure(e.getMessage());
     }
-    if (state().active && state().replies.empty() && state().steps.empty())
+    if (stillRunning(conversation) && state().replies.empty() && state().steps.empty())
         runMain();
 }
 
 void stop()
 {
-    if (!state().active)
+    if (!state().active || state().stopping)
         return;
+    // Active until the end, as the view's hook has always seen it; a stop that game code run meanwhile
+    // asks for is this one.
+    struct Stopping {
+        Stopping() { state().stopping = true; }
+        ~Stopping() { state().stopping = false; }
+    } stopping;
     LuaInterface::execute(luaState(), "if _dlg ~= nil then _dlg = nil end", "", "");
     state().replies.clear();
     clearSequence();
@@ -306,17 +379,36 @@ void exportSequence()
     lua_State* L = luaState();
     if (!L)
         return;
-    const int top = lua_gettop(L);
-    LuaInterface::pushRawGlobal(L, kEnvironment);
-    if (lua_istable(L, -1)) {
-        lua_createtable(L, int(state().steps.size()), 0);
-        for (int i = 0; i < int(state().steps.size()); ++i) {
-            state().steps[i]->pushDescription(L);
-            lua_rawseti(L, -2, i + 1);
-        }
-        LuaInterface::setRawField(L, -2, "_sequence");
-    }
-    lua_settop(L, top);
+    // The texts first: writing them into Lua allocates, and game code run there (a finalizer) may change
+    // the steps; it then exports them itself, and this export, overtaken, writes nothing.
+    yarray<ystr> descriptions;
+    for (const DialogItem* step : state().steps)
+        descriptions.push_back(step->describe());
+    const int number = ++state().exports;
+    ystr failure;
+    const bool written = LuaInterface::runProtected(
+        L, 0, 0,
+        [&](lua_State* L) {
+            lua_pushstring(L, kEnvironment);
+            lua_pushliteral(L, "_sequence");
+            lua_createtable(L, int(descriptions.size()), 0);
+            for (int i = 0; i < int(descriptions.size()); ++i) {
+                LuaInterface::pushString(L, descriptions[i]);
+                lua_rawseti(L, -2, i + 1);
+            }
+            if (state().exports != number)
+                return 0;
+            lua_pushvalue(L, 1);
+            lua_rawget(L, LUA_GLOBALSINDEX);
+            if (lua_istable(L, -1)) {
+                lua_replace(L, 1);
+                lua_rawset(L, 1);
+            }
+            return 0;
+        },
+        failure);
+    if (!written)
+        showFailure(_LuaError(failure, "dialog._sequence", __FILE__, __LINE__));
 }
 
 void clearSequence()

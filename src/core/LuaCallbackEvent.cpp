@@ -71,28 +71,42 @@ LuaFunctionCallbackEvent::~LuaFunctionCallbackEvent()
 
 void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
 {
+    // The event lives until it has run (tarvoui::Event::run keeps it, released meanwhile), so its
+    // references stay across the game code run here.
     try {
         if (!preCode.empty())
             runGlobally(preCode);
         const ystr extra = extraCode;
         if (lua_State* L = luaState()) {
-            const int top = lua_gettop(L);
             const int count = int(argumentRefs.size());
-            if (!lua_checkstack(L, count + 4)) {
+            bool stackShort = false;
+            bool callFailed = false;
+            ystr callFailure;
+            ystr failure;
+            // Protected: the handler's push allocates, and a finalizer of the game's run there may raise.
+            const bool ran = runProtected(
+                L, 0, 0,
+                [&](lua_State* L) {
+                    if (!lua_checkstack(L, count + 4)) {
+                        stackShort = true;
+                        return 0;
+                    }
+                    const int handler = pushTraceback(L);
+                    lua_rawgeti(L, LUA_REGISTRYINDEX, functionRef);
+                    for (int reference : argumentRefs)
+                        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+                    if (protectedCall(L, count, 0, handler) != 0) {
+                        callFailed = true;
+                        callFailure = getErrorMessage(L);
+                    }
+                    return 0;
+                },
+                failure);
+            if (stackShort)
                 report("LuaFunctionCallbackEvent: too many arguments for the Lua stack");
-            } else {
-                const int handler = pushTraceback(L);
-                lua_rawgeti(L, LUA_REGISTRYINDEX, functionRef);
-                for (int reference : argumentRefs)
-                    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-                if (protectedCall(L, count, 0, handler) != 0) {
-                    const _LuaError error(getErrorMessage(L), "LuaFunctionCallbackEvent", __FILE__,
-                                          gameErrorLine(84));
-                    lua_settop(L, top);
-                    report(error.getMessage());
-                }
-            }
-            lua_settop(L, top);
+            else if (!ran || callFailed)
+                report(_LuaError(ran ? callFailure : failure, "LuaFunctionCallbackEvent", __FILE__, gameErrorLine(84))
+                           .getMessage());
         }
         if (!extra.empty())
             runGlobally(extra);

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include <lauxlib.h>
 #include <lualib.h>
@@ -78,24 +80,34 @@ ystr userdataText(lua_State* L, int index)
 
 ystr tableText(lua_State* L, int index)
 {
-    ystr entries;
+    // The first ten entries are taken first, then turned into text: a userdata's __tostring is game code,
+    // which may change the table, and the walk does not go on across it.
+    const int kShown = 10;
+    if (!lua_checkstack(L, 2 * kShown + 4))
+        return "table";
+    const int base = lua_gettop(L);
     int count = 0;
     lua_pushnil(L);
     while (lua_next(L, index)) {
+        if (++count == kShown)
+            break;
+        lua_pushvalue(L, -2);
+    }
+    ystr entries;
+    for (int entry = 0; entry < count; ++entry) {
+        const int key = base + 1 + 2 * entry;
+        const int value = key + 1;
         // Nested tables are not walked: a table value, or key, prints as "table".
-        const ystr valueText = lua_istable(L, -1) ? ystr("table") : LuaInterface::valueToString(L, -1);
-        if (isIntegerKey(L, -2))
+        const ystr valueText = lua_istable(L, value) ? ystr("table") : LuaInterface::valueToString(L, value);
+        if (isIntegerKey(L, key))
             entries += ", " + valueText;
         else
-            entries += ", " + (lua_istable(L, -2) ? ystr("table") : LuaInterface::valueToString(L, -2)) + ": " +
+            entries += ", " + (lua_istable(L, key) ? ystr("table") : LuaInterface::valueToString(L, key)) + ": " +
                        valueText;
-        if (++count == 10) {
-            entries += " ...";
-            lua_pop(L, 2);
-            break;
-        }
-        lua_pop(L, 1);
     }
+    lua_settop(L, base);
+    if (count == kShown)
+        entries += " ...";
     if (entries.compare(0, 2, ", ") == 0)
         entries.erase(0, 2);
     return "{ " + entries + " }";
@@ -257,7 +269,8 @@ ystr getErrorMessage(lua_State* L)
 void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
 {
     const int status = detail::loadStatement(L, code, chunkName, kept);
-    if (status == LUA_ERRSYNTAX) {
+    // A syntax error, or the error of a finalizer of the game's that the compiler's allocations ran.
+    if (status != 0 && status != LUA_ERRMEM) {
         ystr text = getErrorMessage(L);
         lua_pop(L, 1);
         throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -285,50 +298,50 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
     lua_setfenv(L, -2);
 }
 
+namespace {
+
+// Runs the statement as execute and executeWithResults do, protected: the message handler pushed, the
+// chunk loaded, its arguments pushed and the call made all allocate, and game code that runs there (a
+// finalizer) may raise. With `results`, the returned values as text.
+void runStatement(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
+                  const KeptStatement* kept, yarray<ystr>* results)
+{
+    ystr failure;
+    const bool ran = runProtected(
+        L, 0, 0,
+        [&](lua_State* L) {
+            if (!lua_checkstack(L, kStackNeeded))
+                throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
+            const int handler = pushTraceback(L);
+            loadChunk(L, code, environment, results ? ystr() : chunkName, kept);
+            const int base = lua_gettop(L) - 1;
+            if (protectedCall(L, detail::pushArguments(L, kept), results ? LUA_MULTRET : 0, handler) != 0)
+                throw _LuaError(getErrorMessage(L), makeChunkName(chunkName, code), __FILE__, __LINE__);
+            if (results) {
+                // Into a list of its own first: a value's __tostring is game code.
+                yarray<ystr> texts;
+                for (int index = base + 1; index <= lua_gettop(L); ++index)
+                    texts.push_back(valueToString(L, index));
+                results->swap(texts);
+            }
+            return 0;
+        },
+        failure);
+    if (!ran)
+        throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
+}
+
+} // namespace
+
 int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
 {
-    const int top = lua_gettop(L);
-    if (!lua_checkstack(L, kStackNeeded))
-        throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
-    const int handler = pushTraceback(L);
-    try {
-        loadChunk(L, code, environment, chunkName, kept);
-    } catch (...) {
-        lua_settop(L, top);
-        throw;
-    }
-    if (protectedCall(L, detail::pushArguments(L, kept), 0, handler) != 0) {
-        ystr text = getErrorMessage(L);
-        lua_settop(L, top);
-        throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
-    }
-    lua_settop(L, top);
+    runStatement(L, code, environment, chunkName, kept, nullptr);
     return 0;
 }
 
 void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName, const KeptStatement* kept)
 {
-    lua_State* L = luaState();
-    const int top = lua_gettop(L);
-    if (!lua_checkstack(L, kStackNeeded))
-        throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
-    const int handler = pushTraceback(L);
-    try {
-        loadChunk(L, code, environment, "", kept);
-    } catch (...) {
-        lua_settop(L, top);
-        throw;
-    }
-    const int base = lua_gettop(L) - 1;
-    if (protectedCall(L, detail::pushArguments(L, kept), LUA_MULTRET, handler) != 0) {
-        ystr text = getErrorMessage(L);
-        lua_settop(L, top);
-        throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
-    }
-    results.clear();
-    for (int index = base + 1; index <= lua_gettop(L); ++index)
-        results.push_back(valueToString(L, index));
-    lua_settop(L, top);
+    runStatement(luaState(), code, environment, chunkName, kept, &results);
 }
 
 ystr stringLiteral(const ystr& text)
@@ -433,16 +446,41 @@ void setRawField(lua_State* L, int index, const ystr& key)
 
 // ---- hooks ----
 
+namespace {
+
+// A look-up's work run protected. A finalizer of the game's that raises at one of its allocations makes
+// the look-up find nothing; its error is logged as a scripting warning, as a look-up's raising
+// metamethod is.
+template <class Work>
+int lookUp(lua_State* L, const ystr& what, Work&& work)
+{
+    int type = LUA_TNIL;
+    ystr failure;
+    if (!runProtected(
+            L, 0, 0,
+            [&](lua_State* L) {
+                type = work(L);
+                return 0;
+            },
+            failure)) {
+        yktypes::Log::write("scripting warning", "looking up '" + what + "': " + failure, 4);
+        return LUA_TNONE;
+    }
+    return type;
+}
+
+} // namespace
+
 bool isGlobalFunction(const ystr& name)
 {
     lua_State* L = luaState();
     if (!L)
         return false;
-    lua_pushlstring(L, name.c_str(), name.size());
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    const bool found = lua_isfunction(L, -1);
-    lua_pop(L, 1);
-    return found;
+    return lookUp(L, name, [&](lua_State* L) {
+               lua_pushlstring(L, name.c_str(), name.size());
+               lua_rawget(L, LUA_GLOBALSINDEX);
+               return lua_type(L, -1);
+           }) == LUA_TFUNCTION;
 }
 
 namespace {
@@ -450,19 +488,18 @@ namespace {
 int hookType(const ystr& path)
 {
     lua_State* L = luaState();
-    if (!L || !lua_checkstack(L, 4))
+    if (!L)
         return LUA_TNIL;
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    for (const ystr& part : path.split(".")) {
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            return LUA_TNIL;
+    const int type = lookUp(L, path, [&](lua_State* L) {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        for (const ystr& part : path.split(".")) {
+            if (!lua_istable(L, -1))
+                return LUA_TNIL;
+            replaceByRawField(L, part);
         }
-        replaceByRawField(L, part);
-    }
-    const int type = lua_type(L, -1);
-    lua_pop(L, 1);
-    return type;
+        return lua_type(L, -1);
+    });
+    return type == LUA_TNONE ? LUA_TNIL : type;
 }
 
 } // namespace
@@ -612,12 +649,24 @@ int pushReference(lua_State* L, const ystr& fullName)
 
 void registerValue(lua_State* L, const ystr& name)
 {
+    ystr failure;
+    // The global's name is pushed as it is set (an allocation): protected.
+    const auto setGlobal = [&failure, L](const ystr& global) {
+        if (!runProtected(
+                L, 1, 0,
+                [&global](lua_State* L) {
+                    lua_setglobal(L, global.c_str());
+                    return 0;
+                },
+                failure))
+            throw _LuaError(failure, "registering '" + global + "'", __FILE__, __LINE__);
+    };
     if (name.find('.') == ystr::npos) {
-        lua_setglobal(L, name.c_str());
+        setGlobal(name);
         return;
     }
     const ystr temporary = "___" + name.replace(".", "___");
-    lua_setglobal(L, temporary.c_str());
+    setGlobal(temporary);
 
     yarray<ystr> parts = name.split(".");
     parts.pop_back();
@@ -632,7 +681,15 @@ void registerValue(lua_State* L, const ystr& name)
 
 void registerFunction(lua_CFunction fn, const ystr& name)
 {
-    tarvolua::pushGuarded(luaState(), fn);
+    ystr failure;
+    if (!runProtected(
+            luaState(), 0, 1,
+            [fn](lua_State* L) {
+                tarvolua::pushGuarded(L, fn);
+                return 1;
+            },
+            failure))
+        throw _LuaError(failure, "registering '" + name + "'", __FILE__, __LINE__);
     registerValue(luaState(), name);
 }
 
@@ -648,10 +705,11 @@ int absoluteIndex(lua_State* L, int index)
 ystr copyText(lua_State* L, int index)
 {
     if (lua_type(L, index) == LUA_TNUMBER) {
-        lua_pushvalue(L, index);
-        ystr text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
+        // Written as lua_tostring writes it, without making a Lua string: that allocates, and so may run
+        // a finalizer of the game's.
+        char text[LUAI_MAXNUMBER2STR];
+        const int length = std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, index));
+        return ystr(text, size_t(std::clamp(length, 0, int(sizeof text) - 1)));
     }
     size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);
@@ -684,6 +742,76 @@ bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
         failure = getErrorMessage(L);
         lua_pop(L, 1);
         lua_pushnil(L);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The registry key of runProtected's runner, made on first use.
+const char kRunnerKey = 0;
+
+// The runner: the work (a light userdata at 1) run on the values after it. An exception it throws is
+// kept for runProtectedWork; a Lua error passes on to the protected call.
+int runWork(lua_State* L)
+{
+    auto* work = static_cast<ProtectedWork*>(lua_touserdata(L, 1));
+    lua_remove(L, 1);
+    try {
+        return work->run(work->work, L);
+    } catch (const yktypes::exception&) {
+        work->exception = std::current_exception();
+    } catch (const std::exception&) {
+        work->exception = std::current_exception();
+    }
+    return 0;
+}
+
+int keepRunner(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kRunnerKey));
+    lua_pushcfunction(L, runWork);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+} // namespace
+
+bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& work, ystr& failure)
+{
+    const int base = lua_gettop(L) - arguments;
+    if (!lua_checkstack(L, 3 + (results > 0 ? results : 0))) {
+        lua_settop(L, base);
+        failure = "Lua stack overflow";
+        return false;
+    }
+    // Only pushes that allocate nothing, out here: the runner is kept in the registry, made once by a
+    // protected call of its own.
+    lua_pushlightuserdata(L, const_cast<char*>(&kRunnerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        if (lua_cpcall(L, keepRunner, nullptr) != 0) {
+            failure = LuaInterface::getErrorMessage(L);
+            lua_settop(L, base);
+            return false;
+        }
+        lua_pushlightuserdata(L, const_cast<char*>(&kRunnerKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    lua_insert(L, base + 1);
+    lua_pushlightuserdata(L, &work);
+    lua_insert(L, base + 2);
+    // The engine's own work, not a call of game code: no level is added.
+    const int status = lua_pcall(L, arguments + 1, results, 0);
+    if (work.exception) {
+        lua_settop(L, base);
+        std::rethrow_exception(work.exception);
+    }
+    if (status != 0) {
+        failure = LuaInterface::getErrorMessage(L);
+        lua_settop(L, base);
         return false;
     }
     return true;
@@ -791,18 +919,18 @@ int walkSymbol(lua_State* L, const ystr& path, ystr& failure)
     return count;
 }
 
-// The path's value type on the global state, LUA_TNONE when a metamethod raised on the way (logged).
+// The path's value type on the global state, LUA_TNONE when a metamethod, or a finalizer, raised on the
+// way (logged).
 int symbolType(lua_State* L, const ystr& path)
 {
-    ystr failure;
-    const int count = walkSymbol(L, path, failure);
-    if (count < 0) {
-        yktypes::Log::write("scripting warning", failure, 4);
-        return LUA_TNONE;
-    }
-    const int type = lua_type(L, -1);
-    lua_pop(L, count);
-    return type;
+    return lookUp(L, path, [&](lua_State* L) {
+        ystr failure;
+        if (walkSymbol(L, path, failure) < 0) {
+            yktypes::Log::write("scripting warning", failure, 4);
+            return int(LUA_TNONE);
+        }
+        return lua_type(L, -1);
+    });
 }
 
 } // namespace
@@ -837,12 +965,20 @@ bool isTable(lua_State* L, const ystr& path)
 ystr getGlobalString(const ystr& path)
 {
     lua_State* L = luaState();
-    const int count = pushSymbol(L, path);
-    const int type = lua_type(L, -1);
+    int type = LUA_TNIL;
     ystr text;
-    if (type == LUA_TSTRING || type == LUA_TNUMBER)
-        text = copyText(L, -1);
-    lua_pop(L, count);
+    ystr failure;
+    if (!runProtected(
+            L, 0, 0,
+            [&](lua_State* L) {
+                pushSymbol(L, path);
+                type = lua_type(L, -1);
+                if (type == LUA_TSTRING || type == LUA_TNUMBER)
+                    text = copyText(L, -1);
+                return 0;
+            },
+            failure))
+        throw yktypes::exception(failure, kPathFile, gameErrorLine(305));
     if (type != LUA_TSTRING && type != LUA_TNUMBER)
         throw yktypes::exception(
             "getGlobalString: unable to fetch global lua string object '" + path + "', object is not a string",

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include <lauxlib.h>
 #include <merok/renderer.h>
 #include <tarvoui/container.h>
 #include <tarvoui/dataset.h>
@@ -289,14 +290,24 @@ void DebugUI_Console::executePendingCommand()
     // The value form when it compiles (1+1, x), else the statement (x = 5): either way the command runs
     // once, and a failure is that form's.
     const ystr expression = "return " + command;
-    bool isExpression = true;
-    const int top = lua_gettop(luaState());
-    try {
-        LuaInterface::loadChunk(luaState(), expression, "", "console");
-    } catch (const yktypes::exception&) {
-        isExpression = false;
+    // Compiled protected: a finalizer of the game's that the compiler's allocations run may raise, and
+    // its error is then the command's.
+    int status = 0;
+    ystr failure;
+    if (!LuaInterface::runProtected(
+            luaState(), 0, 0,
+            [&](lua_State* L) {
+                status = luaL_loadbuffer(L, expression.data(), expression.size(), "console");
+                if (status != 0 && status != LUA_ERRSYNTAX)
+                    failure = LuaInterface::getErrorMessage(L);
+                return 0;
+            },
+            failure) ||
+        !failure.empty()) {
+        queueLine("[c:FF3F00][b]" + escapeMarkup(failure) + "[/b][/c]");
+        return;
     }
-    lua_settop(luaState(), top);
+    const bool isExpression = status == 0;
 
     // Without an active scene the command runs globally.
     const ystr environment = activeScene() ? activeScene()->getFullName() : ystr();

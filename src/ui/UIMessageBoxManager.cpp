@@ -100,22 +100,6 @@ void releaseReference(int reference)
 
 // ---- requests ----
 
-MessageBoxRequest::MessageBoxRequest(const MessageBoxRequest& other)
-    : type(other.type), priority(other.priority), params(other.params)
-{
-    for (auto& entry : params) {
-        MessageBoxParam& param = entry.second;
-        if (!param.isLuaValue())
-            continue;
-        if (!luaState()) {
-            param.ref = LUA_REFNIL;
-            continue;
-        }
-        lua_rawgeti(luaState(), LUA_REGISTRYINDEX, param.ref);
-        param.ref = luaL_ref(luaState(), LUA_REGISTRYINDEX);
-    }
-}
-
 MessageBoxRequest::~MessageBoxRequest()
 {
     if (root) {
@@ -172,23 +156,25 @@ ystr MessageBoxRequest::describeParams() const
 UIMessageBoxManager::~UIMessageBoxManager()
 {
     // The UI root has released its boxes while its dataset was there; what is left holds no objects.
-    for (MessageBoxRequest* request : queue) {
+    // Off the lists before they are deleted: a request's references are released through Lua.
+    yarray<MessageBoxRequest*> left;
+    left.swap(queue);
+    if (current)
+        left.push_back(current);
+    current = nullptr;
+    for (MessageBoxRequest* request : left) {
         request->root = nullptr;
         delete request;
     }
-    queue.clear();
-    if (current)
-        current->root = nullptr;
-    delete current;
-    current = nullptr;
 }
 
 void UIMessageBoxManager::releaseMessageBoxes()
 {
     while (!queue.empty())
         delete queue.removeLast();
-    delete current;
+    MessageBoxRequest* shown = current;
     current = nullptr;
+    delete shown;
     shownCount = 0;
 }
 
@@ -218,11 +204,17 @@ void UIMessageBoxManager::sortMessageBoxQueue()
     std::stable_sort(queue.begin(), queue.end(), higherFirst);
     if (!current || queue.empty() || queue.front()->priority <= current->priority)
         return;
-    // The higher box takes the screen; the displaced one waits with its own priority and is built anew.
-    queue.push_back(new MessageBoxRequest(*current));
-    destroyMessageBox(current);
-    delete current;
+    // The higher box takes the screen; the displaced one waits with its own priority and parameters (their
+    // references pass to it) and is built anew.
+    MessageBoxRequest* shown = current;
     current = nullptr;
+    auto* waiting = new MessageBoxRequest();
+    waiting->type = shown->type;
+    waiting->priority = shown->priority;
+    waiting->params.swap(shown->params);
+    destroyMessageBox(shown);
+    delete shown;
+    queue.push_back(waiting);
     std::stable_sort(queue.begin(), queue.end(), higherFirst);
 }
 
@@ -258,13 +250,13 @@ void UIMessageBoxManager::updateMessageBoxes()
 
 void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
 {
-    UI& root = *ui();
-    tarvoui::Object* uiRoot = root.getRootObject();
     if (request->root) {
         if (request->root->getParent())
             request->root->getParent()->detachChild(request->root);
     } else {
         interfaceDataset();
+        // Asked before the root is made: the look-up may run game code (a finalizer at its allocation).
+        const bool builtByGame = LuaInterface::isHookFunction(ystr("ui.") + kCreateHook);
         const ystr name = tarvo::generateName("vorn_messagebox");
         request->root = newBoxRoot(name);
 
@@ -275,7 +267,7 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
         if (!hasButton)
             request->setText("ok_button", "");
 
-        if (LuaInterface::isHookFunction(ystr("ui.") + kCreateHook))
+        if (builtByGame)
             callLuaCreateMessageBox(request);
         else
             createDefaultMessageBox(request);
@@ -295,39 +287,53 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
     }
     request->root->setAlpha(1);
     request->root->fadeAlpha(255.0f, 4.0f);
-    uiRoot->attachChild(request->root);
+    ui()->getRootObject()->attachChild(request->root);
 }
 
 void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
 {
+    // The request is off the queue and not yet showing: the builder cannot reach it, only its root. The
+    // root goes to the builder by its name: the pushes before it may run game code that destroys it.
     lua_State* L = luaState();
     const ystr rootName = request->root->getName();
-    const int top = lua_gettop(L);
-    if (!lua_checkstack(L, 8))
-        throw yktypes::exception("Lua stack overflow", __FILE__, __LINE__);
-    const int handler = LuaInterface::pushTraceback(L);
-    LuaInterface::pushRawGlobal(L, "ui");
-    LuaInterface::replaceByRawField(L, kCreateHook);
-    LuaInterface::pushObject(L, request->root);
-    LuaInterface::pushString(L, request->type);
-    lua_createtable(L, 0, int(request->params.size()));
-    for (const auto& [key, param] : request->params) {
-        LuaInterface::pushString(L, key);
-        if (param.isLuaValue())
-            lua_rawgeti(L, LUA_REGISTRYINDEX, param.ref);
-        else
-            LuaInterface::pushString(L, param.text);
-        lua_rawset(L, -3);
-    }
-    if (LuaInterface::protectedCall(L, 3, 0, handler) != 0) {
-        const _LuaError error(LuaInterface::getErrorMessage(L),
+    const ystr rootFullName = request->root->getFullName();
+    bool callFailed = false;
+    ystr callFailure;
+    ystr failure;
+    // Protected: the pushes allocate, and a finalizer of the game's run there may raise.
+    const bool ran = LuaInterface::runProtected(
+        L, 0, 0,
+        [&](lua_State* L) {
+            if (!lua_checkstack(L, 8))
+                throw yktypes::exception("Lua stack overflow", __FILE__, __LINE__);
+            const int handler = LuaInterface::pushTraceback(L);
+            LuaInterface::pushRawGlobal(L, "ui");
+            LuaInterface::replaceByRawField(L, kCreateHook);
+            LuaInterface::pushReference(L, rootFullName);
+            LuaInterface::pushString(L, request->type);
+            lua_createtable(L, 0, int(request->params.size()));
+            for (const auto& [key, param] : request->params) {
+                LuaInterface::pushString(L, key);
+                if (param.isLuaValue())
+                    lua_rawgeti(L, LUA_REGISTRYINDEX, param.ref);
+                else
+                    LuaInterface::pushString(L, param.text);
+                lua_rawset(L, -3);
+            }
+            if (LuaInterface::protectedCall(L, 3, 0, handler) != 0) {
+                callFailed = true;
+                callFailure = LuaInterface::getErrorMessage(L);
+            }
+            return 0;
+        },
+        failure);
+    if (!ran || callFailed) {
+        const _LuaError error(ran ? callFailure : failure,
                               ystr("MessageBox: callback = ui.") + kCreateHook +
                                   ", params = " + request->describeParams(),
                               __FILE__, gameErrorLine(138));
-        lua_settop(L, top);
         ui()->showError(error.getMessage());
     }
-    lua_settop(L, top);
 
     // The script may have destroyed the root: the box then starts from a new one.
     if (!request->root || interfaceDataset().tryGetObject(rootName) != request->root) {

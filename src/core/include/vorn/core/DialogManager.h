@@ -7,8 +7,6 @@
 // The conversation's script runs in the global table `_dlg` (made fresh by every start, falling back
 // to the globals); `_dlg._sequence` mirrors the descriptions of the steps still waiting.
 
-#include <lua.h>
-
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
 
@@ -22,8 +20,8 @@ class DialogItem {
 public:
     virtual ~DialogItem() = default;
     virtual void execute() = 0;
-    // Pushes one string describing the step.
-    virtual void pushDescription(lua_State* L) = 0;
+    // One text describing the step.
+    virtual ystr describe() const = 0;
 };
 
 // A spoken line: shown through the UI (unless skipping), which says how long it stays.
@@ -31,7 +29,7 @@ class DialogItem_Talk : public DialogItem {
 public:
     DialogItem_Talk(const ystr& speaker, const ystr& text) : speaker(speaker), text(text) {}
     void execute() override;
-    void pushDescription(lua_State* L) override;
+    ystr describe() const override;
     ystr speaker;
     ystr text;
 };
@@ -41,7 +39,7 @@ class DialogItem_ExecuteString : public DialogItem {
 public:
     explicit DialogItem_ExecuteString(const ystr& code) : code(code) {}
     void execute() override;
-    void pushDescription(lua_State* L) override;
+    ystr describe() const override;
     ystr code;
 };
 
@@ -54,7 +52,7 @@ public:
     DialogItem_Execute(const DialogItem_Execute&) = delete;
     DialogItem_Execute& operator=(const DialogItem_Execute&) = delete;
     void execute() override;
-    void pushDescription(lua_State* L) override;
+    ystr describe() const override;
     int function;
     yarray<int> arguments;
 };
@@ -63,7 +61,7 @@ public:
 class DialogItem_EndSequence : public DialogItem {
 public:
     void execute() override;
-    void pushDescription(lua_State* L) override;
+    ystr describe() const override;
 };
 
 struct Reply {
@@ -83,6 +81,13 @@ struct State {
     yarray<Reply> replies;
     // The steps still to run (the manager's sequence list).
     yarray<DialogItem*> steps;
+    // Counts the conversations started: what runs one (a step, a reply, main) goes on after game code
+    // only while the same one is running.
+    int conversation = 0;
+    // stop is running: the conversation is ending, and a stop from game code it runs does nothing.
+    bool stopping = false;
+    // Counts the exports of the sequence: one interrupted by a newer one leaves the newer one's list.
+    int exports = 0;
 };
 // The live engine's conversation.
 State& state();

@@ -10,6 +10,9 @@
 // What engine code that runs the game's Lua must hold to across the call is written once, in
 // vorn/core/LuaHook.h.
 
+#include <exception>
+#include <type_traits>
+
 #include <lua.h>
 
 #include <yktypes/containers.h>
@@ -61,8 +64,20 @@ int callLevel();
 // of game code other than execute's goes through it.
 int protectedCall(lua_State* L, int arguments, int results, int handler);
 
+// The engine's own Lua work, run protected: work(L) (returning how many values it leaves) runs in a C
+// function's frame of its own, with the `arguments` values taken off the top of the stack at 1 and
+// after, and the `results` values it leaves (LUA_MULTRET: all) put on the stack. Engine code outside a
+// registered function's body does its Lua work through it: game code that runs where no call is written
+// (a finalizer at an allocation, a metamethod) may raise there, and unprotected its error would end the
+// program. Such an error answers false, with its text in `failure`, the arguments taken and nothing left;
+// an exception the work throws passes on, the stack left the same way. No level is added: the work is
+// the engine's, not a call of game code.
+template <class Work>
+bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& failure);
+
 // Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
-// debug.traceback. Throws _LuaError on any failure; the stack is left as found. Returns 0. With a kept
+// debug.traceback. Throws _LuaError on any failure (also an error raised by game code run while the
+// statement is made ready, such as a finalizer's); the stack is left as found. Returns 0. With a kept
 // statement, that statement's function runs in place of `code` compiled anew.
 int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
             const KeptStatement* kept = nullptr);
@@ -124,7 +139,9 @@ void loadFolder(const ystr& folder, const ystr& environment);
 // ---- hooks ----
 
 // On the global state: the global of exactly this name (never read as a path or as code) is a
-// function. Read raw, so a guarding metatable on the globals table cannot raise here.
+// function. Read raw, so a guarding metatable on the globals table cannot raise here. The look-ups here
+// run protected (runProtected): a finalizer of the game's that raises at one of their allocations makes
+// them find nothing, its error logged as a scripting warning.
 bool isGlobalFunction(const ystr& name);
 // On the global state: the hook at the dotted path ("ui.OnSceneChanged") is a function / is not nil.
 // Each step is read raw, a missing field then raw in the table its metatable's __index holds (as ui
@@ -139,8 +156,8 @@ bool hookExists(const ystr& path);
 // value); the caller pops them. Throws yktypes::exception when a part is reached through a value that
 // is not a table, or when a metamethod raises during the look-up (nothing is left pushed then).
 int pushSymbol(lua_State* L, const ystr& path);
-// On the global state: the path's value is not nil / is a function. A metamethod raising during the
-// look-up answers false and is logged as a scripting warning.
+// On the global state: the path's value is not nil / is a function. A metamethod, or a finalizer,
+// raising during the look-up answers false and is logged as a scripting warning.
 bool symbolExists(const ystr& path);
 bool isFunction(const ystr& path);
 bool isTable(lua_State* L, const ystr& path);
@@ -161,7 +178,8 @@ void registerFunction(lua_CFunction fn, const ystr& name);
 
 // A printable form of any value; the stack is left as found. A userdata's __tostring (also one inside a
 // table) is game code, called as protectedCall calls it: a caller holds nothing across it
-// (vorn/core/LuaHook.h, rule 1).
+// (vorn/core/LuaHook.h, rule 1). A table's entries are all taken before the first is turned into text,
+// so a __tostring that changes the table does not disturb the walk.
 ystr valueToString(lua_State* L, int index);
 // A number as a value that is stored as text (a state variable's): whatever the process locale, with
 // the fewest digits that read back as the same double. A whole number up to 2^53 in magnitude is
@@ -187,7 +205,8 @@ namespace detail {
 // The absolute form of a stack index; pseudo-indices stay as they are.
 int absoluteIndex(lua_State* L, int index);
 
-// The text of the string or number at index, without converting the value in place.
+// The text of the string or number at index, without converting the value in place; a number is
+// written as lua_tostring writes it, without allocating (so no finalizer runs here).
 ystr copyText(lua_State* L, int index);
 
 // Replaces the table on top of the stack by its field `key`, metamethods included, run protected.
@@ -202,7 +221,24 @@ int loadStatement(lua_State* L, const ystr& code, const ystr& chunkName, const K
 // Pushes the kept statement's arguments and returns their count; none without one.
 int pushArguments(lua_State* L, const KeptStatement* kept);
 
+// runProtected's work without its type.
+struct ProtectedWork {
+    int (*run)(void* work, lua_State* L);
+    void* work;
+    std::exception_ptr exception;
+};
+bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& work, ystr& failure);
+
 } // namespace detail
+
+template <class Work>
+bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& failure)
+{
+    using Type = std::remove_reference_t<Work>;
+    detail::ProtectedWork call{[](void* typed, lua_State* state) { return (*static_cast<Type*>(typed))(state); },
+                               const_cast<void*>(static_cast<const void*>(&work)), nullptr};
+    return detail::runProtectedWork(L, arguments, results, call, failure);
+}
 
 } // namespace LuaInterface
 

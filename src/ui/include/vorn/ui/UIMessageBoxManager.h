@@ -30,8 +30,7 @@ struct MessageBoxParam {
 // One queued or showing box. It owns the registry references of its parameters.
 struct MessageBoxRequest {
     MessageBoxRequest() = default;
-    // The same type, priority and parameters with references of its own, and no root.
-    MessageBoxRequest(const MessageBoxRequest& other);
+    MessageBoxRequest(const MessageBoxRequest&) = delete;
     MessageBoxRequest& operator=(const MessageBoxRequest&) = delete;
     // Destroys the root (when the request still has one) and releases the references.
     ~MessageBoxRequest();

@@ -1,0 +1,226 @@
+// The engine's calls of game code outside its registered functions (a scene's hook, an object's event
+// handler as text and as a function, a dialog's reply and its steps, the message box's builder and a
+// button of it, the inventory pane's count hook reached through the items variable's listener, and the
+// console's command with its results read as text), made while the game lies in wait where its code runs
+// without a call written: a finalizer at every allocation of Lua's, re-arming itself. At the first place
+// game code runs during the call, then at the second, and so on, the game destroys every object of the
+// scene and the items, ends the conversation and the message box, and asks for a reset and a switch
+// through the functions that carry them out (which, called inside the call, queue themselves); one door
+// also raises a Lua error there. Each call finishes without a sanitizer report or a crash, and the reset
+// and the switch asked for are each taken once: none lost, none done twice.
+//
+// Not reached here: the Match3 minigame's configuration reads, which are the program's (player/); they go
+// through the interpreter's look-ups exercised by the console's and the hooks' calls.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <vorn/core/DialogManager.h>
+#include <vorn/core/Vars.h>
+#include <vorn/testing/consoletesting.h>
+
+using namespace vorn;
+
+namespace {
+
+// The game's side: the counts the test reads, the havoc and the finalizer that re-arms itself.
+const char* const kGame = R"(
+switched, resets = 0, 0
+function ui.OnSceneChanged() switched = switched + 1 end
+function ui.OnSceneReset() resets = resets + 1 end
+function ui.displayDialogReplies() end
+function ui.displayDialog() return 1 end
+armed, runs, fire_at, havocs = false, 0, 0, 0
+
+-- Done once a call, at the fire_at-th time game code runs while armed.
+function havoc()
+  if not armed then return end
+  runs = runs + 1
+  if runs ~= fire_at then return end
+  havocs = havocs + 1
+  local ok, children = pcall(object.children, 'ch1.room1_sceneRootObject')
+  if ok then for _, child in ipairs(children) do pcall(object.destroy, child) end end
+  pcall(inventory.clear)
+  pcall(dialog.stop)
+  pcall(ui.cancelActiveMessageBox)
+  pcall(scene._queued_reset, 'room1')
+  pcall(scene._queued_switchScene, 'ch1.room2', 0, 'none')
+  if raising then error('the havoc raised', 0) end
+end
+
+-- With the collector finishing a cycle at every allocation, a finalizer runs at each while `finalizers`
+-- is set; each makes the next, and does the havoc while armed.
+function arm()
+  local proxy = newproxy(true)
+  getmetatable(proxy).__gc = function()
+    if finalizers then
+      arm()
+      havoc()
+    end
+  end
+end
+
+function handled() havoc() end
+-- The message box's builder: a part whose click calls the game (the engine adds the box's closing).
+parts = 0
+function ui.createMessageBox(root)
+  parts = parts + 1
+  part = 'bait_part' .. parts
+  local made = object.create('ImageBox', 'bait_part' .. parts, root, {w = 10, h = 10})
+  object.assignEvent(made, 'Click', function(word, n) handled() end, 'word', 1)
+end
+-- The console's command: a value whose text is game code, in a table that this text makes over as the
+-- table is read, and alone.
+function consoleValues()
+  local value = newproxy(true)
+  local list = {value, 2, key = value}
+  getmetatable(value).__tostring = function()
+    havoc()
+    for key in pairs(list) do list[key] = nil end
+    list.a, list.b, list.c = 1, 2, 3
+    return 'bait'
+  end
+  return list, value
+end
+)";
+
+// One engine call of game code: the Lua that makes what it needs and what the engine then does with it,
+// both with nothing armed, and the call.
+struct Call {
+    const char* name;
+    const char* setUp;
+    std::function<void()> prepare;
+    std::function<void()> call;
+};
+
+class GameCodeCallsTest : public vorn::testing::ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        switchTo("ch1.room1");
+        run(kGame);
+        console->openConsole();
+    }
+    void run(const std::string& code)
+    {
+        try {
+            LuaInterface::execute(luaState(), code, "", "");
+        } catch (const yktypes::exception& e) {
+            ADD_FAILURE() << code << ": " << e.getMessage();
+        }
+    }
+    // A global set without a Lua allocation (lua_setfield makes its key without a collection step): the
+    // arming and disarming place no finalizer inside the call.
+    static void setFlag(const char* name, bool value)
+    {
+        lua_pushboolean(luaState(), value);
+        lua_setfield(luaState(), LUA_GLOBALSINDEX, name);
+    }
+    // Frames until nothing is queued, loading or on the error screen (Continue pressed).
+    void settle()
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (ui()->isErrorShown())
+                ui()->onErrorContinueClicked(nullptr);
+            if (session().queuedLuaStatements.empty() && !ui()->isLoading() && !session().pendingTransition &&
+                !ui()->isErrorShown())
+                return;
+            frames(1);
+        }
+        ADD_FAILURE() << "the game did not settle";
+    }
+    // Back in room 1 with nothing left of the case before, the counts at 0.
+    void freshCase(const char* setUp)
+    {
+        run("pcall(dialog.stop) ui.clearQueuedMessageBoxes() ui.cancelActiveMessageBox() vorn.unpause() "
+            "scene.unlock() pcall(object.destroy, 'ui.bait_pane') inventory.clear()");
+        settle();
+        if (!activeScene() || activeScene()->getFullName() != "ch1.room1")
+            switchTo("ch1.room1");
+        settle();
+        run(std::string("pcall(object.destroy, 'ch1.bait_button') "
+                        "bait = object.create('ImageBox', 'bait_button', nil, {w = 10, h = 10}) "
+                        "switched, resets, havocs, runs = 0, 0, 0, 0 ") +
+            setUp);
+    }
+    // A click on the object of that dataset and name, when it is there: looked up without Lua.
+    static void click(const char* dataset, const std::string& name)
+    {
+        tarvoui::Object* button = tarvoui::getDataset(dataset)->tryGetObject(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->triggerEvent("Click", nullptr);
+        tarvoui::processEvents();
+    }
+};
+
+TEST_F(GameCodeCallsTest, NoCallFreesWhatItHoldsAndEachSwitchAskedForIsTakenOnce)
+{
+    const auto nothing = [] {};
+    const auto clickButton = [] { click("ch1", "bait_button"); };
+    // The message box's part the builder made, read before the call.
+    std::string part;
+    const std::vector<Call> calls = {
+        {"a scene's hook", "", nothing, [] { activeScene()->onPointerPressed(); }},
+        {"an object's event as text", "object.assignEvent(bait, 'Click', 'handled()')", nothing,
+         clickButton},
+        {"an object's event as a function",
+         "object.assignEvent(bait, 'Click', function(word, n) handled() end, 'word', 1)", nothing, clickButton},
+        {"a dialog's reply", "dialog.start('choices')", nothing, [] { DialogManager::chooseReply(0); }},
+        {"a dialog's steps",
+         "steps = {'A:hello', {function(n) handled() end, 1}, 'handled()'} dialog.start('lines')", nothing,
+         [] { DialogManager::skipSequence(0); }},
+        {"the message box's builder", "ui.messageBox{type = 'bait'}", nothing, [] { ui()->updateMessageBoxes(); }},
+        {"a message box's button", "ui.messageBox{type = 'bait'}",
+         [&] {
+             ui()->updateMessageBoxes();
+             part = lua("part");
+         },
+         [&] { click("ui", part); }},
+        {"the items' listener and the pane's count hook",
+         "object.create('InventoryPane', 'bait_pane', 'ui.panel', {w = 500, h = 100}) "
+         "function item_lamp_count() handled() return 2 end",
+         nothing, [] { globalVariables().getVariable("items").set("lamp,lamp", true); }},
+        {"the console's command", "", nothing, [this] { submit("consoleValues()"); }},
+    };
+    // More places than any of these calls runs game code at.
+    const int kMaxPlaces = 100;
+    for (const bool raising : {false, true}) {
+        run(std::string("raising = ") + (raising ? "true" : "false"));
+        for (const Call& call : calls) {
+            for (int place = 1;; ++place) {
+                SCOPED_TRACE(std::string(call.name) + (raising ? ", raising" : "") + ", havoc at " +
+                             std::to_string(place));
+                ASSERT_LE(place, kMaxPlaces) << "game code ran at more places than the test tries";
+                freshCase(call.setUp);
+                call.prepare();
+                run("fire_at = " + std::to_string(place) +
+                    " finalizers = true collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) "
+                    "collectgarbage() arm()");
+                setFlag("armed", true);
+                // A call may end in an error of the engine's about the game's failing code (a dialog's main
+                // that raised), which its caller reports.
+                try {
+                    call.call();
+                } catch (const yktypes::exception&) {
+                }
+                setFlag("armed", false);
+                // The chain ends here: its last finalizer runs without making another.
+                run("finalizers = false collectgarbage() collectgarbage('setpause', 200) "
+                    "collectgarbage('setstepmul', 200)");
+                // What was asked for is taken in the frames after the call.
+                settle();
+                const std::string havocs = lua("havocs");
+                if (place == 1)
+                    EXPECT_EQ(havocs, "1") << "no game code ran during the call";
+                EXPECT_EQ(lua("resets"), havocs) << "a reset lost or taken twice";
+                EXPECT_EQ(lua("switched"), havocs) << "a switch lost or taken twice";
+                if (std::stoi(lua("runs")) < place)
+                    break;
+            }
+        }
+    }
+}
+
+} // namespace
