@@ -71,13 +71,16 @@ int newIndex(lua_State* L)
     return 0;
 }
 
-// cfg.__serialize(table): the settings whose keys hold no ".".
+// cfg.__serialize(table): the settings whose keys hold no ".". They are copied before the table is
+// filled: each push allocates, and game code run there (a finalizer) may change the settings.
 int serialize(lua_State* L)
 {
+    yarray<std::pair<ystr, ystr>> entries;
+    for (const auto& entry : cfgMap())
+        if (entry.first.find('.') == std::string::npos)
+            entries.push_back({entry.first, entry.second});
     lua_newtable(L);
-    for (const auto& entry : cfgMap()) {
-        if (entry.first.find('.') != std::string::npos)
-            continue;
+    for (const auto& entry : entries) {
         pushString(L, entry.first);
         pushString(L, entry.second);
         lua_rawset(L, -3);

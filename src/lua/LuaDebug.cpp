@@ -8,18 +8,25 @@ namespace vorn {
 
 namespace {
 
-// Without the tab the argument is not even read.
+// Without the tab the argument is not even read. The tab is taken again once it is: turning a number
+// into text allocates, and game code may run there.
 int registerItem(lua_State* L)
 {
+    if (!DebugTab_Scene::instance())
+        return 0;
+    const ystr item = LuaInterface::toString(L, 1);
     if (DebugTab_Scene* tab = DebugTab_Scene::instance())
-        tab->registerItem(LuaInterface::toString(L, 1));
+        tab->registerItem(item);
     return 0;
 }
 
 int registerVar(lua_State* L)
 {
+    if (!DebugTab_Scene::instance())
+        return 0;
+    const ystr variable = LuaInterface::toString(L, 1);
     if (DebugTab_Scene* tab = DebugTab_Scene::instance())
-        tab->registerVar(LuaInterface::toString(L, 1));
+        tab->registerVar(variable);
     return 0;
 }
 

@@ -104,31 +104,41 @@ bool draws(const tarvoui::Image* image, const tarvoui::CompositeImage* composite
 }
 
 // Replaces the composite's parts by those of the table at `index`. A failure part-way keeps the parts
-// appended before it.
-void setImageReferences(tarvoui::Image* image, lua_State* L, int index)
+// appended before it. The composite is `made` (an image being made, which no script reaches yet) or,
+// when that is null, the image of the full name `fullName`. Reading a part allocates, and game code run
+// there (a finalizer) may destroy any image or change any composite: the composite and the part are
+// found again, and the part checked again, after each part's reading.
+void setImageReferences(lua_State* L, const ystr& fullName, tarvoui::Image* made, int index)
 {
     if (index < 0)
         index = lua_gettop(L) + index + 1;
-    tarvoui::CompositeImage* composite = asComposite(L, image, "set");
+    const auto composite = [&] { return asComposite(L, made ? made : findImage(L, fullName), "set"); };
+    // The part of that full name, refused when it would draw the composite.
+    const auto drawablePart = [&](const ystr& partName) {
+        tarvoui::Image* part = findImage(L, partName);
+        if (draws(part, composite()))
+            raiseError(L, "Unable to set 'references' property on image '" + fullName + "', part '" + partName +
+                              "' would draw the image inside itself");
+        return part;
+    };
+    composite();
     if (!lua_istable(L, index))
-        raiseError(L, "Unable to set 'references' property on image '" + image->getFullName() +
+        raiseError(L, "Unable to set 'references' property on image '" + fullName +
                           "', a table of parts expected, got " + lua_typename(L, lua_type(L, index)));
-    composite->clearParts();
+    composite()->clearParts();
     lua_pushnil(L);
     while (lua_next(L, index)) {
         if (!lua_istable(L, -1))
-            raiseError(L, "Unable to set 'references' property on image '" + image->getFullName() +
-                              "', a part is a " + lua_typename(L, lua_type(L, -1)) + ", expected table");
+            raiseError(L, "Unable to set 'references' property on image '" + fullName + "', a part is a " +
+                              lua_typename(L, lua_type(L, -1)) + ", expected table");
         const ystr name = LuaInterface::getTableString(L, lua_gettop(L), "image");
-        tarvoui::Image* part = findImage(L, name);
-        if (draws(part, composite))
-            raiseError(L, "Unable to set 'references' property on image '" + image->getFullName() + "', part '" +
-                              part->getFullName() + "' would draw the image inside itself");
+        const ystr partName = drawablePart(findImage(L, name)->getFullName())->getFullName();
         const float x = LuaInterface::getTableFloat(L, "x");
         const float y = LuaInterface::getTableFloat(L, "y");
         const float w = LuaInterface::getTableFloat(L, "w");
         const float h = LuaInterface::getTableFloat(L, "h");
-        composite->addPart(part, vtypes::Rectangle(x, y, w, h));
+        tarvoui::Image* part = drawablePart(partName);
+        composite()->addPart(part, vtypes::Rectangle(x, y, w, h));
         lua_pop(L, 1);
     }
 }
@@ -174,10 +184,14 @@ void registerImage(Chapter* chapter, std::unique_ptr<tarvoui::Image> image)
     image.release();
 }
 
+// The functions below read their arguments first and look the chapter, image or texture up last: turning
+// a value into text allocates, and game code run there (a finalizer) may destroy any image or texture.
+
 int getProperty(lua_State* L)
 {
-    tarvoui::Image* image = findImage(L, LuaInterface::toString(L, 1));
+    const ystr name = LuaInterface::toString(L, 1);
     const ystr property = LuaInterface::toString(L, 2);
+    tarvoui::Image* image = findImage(L, name);
     if (property == "references")
         return pushImageReferences(L, image);
     for (const tarvoui::PropertyDescription& description : image->getPropertyDescriptions())
@@ -188,14 +202,15 @@ int getProperty(lua_State* L)
 
 int setProperty(lua_State* L)
 {
-    tarvoui::Image* image = findImage(L, luaL_checkstring(L, 1));
+    const ystr name = luaL_checkstring(L, 1);
     const ystr property = LuaInterface::toString(L, 2);
     if (property == "references") {
-        setImageReferences(image, L, 3);
+        setImageReferences(L, findImage(L, name)->getFullName(), nullptr, 3);
         return 0;
     }
+    const ystr value = LuaInterface::toString(L, 3);
     // Names the image does not know are ignored.
-    image->setProperty(property, LuaInterface::toString(L, 3));
+    findImage(L, name)->setProperty(property, value);
     return 0;
 }
 
@@ -212,8 +227,9 @@ bool isAbsoluteForLookup(const ystr& path)
 
 int createTexture(lua_State* L)
 {
-    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
+    const ystr datasetName = LuaInterface::toString(L, 1);
     const ystr path = LuaInterface::toString(L, 2);
+    Chapter* chapter = LuaInterface::getChapter(L, datasetName);
     const bool absolute = isAbsoluteForCreate(path);
     const ystr full = yktypes::Dir::normalize(absolute ? path : chapter->getFolder() + "/" + path);
     if (!tarvo::renderSystem)
@@ -235,15 +251,17 @@ int createTexture(lua_State* L)
 
 int exists(lua_State* L)
 {
-    Chapter* chapter = LuaInterface::getChapter(L, luaL_checkstring(L, 1));
-    lua_pushboolean(L, chapter->hasImage(LuaInterface::toString(L, 2)));
+    const ystr datasetName = luaL_checkstring(L, 1);
+    const ystr name = LuaInterface::toString(L, 2);
+    lua_pushboolean(L, LuaInterface::getChapter(L, datasetName)->hasImage(name));
     return 1;
 }
 
 int textureExists(lua_State* L)
 {
-    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
+    const ystr datasetName = LuaInterface::toString(L, 1);
     const ystr path = LuaInterface::toString(L, 2);
+    Chapter* chapter = LuaInterface::getChapter(L, datasetName);
     const ystr key = isAbsoluteForLookup(path) ? path : chapter->getFolder() + "/" + path;
     lua_pushboolean(L, chapter->getTextures().count(key) != 0);
     return 1;
@@ -297,7 +315,7 @@ int createFromTable(lua_State* L)
     const ystr type = LuaInterface::getTableStringDefault(L, "type", "Image");
     const ystr datasetName = LuaInterface::getTableString(L, 1, "dataset");
     const ystr name = LuaInterface::getTableString(L, 1, "name");
-    Chapter* chapter = LuaInterface::getChapter(L, datasetName);
+    LuaInterface::getChapter(L, datasetName);
     const ystr textureName = LuaInterface::getTableStringDefault(L, "texture", "");
     const vtypes::Rectangle rect(LuaInterface::getTableFloatDefault(L, "x", 0.0f),
                                  LuaInterface::getTableFloatDefault(L, "y", 0.0f),
@@ -306,6 +324,23 @@ int createFromTable(lua_State* L)
     if (type != "Image" && type != "CompositeImage" && type != "TiledImage")
         raiseError(L, "image.create: unknown image type '" + type +
                           "', expected 'Image', 'CompositeImage' or 'TiledImage'");
+    // A missing texture is refused here, before the values are read; it is taken once they are.
+    if (!textureName.empty())
+        LuaInterface::getChapter(L, datasetName)->getTexture(textureName);
+
+    // The values as text, before the texture is taken: turning them into text allocates, and game code
+    // run there (a finalizer) may destroy it. The parts of a composite, which holds no texture, are read
+    // as the image takes them.
+    yarray<ystr> texts(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].second == "references")
+            continue;
+        lua_rawgeti(L, copy, entries[i].first);
+        texts[i] = LuaInterface::toString(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+
+    Chapter* chapter = LuaInterface::getChapter(L, datasetName);
     tarvoui::Texture* texture = textureName.empty() ? nullptr : chapter->getTexture(textureName);
     std::unique_ptr<tarvoui::Image> image;
     if (type == "Image")
@@ -315,15 +350,16 @@ int createFromTable(lua_State* L)
     else
         image.reset(new tarvoui::TiledImage(texture, name, rect, 0.0f, 0.0f));
 
-    for (const auto& entry : entries) {
-        lua_rawgeti(L, copy, entry.first);
-        if (entry.second == "references")
-            setImageReferences(image.get(), L, lua_gettop(L));
-        else
-            image->setProperty(entry.second, LuaInterface::toString(L, lua_gettop(L)));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].second != "references") {
+            image->setProperty(entries[i].second, texts[i]);
+            continue;
+        }
+        lua_rawgeti(L, copy, entries[i].first);
+        setImageReferences(L, image->getFullName(), image.get(), lua_gettop(L));
         lua_pop(L, 1);
     }
-    registerImage(chapter, std::move(image));
+    registerImage(LuaInterface::getChapter(L, datasetName), std::move(image));
     return LuaInterface::pushString(L, name);
 }
 
@@ -337,19 +373,23 @@ int create(lua_State* L)
     if (lua_istable(L, 1))
         return createFromTable(L);
     luaAssertCallArgs(L, 7, "image.create", "sssnnnn");
-    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
-    tarvoui::Texture* texture = chapter->getTexture(LuaInterface::toString(L, 2));
+    const ystr datasetName = LuaInterface::toString(L, 1);
+    const ystr textureName = LuaInterface::toString(L, 2);
     const ystr name = LuaInterface::toString(L, 3);
     const vtypes::Rectangle rect(float(lua_tonumber(L, 4)), float(lua_tonumber(L, 5)), float(lua_tonumber(L, 6)),
                                  float(lua_tonumber(L, 7)));
+    Chapter* chapter = LuaInterface::getChapter(L, datasetName);
+    tarvoui::Texture* texture = chapter->getTexture(textureName);
     registerImage(chapter, std::unique_ptr<tarvoui::Image>(new tarvoui::Image(texture, name, rect)));
     return LuaInterface::pushString(L, name);
 }
 
 int destroy(lua_State* L)
 {
-    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
-    tarvoui::Image* image = chapter->getImage(LuaInterface::toString(L, 2));
+    const ystr datasetName = LuaInterface::toString(L, 1);
+    const ystr name = LuaInterface::toString(L, 2);
+    Chapter* chapter = LuaInterface::getChapter(L, datasetName);
+    tarvoui::Image* image = chapter->getImage(name);
     refuseImageInUse(L, image);
     // Throws, keeping the image, when it is not this chapter's own (the null image, another's).
     chapter->unregisterImage(image);
@@ -359,8 +399,10 @@ int destroy(lua_State* L)
 
 int destroyTexture(lua_State* L)
 {
-    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
-    tarvoui::Texture* texture = chapter->getTexture(LuaInterface::toString(L, 2));
+    const ystr datasetName = LuaInterface::toString(L, 1);
+    const ystr name = LuaInterface::toString(L, 2);
+    Chapter* chapter = LuaInterface::getChapter(L, datasetName);
+    tarvoui::Texture* texture = chapter->getTexture(name);
     refuseTextureInUse(L, texture);
     chapter->unregisterTexture(texture);
     delete texture;
@@ -369,8 +411,9 @@ int destroyTexture(lua_State* L)
 
 int preload(lua_State* L)
 {
-    Chapter* chapter = LuaInterface::getChapter(L, LuaInterface::toString(L, 1));
-    tarvoui::Image* image = chapter->getImage(LuaInterface::toString(L, 2));
+    const ystr datasetName = LuaInterface::toString(L, 1);
+    const ystr name = LuaInterface::toString(L, 2);
+    tarvoui::Image* image = LuaInterface::getChapter(L, datasetName)->getImage(name);
     // A composite or the null image has nothing to load. The texture queues itself and its group,
     // each only when it is neither in memory, decoded nor queued already.
     if (tarvoui::Texture* texture = image->getTexture())

@@ -2,6 +2,10 @@
 // properties, geometry and the tree, animations, events and focus.
 
 #include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -79,6 +83,20 @@ int exists(lua_State* L)
     return 1;
 }
 
+// The chapter bare names are found in: the active scene's.
+void* activeChapter()
+{
+    return activeScene() ? static_cast<tarvoui::Dataset*>(activeScene()->getChapter()) : nullptr;
+}
+
+// What a look-up by name answers from: the registries' names count and the active chapter. While neither
+// moves, an object found by name is still the one its name finds, and so not destroyed.
+struct NamesMark {
+    std::uint64_t version = tarvoui::objectNamesVersion();
+    void* chapter = activeChapter();
+    bool moved() const { return tarvoui::objectNamesVersion() != version || activeChapter() != chapter; }
+};
+
 int getProperty(lua_State* L);
 // The property of that name pushed typed, or what stands in for it (see getProperty).
 int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name);
@@ -103,8 +121,9 @@ int index(lua_State* L)
     if (!lua_isnil(L, -1))
         return 1;
     lua_pop(L, 1);
-    // Then the functions of the object's class.
+    // Then the functions of the object's class, whose name is taken before the reads allocate.
     tarvoui::BaseObject* object = LuaInterface::getObjectArg(L, 1);
+    const NamesMark found;
     pushNamespaceField(L, key, object->getClassName());
     if (!lua_isnil(L, -1))
         return 1;
@@ -112,8 +131,11 @@ int index(lua_State* L)
     // Everything else is a property.
     pushNamespaceField(L, "getProperty");
     if (tarvolua::toFunction(L, -1) == &getProperty) {
-        // The namespace's own function: the object is resolved already.
+        // The namespace's own function. Game code run at the reads' allocations may have destroyed the
+        // object: it is found again when the names moved since.
         lua_settop(L, top);
+        if (found.moved())
+            object = LuaInterface::getObjectArg(L, 1);
         return pushPropertyOf(L, object, key);
     }
     // The game's own: a call of game code, which may destroy the object; nothing of it is used after.
@@ -164,8 +186,8 @@ tarvoui::Object* getVisibleObjectArg(lua_State* L, int index, const char* functi
     return visibleObject(L, getObjectArg(L, index), functionName);
 }
 
-// A call's two objects. The errors come in argument order; with a function's name, the first is refused
-// when it is an animator.
+// A call's two objects, found together (LuaInterface::getObjectArgs); with a function's name, the first
+// is refused when it is an animator.
 struct ObjectPair {
     tarvoui::BaseObject* first;
     tarvoui::BaseObject* second;
@@ -173,10 +195,10 @@ struct ObjectPair {
 
 ObjectPair getObjectArgs(lua_State* L, int first, int second, const char* visibleIn = nullptr)
 {
-    tarvoui::BaseObject* firstObject = getObjectArg(L, first);
+    const auto objects = LuaInterface::getObjectArgs(L, first, second);
     if (visibleIn)
-        visibleObject(L, firstObject, visibleIn);
-    return {firstObject, getObjectArg(L, second)};
+        visibleObject(L, objects.first, visibleIn);
+    return {objects.first, objects.second};
 }
 
 // A geometry function's object and, as its space, the second argument: none (the window) when absent
@@ -223,7 +245,35 @@ int create(lua_State* L)
     const ystr type = toString(L, 1);
     ystr name = toName(L, 2);
 
-    // The parent: nil or "" stand for the active scene's root, and so does an animator.
+    // The properties: numeric keys skipped, the rectangle read, the rest in byte order of their names.
+    // Read before the parent is looked up: turning a key or value into text allocates, and game code run
+    // there (a finalizer) may destroy any object.
+    vtypes::Rectangle rect(0.0f, 0.0f, -1.0f, -1.0f);
+    ymap<ystr, ystr> properties;
+    lua_pushnil(L);
+    while (lua_next(L, 4)) {
+        const int keyType = lua_type(L, -2);
+        if (keyType == LUA_TNUMBER || (keyType == LUA_TSTRING && lua_isnumber(L, -2))) {
+            lua_pop(L, 1);
+            continue;
+        }
+        // A copy of the key: converting the one lua_next walks with would break the walk.
+        lua_pushvalue(L, -2);
+        const ystr key = toString(L, -1);
+        lua_pop(L, 1);
+        const ystr value = toString(L, -1);
+        lua_pop(L, 1);
+        float* coordinate = key == "x" ? &rect.x : key == "y" ? &rect.y : key == "w" ? &rect.w : key == "h" ? &rect.h
+                                                                                                      : nullptr;
+        if (!coordinate) {
+            properties[key] = value;
+        } else {
+            *coordinate = value.toFloat();
+        }
+    }
+
+    // The parent: nil or "" stand for the active scene's root, and so does an animator. Nothing from here
+    // to the attaching allocates in Lua but the errors raised.
     tarvoui::Object* parent = nullptr;
     const int parentType = lua_type(L, 3);
     if (!(parentType == LUA_TNIL || (parentType == LUA_TSTRING && lua_objlen(L, 3) == 0))) {
@@ -258,31 +308,6 @@ int create(lua_State* L)
     if (!parentDataset)
         raiseError(L, "Unable to create object '" + name + "', its parent '" + parent->getName() +
                           "' belongs to no dataset.");
-
-    // The properties: numeric keys skipped, the rectangle read, the rest in byte order of their names.
-    vtypes::Rectangle rect(0.0f, 0.0f, -1.0f, -1.0f);
-    ymap<ystr, ystr> properties;
-    lua_pushnil(L);
-    while (lua_next(L, 4)) {
-        const int keyType = lua_type(L, -2);
-        if (keyType == LUA_TNUMBER || (keyType == LUA_TSTRING && lua_isnumber(L, -2))) {
-            lua_pop(L, 1);
-            continue;
-        }
-        // A copy of the key: converting the one lua_next walks with would break the walk.
-        lua_pushvalue(L, -2);
-        const ystr key = toString(L, -1);
-        lua_pop(L, 1);
-        const ystr value = toString(L, -1);
-        lua_pop(L, 1);
-        float* coordinate = key == "x" ? &rect.x : key == "y" ? &rect.y : key == "w" ? &rect.w : key == "h" ? &rect.h
-                                                                                                      : nullptr;
-        if (!coordinate) {
-            properties[key] = value;
-        } else {
-            *coordinate = value.toFloat();
-        }
-    }
 
     tarvoui::BaseObject* object = reused;
     ystr failure;
@@ -517,8 +542,8 @@ const tarvoui::PropertyDescription* findPropertyDescription(const tarvoui::BaseO
 
 int getProperty(lua_State* L)
 {
-    tarvoui::BaseObject* object = getObjectArg(L, 1);
-    return pushPropertyOf(L, object, toString(L, 2));
+    const ystr name = toString(L, 2);
+    return pushPropertyOf(L, getObjectArg(L, 1), name);
 }
 
 int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name)
@@ -547,30 +572,52 @@ int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name)
     return LuaInterface::pushPropertyValue(L, text, tarvoui::PropertyDescription(name, tarvoui::PropertyDescription::Float));
 }
 
+// The text of the number at index as Lua writes it, made without converting the value: Lua allocates
+// nothing, so no game code runs while an object is held.
+ystr numberText(lua_State* L, int index)
+{
+    char text[LUAI_MAXNUMBER2STR + 8];
+    std::snprintf(text, sizeof(text), LUA_NUMBER_FMT, double(lua_tonumber(L, index)));
+    return text;
+}
+
 int setProperty(lua_State* L)
 {
-    tarvoui::BaseObject* object = getObjectArg(L, 1);
     const ystr name = toString(L, 2);
     const int type = lua_type(L, 3);
+    // A value that has no text raises here, before the object is found; a string's text is read in place.
+    if (type != LUA_TNUMBER && type != LUA_TBOOLEAN)
+        toString(L, 3);
+    // A number or a boolean goes to the object as a number where the property is numeric; the text is
+    // written only for the other properties (and for a failure's message), without allocating.
+    const bool numeric = type == LUA_TNUMBER || type == LUA_TBOOLEAN;
+    const auto text = [&]() -> ystr {
+        if (type == LUA_TBOOLEAN)
+            return lua_toboolean(L, 3) ? "1" : "0";
+        if (type == LUA_TNUMBER)
+            return numberText(L, 3);
+        return toString(L, 3);
+    };
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
     if (type == LUA_TNUMBER || (type == LUA_TSTRING && lua_isnumber(L, 3))) {
         if (!std::isfinite(lua_tonumber(L, 3)))
             raiseError(L, "setObjectProperty failed setting property '" + name + "' for object '" +
                               object->getFullName() + "', NaN/INF value passed.");
     }
-    // A number or a boolean goes to the object as a number where the property is numeric; the text is
-    // written only for the other properties (and for a failure's message).
-    const bool numeric = type == LUA_TNUMBER || type == LUA_TBOOLEAN;
-    const auto text = [&]() -> ystr {
-        if (type == LUA_TBOOLEAN)
-            return lua_toboolean(L, 3) ? "1" : "0";
-        return toString(L, 3);
+    // Setting a property may run game code (an inventory pane asks the items' count hooks), which may
+    // destroy the object: a failure then names it by the name it was given.
+    const tarvoui::Watched<tarvoui::BaseObject> watched(object);
+    const auto objectName = [&](bool full) -> ystr {
+        if (watched)
+            return full ? watched->getFullName() : ystr(watched->getName());
+        return tarvolua::objectNameArg(L, 1, "Object");
     };
     bool known = false;
     LuaInterface::guard(
         L,
         [&] {
             return "Error while setting object property '" + name + ": " + text() + "' to object '" +
-                   object->getName() + "'.\n";
+                   objectName(false) + "'.\n";
         },
         [&] {
             if (numeric) {
@@ -585,7 +632,7 @@ int setProperty(lua_State* L)
         });
     if (!known)
         raiseError(L, "setObjectProperty failed, property '" + name + "' doesn't exist in object " +
-                          object->getFullName());
+                          objectName(true));
     return 0;
 }
 
@@ -834,7 +881,8 @@ int assignEvent(lua_State* L)
     const int count = lua_gettop(L);
     if (count < 2)
         raiseError(L, ystr::format("object.assignEvent() expecting at least 2 arguments, got %d", count));
-    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    // The names and the values are read, and the function's references made, before the object is looked
+    // up: each allocates, and game code run there (a finalizer) may destroy any object.
     ystr eventName = "Click";
     int codeIndex = 2;
     const int secondType = lua_type(L, 2);
@@ -843,14 +891,13 @@ int assignEvent(lua_State* L)
         codeIndex = 3;
     }
     const int codeType = lua_type(L, codeIndex);
+    const bool isCode = codeType == LUA_TSTRING || codeType == LUA_TNUMBER;
     ystr code;
-    if (codeType == LUA_TSTRING || codeType == LUA_TNUMBER)
+    if (isCode)
         code = toString(L, count);
-    tarvoui::Event* event = nullptr;
-    if (codeType == LUA_TSTRING || codeType == LUA_TNUMBER) {
-        Scene* scene = object->getDataset() && object->getDataset()->getName() == "ui" ? nullptr : activeScene();
-        event = new LuaInterface::LuaCallbackEvent(code, scene);
-    } else if (codeType == LUA_TFUNCTION) {
+    // Owns the references until the object takes the event over, so that an error drops them.
+    std::unique_ptr<tarvoui::Event> event;
+    if (codeType == LUA_TFUNCTION) {
         // The values after the function, captured now, in argument order.
         yarray<int> argumentRefs(std::size_t(count - codeIndex), LUA_NOREF);
         for (int i = count; i > codeIndex; --i) {
@@ -859,20 +906,25 @@ int assignEvent(lua_State* L)
         }
         lua_pushvalue(L, codeIndex);
         const int functionRef = luaL_ref(L, LUA_REGISTRYINDEX);
-        event = new LuaInterface::LuaFunctionCallbackEvent(functionRef, argumentRefs);
-    } else {
+        event.reset(new LuaInterface::LuaFunctionCallbackEvent(functionRef, argumentRefs));
+    }
+    tarvoui::BaseObject* object = getObjectArg(L, 1);
+    if (isCode) {
+        Scene* scene = object->getDataset() && object->getDataset()->getName() == "ui" ? nullptr : activeScene();
+        event.reset(new LuaInterface::LuaCallbackEvent(code, scene));
+    } else if (!event) {
         raiseError(L, ystr("object.assignEvent() expects either code as a string or a function with arguments, "
                            "got ") +
                           (codeType == LUA_TNONE ? "no value" : lua_typename(L, codeType)));
     }
-    object->registerEvent(eventName, event);
+    object->registerEvent(eventName, event.release());
     return 0;
 }
 
 int triggerEvent(lua_State* L)
 {
-    tarvoui::BaseObject* object = getObjectArg(L, 1);
-    object->triggerEvent(toString(L, 2), nullptr);
+    const ystr event = toString(L, 2);
+    getObjectArg(L, 1)->triggerEvent(event, nullptr);
     return 0;
 }
 
@@ -937,68 +989,146 @@ const char kResolvedNamesKey = 0;
 
 // Pushes the table of resolved names: a name (the Lua string) maps to the object found for it, as
 // light userdata. Slot 1 holds the registries' names count and slot 2 the active scene's chapter when
-// it was made; once either moves, a fresh empty table replaces it.
-void pushResolvedNames(lua_State* L)
+// it was made; once either moves, a fresh empty table replaces it. Whether the table answers for the
+// registries as they are now: making a fresh one allocates, and game code run there (a finalizer) may
+// have moved them already.
+bool pushResolvedNames(lua_State* L)
 {
-    const lua_Number version = lua_Number(tarvoui::objectNamesVersion());
-    void* chapter = activeScene() ? static_cast<tarvoui::Dataset*>(activeScene()->getChapter()) : nullptr;
+    const NamesMark mark;
+    const lua_Number version = lua_Number(mark.version);
     lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
         lua_rawgeti(L, -1, 1);
         lua_rawgeti(L, -2, 2);
-        const bool current = lua_tonumber(L, -2) == version && lua_touserdata(L, -1) == chapter;
+        const bool current = lua_tonumber(L, -2) == version && lua_touserdata(L, -1) == mark.chapter;
         lua_pop(L, 2);
         if (current)
-            return;
+            return true;
     }
     lua_pop(L, 1);
     lua_createtable(L, 2, 16);
     lua_pushnumber(L, version);
     lua_rawseti(L, -2, 1);
-    lua_pushlightuserdata(L, chapter);
+    lua_pushlightuserdata(L, mark.chapter);
     lua_rawseti(L, -2, 2);
     lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    return !mark.moved();
+}
+
+// Drops the table of resolved names: the next look-up starts a fresh one.
+void forgetResolvedNames(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Pushes, as a Lua string, the name the argument at `index` (absolute) gives: the string itself, a
+// reference's "__name" read raw, else what objectNameArg makes of it (raising for what names nothing).
+void pushObjectName(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING) {
+        lua_pushvalue(L, index);
+        return;
+    }
+    if (type == LUA_TTABLE) {
+        lua_pushliteral(L, "__name");
+        lua_rawget(L, index);
+        if (lua_type(L, -1) == LUA_TSTRING)
+            return;
+        lua_pop(L, 1);
+    }
+    LuaInterface::pushString(L, tarvolua::objectNameArg(L, index, "Object"));
+}
+
+// The object of the name (a Lua string) at `index`, found anew. Lua allocates nothing unless it raises.
+tarvoui::BaseObject* findNamed(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return LuaInterface::findObject(L, LuaInterface::checkName(L, ystr(std::string(text, length))));
+}
+
+// The objects the arguments at `indexes` name (one or two), found after every allocation the look-up
+// makes: the names first (a reference's field, a number's text), then the objects, each from the
+// resolved names or found anew, then the names found anew remembered. A change of the registries or
+// of the active chapter while they are remembered (game code that a finalizer runs may destroy an
+// object found, or take its name) drops the table, and every object is found anew, which allocates
+// nothing. The caller uses the objects before its own next allocation, or finds them again after it.
+void findObjectArgs(lua_State* L, const int* indexes, int count, tarvoui::BaseObject** found)
+{
+    int arguments[2];
+    for (int i = 0; i < count; ++i) {
+        arguments[i] = indexes[i];
+        if (arguments[i] < 0 && arguments[i] > LUA_REGISTRYINDEX)
+            arguments[i] = lua_gettop(L) + arguments[i] + 1;
+    }
+    const int top = lua_gettop(L);
+    if (!lua_checkstack(L, count + 4)) {
+        // No room for the names: each is read as text, then every object found anew.
+        ystr names[2];
+        for (int i = 0; i < count; ++i)
+            names[i] = LuaInterface::checkName(L, tarvolua::objectNameArg(L, arguments[i], "Object"));
+        for (int i = 0; i < count; ++i)
+            found[i] = LuaInterface::findObject(L, names[i]);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        pushObjectName(L, arguments[i]);
+    const int names = top + 1;
+    const bool current = pushResolvedNames(L);
+    const int resolved = lua_gettop(L);
+    const NamesMark mark;
+    bool remembered[2] = {false, false};
+    bool missed = false;
+    for (int i = 0; i < count; ++i) {
+        lua_pushvalue(L, names + i);
+        lua_rawget(L, resolved);
+        remembered[i] = current && lua_islightuserdata(L, -1);
+        if (remembered[i])
+            found[i] = static_cast<tarvoui::BaseObject*>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+        if (!remembered[i]) {
+            found[i] = findNamed(L, names + i);
+            missed = true;
+        }
+    }
+    if (current && missed) {
+        for (int i = 0; i < count; ++i) {
+            if (remembered[i])
+                continue;
+            lua_pushvalue(L, names + i);
+            lua_pushlightuserdata(L, found[i]);
+            lua_rawset(L, resolved);
+        }
+        if (mark.moved()) {
+            forgetResolvedNames(L);
+            for (int i = 0; i < count; ++i)
+                found[i] = findNamed(L, names + i);
+        }
+    }
+    lua_settop(L, top);
 }
 
 } // namespace
 
 tarvoui::BaseObject* LuaInterface::getObjectArg(lua_State* L, int index)
 {
-    if (index < 0 && index > LUA_REGISTRYINDEX)
-        index = lua_gettop(L) + index + 1;
-    // The name as a Lua string: the argument, or a reference's "__name" read raw. A name looked up
-    // before, with the registries' names and the active chapter unchanged since, needs no look-up.
-    const int type = lua_type(L, index);
-    if ((type != LUA_TSTRING && type != LUA_TTABLE) || !lua_checkstack(L, 4))
-        return findObject(L, checkName(L, tarvolua::objectNameArg(L, index, "Object")));
-    if (type == LUA_TTABLE) {
-        lua_pushliteral(L, "__name");
-        lua_rawget(L, index);
-    } else {
-        lua_pushvalue(L, index);
-    }
-    if (lua_type(L, -1) != LUA_TSTRING) {
-        lua_pop(L, 1);
-        return findObject(L, checkName(L, tarvolua::objectNameArg(L, index, "Object")));
-    }
-    pushResolvedNames(L);
-    lua_pushvalue(L, -2);
-    lua_rawget(L, -2);
-    if (lua_islightuserdata(L, -1)) {
-        auto* object = static_cast<tarvoui::BaseObject*>(lua_touserdata(L, -1));
-        lua_pop(L, 3);
-        return object;
-    }
-    lua_pop(L, 1);
-    tarvoui::BaseObject* object = findObject(L, checkName(L, tarvolua::objectNameArg(L, index, "Object")));
-    lua_pushvalue(L, -2);
-    lua_pushlightuserdata(L, object);
-    lua_rawset(L, -3);
-    lua_pop(L, 2);
+    tarvoui::BaseObject* object = nullptr;
+    findObjectArgs(L, &index, 1, &object);
     return object;
+}
+
+std::pair<tarvoui::BaseObject*, tarvoui::BaseObject*> LuaInterface::getObjectArgs(lua_State* L, int first, int second)
+{
+    const int indexes[2] = {first, second};
+    tarvoui::BaseObject* objects[2] = {nullptr, nullptr};
+    findObjectArgs(L, indexes, 2, objects);
+    return {objects[0], objects[1]};
 }
 
 float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float time)

@@ -1,5 +1,7 @@
 // The script namespace scene.
 
+#include <optional>
+
 #include <tarvo/valuetext.h>
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
@@ -128,8 +130,10 @@ int unlock(lua_State*)
 
 int setBackground(lua_State* L)
 {
-    Scene* scene = requireScene(L, "scene.setBackground");
+    requireScene(L, "scene.setBackground");
+    // Read before the scene is held: turning a number into text allocates, and game code may run there.
     const ystr image = LuaInterface::toString(L, 1);
+    Scene* scene = requireScene(L, "scene.setBackground");
     scene->skipDefaultBackground = true;
     tarvoui::ImageBox* root = scene->getRootObject();
     if (!root)
@@ -153,22 +157,27 @@ int actionMap(lua_State* L)
         LuaInterface::raiseError(L, ystr::format("ActionMap() expecting action map name, and optionally a table "
                                                  "with x,y,w,h,parent params. got %d params instead",
                                                  count));
-    Scene* scene = requireScene(L, "scene.ActionMap");
-    Chapter* chapter = scene->getChapter();
+    requireScene(L, "scene.ActionMap");
     const ystr mapName = LuaInterface::toString(L, 1);
-    ActionMap* map = nullptr;
-    ystr failure;
-    try {
-        map = chapter->getActionMap(mapName);
-    } catch (const yktypes::exception& e) {
-        failure = e.getMessage();
-    }
-    if (!map)
-        LuaInterface::raiseError(L, ystr::format("Unable to create ActionMapObject, %s!", failure.c_str()));
-    map->load();
+    // The scene, its chapter and the map are taken once the arguments are read: reading them allocates,
+    // and game code run there (a finalizer) may change what the engine holds. A bad map name is refused
+    // first.
+    const auto findMap = [L, &mapName](Chapter* chapter) {
+        ActionMap* map = nullptr;
+        ystr failure;
+        try {
+            map = chapter->getActionMap(mapName);
+        } catch (const yktypes::exception& e) {
+            failure = e.getMessage();
+        }
+        if (!map)
+            LuaInterface::raiseError(L, ystr::format("Unable to create ActionMapObject, %s!", failure.c_str()));
+        return map;
+    };
+    findMap(requireScene(L, "scene.ActionMap")->getChapter());
     float x = 0.0f, y = 0.0f;
-    float w = float(map->getWidth());
-    float h = float(map->getHeight());
+    std::optional<float> w;
+    std::optional<float> h;
     float zorder = 50.0f;
     ystr parentName;
     ystr environment;
@@ -199,8 +208,13 @@ int actionMap(lua_State* L)
             lua_settop(L, value - 1);
         }
     }
+    Scene* scene = requireScene(L, "scene.ActionMap");
+    Chapter* chapter = scene->getChapter();
+    ActionMap* map = findMap(chapter);
+    map->load();
     auto* object = static_cast<ActionMapObject*>(
-        ActionMapObject::create(tarvo::generateName("amp"), vtypes::Rectangle(x, y, w, h)));
+        ActionMapObject::create(tarvo::generateName("amp"), vtypes::Rectangle(x, y, w ? *w : float(map->getWidth()),
+                                                                       h ? *h : float(map->getHeight()))));
     object->setActionMap(map);
     tarvoui::Object* parent = nullptr;
     try {
@@ -269,7 +283,7 @@ int sceneDelayedCall(lua_State* L)
 {
     if (!activeScene() || !activeScene()->getRootObject())
         LuaInterface::raiseError(L, "Unable to execute scene.delayedCall, scene root object is NULL.");
-    return LuaInterface::delayedCall(L, activeScene()->getRootObject(), activeScene());
+    return LuaInterface::delayedCall(L, true);
 }
 
 int addDelayedCall(lua_State* L)

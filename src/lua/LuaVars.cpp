@@ -39,8 +39,9 @@ int index(lua_State* L)
     const ystr name = toString(L, 2);
     const Variable& variable =
         variableOr(L, name, "Attempting to evaluate state variable $" + name + ", variable not found.");
-    // The developer panel records the names read by a running scene script once it exists.
-    const ystr& value = variable.getValue();
+    // The developer panel records the names read by a running scene script once it exists. A copy: the
+    // push allocates, and game code run there (a finalizer) may set the variable.
+    const ystr value = variable.getValue();
     double number = 0.0;
     if (!readStoredNumber(value, number))
         return pushString(L, value);
@@ -57,13 +58,18 @@ int newIndex(lua_State* L)
     return 0;
 }
 
-// vars.___serialize(), vars.table(): every variable as a string field, in name order.
+// vars.___serialize(), vars.table(): every variable as a string field, in name order. The values are
+// copied before the table is filled: each push allocates, and game code run there (a finalizer) may set
+// or make variables.
 int table(lua_State* L)
 {
+    yarray<std::pair<ystr, ystr>> entries;
+    for (const auto& entry : globalVariables().variables)
+        entries.push_back({entry.first, entry.second.getValue()});
     lua_newtable(L);
-    for (const auto& entry : globalVariables().variables) {
+    for (const auto& entry : entries) {
         pushString(L, entry.first);
-        pushString(L, entry.second.getValue());
+        pushString(L, entry.second);
         lua_rawset(L, -3);
     }
     return 1;

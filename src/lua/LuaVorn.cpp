@@ -1,5 +1,7 @@
 // The script namespace vorn, and the creator of delayed calls it shares with the scene namespace.
 
+#include <memory>
+
 #include <tarvo/valuetext.h>
 #include <tarvo/window.h>
 #include <tarvoui/dataset.h>
@@ -7,6 +9,7 @@
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Engine.h>
 #include <vorn/core/LuaCallbackEvent.h>
+#include <vorn/core/Scene.h>
 #include <vorn/core/Session.h>
 #include <vorn/lua/BindingsState.h>
 #include <vorn/lua/LuaInterface.h>
@@ -74,7 +77,7 @@ int unpause(lua_State*)
 
 int delayedCallFunction(lua_State* L)
 {
-    return LuaInterface::delayedCall(L, ui() ? ui()->getRootObject() : nullptr, nullptr);
+    return LuaInterface::delayedCall(L, false);
 }
 
 int showLoadingScreen(lua_State* L)
@@ -107,7 +110,7 @@ int isDeveloperModeEnabled(lua_State* L)
 
 } // namespace
 
-int LuaInterface::delayedCall(lua_State* L, tarvoui::Object* parent, Scene* scene)
+int LuaInterface::delayedCall(lua_State* L, bool inScene)
 {
     const int type = lua_gettop(L) >= 1 ? lua_type(L, 1) : LUA_TNONE;
     if ((type != LUA_TFUNCTION && type != LUA_TSTRING && type != LUA_TNUMBER) || lua_gettop(L) < 2 ||
@@ -115,6 +118,29 @@ int LuaInterface::delayedCall(lua_State* L, tarvoui::Object* parent, Scene* scen
         raiseError(L, "error calling delayedCall(), must be called with either a string or a function argument, "
                       "folowed by a float delay");
     const float delay = float(lua_tonumber(L, 2));
+    // The code's text, or the function's references (owned by its event until the call takes it over),
+    // before the root is looked up: each allocates, and game code run there (a finalizer) may destroy
+    // objects.
+    ystr code;
+    std::unique_ptr<LuaFunctionCallbackEvent> functionEvent;
+    if (type != LUA_TFUNCTION) {
+        code = toString(L, 1);
+    } else {
+        yarray<int> arguments;
+        while (lua_gettop(L) > 2)
+            arguments.insert(arguments.begin(), luaL_ref(L, LUA_REGISTRYINDEX));
+        lua_pop(L, 1);
+        functionEvent.reset(new LuaFunctionCallbackEvent(luaL_ref(L, LUA_REGISTRYINDEX), arguments));
+    }
+    Scene* scene = inScene ? activeScene() : nullptr;
+    tarvoui::Object* parent = nullptr;
+    if (inScene) {
+        parent = scene ? scene->getRootObject() : nullptr;
+        if (!parent)
+            raiseError(L, "Unable to execute scene.delayedCall, scene root object is NULL.");
+    } else if (ui()) {
+        parent = ui()->getRootObject();
+    }
     tarvoui::Dataset* dataset = parent ? parent->getDataset() : nullptr;
     if (!dataset)
         throw yktypes::exception("delayedCall: no parent object in a dataset to hang the call under", __FILE__,
@@ -135,17 +161,12 @@ int LuaInterface::delayedCall(lua_State* L, tarvoui::Object* parent, Scene* scen
         throw;
     }
 
-    if (type != LUA_TFUNCTION) {
-        Scene* environment = call->getDataset() && call->getDataset()->getName() == "ui" ? nullptr : scene;
-        call->registerEvent("callback", new LuaCallbackEvent(toString(L, 1), environment));
+    if (functionEvent) {
+        call->registerEvent("callback", functionEvent.release());
         return 0;
     }
-    yarray<int> arguments;
-    while (lua_gettop(L) > 2)
-        arguments.insert(arguments.begin(), luaL_ref(L, LUA_REGISTRYINDEX));
-    lua_pop(L, 1);
-    const int function = luaL_ref(L, LUA_REGISTRYINDEX);
-    call->registerEvent("callback", new LuaFunctionCallbackEvent(function, arguments));
+    Scene* environment = call->getDataset() && call->getDataset()->getName() == "ui" ? nullptr : scene;
+    call->registerEvent("callback", new LuaCallbackEvent(code, environment));
     return 0;
 }
 

@@ -3,7 +3,8 @@
 // reach), called with valid arguments while the game lies in wait at each door through which its code
 // runs where no call is written:
 //  - finalizers: the collector set to finish a whole cycle at every allocation, with a finalizer that
-//    re-arms itself;
+//    re-arms itself, made as a game may make one: a proxy's own metatable, debug.setmetatable of a bare
+//    proxy, or a __gc of the game's on io's file-handle metatable, which every file handle has;
 //  - metamethods: a metatable on every table handed in (the references among them), on the object
 //    namespace and on its class tables;
 //  - replaced functions: the namespace's getProperty, which references call;
@@ -162,15 +163,44 @@ end
 -- A finalizer that does the havoc and arms the next, a few dozen times a call.
 hook_events = 0
 
-function arm()
-  local proxy = newproxy(true)
-  getmetatable(proxy).__gc = function()
-    if armed and finalized < 16 then
-      finalized = finalized + 1
-      havoc()
-      arm()
-    end
+local function collected()
+  if armed and finalized < 16 then
+    finalized = finalized + 1
+    havoc()
+    arm()
   end
+end
+
+-- The garbage that runs it: a proxy with a metatable of its own ('proxy'), a bare proxy given one by
+-- debug.setmetatable ('debug'), or a file handle ('file'), once fileFinalizers gave io's file-handle
+-- metatable the game's __gc.
+arming = 'proxy'
+
+function arm()
+  if arming == 'file' then
+    io.tmpfile()
+  elseif arming == 'debug' then
+    debug.setmetatable(newproxy(), {__gc = collected})
+  else
+    -- Held in a local until its __gc is set: a collection in between would free it unfinalized.
+    local proxy = newproxy(true)
+    getmetatable(proxy).__gc = collected
+  end
+end
+
+-- io's file-handle metatable, as a file handle's __index hands it out, with a __gc of the game's that
+-- closes the file through io's own and then does what the finalizer does.
+function fileFinalizers()
+  arming = 'file'
+  local mt = io.stdout.__index
+  io_gc = mt.__gc
+  mt.__gc = function(file) io_gc(file) collected() end
+end
+
+function plainFinalizers()
+  if io_gc then io.stdout.__index.__gc = io_gc end
+  io_gc = nil
+  arming = 'proxy'
 end
 
 hostile = {
@@ -514,9 +544,10 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
     // The havoc is done the first time game code runs during the call, then the second time, and so on,
     // until it runs fewer times than that (or kMaxPlaces is reached).
     const int kMaxPlaces = 6;
-    // The doors: finalizers; metatables on the tables handed in, the namespace and its class tables; the
-    // namespace's getProperty replaced; userdata keys and values in the tables handed in. Finalizers
-    // also under a debug hook of the game's, and from inside a coroutine that the call's error ends.
+    // The doors: finalizers (of proxies, of file handles and set by debug.setmetatable); metatables on the
+    // tables handed in, the namespace and its class tables; the namespace's getProperty replaced; userdata
+    // keys and values in the tables handed in. Finalizers also under a debug hook of the game's, and from
+    // inside a coroutine that the call's error ends.
     struct Door {
         const char* name;
         const char* setUp;     // Lua run after makeCase
@@ -528,6 +559,8 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
     };
     const Door doors[] = {
         {"finalizers", "", "", true, false},
+        {"finalizers of file handles", "fileFinalizers()", "plainFinalizers()", true, false},
+        {"finalizers set by debug.setmetatable", "arming = 'debug'", "arming = 'proxy'", true, false},
         {"finalizers under the game's hook", "", "", true, false, true},
         {"finalizers in a coroutine", "", "", true, false, false, true},
         {"metamethods", "hostileNamespace()", "peaceableNamespace()", false, true},

@@ -340,38 +340,44 @@ TEST_F(ObjectApiTest, DestroyTakesAnimatorsAndDestroyChildrenKeepsTheObject)
     EXPECT_EQ(eval("tostring(object.exists('a')) .. tostring(object.exists('b'))"), "truefalse");
 }
 
-// A finalizer of the game's (newproxy with __gc) runs whenever the collector does, and the collector
-// runs only while game code does: never inside an engine function, whatever it allocates. The collector
-// is set to finish a whole cycle at each allocation, so the finalizer armed just before a call runs at
-// the first allocation after the call returns, and the call does its work whole.
+// A finalizer of the game's (newproxy with __gc) runs wherever the collector steps, inside an engine
+// function too: the collector is set to finish a whole cycle at each allocation, so the finalizer armed
+// just before a call runs at the call's first allocation. A call that found its object before that
+// allocation uses nothing of it after (it pushes what it read); one that allocates to read another
+// argument (a reference's name, a number's text) reads it before the look-up, and so finds the object
+// gone: a plain error, never a freed object used.
 TEST_F(ObjectApiTest, AFinalizerThatDestroysObjectsCannotFreeWhatACallIsPushing)
 {
     struct Case {
         const char* finalizer; // destroys objects
-        const char* call;      // pushes references to them
+        const char* call;      // pushes references to them, or reads another argument
         const char* result;    // what it gave
     };
     const char* children = "local list = object.children('ch1.p') local n = {} for i, c in ipairs(list) do n[i] = c.__name end "
                            "return table.concat(n, ' ')";
+    const char* gone = "error: [string \"\"]:1: Object 'c1' not found in 'ch1' dataset.";
     const Case cases[] = {
         {"object.destroyChildren(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
         {"object.destroy(p)", children, "ch1.c1 ch1.c2 ch1.c3"},
         {"object.destroy('ch1.c1')", "return object.getObject('ch1.c1').__name", "ch1.c1"},
-        // A call of two objects, or of an object and an event name given as a number: reading the second
+        // A call of two objects, or of an object and an event name given as a number: reading the other
         // argument allocates (a reference's name, the number's text).
-        {"object.destroy('ch1.c1')", "return object.isAncestor('ch1.c1', P)", "true"},
-        {"object.destroy('ch1.c1')", "return object.getBoundingRect('ch1.c1', P).w", "1"},
-        {"object.destroy('ch1.c1')", "return object.getDerivedScale('ch1.c1', P).x", "1"},
-        {"object.destroy('ch1.c1')", "return object.getDerivedAlpha('ch1.c1', P)", "255"},
-        {"object.destroy('ch1.c1')", "return object.assignEvent('ch1.c1', 5, 'x = 1')", "nil"},
+        {"object.destroy('ch1.c1')", "return object.isAncestor('ch1.c1', P)", gone},
+        {"object.destroy('ch1.c1')", "return object.getBoundingRect('ch1.c1', P).w", gone},
+        {"object.destroy('ch1.c1')", "return object.getDerivedScale('ch1.c1', P).x", gone},
+        {"object.destroy('ch1.c1')", "return object.getDerivedAlpha('ch1.c1', P)", gone},
+        {"object.destroy('ch1.c1')", "return object.assignEvent('ch1.c1', 5, 'x = 1')", gone},
+        // The label's text, given as a number, is written without allocating: the call does its work.
+        {"object.destroy('ch1.c1')", "return object.setProperty('ch1.c1', 'text', 12345)", "nil"},
         {"object.destroy('ch1.c1')", "return util.transformPoint(3, 4, 'ch1.c1', P)", "3"},
         {"object.destroy('ch1.c1')", "return object.___serialize('ch1.c1').name", "c1"},
         {"object.destroy('ch1.c1')", "return #object.getProperties('ch1.c1') > 0", "true"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.finalizer);
+        SCOPED_TRACE(std::string(c.finalizer) + ": " + c.call);
         run("if object.exists('ch1.p') then object.destroy('ch1.p') end p = object.create('ImageBox', 'p', nil, {}) "
-            "for i = 1, 3 do object.create('ImageBox', 'c' .. i, p, {}) end P = {__name = 'ch1.p'}");
+            "for i = 1, 3 do object.create(i == 1 and 'Label' or 'ImageBox', 'c' .. i, p, {}) end "
+            "P = {__name = 'ch1.p'}");
         // Looked up once first, the name is found remembered the second time, without an allocation.
         run(std::string("function probe() ") + c.call + " end pcall(probe)");
         run(std::string("function arm() local u = newproxy(true) getmetatable(u).__gc = function() ") + c.finalizer +

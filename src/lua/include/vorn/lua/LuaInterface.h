@@ -81,6 +81,10 @@ ystr qualifySoundName(const ystr& name);
 // Lua error when there is none.
 tarvoui::BaseObject* findObject(lua_State* L, const ystr& name);
 // The object named by the argument at index (a name or a reference); raises a Lua error otherwise.
+// It is found after the last allocation of the look-up (reading the name, remembering what it found):
+// game code a finalizer runs there may destroy any object (vorn/core/LuaHook.h, rule 4). So a script
+// function converts its other arguments first, looks the object up last and uses it before its own
+// next allocation, or finds it again after that.
 tarvoui::BaseObject* getObjectArg(lua_State* L, int index);
 // The same, of one class: "Class mismatch" for an object of another.
 template <class T>
@@ -91,6 +95,10 @@ T* getObjectArg(lua_State* L, int index)
         raiseError(L, "Class mismatch");
     return object;
 }
+// The objects named by two arguments, found together: both names are read before either object is
+// looked up, so neither is held across the other's look-up. The errors of reading come first, then
+// those of finding, each in argument order.
+std::pair<tarvoui::BaseObject*, tarvoui::BaseObject*> getObjectArgs(lua_State* L, int first, int second);
 // The value function of animators whose "custom_func" names a Lua function: calls that function (a
 // global one for the interface chapter, else one of the active scene's table) with the animator's full
 // name and the time, and returns the one number it gives. A failure goes to the error screen (the value
@@ -100,9 +108,11 @@ float customAnimatorFunction(tarvoui::Animator* animator, float time);
 // ---- delayed calls ----
 
 // The script call (code text or function, delay in seconds, further arguments) as a DelayedCall object
-// under parent: a text runs in the scene's environment (globally for an object of the "ui" dataset),
-// a function is called with the further arguments. A bad first or second argument raises a Lua error.
-int delayedCall(lua_State* L, tarvoui::Object* parent, Scene* scene);
+// under the active scene's root (inScene) or the interface's root, looked up once the arguments are
+// read: a text runs in the active scene's environment when inScene (else globally, and always for an
+// object of the "ui" dataset), a function is called with the further arguments. A bad first or second
+// argument raises a Lua error, and so does a scene without a root.
+int delayedCall(lua_State* L, bool inScene);
 
 // ---- the guard ----
 
