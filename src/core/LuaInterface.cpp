@@ -300,35 +300,60 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
 
 namespace {
 
-// Runs the statement as execute and executeWithResults do, protected: the message handler pushed, the
-// chunk loaded, its arguments pushed and the call made all allocate, and game code that runs there (a
-// finalizer) may raise. With `results`, the returned values as text.
+// Runs the statement as execute and executeWithResults do. Made ready protected: the message handler
+// pushed, the chunk loaded and its arguments pushed all allocate, and game code that runs there (a
+// finalizer) may raise. The statement itself is called from here, so its traceback ends with it, as a
+// call from the host's does. With `results`, the returned values as text, read protected as well.
 void runStatement(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
                   const KeptStatement* kept, yarray<ystr>* results)
 {
+    const int top = lua_gettop(L);
+    if (!lua_checkstack(L, kStackNeeded))
+        throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
     ystr failure;
-    const bool ran = runProtected(
-        L, 0, 0,
+    // Where the work leaves the handler (0: none) and the chunk, counted from top.
+    int handler = 0;
+    int chunk = 0;
+    int arguments = 0;
+    const bool ready = runProtected(
+        L, 0, LUA_MULTRET,
         [&](lua_State* L) {
-            if (!lua_checkstack(L, kStackNeeded))
-                throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
-            const int handler = pushTraceback(L);
+            handler = pushTraceback(L);
             loadChunk(L, code, environment, results ? ystr() : chunkName, kept);
-            const int base = lua_gettop(L) - 1;
-            if (protectedCall(L, detail::pushArguments(L, kept), results ? LUA_MULTRET : 0, handler) != 0)
-                throw _LuaError(getErrorMessage(L), makeChunkName(chunkName, code), __FILE__, __LINE__);
-            if (results) {
-                // Into a list of its own first: a value's __tostring is game code.
-                yarray<ystr> texts;
-                for (int index = base + 1; index <= lua_gettop(L); ++index)
-                    texts.push_back(valueToString(L, index));
-                results->swap(texts);
-            }
+            chunk = lua_gettop(L);
+            if (kept && !lua_checkstack(L, int(kept->arguments.size())))
+                throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
+            arguments = detail::pushArguments(L, kept);
+            return lua_gettop(L);
+        },
+        failure);
+    if (!ready)
+        throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
+    const int base = top + chunk - 1;
+    if (protectedCall(L, arguments, results ? LUA_MULTRET : 0, handler ? top + handler : 0) != 0) {
+        ystr text = getErrorMessage(L);
+        lua_settop(L, top);
+        throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
+    }
+    if (!results) {
+        lua_settop(L, top);
+        return;
+    }
+    // Into a list of its own first: a value's __tostring is game code.
+    const int count = lua_gettop(L) - base;
+    yarray<ystr> texts;
+    const bool read = runProtected(
+        L, count, 0,
+        [&](lua_State* L) {
+            for (int index = 1; index <= count; ++index)
+                texts.push_back(valueToString(L, index));
             return 0;
         },
         failure);
-    if (!ran)
+    lua_settop(L, top);
+    if (!read)
         throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
+    results->swap(texts);
 }
 
 } // namespace

@@ -244,7 +244,8 @@ TEST_F(LuaTest, RuntimeErrorInAFileNamedChunkDisplaysFileLineContextAndSource)
                                        "stack traceback:"));
     const std::string shown = e.getMessage();
     EXPECT_THAT(shown, StartsWith("<data/lib/z.lua>:2: attempt to index local 't' (a nil value)\nstack traceback:"));
-    EXPECT_THAT(shown, HasSubstr("\n\t<data/lib/z.lua>:2: in main chunk"));
+    // The trace ends with the statement: nothing of the engine's is shown below it.
+    EXPECT_THAT(shown, HasSubstr("\n\t<data/lib/z.lua>:2: in main chunk\nContext:"));
     EXPECT_THAT(shown, ::testing::MatchesRegex(".*\nContext: data/lib/z\\.lua\nC\\+\\+ file: LuaInterface\\.cpp:[0-9]+"));
     EXPECT_EQ(shown.find_first_of("[]"), std::string::npos);
 }

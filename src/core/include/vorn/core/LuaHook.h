@@ -34,7 +34,9 @@
 //     after its last use of it, or re-checks through the watch after the allocation; a cache re-checks
 //     after its insert; an error message naming an object is built after the last use of it. The same
 //     holds for engine code outside the bodies that uses the Lua API while it holds an engine pointer or
-//     a half-built state (the arguments pushed before a hook's call, the results read after it).
+//     a half-built state (the arguments pushed before a hook's call, the results read after it). Such
+//     code does its Lua work through LuaInterface::runProtected: outside every protected call, the
+//     error of a finalizer raised at an allocation would end the program.
 //     Every function the registrar makes (the tables, registerFunction, a class's constructor) is a
 //     body, one level deeper than its caller, so whatever game code it reaches (a finalizer, a
 //     metamethod, an error handler such as xpcall's) never has the queue's turn. What the body reads of
