@@ -2,7 +2,6 @@
 // properties, geometry and the tree, animations, events and focus.
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -572,15 +571,6 @@ int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name)
     return LuaInterface::pushPropertyValue(L, text, tarvoui::PropertyDescription(name, tarvoui::PropertyDescription::Float));
 }
 
-// The text of the number at index as Lua writes it, made without converting the value: Lua allocates
-// nothing, so no game code runs while an object is held.
-ystr numberText(lua_State* L, int index)
-{
-    char text[LUAI_MAXNUMBER2STR + 8];
-    std::snprintf(text, sizeof(text), LUA_NUMBER_FMT, double(lua_tonumber(L, index)));
-    return text;
-}
-
 int setProperty(lua_State* L)
 {
     const ystr name = toString(L, 2);
@@ -595,7 +585,7 @@ int setProperty(lua_State* L)
         if (type == LUA_TBOOLEAN)
             return lua_toboolean(L, 3) ? "1" : "0";
         if (type == LUA_TNUMBER)
-            return numberText(L, 3);
+            return LuaInterface::detail::copyText(L, 3);
         return toString(L, 3);
     };
     tarvoui::BaseObject* object = getObjectArg(L, 1);
