@@ -146,37 +146,10 @@ void DialogItem_Execute::execute()
     if (!L)
         return;
     // The step is its caller's until it has run, so its references stay across the handler's push.
-    const int count = int(arguments.size());
-    bool stackShort = false;
-    bool callFailed = false;
-    ystr callFailure;
     ystr failure;
-    const bool ran = LuaInterface::runProtected(
-        L, 0, 0,
-        [&](lua_State* L) {
-            if (!lua_checkstack(L, count + 4)) {
-                stackShort = true;
-                return 0;
-            }
-            const int handler = LuaInterface::pushTraceback(L);
-            lua_rawgeti(L, LUA_REGISTRYINDEX, function);
-            for (int reference : arguments)
-                lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-            if (LuaInterface::protectedCall(L, count, 0, handler) != 0) {
-                callFailed = true;
-                callFailure = LuaInterface::getErrorMessage(L);
-            }
-            return 0;
-        },
-        failure);
-    if (stackShort) {
-        if (scriptHost())
-            scriptHost()->showError("DialogItem_Execute: too many arguments for the Lua stack");
-        return;
-    }
     // Only the error: the conversation's view stays open.
-    if (!ran || callFailed)
-        showFailure(_LuaError(ran ? callFailure : failure, "DialogItem_Execute", __FILE__, gameErrorLine(109)));
+    if (!LuaInterface::callKeptFunction(L, function, arguments, failure))
+        showFailure(_LuaError(failure, "DialogItem_Execute", __FILE__, gameErrorLine(109)));
 }
 
 ystr DialogItem_Execute::describe() const

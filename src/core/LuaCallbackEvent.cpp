@@ -78,35 +78,9 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
             runGlobally(preCode);
         const ystr extra = extraCode;
         if (lua_State* L = luaState()) {
-            const int count = int(argumentRefs.size());
-            bool stackShort = false;
-            bool callFailed = false;
-            ystr callFailure;
             ystr failure;
-            // Protected: the handler's push allocates, and a finalizer of the game's run there may raise.
-            const bool ran = runProtected(
-                L, 0, 0,
-                [&](lua_State* L) {
-                    if (!lua_checkstack(L, count + 4)) {
-                        stackShort = true;
-                        return 0;
-                    }
-                    const int handler = pushTraceback(L);
-                    lua_rawgeti(L, LUA_REGISTRYINDEX, functionRef);
-                    for (int reference : argumentRefs)
-                        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-                    if (protectedCall(L, count, 0, handler) != 0) {
-                        callFailed = true;
-                        callFailure = getErrorMessage(L);
-                    }
-                    return 0;
-                },
-                failure);
-            if (stackShort)
-                report("LuaFunctionCallbackEvent: too many arguments for the Lua stack");
-            else if (!ran || callFailed)
-                report(_LuaError(ran ? callFailure : failure, "LuaFunctionCallbackEvent", __FILE__, gameErrorLine(84))
-                           .getMessage());
+            if (!callKeptFunction(L, functionRef, argumentRefs, failure))
+                report(_LuaError(failure, "LuaFunctionCallbackEvent", __FILE__, gameErrorLine(84)).getMessage());
         }
         if (!extra.empty())
             runGlobally(extra);

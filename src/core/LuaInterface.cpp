@@ -912,6 +912,21 @@ int pushArguments(lua_State* L, const KeptStatement* kept)
 
 } // namespace detail
 
+bool callKeptFunction(lua_State* L, int function, const yarray<int>& arguments, ystr& failure)
+{
+    const int count = int(arguments.size());
+    return callGameFunction(
+        L,
+        [&](lua_State* L) {
+            luaL_checkstack(L, count + 4, "too many arguments");
+            lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+            for (int reference : arguments)
+                lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+            return count;
+        },
+        failure);
+}
+
 namespace {
 
 // The source the look-ups' error texts name, with the positions they have always shown.

@@ -297,16 +297,12 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
     lua_State* L = luaState();
     const ystr rootName = request->root->getName();
     const ystr rootFullName = request->root->getFullName();
-    bool callFailed = false;
-    ystr callFailure;
     ystr failure;
-    // Protected: the pushes allocate, and a finalizer of the game's run there may raise.
-    const bool ran = LuaInterface::runProtected(
-        L, 0, 0,
+    // The pushes allocate, and a finalizer of the game's run there may raise: they are made protected.
+    const bool called = LuaInterface::callGameFunction(
+        L,
         [&](lua_State* L) {
-            if (!lua_checkstack(L, 8))
-                throw yktypes::exception("Lua stack overflow", __FILE__, __LINE__);
-            const int handler = LuaInterface::pushTraceback(L);
+            luaL_checkstack(L, 8, "creating a message box");
             LuaInterface::pushRawGlobal(L, "ui");
             LuaInterface::replaceByRawField(L, kCreateHook);
             LuaInterface::pushReference(L, rootFullName);
@@ -320,15 +316,11 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
                     LuaInterface::pushString(L, param.text);
                 lua_rawset(L, -3);
             }
-            if (LuaInterface::protectedCall(L, 3, 0, handler) != 0) {
-                callFailed = true;
-                callFailure = LuaInterface::getErrorMessage(L);
-            }
-            return 0;
+            return 3;
         },
         failure);
-    if (!ran || callFailed) {
-        const _LuaError error(ran ? callFailure : failure,
+    if (!called) {
+        const _LuaError error(failure,
                               ystr("MessageBox: callback = ui.") + kCreateHook +
                                   ", params = " + request->describeParams(),
                               __FILE__, gameErrorLine(138));

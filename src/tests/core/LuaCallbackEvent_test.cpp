@@ -121,6 +121,8 @@ TEST_F(CallbackEventTest, AFunctionEventCallsWithItsArgumentsAndShowsItsErrors)
     const std::string shown = lastError();
     EXPECT_NE(shown.find("the lever is stuck"), std::string::npos) << shown;
     EXPECT_NE(shown.find("stack traceback"), std::string::npos) << shown;
+    // The trace ends with the handler: no C function of the engine's is shown below it.
+    EXPECT_EQ(shown.find("<C>: ?"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\nContext: LuaFunctionCallbackEvent\nC++ file: LuaCallbackEvent.cpp:"), std::string::npos)
         << shown;
     EXPECT_EQ(value("calls"), "11");  // the text after the call runs after a failure too

@@ -74,6 +74,16 @@ int protectedCall(lua_State* L, int arguments, int results, int handler);
 // the engine's, not a call of game code.
 template <class Work>
 bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& failure);
+// Calls game code that the engine reaches by other means than a statement (a function it keeps): the
+// traceback handler and what `push` pushes (the function, then its arguments; it returns how many
+// arguments) are made ready through runProtected, then the function is called through protectedCall
+// from the caller's own frame, so the game's traceback ends with the function. False, with the error's
+// text in `failure`, when the pushes or the call raised; the stack is left as found.
+template <class Push>
+bool callGameFunction(lua_State* L, Push&& push, ystr& failure);
+// callGameFunction of the function the registry keeps under the reference `function`, with the values
+// kept under `arguments`, in order. More arguments than the Lua stack takes fail the same way.
+bool callKeptFunction(lua_State* L, int function, const yarray<int>& arguments, ystr& failure);
 
 // Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
 // debug.traceback. Throws _LuaError on any failure (also an error raised by game code run while the
@@ -238,6 +248,29 @@ bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& f
     detail::ProtectedWork call{[](void* typed, lua_State* state) { return (*static_cast<Type*>(typed))(state); },
                                const_cast<void*>(static_cast<const void*>(&work)), nullptr};
     return detail::runProtectedWork(L, arguments, results, call, failure);
+}
+
+template <class Push>
+bool callGameFunction(lua_State* L, Push&& push, ystr& failure)
+{
+    const int top = lua_gettop(L);
+    int handler = 0;
+    int arguments = 0;
+    const bool ready = runProtected(
+        L, 0, LUA_MULTRET,
+        [&](lua_State* L) {
+            handler = pushTraceback(L);
+            arguments = push(L);
+            return lua_gettop(L);
+        },
+        failure);
+    if (!ready)
+        return false;
+    const bool called = protectedCall(L, arguments, 0, handler ? top + handler : 0) == 0;
+    if (!called)
+        failure = getErrorMessage(L);
+    lua_settop(L, top);
+    return called;
 }
 
 } // namespace LuaInterface
