@@ -669,8 +669,8 @@ TEST_F(LuaTest, ACoroutineEndedByAnEnginesErrorLeavesTheCollectorRunning)
     }
 }
 
-// Finalizers that call the engine and then allocate run one after another, not one inside the other,
-// whatever hook the game keeps; the game's hook fires as it did before the game made a finalizer (the
+// Finalizers that call the engine and then allocate, directly and in a coroutine they resume, run one
+// after another, not one inside the other, whatever hook the game keeps; the game's hook fires as it did before the game made a finalizer (the
 // same count of events for the same instructions) and debug.gethook gives it, inside a finalizer too.
 TEST_F(LuaTest, FinalizersThatCallTheEngineRunOneAfterAnotherUnderTheGamesHook)
 {
@@ -709,6 +709,8 @@ TEST_F(LuaTest, FinalizersThatCallTheEngineRunOneAfterAnotherUnderTheGamesHook)
                "  depth = depth + 1 deepest = math.max(deepest, depth) finalized = finalized + 1 "
                "  string.trim(' x ') seen = describe(debug.gethook()) "
                "  for j = 1, 20 do local t = {j, tostring(j)} end "
+               "  coroutine.resume(coroutine.create(function() "
+               "    string.trim(' x ') for j = 1, 20 do local t = {j, tostring(j)} end end)) "
                "  depth = depth - 1 end end "
                "collectgarbage('collect')");
         EXPECT_EQ(result("return finalized"), "300");
