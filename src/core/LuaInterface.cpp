@@ -300,10 +300,9 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
 
 namespace {
 
-// Runs the statement as execute and executeWithResults do. Made ready protected: the message handler
-// pushed, the chunk loaded and its arguments pushed all allocate, and game code that runs there (a
-// finalizer) may raise. The statement itself is called from here, so its traceback ends with it, as a
-// call from the host's does. With `results`, the returned values as text, read protected as well.
+// Runs the statement as execute and executeWithResults do: its chunk called as game code is
+// (callGameFunction). With `results`, the returned values as text, read protected as well: a value's
+// __tostring is game code, and turning a number into text allocates.
 void runStatement(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
                   const KeptStatement* kept, yarray<ystr>* results)
 {
@@ -311,36 +310,21 @@ void runStatement(lua_State* L, const ystr& code, const ystr& environment, const
     if (!lua_checkstack(L, kStackNeeded))
         throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
     ystr failure;
-    // Where the work leaves the handler (0: none) and the chunk, counted from top.
-    int handler = 0;
-    int chunk = 0;
-    int arguments = 0;
-    const bool ready = runProtected(
-        L, 0, LUA_MULTRET,
+    const bool ran = callGameFunction(
+        L,
         [&](lua_State* L) {
-            handler = pushTraceback(L);
             loadChunk(L, code, environment, results ? ystr() : chunkName, kept);
-            chunk = lua_gettop(L);
             if (kept && !lua_checkstack(L, int(kept->arguments.size())))
                 throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
-            arguments = detail::pushArguments(L, kept);
-            return lua_gettop(L);
+            return detail::pushArguments(L, kept);
         },
-        failure);
-    if (!ready)
+        results ? LUA_MULTRET : 0, failure);
+    if (!ran)
         throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
-    const int base = top + chunk - 1;
-    if (protectedCall(L, arguments, results ? LUA_MULTRET : 0, handler ? top + handler : 0) != 0) {
-        ystr text = getErrorMessage(L);
-        lua_settop(L, top);
-        throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
-    }
-    if (!results) {
-        lua_settop(L, top);
+    if (!results)
         return;
-    }
-    // Into a list of its own first: a value's __tostring is game code.
-    const int count = lua_gettop(L) - base;
+    // Into a list of its own first.
+    const int count = lua_gettop(L) - top;
     yarray<ystr> texts;
     const bool read = runProtected(
         L, count, 0,
@@ -350,7 +334,6 @@ void runStatement(lua_State* L, const ystr& code, const ystr& environment, const
             return 0;
         },
         failure);
-    lua_settop(L, top);
     if (!read)
         throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
     results->swap(texts);
@@ -924,7 +907,7 @@ bool callKeptFunction(lua_State* L, int function, const yarray<int>& arguments, 
                 lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
             return count;
         },
-        failure);
+        0, failure);
 }
 
 namespace {

@@ -132,7 +132,8 @@ void setImageReferences(lua_State* L, const ystr& fullName, tarvoui::Image* made
             raiseError(L, "Unable to set 'references' property on image '" + fullName + "', a part is a " +
                               lua_typename(L, lua_type(L, -1)) + ", expected table");
         const ystr name = LuaInterface::getTableString(L, lua_gettop(L), "image");
-        const ystr partName = drawablePart(findImage(L, name)->getFullName())->getFullName();
+        const ystr partName = findImage(L, name)->getFullName();
+        drawablePart(partName);
         const float x = LuaInterface::getTableFloat(L, "x");
         const float y = LuaInterface::getTableFloat(L, "y");
         const float w = LuaInterface::getTableFloat(L, "w");

@@ -980,11 +980,10 @@ const char kResolvedNamesKey = 0;
 // Pushes the table of resolved names: a name (the Lua string) maps to the object found for it, as
 // light userdata. Slot 1 holds the registries' names count and slot 2 the active scene's chapter when
 // it was made; once either moves, a fresh empty table replaces it. Whether the table answers for the
-// registries as they are now: making a fresh one allocates, and game code run there (a finalizer) may
-// have moved them already.
-bool pushResolvedNames(lua_State* L)
+// registries as `mark` saw them and as they are now: making a fresh one allocates, and game code run
+// there (a finalizer) may have moved them already.
+bool pushResolvedNames(lua_State* L, const NamesMark& mark)
 {
-    const NamesMark mark;
     const lua_Number version = lua_Number(mark.version);
     lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -1070,9 +1069,9 @@ void findObjectArgs(lua_State* L, const int* indexes, int count, tarvoui::BaseOb
     for (int i = 0; i < count; ++i)
         pushObjectName(L, arguments[i]);
     const int names = top + 1;
-    const bool current = pushResolvedNames(L);
-    const int resolved = lua_gettop(L);
     const NamesMark mark;
+    const bool current = pushResolvedNames(L, mark);
+    const int resolved = lua_gettop(L);
     bool remembered[2] = {false, false};
     bool missed = false;
     for (int i = 0; i < count; ++i) {

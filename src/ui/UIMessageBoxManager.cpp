@@ -318,7 +318,7 @@ void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)
             }
             return 3;
         },
-        failure);
+        0, failure);
     if (!called) {
         const _LuaError error(failure,
                               ystr("MessageBox: callback = ui.") + kCreateHook +

@@ -74,13 +74,14 @@ int protectedCall(lua_State* L, int arguments, int results, int handler);
 // the engine's, not a call of game code.
 template <class Work>
 bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& failure);
-// Calls game code that the engine reaches by other means than a statement (a function it keeps): the
-// traceback handler and what `push` pushes (the function, then its arguments; it returns how many
-// arguments) are made ready through runProtected, then the function is called through protectedCall
-// from the caller's own frame, so the game's traceback ends with the function. False, with the error's
-// text in `failure`, when the pushes or the call raised; the stack is left as found.
+// Calls game code (a statement's chunk, a function the engine keeps): the traceback handler and what
+// `push` pushes (the function, then its arguments; it returns how many arguments) are made ready through
+// runProtected, then the function is called through protectedCall from the caller's own frame, so the
+// game's traceback ends with the function. On success the call's `results` values (LUA_MULTRET: all)
+// are left on the stack where the handler was; false, with the error's text in `failure`, when the
+// pushes or the call raised, the stack left as found.
 template <class Push>
-bool callGameFunction(lua_State* L, Push&& push, ystr& failure);
+bool callGameFunction(lua_State* L, Push&& push, int results, ystr& failure);
 // callGameFunction of the function the registry keeps under the reference `function`, with the values
 // kept under `arguments`, in order. More arguments than the Lua stack takes fail the same way.
 bool callKeptFunction(lua_State* L, int function, const yarray<int>& arguments, ystr& failure);
@@ -251,26 +252,33 @@ bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& f
 }
 
 template <class Push>
-bool callGameFunction(lua_State* L, Push&& push, ystr& failure)
+bool callGameFunction(lua_State* L, Push&& push, int results, ystr& failure)
 {
     const int top = lua_gettop(L);
+    // Where the work leaves the handler (0: none) and the function, counted from top.
     int handler = 0;
+    int function = 0;
     int arguments = 0;
     const bool ready = runProtected(
         L, 0, LUA_MULTRET,
         [&](lua_State* L) {
             handler = pushTraceback(L);
+            function = lua_gettop(L) + 1;
             arguments = push(L);
             return lua_gettop(L);
         },
         failure);
     if (!ready)
         return false;
-    const bool called = protectedCall(L, arguments, 0, handler ? top + handler : 0) == 0;
-    if (!called)
+    if (protectedCall(L, arguments, results, handler ? top + handler : 0) != 0) {
         failure = getErrorMessage(L);
-    lua_settop(L, top);
-    return called;
+        lua_settop(L, top);
+        return false;
+    }
+    // What the handler's push left below the function goes; the results stay.
+    for (int below = 1; below < function; ++below)
+        lua_remove(L, top + 1);
+    return true;
 }
 
 } // namespace LuaInterface
