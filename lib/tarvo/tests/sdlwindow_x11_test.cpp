@@ -393,3 +393,99 @@ TEST_F(SdlWindowX11Test, TheWindowManagersFullscreenCoversTheDisplayAndLeavingIt
     EXPECT_EQ(recorder.sizes, (std::vector<std::tuple<int, int, bool>>{
                                   {320, 200, true}, {320, 200, false}, {320, 200, true}, {320, 200, false}}));
 }
+
+namespace {
+
+// Moves the window and presses the pointer's button from a connection of its own, as a window manager
+// moves a window and the X server delivers a click: the pointer itself stays where it is.
+class OtherClient {
+public:
+    explicit OtherClient(SDL_Window* window) : display(XOpenDisplay(nullptr)) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (display && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            client = info.info.x11.window;
+    }
+    ~OtherClient() {
+        if (display) XCloseDisplay(display);
+    }
+    bool ready() const { return display && client; }
+    void move(int x, int y) {
+        XMoveWindow(display, client, x, y);
+        XSync(display, False);
+    }
+    // A press or release of the left button where the pointer is, delivered to the window.
+    void button(bool down) {
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        XQueryPointer(display, client, &root, &child, &rootX, &rootY, &x, &y, &mask);
+        XEvent e{};
+        e.xbutton.type = down ? ButtonPress : ButtonRelease;
+        e.xbutton.display = display;
+        e.xbutton.window = client;
+        e.xbutton.root = root;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.x_root = rootX;
+        e.xbutton.y_root = rootY;
+        e.xbutton.state = down ? 0 : Button1Mask;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        XSendEvent(display, client, False, down ? ButtonPressMask : ButtonReleaseMask, &e);
+        XSync(display, False);
+    }
+
+private:
+    Display* display;
+    ::Window client = 0;
+};
+
+// Where the pointer was, in client pixels, at each press the delegate heard.
+struct PressPlaces : tarvo::MouseDelegate {
+    tarvo::Window* window = nullptr;
+    std::vector<std::pair<float, float>> places;
+    void onMouseDown(int) override {
+        places.emplace_back(window->getCursorPosition().x, window->getCursorPosition().y);
+    }
+};
+
+}  // namespace
+
+// The window moves under a pointer at rest, as when it leaves fullscreen: no motion says where the
+// pointer now is over it. The frame still finds the pointer at its place in the window, and a click
+// without a move acts there.
+TEST_F(SdlWindowX11Test, APointerAtRestOverAMovedWindowIsFoundWhereItIs) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    PressPlaces presses;
+    presses.window = &window;
+    window.mouseDelegate = &presses;
+    window.realPointer = true;
+    const auto cursor = [&] { return std::make_pair(window.getCursorPosition().x, window.getCursorPosition().y); };
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Delay(5);
+            window.processFrame();
+        }
+    };
+
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(), &wx, &wy);
+    SDL_WarpMouseGlobal(wx + 100, wy + 80);
+    frames(3);
+    ASSERT_EQ(cursor(), std::make_pair(100.0f, 80.0f));
+
+    other.move(wx - 30, wy - 20);
+    frames(3);
+    EXPECT_EQ(cursor(), std::make_pair(130.0f, 100.0f));
+    EXPECT_TRUE(window.isCursorInside());
+
+    other.button(true);
+    other.button(false);
+    for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
+    frames(2);
+    EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>{{130.0f, 100.0f}}));
+    EXPECT_EQ(cursor(), std::make_pair(130.0f, 100.0f));
+    window.mouseDelegate = nullptr;
+}

@@ -104,7 +104,7 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
         return false;
     }
     SDL_ShowWindow(handle);
-    windowManager.attach(handle);
+    x11.attach(handle);
     windowManagerFullscreen = false;
     const char* driver = SDL_GetCurrentVideoDriver();
     globalPointer = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "windows") == 0 ||
@@ -139,7 +139,7 @@ bool SdlWindow::destroy() {
 }
 
 void SdlWindow::releaseHandle() {
-    windowManager.detach();
+    x11.detach();
     if (handle) {
         SDL_DestroyWindow(handle);
         handle = nullptr;
@@ -226,7 +226,7 @@ void SdlWindow::setResolution(int width, int height, bool toFullscreen) {
         SDL_SetWindowAlwaysOnTop(handle, SDL_FALSE);
         SDL_SetWindowBordered(handle, SDL_TRUE);
         SDL_SetWindowResizable(handle, options.resizable ? SDL_TRUE : SDL_FALSE);
-        windowManager.leaveFullscreen();
+        x11.leaveFullscreen();
         SDL_SetWindowSize(handle, width, height);
         // Leaving fullscreen centres the window; a windowed resize keeps its top-left corner.
         if (fullscreen) SDL_SetWindowPosition(handle, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
@@ -270,8 +270,23 @@ int SdlWindow::translateEvents() {
     SDL_PumpEvents();
     SDL_Event events[maxEventsPerCheck];
     const int count = SDL_PeepEvents(events, maxEventsPerCheck, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    pointerCorrection = pointerCorrectionFor(events, count);
     for (int i = 0; i < count; ++i) handleEvent(events[i]);
+    pointerCorrection.reset();
     return std::max(count, 0);
+}
+
+std::optional<SdlWindow::PointerCorrection> SdlWindow::pointerCorrectionFor(const SDL_Event* events, int count) const {
+    if (scriptedPointer) return std::nullopt;
+    const bool pointerEvents = std::any_of(events, events + std::max(count, 0), [](const SDL_Event& e) {
+        return e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
+    });
+    PointerCorrection correction;
+    if (!pointerEvents || !x11.queryPointer(correction.now.x, correction.now.y)) return std::nullopt;
+    // In step, SDL's place after the events it has taken is where the pointer is.
+    SDL_GetMouseState(&correction.stale.x, &correction.stale.y);
+    if (correction.stale.x == correction.now.x && correction.stale.y == correction.now.y) return std::nullopt;
+    return correction;
 }
 
 void SdlWindow::sampleCursorPosition() {
@@ -279,27 +294,33 @@ void SdlWindow::sampleCursorPosition() {
     // SDL's pointer state and focus follow the events it has taken from the system.
     SDL_PumpEvents();
     int x = 0, y = 0;
-    // Over the window, the position of SDL's last pointer event. The desktop's pointer is asked only
-    // outside it: X11 answers that question from a cache which only some of its events refresh, so it
-    // can still hold a place the pointer has long left.
-    if (globalPointer && SDL_GetMouseFocus() != handle) {
-        // The pointer as it is now, wherever it is.
+    if (x11.queryPointer(x, y)) {
+        // X11: the X server's answer, wherever the pointer is and wherever the window went since the
+        // pointer last moved.
+    } else if (globalPointer && SDL_GetMouseFocus() != handle) {
+        // Outside the window, the desktop's pointer as it is now. Over it, the position of SDL's last
+        // pointer event: the desktop's pointer may come from a cache that still holds a place the
+        // pointer has long left.
         int windowX = 0, windowY = 0;
         SDL_GetGlobalMouseState(&x, &y);
         SDL_GetWindowPosition(handle, &windowX, &windowY);
         x -= windowX;
         y -= windowY;
     } else {
-        // Drivers without a desktop pointer: the last position SDL saw over the window.
         SDL_GetMouseState(&x, &y);
     }
     cursorPosition = toClient(x, y);
 }
 
-vtypes::Vector2 SdlWindow::eventPosition(int x, int y) const {
+vtypes::Vector2 SdlWindow::eventPosition(int x, int y, bool fromTouch) const {
+    if (scriptedPointer) return cursorPosition;
+    // X11: an event SDL placed at its place for the pointer, out of step with the X server's, took
+    // place where the server has the pointer. A touch's place is its own.
+    if (pointerCorrection && !fromTouch && x == pointerCorrection->stale.x && y == pointerCorrection->stale.y)
+        return toClient(pointerCorrection->now.x, pointerCorrection->now.y);
     // A pointer that has left the window is where the frame's sample found it: SDL reports its last
     // motion there at the window's edge.
-    if (scriptedPointer || (globalPointer && SDL_GetMouseFocus() != handle)) return cursorPosition;
+    if (globalPointer && SDL_GetMouseFocus() != handle) return cursorPosition;
     return toClient(x, y);
 }
 
@@ -336,7 +357,8 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
         {
             // Each event carries where the pointer was then: a jump and a press in one frame act at
             // the place jumped to.
-            const vtypes::Vector2 at = eventPosition(event.motion.x, event.motion.y);
+            const vtypes::Vector2 at =
+                eventPosition(event.motion.x, event.motion.y, event.motion.which == SDL_TOUCH_MOUSEID);
             enqueueMouseEvent(MouseEvent::Move, at.x, at.y, MOUSE_BUTTON_NONE);
         }
         break;
@@ -353,7 +375,7 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
         handleFinger(event.tfinger);
         break;
     case SDL_SYSWMEVENT:
-        if (windowManager.isStateChange(event)) followWindowManagerState();
+        if (x11.isStateChange(event)) followWindowManagerState();
         break;
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
@@ -407,7 +429,7 @@ void SdlWindow::dispatchChangedSize() {
 }
 
 void SdlWindow::followWindowManagerState() {
-    const bool now = windowManager.isFullscreen();
+    const bool now = x11.isFullscreen();
     if (now == windowManagerFullscreen) return;
     windowManagerFullscreen = now;
     if (now == fullscreen) return;
@@ -458,7 +480,7 @@ void SdlWindow::handleMouseButton(const SDL_MouseButtonEvent& event, bool down) 
 
     pointerActive = down;
     if (down) mouseMoveCount = 0;
-    const vtypes::Vector2 at = eventPosition(event.x, event.y);
+    const vtypes::Vector2 at = eventPosition(event.x, event.y, event.which == SDL_TOUCH_MOUSEID);
     enqueueMouseEvent(down ? MouseEvent::Down : MouseEvent::Up, at.x, at.y, button);
     // Keep the pointer's events while a button is held, also outside the window.
     if (!fullscreen) SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);

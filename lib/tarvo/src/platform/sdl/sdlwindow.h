@@ -18,6 +18,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace tarvo {
 
@@ -85,9 +86,20 @@ private:
     // also steps an animated cursor. `force` applies it even when nothing seems changed.
     void refreshCursor(bool force);
     void releaseHandle();
-    // The position a pointer event of the window reports, in client pixels; a scripted pointer stays
-    // where its list put it.
-    vtypes::Vector2 eventPosition(int x, int y) const;
+    // SDL's place for the pointer and the X server's, in window pixels, when the two differ.
+    struct PointerCorrection {
+        SDL_Point stale{0, 0}, now{0, 0};
+    };
+    // The position a pointer event of the window reports, in client pixels: SDL's (x, y) for it,
+    // unless that is SDL's place out of step with the X server's or the pointer has left the window;
+    // a scripted pointer stays where its list put it.
+    vtypes::Vector2 eventPosition(int x, int y, bool fromTouch) const;
+    // On X11, for a batch of events that holds pointer events: SDL's place for the pointer after the
+    // batch and the X server's, when they differ. SDL places a button, and the motion it makes up
+    // when the pointer's focus changes, where the pointer last moved; a window that moved under a
+    // pointer at rest heard of no motion, so that place is one in the window of before. The pointer
+    // has not moved since, so the events SDL placed there took place where the pointer is.
+    std::optional<PointerCorrection> pointerCorrectionFor(const SDL_Event* events, int count) const;
     // A resizable windowed client takes the size of its frame; true when that changed the size.
     bool followFrameSize();
     // Dispatches the windowed client size when it differs from the size last dispatched.
@@ -119,8 +131,10 @@ private:
     bool minimized = false;
     int lastWidth = 0, lastHeight = 0;     // the size last dispatched
     bool lastFullscreen = false;
-    sdl::WindowManagerState windowManager;
+    sdl::X11Window x11;  // the window manager's fullscreen, the X server's pointer
     bool windowManagerFullscreen = false;  // the window manager's fullscreen state last read
+    // While a batch of events is translated on X11 with SDL's place for the pointer out of step.
+    std::optional<PointerCorrection> pointerCorrection;
 
     // The touch gesture under way: fingers down now and at most, when it began, how far it moved.
     int fingersDown = 0;

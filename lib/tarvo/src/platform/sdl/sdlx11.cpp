@@ -11,14 +11,14 @@ namespace tarvo::sdl {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
-struct WindowManagerState::X11 {
+struct X11Window::X11 {
     Display* display = nullptr;
     ::Window window = 0;
     Atom state = None;
     Atom fullscreen = None;
 };
 
-void WindowManagerState::attach(SDL_Window* window) {
+void X11Window::attach(SDL_Window* window) {
     detach();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -32,21 +32,21 @@ void WindowManagerState::attach(SDL_Window* window) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-void WindowManagerState::detach() {
+void X11Window::detach() {
     if (!x11) return;
     SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
     delete x11;
     x11 = nullptr;
 }
 
-bool WindowManagerState::isStateChange(const SDL_Event& event) const {
+bool X11Window::isStateChange(const SDL_Event& event) const {
     if (!x11 || event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return false;
     const XEvent& x = event.syswm.msg->msg.x11.event;
     return x.type == PropertyNotify && x.xproperty.window == x11->window && x.xproperty.atom == x11->state;
 }
 
-bool WindowManagerState::isFullscreen() const {
+bool X11Window::isFullscreen() const {
     if (!x11) return false;
     Atom type = None;
     int format = 0;
@@ -64,7 +64,7 @@ bool WindowManagerState::isFullscreen() const {
     return found;
 }
 
-void WindowManagerState::leaveFullscreen() const {
+void X11Window::leaveFullscreen() const {
     if (!isFullscreen()) return;
     // Window managers take the request as a client message to the root window.
     XEvent request{};
@@ -80,14 +80,23 @@ void WindowManagerState::leaveFullscreen() const {
     XFlush(x11->display);
 }
 
+bool X11Window::queryPointer(int& x, int& y) const {
+    if (!x11) return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    unsigned mask = 0;
+    return XQueryPointer(x11->display, x11->window, &root, &child, &rootX, &rootY, &x, &y, &mask) == True;
+}
+
 #else
 
-struct WindowManagerState::X11 {};
-void WindowManagerState::attach(SDL_Window*) {}
-void WindowManagerState::detach() {}
-bool WindowManagerState::isStateChange(const SDL_Event&) const { return false; }
-bool WindowManagerState::isFullscreen() const { return false; }
-void WindowManagerState::leaveFullscreen() const {}
+struct X11Window::X11 {};
+void X11Window::attach(SDL_Window*) {}
+void X11Window::detach() {}
+bool X11Window::isStateChange(const SDL_Event&) const { return false; }
+bool X11Window::isFullscreen() const { return false; }
+void X11Window::leaveFullscreen() const {}
+bool X11Window::queryPointer(int&, int&) const { return false; }
 
 #endif
 

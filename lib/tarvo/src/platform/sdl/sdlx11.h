@@ -1,24 +1,31 @@
-// The window manager's side of fullscreen on X11. A window manager puts a window into fullscreen
-// through the window's _NET_WM_STATE property (its own key binding, a title bar menu, wmctrl), and
-// only resizes the frame when the window lets it: for a window of a fixed size it moves the window
-// to the display's corner and leaves the rest of the display empty. SDL tells nothing of that state
-// but a move, so the window reads the property itself and covers the display as its own fullscreen
-// does.
+// What the window asks of X11 itself, past SDL.
+//
+// The window manager's side of fullscreen. A window manager puts a window into fullscreen through
+// the window's _NET_WM_STATE property (its own key binding, a title bar menu, wmctrl), and only
+// resizes the frame when the window lets it: for a window of a fixed size it moves the window to the
+// display's corner and leaves the rest of the display empty. SDL tells nothing of that state but a
+// move, so the window reads the property itself and covers the display as its own fullscreen does.
+//
+// The pointer's place. SDL places a button, and the motion it makes up when the pointer's focus
+// changes, where the pointer last moved over the window; a window that moves under a pointer at rest
+// (leaving fullscreen does) hears of no motion, so that place stays one in the window of before.
+// SDL's answer for the desktop's pointer comes from a cache that only some events refresh, and its
+// window position lags behind the window manager's. The X server knows where the pointer is.
 #pragma once
 
 #include <SDL.h>
 
 namespace tarvo::sdl {
 
-class WindowManagerState {
+class X11Window {
 public:
-    WindowManagerState() = default;
-    WindowManagerState(const WindowManagerState&) = delete;
-    WindowManagerState& operator=(const WindowManagerState&) = delete;
-    ~WindowManagerState() { detach(); }
+    X11Window() = default;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+    ~X11Window() { detach(); }
 
-    // Follows the window's state when it is an X11 window; on any other driver it does nothing,
-    // and the SDL events that carry X11 events stay off.
+    // Follows the window when it is an X11 window; on any other driver it does nothing, and the
+    // SDL events that carry X11 events stay off.
     void attach(SDL_Window* window);
     void detach();
 
@@ -29,6 +36,10 @@ public:
     bool isFullscreen() const;
     // Asks the window manager to take the window out of its fullscreen, when it holds it there.
     void leaveFullscreen() const;
+
+    // Where the pointer is now, in window pixels from the window's top-left corner (also outside
+    // the window); false when the window is no X11 window or the pointer is on another screen.
+    bool queryPointer(int& x, int& y) const;
 
 private:
     struct X11;
