@@ -153,6 +153,41 @@ ystr MessageBoxRequest::describeParams() const
 
 // ---- the queue ----
 
+class UIMessageBoxManager::AnsweringFunction : public LuaInterface::LuaFunctionCallbackEvent {
+public:
+    // Takes over the function and the argument references of the handler the game bound, which is
+    // left with none.
+    AnsweringFunction(LuaInterface::LuaFunctionCallbackEvent& bound, tarvoui::Object* box)
+        : LuaFunctionCallbackEvent(bound.functionRef, bound.argumentRefs), box(box)
+    {
+        preCode = bound.preCode;
+        extraCode = kDismissCall;
+        bound.functionRef = LUA_NOREF;
+        bound.argumentRefs.clear();
+    }
+
+    void execute(tarvoui::EventInfo* info) override
+    {
+        // Whatever the function does, the box is no longer being answered once it returns.
+        struct Answering {
+            tarvoui::Watched<tarvoui::Object> before;
+            ~Answering()
+            {
+                if (UIMessageBoxManager* manager = ui())
+                    manager->answering = before;
+            }
+        } answering;
+        if (UIMessageBoxManager* manager = ui()) {
+            answering.before = manager->answering;
+            manager->answering = box.get();
+        }
+        LuaFunctionCallbackEvent::execute(info);
+    }
+
+private:
+    tarvoui::Watched<tarvoui::Object> box;
+};
+
 UIMessageBoxManager::~UIMessageBoxManager()
 {
     // The UI root has released its boxes while its dataset was there; what is left holds no objects.
@@ -204,17 +239,23 @@ void UIMessageBoxManager::sortMessageBoxQueue()
     std::stable_sort(queue.begin(), queue.end(), higherFirst);
     if (!current || queue.empty() || queue.front()->priority <= current->priority)
         return;
-    // The higher box takes the screen; the displaced one waits with its own priority and parameters (their
-    // references pass to it) and is built anew.
+    // The higher box takes the screen. A box still waiting for its answer waits in the queue with its own
+    // priority and parameters (their references pass to it) and is built anew; a box whose answer queued
+    // the higher box is answered and closes for good.
     MessageBoxRequest* shown = current;
     current = nullptr;
-    auto* waiting = new MessageBoxRequest();
-    waiting->type = shown->type;
-    waiting->priority = shown->priority;
-    waiting->params.swap(shown->params);
+    std::unique_ptr<MessageBoxRequest> waiting;
+    if (!answering || shown->shownRoot.get() != answering.get()) {
+        waiting = std::make_unique<MessageBoxRequest>();
+        waiting->type = shown->type;
+        waiting->priority = shown->priority;
+        waiting->params.swap(shown->params);
+    }
     destroyMessageBox(shown);
     delete shown;
-    queue.push_back(waiting);
+    if (!waiting)
+        return;
+    queue.push_back(waiting.release());
     std::stable_sort(queue.begin(), queue.end(), higherFirst);
 }
 
@@ -278,11 +319,11 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
         for (tarvoui::BaseObject* object : request->root->getDescendants())
             objects.push_back(object);
         for (tarvoui::BaseObject* object : objects) {
-            tarvoui::Event* click = object->getEvent("Click");
+            tarvoui::Event* click = object->getEvent(tarvoui::Event::Click);
             if (auto* code = dynamic_cast<LuaInterface::LuaCallbackEvent*>(click))
                 code->code = "ui.__dismissMessageBox(); " + code->code;
             else if (auto* function = dynamic_cast<LuaInterface::LuaFunctionCallbackEvent*>(click))
-                function->extraCode = kDismissCall;
+                object->registerEvent(tarvoui::Event::Click, new AnsweringFunction(*function, request->root));
         }
     }
     request->root->setAlpha(1);

@@ -145,6 +145,46 @@ TEST_F(MessageBoxTest, AHigherBoxDisplacesTheShowingOneWhichIsBuiltAgainLater)
     EXPECT_EQ(trace(), (std::vector<std::string>{"OnGamePaused()", "OnGameUnpaused()"}));
 }
 
+// The game builds its boxes; the answer of box "a", a function or a code, queues the higher box "b". The
+// box the player answered closes for good: it is built once, its answer runs once, and "b" shows.
+class MessageBoxAnswerQueuingAHigherBoxTest : public MessageBoxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MessageBoxAnswerQueuingAHigherBoxTest, ClosesTheAnsweredBoxForGood)
+{
+    run(std::string("built = {} answers = {} "
+                    "function ui.createMessageBox(root, kind) "
+                    "  built[kind] = (built[kind] or 0) + 1 "
+                    "  local part = object.create('ImageBox', 'answer_' .. kind .. built[kind], root, {w = 10, h = 10}) "
+                    "  if kind == 'a' then object.assignEvent(part, 'Click', ") +
+        GetParam() +
+        ") "
+        "  else object.assignEvent(part, 'Click', function() answers.b = (answers.b or 0) + 1 end) end "
+        "end "
+        "ui.messageBox{type = 'a', text = 'buy?'}");
+    frames(1);
+    ASSERT_EQ(type(), "a");
+    click(ui()->getDataset()->tryGetObject("answer_a1"));
+    frames(1);
+    EXPECT_EQ(type(), "b");
+    tarvoui::Object* partOfB = ui()->getDataset()->tryGetObject("answer_b1");
+    ASSERT_NE(partOfB, nullptr);
+    click(partOfB);
+    frames(2);
+    EXPECT_EQ(type(), "nil");
+    EXPECT_EQ(lua("ui.getNumQueuedMessageBoxTypes('')"), "0");
+    EXPECT_EQ(lua("built.a"), "1");
+    EXPECT_EQ(lua("answers.a"), "1");
+    EXPECT_EQ(lua("built.b"), "1");
+    EXPECT_EQ(lua("answers.b"), "1");
+    EXPECT_FALSE(session().paused);
+    EXPECT_FALSE(ui()->isErrorShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MessageBoxAnswerQueuingAHigherBoxTest,
+    ::testing::Values("function(n) answers.a = (answers.a or 0) + n ui.messageBox{type = 'b', priority = 5} end, 1",
+                      "'answers.a = (answers.a or 0) + 1 ui.messageBox{type = [[b]], priority = 5}'"));
+
 TEST_F(MessageBoxTest, ARunStartedWhilePausedLeavesThePause)
 {
     setSessionPaused(true);
