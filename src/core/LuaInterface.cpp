@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <unordered_map>
 
 #include <lauxlib.h>
 #include <lualib.h>
@@ -374,6 +376,108 @@ void setEnvironment(lua_State* L, const ystr& code, const ystr& environment, con
     lua_setfenv(L, -2);
 }
 
+// The names of an environment's tables ("table" or "table.field"), their strings kept at these places of
+// a table of the registry's, so that a statement's environment is found without making a string: nothing
+// allocates there, no game code runs. A kept string is used only while it is that very text (the game
+// can reach the registry, and a state made anew has none).
+struct EnvironmentNames {
+    ystr table;
+    ystr field;
+    bool hasField = false;
+    int tablePlace = 0;
+    int fieldPlace = 0;
+};
+std::unordered_map<std::string, EnvironmentNames> environmentNames;
+int environmentPlaces = 0;
+const char kEnvironmentNamesKey = 0;
+
+bool pushKeptName(lua_State* L, int place, const ystr& name)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kEnvironmentNamesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_rawgeti(L, -1, place);
+    lua_remove(L, -2);
+    size_t length = 0;
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    if (text && length == name.size() && std::memcmp(text, name.data(), length) == 0)
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// Replaces the table on top by its field named by the kept string; false, the table left, when the name
+// is not kept or the field is nil in a table with a metatable (its __index is game code).
+bool replaceByKeptField(lua_State* L, int place, const ystr& name)
+{
+    if (!pushKeptName(L, place, name))
+        return false;
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
+// Sets the environment of the chunk on top through the kept names, allocating nothing; false, nothing
+// changed, when that cannot settle it (names not kept yet, a step that is not a table, a field that only
+// a metamethod could give).
+bool setKeptEnvironment(lua_State* L, const ystr& environment)
+{
+    const auto kept = environmentNames.find(environment);
+    if (kept == environmentNames.end())
+        return false;
+    const EnvironmentNames& names = kept->second;
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    bool found = replaceByKeptField(L, names.tablePlace, names.table) && lua_istable(L, -1);
+    if (found && names.hasField)
+        found = replaceByKeptField(L, names.fieldPlace, names.field) && lua_istable(L, -1);
+    if (!found) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_setfenv(L, top);
+    return true;
+}
+
+// Keeps the environment's names unless they are kept already (their strings allocate: run protected).
+void keepEnvironmentNames(lua_State* L, const ystr& environment)
+{
+    EnvironmentNames& names = environmentNames[environment];
+    if (names.tablePlace == 0) {
+        names.table = environment;
+        names.hasField = environment.split(".", names.table, names.field);
+        names.tablePlace = ++environmentPlaces;
+        names.fieldPlace = ++environmentPlaces;
+    }
+    const int top = lua_gettop(L);
+    const bool held = pushKeptName(L, names.tablePlace, names.table) &&
+                      (!names.hasField || pushKeptName(L, names.fieldPlace, names.field));
+    lua_settop(L, top);
+    if (held)
+        return;
+    lua_pushlightuserdata(L, const_cast<char*>(&kEnvironmentNamesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kEnvironmentNamesKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    pushString(L, names.table);
+    lua_rawseti(L, -2, names.tablePlace);
+    pushString(L, names.field);
+    lua_rawseti(L, -2, names.fieldPlace);
+    lua_settop(L, top);
+}
+
 } // namespace
 
 void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
@@ -393,17 +497,20 @@ namespace {
 bool readyStatement(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
                     const KeptStatement* kept, ystr& failure)
 {
-    if (!kept && environment.empty()) {
-        // The compiler runs protected itself: a finalizer's error comes back as LUA_ERRRUN.
+    if (!kept) {
+        // The compiler runs protected itself: a finalizer's error comes back as LUA_ERRRUN. The
+        // environment, once its names are kept, is found without allocating.
         const int status = detail::loadStatement(L, code, chunkName, nullptr);
-        if (status != LUA_ERRRUN) {
-            if (status != 0)
-                throwLoadFailure(L, status, code, chunkName);
-            return true;
+        if (status == LUA_ERRRUN) {
+            failure = getErrorMessage(L);
+            lua_pop(L, 1);
+            return false;
         }
-        failure = getErrorMessage(L);
+        if (status != 0)
+            throwLoadFailure(L, status, code, chunkName);
+        if (environment.empty() || setKeptEnvironment(L, environment))
+            return true;
         lua_pop(L, 1);
-        return false;
     }
     return runProtected(
         L, 0, LUA_MULTRET,
@@ -413,7 +520,10 @@ bool readyStatement(lua_State* L, const ystr& code, const ystr& environment, con
                 lua_error(L);
             if (status != 0)
                 throwLoadFailure(L, status, code, chunkName);
-            setEnvironment(L, code, environment, chunkName);
+            if (!environment.empty() && !setKeptEnvironment(L, environment)) {
+                setEnvironment(L, code, environment, chunkName);
+                keepEnvironmentNames(L, environment);
+            }
             if (kept && !lua_checkstack(L, int(kept->arguments.size())))
                 throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
             detail::pushArguments(L, kept);

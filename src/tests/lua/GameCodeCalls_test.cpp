@@ -366,11 +366,17 @@ end
         SCOPED_TRACE(replacement);
         freshCase("paused, added, clicked, shown = 0, 0, 0, 0 "
                   "object.assignEvent(bait, 'Click', function(word, n) clicked_once() end, 'w', 1)");
-        run(std::string("for _, key in ipairs(engine_keys) do debug.getregistry()[key] = ") + replacement + " end");
+        // The scene's environment, found once (the engine keeps its names' strings in the registry too).
+        ASSERT_TRUE(activeScene()->runScript("_G.in_scene = getfenv(1).root_object ~= nil", true));
+        run(std::string("for _, key in ipairs(engine_keys) do debug.getregistry()[key] = ") + replacement + " end "
+            "for key, value in pairs(debug.getregistry()) do "
+            "  if type(key) == 'number' and type(value) == 'string' then debug.getregistry()[key] = 'ch1' end "
+            "end");
         run("shown = shown + 1");
         EXPECT_EQ(lua("shown"), "1");
-        ASSERT_TRUE(activeScene()->runScript("_G.shown = shown + 1", true));
+        ASSERT_TRUE(activeScene()->runScript("_G.shown = shown + 1 _G.in_scene = getfenv(1).root_object ~= nil", true));
         EXPECT_EQ(lua("shown"), "2");
+        EXPECT_EQ(lua("in_scene"), "true");
         results.clear();
         LuaInterface::executeWithResults("return 1, 'a'", "", results, "");
         EXPECT_EQ(results, (yarray<ystr>{"1", "a"}));
