@@ -1,14 +1,18 @@
 // The scripting core against raw Lua: a generated hook statement run through execute against the same
-// call made with the Lua API, a registered C function with its argument check against a Lua function,
-// both called from a Lua loop, and a loop of engine calls that makes garbage on the engine's state
-// against a bare state.
+// call made with the Lua API; an object's text event's statement as a scene runs it (in the scene's
+// environment) against the same text compiled and called with the Lua API; an object's function event
+// dispatched against a lua_pcall of its function; a registered C function with its argument check against
+// a Lua function, both called from a Lua loop; and a loop of engine calls that makes garbage on the
+// engine's state against a bare state.
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <benchmark/benchmark.h>
 #include <lualib.h>
 #include <tarvolua/state.h>
+#include <vorn/core/LuaCallbackEvent.h>
 #include <vorn/lua/LuaInterface.h>
 
 using namespace vorn;
@@ -55,7 +59,7 @@ void LuaHookCall_ours(benchmark::State& state)
     run(state, L, "frames = 0; function ui.update(dt) frames = frames + 1 end");
     for (auto _ : state)
         LuaInterface::execute(L, kHookStatement, "", "");
-    state.counters["limit"] = 30;
+    state.counters["limit"] = 19;
 }
 
 void LuaHookCall_ref(benchmark::State& state)
@@ -75,6 +79,92 @@ void LuaHookCall_ref(benchmark::State& state)
             state.SkipWithError(lua_tostring(L, -1));
         lua_settop(L, top);
     }
+}
+
+// An object's text event: its statement run in its scene's environment under the scene's chunk name, as
+// Scene::runScript runs it.
+const char* const kEventStatement = "clicks = clicks + 1";
+const char* const kSceneSetUp = "ch1 = {room1 = setmetatable({clicks = 0}, {__index = _G})}";
+
+void TextEventStatement_ours(benchmark::State& state)
+{
+    BenchState lua;
+    lua_State* L = lua.L();
+    run(state, L, kSceneSetUp);
+    const ystr environment = "ch1.room1";
+    const ystr chunkName = "data/chapters/ch1/scenes/room1.scene";
+    for (auto _ : state)
+        LuaInterface::execute(L, kEventStatement, environment, chunkName);
+    state.counters["limit"] = 1.35;
+}
+
+void TextEventStatement_ref(benchmark::State& state)
+{
+    BenchState lua;
+    lua_State* L = lua.L();
+    run(state, L, kSceneSetUp);
+    const size_t length = std::strlen(kEventStatement);
+    for (auto _ : state) {
+        const int top = lua_gettop(L);
+        lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+        lua_getfield(L, -1, "traceback");
+        if (luaL_loadbuffer(L, kEventStatement, length, "data/chapters/ch1/scenes/room1.scene") != 0)
+            state.SkipWithError(lua_tostring(L, -1));
+        lua_getfield(L, LUA_GLOBALSINDEX, "ch1");
+        lua_getfield(L, -1, "room1");
+        lua_setfenv(L, -3);
+        lua_pop(L, 1);
+        if (lua_pcall(L, 0, 0, top + 2) != 0)
+            state.SkipWithError(lua_tostring(L, -1));
+        lua_settop(L, top);
+    }
+}
+
+// An object's function event with two arguments kept, as object.assignEvent keeps them.
+void FunctionEventDispatch_ours(benchmark::State& state)
+{
+    BenchState lua;
+    lua_State* L = lua.L();
+    run(state, L, "clicks = 0; function clicked(word, n) clicks = clicks + n end");
+    lua_getglobal(L, "clicked");
+    const int function = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "word");
+    const int word = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushinteger(L, 1);
+    const int one = luaL_ref(L, LUA_REGISTRYINDEX);
+    {
+        LuaInterface::LuaFunctionCallbackEvent event(function, {word, one});
+        for (auto _ : state)
+            event.execute(nullptr);
+    }
+    state.counters["limit"] = 1.5;
+}
+
+void FunctionEventDispatch_ref(benchmark::State& state)
+{
+    BenchState lua;
+    lua_State* L = lua.L();
+    run(state, L, "clicks = 0; function clicked(word, n) clicks = clicks + n end");
+    lua_getglobal(L, "clicked");
+    const int function = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushliteral(L, "word");
+    const int word = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushinteger(L, 1);
+    const int one = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        const int top = lua_gettop(L);
+        lua_getfield(L, LUA_GLOBALSINDEX, "debug");
+        lua_getfield(L, -1, "traceback");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, word);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, one);
+        if (lua_pcall(L, 2, 0, top + 2) != 0)
+            state.SkipWithError(lua_tostring(L, -1));
+        lua_settop(L, top);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, function);
+    luaL_unref(L, LUA_REGISTRYINDEX, word);
+    luaL_unref(L, LUA_REGISTRYINDEX, one);
 }
 
 int checkedFunction(lua_State* L)
@@ -152,6 +242,10 @@ void garbageLoop(benchmark::State& state, bool engines, bool live, bool finalize
 
 BENCHMARK(LuaHookCall_ours)->Name("LuaHookCall/ours");
 BENCHMARK(LuaHookCall_ref)->Name("LuaHookCall/ref");
+BENCHMARK(TextEventStatement_ours)->Name("TextEventStatement/ours");
+BENCHMARK(TextEventStatement_ref)->Name("TextEventStatement/ref");
+BENCHMARK(FunctionEventDispatch_ours)->Name("FunctionEventDispatch/ours");
+BENCHMARK(FunctionEventDispatch_ref)->Name("FunctionEventDispatch/ref");
 BENCHMARK(LuaCFunctionCall_ours)->Name("LuaCFunctionCall/ours");
 BENCHMARK(LuaCFunctionCall_ref)->Name("LuaCFunctionCall/ref");
 BENCHMARK_CAPTURE(garbageLoop, small_ours, true, false, false)->Name("LuaGarbageLoop/small/ours");

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <unordered_map>
 
 #include <lauxlib.h>
 #include <lualib.h>
@@ -135,8 +137,12 @@ namespace LuaInterface {
 
 namespace {
 
-// The registry key of Lua's own debug.traceback, kept when the debug library opens.
+// The registry key of Lua's own debug.traceback, kept when the debug library opens, and that C function:
+// a value the game put in its place is not used.
 const char kLuaTracebackKey = 0;
+lua_CFunction luaTraceback = nullptr;
+// The registry key of the message handler made for the game's traceback (pushTraceback).
+const char kHandlerKey = 0;
 
 bool isText(lua_State* L, int index)
 {
@@ -175,10 +181,74 @@ int runTraceback(lua_State* L)
         return 1;
     lua_pushlightuserdata(L, const_cast<char*>(&kLuaTracebackKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_isfunction(L, -1) && callTraceback(L, 1, 2))
+    if (luaTraceback && lua_tocfunction(L, -1) == luaTraceback && callTraceback(L, 1, 2))
         return 1;
     lua_settop(L, 1);
     return 1;
+}
+
+// The string at index is exactly `text`; read without converting anything (no allocation).
+bool isString(lua_State* L, int index, const char* text)
+{
+    if (lua_type(L, index) != LUA_TSTRING)
+        return false;
+    size_t length = 0;
+    const char* value = lua_tolstring(L, index, &length);
+    return length == std::strlen(text) && std::memcmp(value, text, length) == 0;
+}
+
+// Makes the handler for the game's debug.traceback read now and keeps it (run by lua_cpcall: the
+// closure and the names allocate). Its upvalues: the traceback function, then the names "debug" and
+// "traceback", which the next pushes read the globals with without making a string.
+int keepHandler(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kHandlerKey));
+    lua_pushliteral(L, "debug");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, "traceback");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_remove(L, -2);
+    lua_pushliteral(L, "debug");
+    lua_pushliteral(L, "traceback");
+    lua_pushcclosure(L, runTraceback, 3);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+// Pushes the kept handler when it serves the game's debug.traceback read now (raw): 1, the handler on
+// top. 0, nothing pushed: debug or its traceback is not a function. -1, nothing pushed: there is no kept
+// handler, it was made for another function, or the game changed it. Allocates nothing.
+int pushKeptHandler(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    const int handler = top + 1;
+    lua_pushlightuserdata(L, const_cast<char*>(&kHandlerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_tocfunction(L, handler) != runTraceback || !lua_getupvalue(L, handler, 2) ||
+        !lua_getupvalue(L, handler, 3) || !isString(L, top + 2, "debug") || !isString(L, top + 3, "traceback")) {
+        lua_settop(L, top);
+        return -1;
+    }
+    lua_pushvalue(L, top + 2);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_istable(L, top + 4)) {
+        lua_pushvalue(L, top + 3);
+        lua_rawget(L, top + 4);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_isfunction(L, top + 5)) {
+        lua_settop(L, top);
+        return 0;
+    }
+    lua_getupvalue(L, handler, 1);
+    const bool serves = lua_rawequal(L, top + 5, top + 6);
+    lua_settop(L, serves ? handler : top);
+    return serves ? 1 : -1;
 }
 
 } // namespace
@@ -192,6 +262,7 @@ void keepLuaTraceback(lua_State* L)
     else
         lua_pushnil(L);
     lua_remove(L, -2);
+    luaTraceback = lua_tocfunction(L, -1);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
@@ -215,19 +286,21 @@ int protectedCall(lua_State* L, int arguments, int results, int handler)
 
 int pushTraceback(lua_State* L)
 {
-    // Raw look-ups: a metamethod of the globals never runs here.
-    lua_pushliteral(L, "debug");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushliteral(L, "traceback");
-        lua_rawget(L, -2);
-    } else {
-        lua_pushnil(L);
-    }
-    if (!lua_isfunction(L, -1))
+    if (!lua_checkstack(L, 8))
         return 0;
-    lua_pushcclosure(L, runTraceback, 1);
-    return lua_gettop(L);
+    // Made anew only when the game's traceback changed, protected: the closure allocates, and a finalizer
+    // of the game's that raises there is logged and the handler made once more.
+    for (int made = 0;; ++made) {
+        const int kept = pushKeptHandler(L);
+        if (kept >= 0)
+            return kept ? lua_gettop(L) : 0;
+        if (made == 2)
+            return 0;
+        if (lua_cpcall(L, keepHandler, nullptr) != 0) {
+            detail::logGameError("making the error handler", getErrorMessage(L));
+            lua_pop(L, 1);
+        }
+    }
 }
 
 ystr callerTraceback(lua_State* L)
@@ -266,22 +339,27 @@ ystr getErrorMessage(lua_State* L)
     return "Lua Internal Error";
 }
 
-void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
+namespace {
+
+// Throws the failure of loadStatement's `status` (its message on top, popped).
+[[noreturn]] void throwLoadFailure(lua_State* L, int status, const ystr& code, const ystr& chunkName)
 {
-    const int status = detail::loadStatement(L, code, chunkName, kept);
     // A syntax error, or the error of a finalizer of the game's that the compiler's allocations ran.
-    if (status != 0 && status != LUA_ERRMEM) {
+    if (status != LUA_ERRMEM) {
         ystr text = getErrorMessage(L);
         lua_pop(L, 1);
         throw _LuaError(text, makeChunkName(chunkName, code), __FILE__, __LINE__);
     }
-    if (status != 0) {
-        lua_pop(L, 1);
-        throw _LuaError("Memory allocation error", makeChunkName(chunkName, code), __FILE__, __LINE__);
-    }
+    lua_pop(L, 1);
+    throw _LuaError("Memory allocation error", makeChunkName(chunkName, code), __FILE__, __LINE__);
+}
+
+// Sets the environment of the chunk on top (nothing for an empty one); throws _LuaError, the chunk popped,
+// when it cannot be found.
+void setEnvironment(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName)
+{
     if (environment.empty())
         return;
-
     // An environment path has at most two levels: "table" or "table.field" (the field may hold dots).
     ystr tableName = environment, fieldName;
     const bool hasField = environment.split(".", tableName, fieldName);
@@ -298,42 +376,223 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
     lua_setfenv(L, -2);
 }
 
+// The names of an environment's tables ("table" or "table.field"), their strings kept at these places of
+// a table of the registry's, so that a statement's environment is found without making a string: nothing
+// allocates there, no game code runs. A kept string is used only while it is that very text (the game
+// can reach the registry, and a state made anew has none).
+struct EnvironmentNames {
+    ystr table;
+    ystr field;
+    bool hasField = false;
+    int tablePlace = 0;
+    int fieldPlace = 0;
+};
+std::unordered_map<std::string, EnvironmentNames> environmentNames;
+int environmentPlaces = 0;
+const char kEnvironmentNamesKey = 0;
+
+bool pushKeptName(lua_State* L, int place, const ystr& name)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kEnvironmentNamesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_rawgeti(L, -1, place);
+    lua_remove(L, -2);
+    size_t length = 0;
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+    if (text && length == name.size() && std::memcmp(text, name.data(), length) == 0)
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// Replaces the table on top by its field named by the kept string; false, the table left, when the name
+// is not kept or the field is nil in a table with a metatable (its __index is game code).
+bool replaceByKeptField(lua_State* L, int place, const ystr& name)
+{
+    if (!pushKeptName(L, place, name))
+        return false;
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1) && lua_getmetatable(L, -2)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
+// Sets the environment of the chunk on top through the kept names, allocating nothing; false, nothing
+// changed, when that cannot settle it (names not kept yet, a step that is not a table, a field that only
+// a metamethod could give).
+bool setKeptEnvironment(lua_State* L, const ystr& environment)
+{
+    const auto kept = environmentNames.find(environment);
+    if (kept == environmentNames.end())
+        return false;
+    const EnvironmentNames& names = kept->second;
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    bool found = replaceByKeptField(L, names.tablePlace, names.table) && lua_istable(L, -1);
+    if (found && names.hasField)
+        found = replaceByKeptField(L, names.fieldPlace, names.field) && lua_istable(L, -1);
+    if (!found) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_setfenv(L, top);
+    return true;
+}
+
+// Keeps the environment's names unless they are kept already (their strings allocate: run protected).
+void keepEnvironmentNames(lua_State* L, const ystr& environment)
+{
+    EnvironmentNames& names = environmentNames[environment];
+    if (names.tablePlace == 0) {
+        names.table = environment;
+        names.hasField = environment.split(".", names.table, names.field);
+        names.tablePlace = ++environmentPlaces;
+        names.fieldPlace = ++environmentPlaces;
+    }
+    const int top = lua_gettop(L);
+    const bool held = pushKeptName(L, names.tablePlace, names.table) &&
+                      (!names.hasField || pushKeptName(L, names.fieldPlace, names.field));
+    lua_settop(L, top);
+    if (held)
+        return;
+    lua_pushlightuserdata(L, const_cast<char*>(&kEnvironmentNamesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&kEnvironmentNamesKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    pushString(L, names.table);
+    lua_rawseti(L, -2, names.tablePlace);
+    pushString(L, names.field);
+    lua_rawseti(L, -2, names.fieldPlace);
+    lua_settop(L, top);
+}
+
+} // namespace
+
+void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName, const KeptStatement* kept)
+{
+    const int status = detail::loadStatement(L, code, chunkName, kept);
+    if (status != 0)
+        throwLoadFailure(L, status, code, chunkName);
+    setEnvironment(L, code, environment, chunkName);
+}
+
 namespace {
 
-// Runs the statement as execute and executeWithResults do: its chunk called as game code is
-// (callGameFunction). With `results`, the returned values as text, read protected as well: a value's
-// __tostring is game code, and turning a number into text allocates.
+// Makes the statement ready above the handler: its chunk, its environment set, and the kept statement's
+// arguments. True when done; false, with the error's text in `failure` and nothing left, when game code
+// raised meanwhile (a finalizer of the game's at an allocation). The statement's own failures (a syntax
+// error, no environment, too many arguments) throw _LuaError.
+bool readyStatement(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
+                    const KeptStatement* kept, ystr& failure)
+{
+    if (!kept) {
+        // The compiler runs protected itself: a finalizer's error comes back as LUA_ERRRUN. The
+        // environment, once its names are kept, is found without allocating.
+        const int status = detail::loadStatement(L, code, chunkName, nullptr);
+        if (status == LUA_ERRRUN) {
+            failure = getErrorMessage(L);
+            lua_pop(L, 1);
+            return false;
+        }
+        if (status != 0)
+            throwLoadFailure(L, status, code, chunkName);
+        if (environment.empty() || setKeptEnvironment(L, environment))
+            return true;
+        lua_pop(L, 1);
+    }
+    return runProtected(
+        L, 0, LUA_MULTRET,
+        [&](lua_State* L) {
+            const int status = detail::loadStatement(L, code, chunkName, kept);
+            if (status == LUA_ERRRUN)
+                lua_error(L);
+            if (status != 0)
+                throwLoadFailure(L, status, code, chunkName);
+            if (!environment.empty() && !setKeptEnvironment(L, environment)) {
+                setEnvironment(L, code, environment, chunkName);
+                keepEnvironmentNames(L, environment);
+            }
+            if (kept && !lua_checkstack(L, int(kept->arguments.size())))
+                throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
+            detail::pushArguments(L, kept);
+            return lua_gettop(L);
+        },
+        failure);
+}
+
+// Runs the statement as execute and executeWithResults do: the handler pushed (pushTraceback), the
+// statement made ready (readyStatement, once more after game code raised there), then its chunk called
+// from this frame through protectedCall, so the game's traceback ends with the statement. With
+// `results`, the returned values as text, read protected as well: a value's __tostring is game code, and
+// turning a number into text allocates.
 void runStatement(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
                   const KeptStatement* kept, yarray<ystr>* results)
 {
     const int top = lua_gettop(L);
     if (!lua_checkstack(L, kStackNeeded))
         throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
+    static const ystr unnamed;
+    const ystr& name = results ? unnamed : chunkName;
+    const int handler = pushTraceback(L);
+    const int base = lua_gettop(L);
     ystr failure;
-    const bool ran = callGameFunction(
-        L,
-        [&](lua_State* L) {
-            loadChunk(L, code, environment, results ? ystr() : chunkName, kept);
-            if (kept && !lua_checkstack(L, int(kept->arguments.size())))
-                throw _LuaError("Lua stack overflow", makeChunkName(chunkName, code), __FILE__, __LINE__);
-            return detail::pushArguments(L, kept);
-        },
-        results ? LUA_MULTRET : 0, failure);
-    if (!ran)
+    try {
+        for (int attempt = 0; !readyStatement(L, code, environment, name, kept, failure); ++attempt) {
+            if (attempt == 1)
+                throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
+            detail::logGameError("making a statement ready", failure);
+        }
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
+    }
+    if (protectedCall(L, lua_gettop(L) - base - 1, results ? LUA_MULTRET : 0, handler) != 0) {
+        failure = getErrorMessage(L);
+        lua_settop(L, top);
         throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
-    if (!results)
+    }
+    if (!results) {
+        lua_settop(L, top);
         return;
-    // Into a list of its own first.
+    }
+    if (handler)
+        lua_remove(L, handler);
+    // Into a list of its own first. The values stay on the stack until read: the work reads copies.
     const int count = lua_gettop(L) - top;
     yarray<ystr> texts;
-    const bool read = runProtected(
-        L, count, 0,
-        [&](lua_State* L) {
-            for (int index = 1; index <= count; ++index)
-                texts.push_back(valueToString(L, index));
-            return 0;
-        },
-        failure);
+    bool read = false;
+    for (int attempt = 0; !read && attempt < 2; ++attempt) {
+        if (!lua_checkstack(L, count + 4)) {
+            failure = "Lua stack overflow";
+            break;
+        }
+        for (int index = top + 1; index <= top + count; ++index)
+            lua_pushvalue(L, index);
+        texts.clear();
+        read = runProtected(
+            L, count, 0,
+            [&](lua_State* L) {
+                for (int index = 1; index <= count; ++index)
+                    texts.push_back(valueToString(L, index));
+                return 0;
+            },
+            failure);
+        if (!read && attempt == 0)
+            detail::logGameError("reading a statement's results", failure);
+    }
+    lua_settop(L, top);
     if (!read)
         throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
     results->swap(texts);
@@ -456,25 +715,29 @@ void setRawField(lua_State* L, int index, const ystr& key)
 
 namespace {
 
-// A look-up's work run protected. A finalizer of the game's that raises at one of its allocations makes
-// the look-up find nothing; its error is logged as a scripting warning, as a look-up's raising
+// A look-up's work run protected. A finalizer of the game's that raises at one of its allocations does
+// not make the look-up find nothing: its error is logged as the game's, and the look-up made once more.
+// A second such error makes it find nothing, logged as a scripting warning, as a look-up's raising
 // metamethod is.
 template <class Work>
 int lookUp(lua_State* L, const ystr& what, Work&& work)
 {
     int type = LUA_TNIL;
     ystr failure;
-    if (!runProtected(
-            L, 0, 0,
-            [&](lua_State* L) {
-                type = work(L);
-                return 0;
-            },
-            failure)) {
-        yktypes::Log::write("scripting warning", "looking up '" + what + "': " + failure, 4);
-        return LUA_TNONE;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (runProtected(
+                L, 0, 0,
+                [&](lua_State* L) {
+                    type = work(L);
+                    return 0;
+                },
+                failure))
+            return type;
+        if (attempt == 0)
+            detail::logGameError("looking up a hook", failure);
     }
-    return type;
+    yktypes::Log::write("scripting warning", "looking up '" + what + "': " + failure, 4);
+    return LUA_TNONE;
 }
 
 } // namespace
@@ -736,13 +999,16 @@ int indexTable(lua_State* L)
 
 bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
 {
-    if (!lua_getmetatable(L, -1)) {
+    // A field the table has is what the metamethods would give too: read raw, no game code runs.
+    if (lua_istable(L, -1)) {
         lua_pushlstring(L, key.data(), key.size());
         lua_rawget(L, -2);
-        lua_remove(L, -2);
-        return true;
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+            lua_remove(L, -2);
+            return true;
+        }
+        lua_pop(L, 2);
     }
-    lua_pop(L, 1);
     lua_pushcfunction(L, indexTable);
     lua_insert(L, -2);
     lua_pushlstring(L, key.data(), key.size());
@@ -757,15 +1023,22 @@ bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
 
 namespace {
 
-// The registry key of runProtected's runner, made on first use.
+// The registry key of runProtected's runner, made on first use, and the work it runs next: the runner
+// takes it from here, never from the stack, so that the game, which can reach the runner through the
+// registry, cannot make it run anything.
 const char kRunnerKey = 0;
+ProtectedWork* nextWork = nullptr;
 
-// The runner: the work (a light userdata at 1) run on the values after it. An exception it throws is
-// kept for runProtectedWork; a Lua error passes on to the protected call.
+// The runner: the next work run on the values on the stack. An exception it throws is kept for
+// runProtectedWork; a Lua error passes on to the protected call. Called by anyone else (no work waits),
+// it does nothing.
 int runWork(lua_State* L)
 {
-    auto* work = static_cast<ProtectedWork*>(lua_touserdata(L, 1));
-    lua_remove(L, 1);
+    ProtectedWork* work = nextWork;
+    nextWork = nullptr;
+    if (!work)
+        return 0;
+    work->ran = true;
     try {
         return work->run(work->work, L);
     } catch (const yktypes::exception&) {
@@ -784,6 +1057,30 @@ int keepRunner(lua_State* L)
     return 0;
 }
 
+// Pushes the runner; false, nothing pushed and the error in `failure`, when it cannot be made. The one in
+// the registry is used only when it is the engine's very function: whatever the game put there (it can
+// reach the registry) is replaced.
+bool pushRunner(lua_State* L, ystr& failure)
+{
+    for (int made = 0;; ++made) {
+        lua_pushlightuserdata(L, const_cast<char*>(&kRunnerKey));
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_tocfunction(L, -1) == runWork)
+            return true;
+        lua_pop(L, 1);
+        if (made == 2) {
+            failure = "the engine's protected work could not be made ready";
+            return false;
+        }
+        // Protected: the function allocates, and a finalizer of the game's may raise there.
+        if (lua_cpcall(L, keepRunner, nullptr) != 0) {
+            failure = LuaInterface::getErrorMessage(L);
+            lua_pop(L, 1);
+            logGameError("making the engine's protected work ready", failure);
+        }
+    }
+}
+
 } // namespace
 
 bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& work, ystr& failure)
@@ -794,35 +1091,34 @@ bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& w
         failure = "Lua stack overflow";
         return false;
     }
-    // Only pushes that allocate nothing, out here: the runner is kept in the registry, made once by a
-    // protected call of its own.
-    lua_pushlightuserdata(L, const_cast<char*>(&kRunnerKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        if (lua_cpcall(L, keepRunner, nullptr) != 0) {
-            failure = LuaInterface::getErrorMessage(L);
-            lua_settop(L, base);
-            return false;
-        }
-        lua_pushlightuserdata(L, const_cast<char*>(&kRunnerKey));
-        lua_rawget(L, LUA_REGISTRYINDEX);
+    // Only pushes that allocate nothing, out here.
+    if (!pushRunner(L, failure)) {
+        lua_settop(L, base);
+        return false;
     }
     lua_insert(L, base + 1);
-    lua_pushlightuserdata(L, &work);
-    lua_insert(L, base + 2);
+    ProtectedWork* const outer = nextWork;
+    nextWork = &work;
     // The engine's own work, not a call of game code: no level is added.
-    const int status = lua_pcall(L, arguments + 1, results, 0);
+    const int status = lua_pcall(L, arguments, results, 0);
+    nextWork = outer;
     if (work.exception) {
         lua_settop(L, base);
         std::rethrow_exception(work.exception);
     }
-    if (status != 0) {
-        failure = LuaInterface::getErrorMessage(L);
+    if (status != 0 || !work.ran) {
+        failure = status != 0 ? LuaInterface::getErrorMessage(L) : ystr("the engine's protected work did not run");
         lua_settop(L, base);
         return false;
     }
     return true;
+}
+
+void logGameError(const char* step, const ystr& failure)
+{
+    yktypes::Log::write("scripting", ystr("Scripting Error: ") + failure + " (raised by game code while " + step +
+                                         "; the engine took its step again)",
+                        4);
 }
 
 namespace {
@@ -897,17 +1193,22 @@ int pushArguments(lua_State* L, const KeptStatement* kept)
 
 bool callKeptFunction(lua_State* L, int function, const yarray<int>& arguments, ystr& failure)
 {
+    const int top = lua_gettop(L);
     const int count = int(arguments.size());
-    return callGameFunction(
-        L,
-        [&](lua_State* L) {
-            luaL_checkstack(L, count + 4, "too many arguments");
-            lua_rawgeti(L, LUA_REGISTRYINDEX, function);
-            for (int reference : arguments)
-                lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-            return count;
-        },
-        0, failure);
+    if (!lua_checkstack(L, count + 4)) {
+        failure = "too many arguments";
+        return false;
+    }
+    // Raw reads of the registry: nothing allocates, no game code runs before the function's.
+    const int handler = pushTraceback(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+    for (int reference : arguments)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    const bool called = protectedCall(L, count, 0, handler) == 0;
+    if (!called)
+        failure = getErrorMessage(L);
+    lua_settop(L, top);
+    return called;
 }
 
 namespace {

@@ -9,14 +9,22 @@
 // also raises a Lua error there. Each call finishes without a sanitizer report or a crash, and the reset
 // and the switch asked for are each taken once: none lost, none done twice.
 //
+// Two more tests: the engine's own steps (a queued statement, a hook's and the message box builder's
+// look-ups, a kept handler, the reading of a statement's results) are still taken when a finalizer of
+// the game's raises where the engine makes them ready, its error logged as the game's; and a game that
+// replaces every registry entry the engine keeps, or calls the engine's functions it finds there,
+// replaces none of the engine's work.
+//
 // Not reached here: the Match3 minigame's configuration reads, which are the program's (player/); they go
 // through the interpreter's look-ups exercised by the console's and the hooks' calls.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <vorn/core/DialogManager.h>
+#include <vorn/core/Session.h>
 #include <vorn/core/Vars.h>
 #include <vorn/testing/consoletesting.h>
 
@@ -64,7 +72,9 @@ end
 function handled() havoc() end
 -- The message box's builder: a part whose click calls the game (the engine adds the box's closing).
 parts = 0
+built = 0
 function ui.createMessageBox(root)
+  built = built + 1
   parts = parts + 1
   part = 'bait_part' .. parts
   local made = object.create('ImageBox', 'bait_part' .. parts, root, {w = 10, h = 10})
@@ -83,6 +93,27 @@ function consoleValues()
   end
   return list, value
 end
+
+-- A finalizer that raises at the raise_at-th time one runs while armed, made anew before it raises.
+raisers, raised = false, 0
+function arm_raiser()
+  local proxy = newproxy(true)
+  getmetatable(proxy).__gc = function()
+    if not raisers then return end
+    arm_raiser()
+    if not armed then return end
+    runs = runs + 1
+    if runs == raise_at then
+      raised = raised + 1
+      error('the finalizer raised', 0)
+    end
+  end
+end
+-- The steps the engine takes, counted as they begin (no allocation before the count).
+paused, added, clicked = 0, 0, 0
+function ui.OnGamePaused() paused = paused + 1 end
+function ui.OnItemAdded(item) added = added + 1 end
+function clicked_once() clicked = clicked + 1 end
 )";
 
 // One engine call of game code: the Lua that makes what it needs and what the engine then does with it,
@@ -220,6 +251,149 @@ TEST_F(GameCodeCallsTest, NoCallFreesWhatItHoldsAndEachSwitchAskedForIsTakenOnce
                     break;
             }
         }
+    }
+}
+
+TEST_F(GameCodeCallsTest, AFinalizerThatRaisesWhereTheEngineMakesItsStepReadyTakesNoStepWithIt)
+{
+    struct Step {
+        const char* name;
+        const char* setUp;
+        std::function<void()> take;
+        // The step was taken (read after the frames that follow it).
+        std::function<bool()> taken;
+        // The finalizer's error came back to the engine's caller in place of being logged (null: never).
+        std::function<bool()> returned = nullptr;
+    };
+    yarray<ystr> results;
+    std::string callFailure;
+    const std::vector<Step> steps = {
+        {"the queue's readying", "scene.switch('ch1.room2')", [] { runQueuedLuaStatements(); },
+         [this] {
+             return activeScene() && activeScene()->getFullName() == "ch1.room2" && lua("switched") == "1";
+         }},
+        {"a hook's look-up", "", [] { ui()->onGamePaused(); }, [this] { return lua("paused") == "1"; }},
+        {"a hook's look-up with its argument", "", [] { ui()->onItemAdded("lamp"); },
+         [this] { return lua("added") == "1"; }},
+        {"the box builder's look-up", "ui.messageBox{type = 'bait'}", [] { ui()->updateMessageBoxes(); },
+         [this] { return lua("built") == "1"; }},
+        {"a kept handler's readying", "object.assignEvent(bait, 'Click', function(word, n) clicked_once() end, 'w', 1)",
+         [] { click("ch1", "bait_button"); }, [this] { return lua("clicked") == "1"; }},
+        // The statement's own call may be where the finalizer raised (at the collection step that ends
+        // it, as in Lua's pcall): its error, with the statement's traceback, is then the statement's.
+        {"the reading of a statement's results",
+         "ran = 0 shown = newproxy(true) getmetatable(shown).__tostring = function() return 'shown' end",
+         [&results, &callFailure] {
+             results.clear();
+             callFailure.clear();
+             try {
+                 LuaInterface::executeWithResults("ran = ran + 1 return 1, shown, 'two'", "", results, "");
+             } catch (const _LuaError& e) {
+                 callFailure = e.getMessage();
+             }
+         },
+         // The value's own __tostring may be where the finalizer raised: its text is then "userdata".
+         [this, &results, &callFailure] {
+             return lua("ran") == "1" &&
+                    (callFailure.empty() ? results.size() == 3 && results[0] == "1" && results[2] == "two"
+                                         : callFailure.find("stack traceback:") != std::string::npos);
+         },
+         // A __tostring that raises prints as "userdata", as it always has.
+         [&results, &callFailure] { return !callFailure.empty() || (results.size() == 3 && results[1] == "userdata"); }},
+    };
+    for (const Step& step : steps) {
+        for (int place = 1;; ++place) {
+            SCOPED_TRACE(std::string(step.name) + ", raising at " + std::to_string(place));
+            ASSERT_LE(place, 100) << "game code ran at more places than the test tries";
+            freshCase("paused, added, clicked, built, raised = 0, 0, 0, 0, 0 ");
+            run(step.setUp);
+            const size_t logged = log.messages().size();
+            run("raise_at = " + std::to_string(place) +
+                " raisers = true collectgarbage('setpause', 0) collectgarbage('setstepmul', 0) "
+                "collectgarbage() arm_raiser()");
+            setFlag("armed", true);
+            try {
+                step.take();
+            } catch (const yktypes::exception& e) {
+                ADD_FAILURE() << "the step failed: " << e.getMessage();
+            }
+            setFlag("armed", false);
+            run("raisers = false collectgarbage() collectgarbage('setpause', 200) collectgarbage('setstepmul', 200)");
+            settle();
+            EXPECT_TRUE(step.taken()) << "the engine's step was not taken";
+            if (lua("raised") == "1" && !(step.returned && step.returned())) {
+                const std::vector<std::string> messages = log.messages();
+                EXPECT_TRUE(std::any_of(messages.begin() + logged, messages.end(),
+                                        [](const std::string& message) {
+                                            return message.find("Scripting Error: ") == 0 &&
+                                                   message.find("the finalizer raised") != std::string::npos;
+                                        }))
+                    << "the finalizer's error was not logged as the game's";
+            }
+            if (std::stoi(lua("runs")) < place)
+                break;
+        }
+    }
+}
+
+TEST_F(GameCodeCallsTest, AGameThatTampersWithTheEnginesRegistryEntriesReplacesNoneOfItsWork)
+{
+    run("function ui.OnGamePaused() paused = paused + 1 end hijacked = 0");
+    // Every entry the engine keeps exists: a statement with results, a hook, a kept handler, an error.
+    freshCase("object.assignEvent(bait, 'Click', function(word, n) clicked_once() end, 'w', 1)");
+    yarray<ystr> results;
+    LuaInterface::executeWithResults("return 1", "", results, "");
+    ui()->onGamePaused();
+    click("ch1", "bait_button");
+    // The engine's entries are those under light userdata. Their functions, called by the game with each
+    // of those keys and with none, run nothing of the engine's.
+    run(R"(
+engine_keys = {}
+for key in pairs(debug.getregistry()) do
+  if type(key) == 'userdata' then engine_keys[#engine_keys + 1] = key end
+end
+for _, key in ipairs(engine_keys) do
+  local value = debug.getregistry()[key]
+  if type(value) == 'function' then
+    pcall(value)
+    for _, argument in ipairs(engine_keys) do pcall(value, argument) pcall(value, argument, argument) end
+  end
+end
+)");
+    ASSERT_GT(std::stoi(lua("#engine_keys")), 0);
+    for (const char* replacement : {"'util.include'", "function(...) hijacked = hijacked + 1 return ... end",
+                                    "setmetatable({}, {__index = function() hijacked = hijacked + 1 end})"}) {
+        SCOPED_TRACE(replacement);
+        freshCase("paused, added, clicked, shown = 0, 0, 0, 0 "
+                  "object.assignEvent(bait, 'Click', function(word, n) clicked_once() end, 'w', 1)");
+        // The scene's environment, found once (the engine keeps its names' strings in the registry too).
+        ASSERT_TRUE(activeScene()->runScript("_G.in_scene = getfenv(1).root_object ~= nil", true));
+        run(std::string("for _, key in ipairs(engine_keys) do debug.getregistry()[key] = ") + replacement + " end "
+            "for key, value in pairs(debug.getregistry()) do "
+            "  if type(key) == 'number' and type(value) == 'string' then debug.getregistry()[key] = 'ch1' end "
+            "end");
+        run("shown = shown + 1");
+        EXPECT_EQ(lua("shown"), "1");
+        ASSERT_TRUE(activeScene()->runScript("_G.shown = shown + 1 _G.in_scene = getfenv(1).root_object ~= nil", true));
+        EXPECT_EQ(lua("shown"), "2");
+        EXPECT_EQ(lua("in_scene"), "true");
+        results.clear();
+        LuaInterface::executeWithResults("return 1, 'a'", "", results, "");
+        EXPECT_EQ(results, (yarray<ystr>{"1", "a"}));
+        ui()->onGamePaused();
+        EXPECT_EQ(lua("paused"), "1");
+        ui()->onItemAdded("lamp");
+        EXPECT_EQ(lua("added"), "1");
+        click("ch1", "bait_button");
+        EXPECT_EQ(lua("clicked"), "1");
+        // An error still carries its traceback.
+        try {
+            LuaInterface::execute(luaState(), "error('failed here')", "", "");
+            ADD_FAILURE() << "no error";
+        } catch (const _LuaError& e) {
+            EXPECT_NE(e.getMessage().find("stack traceback:"), ystr::npos) << e.getMessage();
+        }
+        EXPECT_EQ(lua("hijacked"), "0");
     }
 }
 

@@ -36,7 +36,11 @@
 //     holds for engine code outside the bodies that uses the Lua API while it holds an engine pointer or
 //     a half-built state (the arguments pushed before a hook's call, the results read after it). Such
 //     code does its Lua work through LuaInterface::runProtected: outside every protected call, the
-//     error of a finalizer raised at an allocation would end the program.
+//     error of a finalizer raised at an allocation would end the program. Pushes that allocate nothing
+//     (lua_rawgeti of a kept reference, pushTraceback's kept handler) need no protection, and code on a
+//     path run again and again keeps to them. Where a finalizer raises while the engine makes its own
+//     step ready (a statement, a look-up, a call's pushes, the reading of results), the error is logged
+//     as the game's and the step made ready once more: the engine's step is not dropped for it.
 //     Every function the registrar makes (the tables, registerFunction, a class's constructor) is a
 //     body, one level deeper than its caller, so whatever game code it reaches (a finalizer, a
 //     metamethod, an error handler such as xpcall's) never has the queue's turn. What the body reads of

@@ -70,29 +70,37 @@ int protectedCall(lua_State* L, int arguments, int results, int handler);
 // registered function's body does its Lua work through it: game code that runs where no call is written
 // (a finalizer at an allocation, a metamethod) may raise there, and unprotected its error would end the
 // program. Such an error answers false, with its text in `failure`, the arguments taken and nothing left;
-// an exception the work throws passes on, the stack left the same way. No level is added: the work is
-// the engine's, not a call of game code.
+// an exception the work throws passes on, the stack left the same way. The work is run by the engine's
+// own runner, whatever the game did to the registry where it is kept; work that did not run is a
+// failure too. No level is added: the work is the engine's, not a call of game code.
 template <class Work>
 bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& failure);
-// Calls game code (a statement's chunk, a function the engine keeps): the traceback handler and what
-// `push` pushes (the function, then its arguments; it returns how many arguments) are made ready through
-// runProtected, then the function is called through protectedCall from the caller's own frame, so the
-// game's traceback ends with the function. On success the call's `results` values (LUA_MULTRET: all)
-// are left on the stack where the handler was; false, with the error's text in `failure`, when the
-// pushes or the call raised, the stack left as found.
+// Calls game code (a function the engine keeps, the message box's builder): pushTraceback's handler,
+// then what `push` pushes (the function, then its arguments; it returns how many arguments) made ready
+// through runProtected, then the function called through protectedCall from the caller's own frame, so
+// the game's traceback ends with the function. When game code raised while the pushes were made (a
+// finalizer of the game's), its error is logged as the game's and the pushes are made once more. On
+// success the call's `results` values (LUA_MULTRET: all) are left on the stack where the handler was;
+// false, with the error's text in `failure`, when the pushes or the call raised, the stack left as
+// found.
 template <class Push>
 bool callGameFunction(lua_State* L, Push&& push, int results, ystr& failure);
-// callGameFunction of the function the registry keeps under the reference `function`, with the values
-// kept under `arguments`, in order. More arguments than the Lua stack takes fail the same way.
+// Calls the function the registry keeps under the reference `function`, with the values kept under
+// `arguments`, in order, as callGameFunction calls: its pushes allocate nothing, so no game code runs
+// before the function. More arguments than the Lua stack takes fail the same way.
 bool callKeptFunction(lua_State* L, int function, const yarray<int>& arguments, ystr& failure);
 
 // Runs `code` in `environment` (empty: the globals; "name" or "table.field": that table) under
-// debug.traceback. Throws _LuaError on any failure (also an error raised by game code run while the
-// statement is made ready, such as a finalizer's); the stack is left as found. Returns 0. With a kept
-// statement, that statement's function runs in place of `code` compiled anew.
+// debug.traceback. Throws _LuaError on any failure; the stack is left as found. Returns 0. With a kept
+// statement, that statement's function runs in place of `code` compiled anew. Game code that raises while
+// the statement is made ready (a finalizer of the game's at an allocation of the compiling, the
+// environment's look-up or the arguments) does not take the statement with it: its error is logged as the
+// game's and the statement made ready once more; only a second such error fails the statement.
 int execute(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
             const KeptStatement* kept = nullptr);
-// The same on the global state, with the returned values as text (valueToString) in `results`.
+// The same on the global state, with the returned values as text (valueToString) in `results`. Game
+// code that raises while they are read (a value's __tostring, a finalizer) is logged as the game's
+// error and the values read once more: a statement that ran is not reported as failed for it.
 void executeWithResults(const ystr& code, const ystr& environment, yarray<ystr>& results, const ystr& chunkName,
                         const KeptStatement* kept = nullptr);
 // Compiles `code` (or takes the kept statement's function) and leaves the chunk on the stack, its
@@ -102,10 +110,11 @@ void loadChunk(lua_State* L, const ystr& code, const ystr& environment, const ys
                const KeptStatement* kept = nullptr);
 // The name a failure of the code is reported under: chunkName, or an excerpt of the code.
 ystr makeChunkName(const ystr& chunkName, const ystr& code);
-// Pushes the message handler, with the debug table below it, and returns the handler's index, or 0
-// when the game replaced debug or its traceback by something else than a function (errors then carry
-// no traceback). The handler runs the debug.traceback found now; when that gives no text (it raises
-// or returns something else), Lua's own traceback kept by keepLuaTraceback.
+// Pushes the message handler and returns its index, or 0 (nothing pushed) when the game replaced debug
+// or its traceback by something else than a function (errors then carry no traceback). The handler runs
+// the debug.traceback found now; when that gives no text (it raises or returns something else), Lua's
+// own traceback kept by keepLuaTraceback. The handler is made once for each traceback function and kept,
+// so the push allocates nothing (no game code runs there) but when the game's traceback changed.
 int pushTraceback(lua_State* L);
 // Keeps Lua's own debug.traceback for the message handler; called once the debug library is open.
 void keepLuaTraceback(lua_State* L);
@@ -237,8 +246,13 @@ struct ProtectedWork {
     int (*run)(void* work, lua_State* L);
     void* work;
     std::exception_ptr exception;
+    bool ran = false;
 };
 bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& work, ystr& failure);
+
+// Logs the error of game code that raised while the engine made its own step ready (a finalizer of the
+// game's at one of its allocations), as the game's error; the engine then takes its step again.
+void logGameError(const char* step, const ystr& failure);
 
 } // namespace detail
 
@@ -255,29 +269,36 @@ template <class Push>
 bool callGameFunction(lua_State* L, Push&& push, int results, ystr& failure)
 {
     const int top = lua_gettop(L);
-    // Where the work leaves the handler (0: none) and the function, counted from top.
-    int handler = 0;
-    int function = 0;
+    const int handler = pushTraceback(L);
     int arguments = 0;
-    const bool ready = runProtected(
-        L, 0, LUA_MULTRET,
-        [&](lua_State* L) {
-            handler = pushTraceback(L);
-            function = lua_gettop(L) + 1;
-            arguments = push(L);
-            return lua_gettop(L);
-        },
-        failure);
-    if (!ready)
+    bool ready = false;
+    try {
+        for (int attempt = 0; !ready && attempt < 2; ++attempt) {
+            ready = runProtected(
+                L, 0, LUA_MULTRET,
+                [&](lua_State* L) {
+                    arguments = push(L);
+                    return lua_gettop(L);
+                },
+                failure);
+            if (!ready && attempt == 0)
+                detail::logGameError("making a call of game code ready", failure);
+        }
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
+    }
+    if (!ready) {
+        lua_settop(L, top);
         return false;
-    if (protectedCall(L, arguments, results, handler ? top + handler : 0) != 0) {
+    }
+    if (protectedCall(L, arguments, results, handler) != 0) {
         failure = getErrorMessage(L);
         lua_settop(L, top);
         return false;
     }
-    // What the handler's push left below the function goes; the results stay.
-    for (int below = 1; below < function; ++below)
-        lua_remove(L, top + 1);
+    if (handler)
+        lua_remove(L, handler);
     return true;
 }
 
