@@ -1,7 +1,7 @@
 // A process that forks while the manager's workers run copies their waits on the manager's signal
-// without the threads themselves: the copy's first freed frame then wakes waiters that are not there,
-// for good. With the workers stopped first, both the copy and the process play on: a clip that asks for
-// frames starts the workers again.
+// without the threads: a frame freed in the copy may then wait for good for waiters that are not there,
+// and no worker decodes the copy's clips. With the workers stopped first, the copy and the process both
+// play on: a clip that asks for frames starts the workers again.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -72,7 +72,6 @@ TEST(TheoraVideoManagerFork, AForkMadeWithTheWorkersStoppedPlaysOn)
     for (int i = 0; i < 2000 && clip->getReadyFrameCount() < queueSize; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(clip->getReadyFrameCount(), queueSize);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
     const long withWorkers = threadCount();
     manager.stopWorkerThreads();
