@@ -29,6 +29,8 @@
 #include <tarvoui/dataset.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/object.h>
+#include <tarvovideo/tarvovideo.h>
+#include <videoplayer/TheoraVideoManager.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/LuaInterpreter.h>
 #include <vorn/core/Scene.h>
@@ -131,6 +133,24 @@ double seconds(const rusage& usage)
 {
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The process's threads other than the calling one, each as its name and id.
+std::vector<std::string> otherThreads()
+{
+    std::vector<std::string> threads;
+    const std::string self = std::to_string(gettid());
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string id = task.path().filename().string();
+        if (id == self)
+            continue;
+        std::string name = readFile(task.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        threads.push_back(name + " (" + id + ")");
+    }
+    return threads;
 }
 
 // A fork that ends with the process that made it (which waits for it before it ends itself).
@@ -326,6 +346,18 @@ struct PlayRun : tarvo::UpdateDelegate {
         }
         if (tarvo::AsyncTextureLoader::hasThreads()) {
             writeFile(momentFolder(m) + "/failure.txt", "the texture loader's threads were still alive at the moment");
+            return false;
+        }
+        // The video manager's workers end too; a clip that asks for frames starts them again, in the play
+        // and in a case. No other thread may be left: one copied in the middle of a lock or a wait would
+        // leave it held or awaited for good in every fork.
+        if (tarvovideo::videoManager)
+            tarvovideo::videoManager->stopWorkerThreads();
+        if (const std::vector<std::string> others = otherThreads(); !others.empty()) {
+            std::string names;
+            for (const std::string& thread : others)
+                names += (names.empty() ? "" : ", ") + thread;
+            writeFile(momentFolder(m) + "/failure.txt", "other threads were alive at the moment: " + names);
             return false;
         }
         // Each holder keeps a copy of the game as it was: no more of them than jobs at once.

@@ -242,3 +242,17 @@ void TheoraVideoManager::destroyWorkerThreads()
     }
     workerThreads.clear();
 }
+
+void TheoraVideoManager::stopWorkerThreads()
+{
+    if (workerThreads.empty()) return;
+    int count = int(workerThreads.size());
+    destroyWorkerThreads();
+    stoppedWorkers = count;
+}
+
+void TheoraVideoManager::restartWorkerThreads()
+{
+    int count = stoppedWorkers.exchange(0);
+    if (count > 0) createWorkerThreads(count);
+}

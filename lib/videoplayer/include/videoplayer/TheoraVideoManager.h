@@ -1,6 +1,7 @@
 #pragma once
 // Owns every clip and a pool of decoding workers; hands each worker the clip that most needs frames.
 
+#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -51,6 +52,13 @@ public:
     // Frame queues call this when they free a frame, so idle workers look for work again.
     void notifyWork();
 
+    // Ends the workers, each after the step it is in, and keeps them ended until a clip asks for frames
+    // again (its getNextFrame or one of its waits), which starts as many as there were: a process that
+    // forks meanwhile copies no worker that holds or awaits a lock. The owner's thread, as the restart.
+    void stopWorkerThreads();
+    // Starts the workers stopWorkerThreads ended; nothing while they run.
+    void restartWorkerThreads();
+
     int getNumWorkerThreads() const { return int(workerThreads.size()); }
     int getDefaultNumPrecachedFrames() const { return defaultNumPrecachedFrames; }
     void setDefaultNumPrecachedFrames(int n) { defaultNumPrecachedFrames = n; }
@@ -83,4 +91,6 @@ private:
     std::mutex workSignalMutex;
     std::condition_variable workSignal;
     unsigned long long workSignalCount = 0;
+    // The workers stopWorkerThreads ended, to start again; 0 while they run.
+    std::atomic<int> stoppedWorkers{0};
 };

@@ -1,0 +1,86 @@
+// A process that forks while the manager's workers run copies their waits on the manager's signal
+// without the threads: a frame freed in the copy may then wait for good for waiters that are not there,
+// and no worker decodes the copy's clips. With the workers stopped first, the copy and the process both
+// play on: a clip that asks for frames starts the workers again.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "testmanager.h"
+#include "videoplayer/TheoraTimer.h"
+#include "videoplayer/TheoraVideoClip.h"
+#include "videoplayer/TheoraVideoFrame.h"
+
+namespace {
+
+constexpr int queueSize = 4;
+
+// Plays the clip at 10 frames a second until it shows a frame past those queued before the fork; true
+// once it does. Each step waits for the pictures due, which only running workers decode.
+bool playsPastTheQueue(TheoraVideoClip* clip)
+{
+    clip->getTimer()->play();
+    for (int step = 0; step < 100; ++step) {
+        clip->update(0.1f);
+        clip->waitForDueFrames(10.0f);
+        if (TheoraVideoFrame* frame = clip->getNextFrame()) {
+            if (frame->frameNumber >= unsigned(queueSize) * 3) return true;
+            clip->popFrame();
+        }
+    }
+    return false;
+}
+
+// The status the forked process ended with; -1 when it was still running after a minute (hung), -2
+// when it could not be made.
+int runInFork(TheoraVideoClip* clip)
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(playsPastTheQueue(clip) ? 0 : 1);
+    if (pid < 0) return -2;
+    for (int i = 0; i < 6000; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+long threadCount()
+{
+    return long(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
+}
+
+}  // namespace
+
+TEST(TheoraVideoManagerFork, AForkMadeWithTheWorkersStoppedPlaysOn)
+{
+    TestManager manager(2);
+    TheoraVideoClip* clip = manager.createVideoClip(fixture("long.ogv"), TheoraOutputMode::Rgb, queueSize);
+    clip->getTimer()->pause();
+    // The queue full, the workers wait on the manager's signal for a frame to be freed.
+    for (int i = 0; i < 2000 && clip->getReadyFrameCount() < queueSize; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(clip->getReadyFrameCount(), queueSize);
+
+    const long withWorkers = threadCount();
+    manager.stopWorkerThreads();
+    EXPECT_EQ(manager.getNumWorkerThreads(), 0);
+    EXPECT_EQ(threadCount(), withWorkers - 2);
+    manager.stopWorkerThreads();  // stopped already: nothing
+    EXPECT_EQ(runInFork(clip), 0) << "-1: the fork hung";
+    // Here too the clip starts as many workers as there were once it asks for frames.
+    EXPECT_EQ(manager.getNumWorkerThreads(), 0);
+    EXPECT_TRUE(playsPastTheQueue(clip));
+    EXPECT_EQ(manager.getNumWorkerThreads(), 2);
+}
