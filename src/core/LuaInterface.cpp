@@ -950,18 +950,34 @@ void registerValue(lua_State* L, const ystr& name)
     execute(L, code, "", "");
 }
 
-void registerFunction(lua_CFunction fn, const ystr& name)
+namespace {
+
+// Registers what `push` pushes (an allocation: protected) under the name, as registerValue.
+template <class Push>
+void registerPushedValue(const ystr& name, Push&& push)
 {
     ystr failure;
     if (!runProtected(
             luaState(), 0, 1,
-            [fn](lua_State* L) {
-                tarvolua::pushGuarded(L, fn);
+            [&push](lua_State* L) {
+                push(L);
                 return 1;
             },
             failure))
         throw _LuaError(failure, "registering '" + name + "'", __FILE__, __LINE__);
     registerValue(luaState(), name);
+}
+
+} // namespace
+
+void registerFunction(lua_CFunction fn, const ystr& name)
+{
+    registerPushedValue(name, [fn](lua_State* L) { tarvolua::pushGuarded(L, fn); });
+}
+
+void registerPushed(void (*push)(lua_State*), const ystr& name)
+{
+    registerPushedValue(name, push);
 }
 
 namespace detail {

@@ -193,6 +193,8 @@ void registerValue(lua_State* L, const ystr& name);
 // Registers fn under a plain or dotted script name, as registerValue: as a registered function's body,
 // under the guard (tarvolua::pushGuarded); fn itself is not guarded.
 void registerFunction(lua_CFunction fn, const ystr& name);
+// Registers the function `push` pushes (tarvolua::pushGuarded<F>), as registerFunction does.
+void registerPushed(void (*push)(lua_State*), const ystr& name);
 
 // ---- values ----
 

@@ -121,6 +121,14 @@ using tarvolua::guarded;
 
 // ---- registration ----
 
+// Registers F as registerFunction(F, name) does, its call running F itself without reading which
+// function it runs (tarvolua::pushGuarded<F>).
+template <int (*F)(lua_State*)>
+void registerFunction(const ystr& name)
+{
+    registerPushed(&tarvolua::pushGuarded<F>, name);
+}
+
 // Registers each entry under its dotted name, with its argument check and the guard.
 void registerFunctions(const tarvolua::Function* entries, std::size_t count);
 template <std::size_t N>
