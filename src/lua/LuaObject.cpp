@@ -107,10 +107,21 @@ int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name);
 // metamethod of theirs would be game code run while the object is held. The namespace is read once and
 // kept on the stack for the three reads, the key (the argument, a string once read as text) pushed
 // from the stack.
+// What the references' __index pushes at every call, as its own Lua strings (tarvolua::pushText).
+const char* const kIndexTexts[] = {"object", "getProperty", nullptr};
+enum IndexText { kNamespaceName, kGetPropertyName };
+
+// Replaces the table on top of the stack by its field named by the __index's text, read raw.
+void replaceByIndexText(lua_State* L, IndexText text)
+{
+    tarvolua::pushText(L, text);
+    lua_insert(L, -2);
+    LuaInterface::replaceByRawKey(L, -2);
+    lua_remove(L, -2);
+}
+
 int index(lua_State* L)
 {
-    static const ystr kNamespace = "object";
-    static const ystr kGetProperty = "getProperty";
     const ystr key = LuaInterface::toString(L, 2);
     const int top = lua_gettop(L);
     const auto pushField = [L, &key] {
@@ -119,7 +130,8 @@ int index(lua_State* L)
         else
             LuaInterface::replaceByRawField(L, key);
     };
-    LuaInterface::pushRawGlobal(L, kNamespace);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    replaceByIndexText(L, kNamespaceName);
     const int objectNamespace = top + 1;
     // Functions of the namespace first: ref:moveX(...) is object.moveX(ref, ...).
     lua_pushvalue(L, objectNamespace);
@@ -138,7 +150,7 @@ int index(lua_State* L)
     lua_pop(L, 1);
     // Everything else is a property.
     lua_pushvalue(L, objectNamespace);
-    LuaInterface::replaceByRawField(L, kGetProperty);
+    replaceByIndexText(L, kGetPropertyName);
     if (tarvolua::toFunction(L, -1) == &getProperty) {
         // The namespace's own function. Game code run at the reads' allocations may have destroyed the
         // object: it is found again when the names moved since.
@@ -1021,7 +1033,8 @@ private:
     // Enough for every object of a few chapters; past it the names start afresh.
     static constexpr std::size_t kMostNames = 1 << 14;
 
-    struct Slot {
+    // One cache line each: a look-up reads one line a slot.
+    struct alignas(64) Slot {
         const char* key = nullptr;
         tarvoui::BaseObject* object = nullptr;
         std::uint64_t generation = 0; // a slot of a past generation is free
@@ -1264,7 +1277,7 @@ const tarvolua::Function scriptFunctions[] = {
     {"object.getChildUnderPoint", getChildUnderPoint, arguments(3, "onn", "object, x, y"),
      "the topmost child of an object under a point of its own space (0 to w, 0 to h)"},
     {"object.___index", index, anyArguments("reference, key"),
-     "references' __index: a property, else a function of object"},
+     "references' __index: a property, else a function of object", kIndexTexts},
     {"object.___serialize", serialize, anyArguments("object"), "references' __serialize: the full name"},
 };
 

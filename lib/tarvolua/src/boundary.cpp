@@ -98,13 +98,16 @@ int callGuarded(lua_State* L)
     return guard(L, [L, function] { return function(L); });
 }
 
-// Pushes `call` with its upvalue.
+// Pushes `call` with its upvalues: the Registered, then the entry's texts.
 void pushRegistered(lua_State* L, const Function* entry, lua_CFunction function, lua_CFunction call)
 {
     detail::Levels* levels = detail::levelsOf(L);
     auto* registered = static_cast<Registered*>(lua_newuserdata(L, sizeof(Registered)));
     *registered = {entry, function, levels};
-    lua_pushcclosure(L, call, 1);
+    int upvalues = 1;
+    for (const char* const* text = entry ? entry->texts : nullptr; text && *text; ++text, ++upvalues)
+        lua_pushstring(L, *text);
+    lua_pushcclosure(L, call, upvalues);
 }
 
 // The calls of single guarded functions known when compiled (guarded<F>) that were pushed.

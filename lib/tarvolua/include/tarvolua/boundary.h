@@ -165,7 +165,16 @@ struct Function {
     lua_CFunction function;
     Arguments arguments;
     const char* description;
+    // Texts the function pushes at every call, null-ended (or none): kept as Lua strings by the
+    // function itself, so that pushing one (pushText) makes and looks up no string.
+    const char* const* texts = nullptr;
 };
+
+// Pushes text number `number` (0 on) of the running entry's texts.
+inline void pushText(lua_State* L, int number)
+{
+    lua_pushvalue(L, lua_upvalueindex(2 + number));
+}
 
 // Pushes the entry as Lua calls it: the argument check, then the function under the guard, both as a
 // registered function's body (FunctionBody). The entry must outlive the state (tables of entries are
