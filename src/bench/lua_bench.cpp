@@ -204,9 +204,9 @@ const char* const kCheckLoop = "local check = bench.check for i = 1, 1000 do che
 void LuaCFunctionCall_ours(benchmark::State& state)
 {
     BenchState lua;
-    LuaInterface::registerFunction(checkedFunction, "bench.check");
+    LuaInterface::registerFunction<checkedFunction>("bench.check");
     runLoop(state, lua.L(), kCheckLoop);
-    state.counters["limit"] = 2;
+    state.counters["limit"] = 1.8;
 }
 
 void LuaCFunctionCall_ref(benchmark::State& state)
@@ -226,7 +226,7 @@ void LuaCFunctionCall_ref(benchmark::State& state)
 void garbageLoop(benchmark::State& state, bool engines, bool live, bool finalizers)
 {
     BenchState lua(engines);
-    LuaInterface::registerFunction(checkedFunction, "bench.check");
+    LuaInterface::registerFunction<checkedFunction>("bench.check");
     if (live)
         run(state, lua.L(), "live = {} for i = 1, 400000 do live[i] = {i, i, i, i} end");
     if (finalizers)

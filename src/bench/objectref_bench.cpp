@@ -122,7 +122,7 @@ void ObjectRefField_ours(benchmark::State& state)
                    .c_str());
     for (auto _ : state)
         run(state, "probe()");
-    state.counters["limit"] = 25;
+    state.counters["limit"] = 13.5;
 }
 
 void ObjectRefField_ref(benchmark::State& state)
@@ -141,7 +141,7 @@ void ScriptPropertySet_ours(benchmark::State& state)
                 "function probe(n) for i = 1, 1000 do refs[i].x = n + i end end")
                    .c_str());
     runProbeWithNumbers(state);
-    state.counters["limit"] = 8;
+    state.counters["limit"] = 6.5;
 }
 
 void ScriptPropertySet_ref(benchmark::State& state)

@@ -678,11 +678,16 @@ void loadFolder(const ystr& folder, const ystr& environment)
 
 // ---- raw reads ----
 
-void replaceByRawField(lua_State* L, const ystr& key)
+namespace {
+
+// Replaces the table on top of the stack by its field read raw, following the __index tables; the key
+// pushed by pushKey.
+template <class PushKey>
+void replaceByRawRead(lua_State* L, PushKey&& pushKey)
 {
     // Enough for any real chain; a loop of __index tables ends here.
     for (int step = 0; step < 64 && lua_istable(L, -1); ++step) {
-        lua_pushlstring(L, key.data(), key.size());
+        pushKey();
         lua_rawget(L, -2);
         if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
             lua_remove(L, -2);
@@ -695,6 +700,19 @@ void replaceByRawField(lua_State* L, const ystr& key)
     }
     lua_pop(L, 1);
     lua_pushnil(L);
+}
+
+} // namespace
+
+void replaceByRawField(lua_State* L, const ystr& key)
+{
+    replaceByRawRead(L, [L, &key] { lua_pushlstring(L, key.data(), key.size()); });
+}
+
+void replaceByRawKey(lua_State* L, int keyIndex)
+{
+    keyIndex = detail::absoluteIndex(L, keyIndex);
+    replaceByRawRead(L, [L, keyIndex] { lua_pushvalue(L, keyIndex); });
 }
 
 void pushRawGlobal(lua_State* L, const ystr& name)
@@ -950,18 +968,34 @@ void registerValue(lua_State* L, const ystr& name)
     execute(L, code, "", "");
 }
 
-void registerFunction(lua_CFunction fn, const ystr& name)
+namespace {
+
+// Registers what `push` pushes (an allocation: protected) under the name, as registerValue.
+template <class Push>
+void registerPushedValue(const ystr& name, Push&& push)
 {
     ystr failure;
     if (!runProtected(
             luaState(), 0, 1,
-            [fn](lua_State* L) {
-                tarvolua::pushGuarded(L, fn);
+            [&push](lua_State* L) {
+                push(L);
                 return 1;
             },
             failure))
         throw _LuaError(failure, "registering '" + name + "'", __FILE__, __LINE__);
     registerValue(luaState(), name);
+}
+
+} // namespace
+
+void registerFunction(lua_CFunction fn, const ystr& name)
+{
+    registerPushedValue(name, [fn](lua_State* L) { tarvolua::pushGuarded(L, fn); });
+}
+
+void registerPushed(void (*push)(lua_State*), const ystr& name)
+{
+    registerPushedValue(name, push);
 }
 
 namespace detail {

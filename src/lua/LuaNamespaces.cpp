@@ -53,7 +53,7 @@ void initLua()
     LuaInterface::execute(L, "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
 
     yktypes::Log::write(kLogTag, "registering lua-vorn interface functions", 4);
-    LuaInterface::registerFunction(LuaInterface::callErrorFunction, "error");
+    LuaInterface::registerFunction<LuaInterface::callErrorFunction>("error");
 
     using namespace LuaInterface;
     registerStringFunctions();

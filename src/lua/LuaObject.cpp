@@ -1,14 +1,17 @@
 // The script namespace object: references to objects and their look-up, creation and destruction,
 // properties, geometry and the tree, animations, events and focus.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <tarvo/valuetext.h>
 #include <tarvolua/registered.h>
@@ -100,35 +103,54 @@ int getProperty(lua_State* L);
 // The property of that name pushed typed, or what stands in for it (see getProperty).
 int pushPropertyOf(lua_State* L, tarvoui::BaseObject* object, const ystr& name);
 
-// The object namespace's field `key`, or that of its class table `className` when one is named, pushed
-// read raw: the namespace and its class tables are the game's, and a metamethod of theirs would be game
-// code run while the object is held.
-void pushNamespaceField(lua_State* L, const ystr& key, const ystr& className = ystr())
+// The references' __index. The object namespace and its class tables are the game's, read raw: a
+// metamethod of theirs would be game code run while the object is held. The namespace is read once and
+// kept on the stack for the three reads, the key (the argument, a string once read as text) pushed
+// from the stack.
+// What the references' __index pushes at every call, as its own Lua strings (tarvolua::pushText).
+const char* const kIndexTexts[] = {"object", "getProperty", nullptr};
+enum IndexText { kNamespaceName, kGetPropertyName };
+
+// Replaces the table on top of the stack by its field named by the __index's text, read raw.
+void replaceByIndexText(lua_State* L, IndexText text)
 {
-    LuaInterface::pushRawGlobal(L, "object");
-    if (!className.empty())
-        LuaInterface::replaceByRawField(L, className);
-    LuaInterface::replaceByRawField(L, key);
+    tarvolua::pushText(L, text);
+    lua_insert(L, -2);
+    LuaInterface::replaceByRawKey(L, -2);
+    lua_remove(L, -2);
 }
 
 int index(lua_State* L)
 {
     const ystr key = LuaInterface::toString(L, 2);
     const int top = lua_gettop(L);
+    const auto pushField = [L, &key] {
+        if (lua_type(L, 2) == LUA_TSTRING)
+            LuaInterface::replaceByRawKey(L, 2);
+        else
+            LuaInterface::replaceByRawField(L, key);
+    };
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    replaceByIndexText(L, kNamespaceName);
+    const int objectNamespace = top + 1;
     // Functions of the namespace first: ref:moveX(...) is object.moveX(ref, ...).
-    pushNamespaceField(L, key);
+    lua_pushvalue(L, objectNamespace);
+    pushField();
     if (!lua_isnil(L, -1))
         return 1;
     lua_pop(L, 1);
     // Then the functions of the object's class, whose name is taken before the reads allocate.
     tarvoui::BaseObject* object = LuaInterface::getObjectArg(L, 1);
     const NamesMark found;
-    pushNamespaceField(L, key, object->getClassName());
+    lua_pushvalue(L, objectNamespace);
+    LuaInterface::replaceByRawField(L, object->getClassName());
+    pushField();
     if (!lua_isnil(L, -1))
         return 1;
     lua_pop(L, 1);
     // Everything else is a property.
-    pushNamespaceField(L, "getProperty");
+    lua_pushvalue(L, objectNamespace);
+    replaceByIndexText(L, kGetPropertyName);
     if (tarvolua::toFunction(L, -1) == &getProperty) {
         // The namespace's own function. Game code run at the reads' allocations may have destroyed the
         // object: it is found again when the names moved since.
@@ -974,45 +996,100 @@ tarvoui::BaseObject* LuaInterface::findObject(lua_State* L, const ystr& name)
 
 namespace {
 
-// The key, in the interpreter's registry, of the names scripts used and the objects they found.
-const char kResolvedNamesKey = 0;
-
-// Pushes the table of resolved names: a name (the Lua string) maps to the object found for it, as
-// light userdata. Slot 1 holds the registries' names count and slot 2 the active scene's chapter when
-// it was made; once either moves, a fresh empty table replaces it. Whether the table answers for the
-// registries as `mark` saw them and as they are now: making a fresh one allocates, and game code run
-// there (a finalizer) may have moved them already.
-bool pushResolvedNames(lua_State* L, const NamesMark& mark)
-{
-    const lua_Number version = lua_Number(mark.version);
-    lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_rawgeti(L, -1, 1);
-        lua_rawgeti(L, -2, 2);
-        const bool current = lua_tonumber(L, -2) == version && lua_touserdata(L, -1) == mark.chapter;
-        lua_pop(L, 2);
-        if (current)
-            return true;
+// The names scripts used and the objects they found, kept on the C++ side: remembering a name
+// allocates nothing in Lua, so no game code runs between finding an object and handing it back. A name
+// is keyed by where its Lua string keeps its text (strings are interned: the same name read again is
+// the same string while it lives), and its text is kept to tell a string made anew where a freed one
+// was. The names answer for the registries' names count and the active chapter they were found under
+// (NamesMark): once either moves, all are forgotten at once (their slots belong to a past generation).
+// One table for the program: a name finds the same object whichever interpreter reads it, and scripts
+// run on the interpreter's thread only.
+class ResolvedNames {
+public:
+    // The object remembered for the name (the text of a Lua string), or null.
+    tarvoui::BaseObject* find(std::string_view name)
+    {
+        if (slots_.empty() || mark_.moved())
+            return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = slotOf(name.data()); slots_[i].generation == generation_; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.key == name.data())
+                return slot.name == name ? slot.object : nullptr;
+        }
+        return nullptr;
     }
-    lua_pop(L, 1);
-    lua_createtable(L, 2, 16);
-    lua_pushnumber(L, version);
-    lua_rawseti(L, -2, 1);
-    lua_pushlightuserdata(L, mark.chapter);
-    lua_rawseti(L, -2, 2);
-    lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    return !mark.moved();
-}
+    // Remembers the object found for the name now.
+    void remember(std::string_view name, tarvoui::BaseObject* object)
+    {
+        if (mark_.moved() || count_ >= kMostNames)
+            forget();
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        place(name.data(), name, object);
+    }
 
-// Drops the table of resolved names: the next look-up starts a fresh one.
-void forgetResolvedNames(lua_State* L)
+private:
+    // Enough for every object of a few chapters; past it the names start afresh.
+    static constexpr std::size_t kMostNames = 1 << 14;
+
+    // One cache line each: a look-up reads one line a slot.
+    struct alignas(64) Slot {
+        const char* key = nullptr;
+        tarvoui::BaseObject* object = nullptr;
+        std::uint64_t generation = 0; // a slot of a past generation is free
+        std::string name;
+    };
+
+    std::size_t slotOf(const char* key) const
+    {
+        return std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull) >> 32) &
+               (slots_.size() - 1);
+    }
+
+    void forget()
+    {
+        ++generation_;
+        count_ = 0;
+        mark_ = NamesMark();
+    }
+
+    // At most half the slots in use, so that a look-up meets a free one soon.
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(64, 2 * slots_.size()));
+        old.swap(slots_);
+        count_ = 0;
+        for (Slot& slot : old)
+            if (slot.generation == generation_)
+                place(slot.key, slot.name, slot.object);
+    }
+
+    void place(const char* key, std::string_view name, tarvoui::BaseObject* object)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = slotOf(key);
+        while (slots_[i].generation == generation_ && slots_[i].key != key)
+            i = (i + 1) & mask;
+        Slot& slot = slots_[i];
+        if (slot.generation != generation_)
+            ++count_;
+        slot.key = key;
+        slot.object = object;
+        slot.generation = generation_;
+        slot.name.assign(name.data(), name.size());
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    std::uint64_t generation_ = 1;
+    NamesMark mark_;
+};
+
+ResolvedNames& resolvedNames()
 {
-    lua_pushlightuserdata(L, const_cast<char*>(&kResolvedNamesKey));
-    lua_pushnil(L);
-    lua_rawset(L, LUA_REGISTRYINDEX);
+    static ResolvedNames names;
+    return names;
 }
 
 // Pushes, as a Lua string, the name the argument at `index` (absolute) gives: the string itself, a
@@ -1042,12 +1119,11 @@ tarvoui::BaseObject* findNamed(lua_State* L, int index)
     return LuaInterface::findObject(L, LuaInterface::checkName(L, ystr(std::string(text, length))));
 }
 
-// The objects the arguments at `indexes` name (one or two), found after every allocation the look-up
-// makes: the names first (a reference's field, a number's text), then the objects, each from the
-// resolved names or found anew, then the names found anew remembered. A change of the registries or
-// of the active chapter while they are remembered (game code that a finalizer runs may destroy an
-// object found, or take its name) drops the table, and every object is found anew, which allocates
-// nothing. The caller uses the objects before its own next allocation, or finds them again after it.
+// The objects the arguments at `indexes` name (one or two): the names first (a reference's field, a
+// number's text), which may allocate and so run game code (a finalizer may destroy an object or take
+// its name), then the objects, each from the resolved names or found anew and remembered, which
+// allocates nothing in Lua. So what is found is found after every allocation of the look-up. The
+// caller uses the objects before its own next allocation, or finds them again after it.
 void findObjectArgs(lua_State* L, const int* indexes, int count, tarvoui::BaseObject** found)
 {
     int arguments[2];
@@ -1057,7 +1133,7 @@ void findObjectArgs(lua_State* L, const int* indexes, int count, tarvoui::BaseOb
             arguments[i] = lua_gettop(L) + arguments[i] + 1;
     }
     const int top = lua_gettop(L);
-    if (!lua_checkstack(L, count + 4)) {
+    if (!lua_checkstack(L, count + 2)) {
         // No room for the names: each is read as text, then every object found anew.
         ystr names[2];
         for (int i = 0; i < count; ++i)
@@ -1068,36 +1144,14 @@ void findObjectArgs(lua_State* L, const int* indexes, int count, tarvoui::BaseOb
     }
     for (int i = 0; i < count; ++i)
         pushObjectName(L, arguments[i]);
-    const int names = top + 1;
-    const NamesMark mark;
-    const bool current = pushResolvedNames(L, mark);
-    const int resolved = lua_gettop(L);
-    bool remembered[2] = {false, false};
-    bool missed = false;
+    ResolvedNames& resolved = resolvedNames();
     for (int i = 0; i < count; ++i) {
-        lua_pushvalue(L, names + i);
-        lua_rawget(L, resolved);
-        remembered[i] = current && lua_islightuserdata(L, -1);
-        if (remembered[i])
-            found[i] = static_cast<tarvoui::BaseObject*>(lua_touserdata(L, -1));
-        lua_pop(L, 1);
-        if (!remembered[i]) {
-            found[i] = findNamed(L, names + i);
-            missed = true;
-        }
-    }
-    if (current && missed) {
-        for (int i = 0; i < count; ++i) {
-            if (remembered[i])
-                continue;
-            lua_pushvalue(L, names + i);
-            lua_pushlightuserdata(L, found[i]);
-            lua_rawset(L, resolved);
-        }
-        if (mark.moved()) {
-            forgetResolvedNames(L);
-            for (int i = 0; i < count; ++i)
-                found[i] = findNamed(L, names + i);
+        size_t length = 0;
+        const char* text = lua_tolstring(L, top + 1 + i, &length);
+        found[i] = resolved.find(std::string_view(text, length));
+        if (!found[i]) {
+            found[i] = findNamed(L, top + 1 + i);
+            resolved.remember(std::string_view(text, length), found[i]);
         }
     }
     lua_settop(L, top);
@@ -1223,7 +1277,7 @@ const tarvolua::Function scriptFunctions[] = {
     {"object.getChildUnderPoint", getChildUnderPoint, arguments(3, "onn", "object, x, y"),
      "the topmost child of an object under a point of its own space (0 to w, 0 to h)"},
     {"object.___index", index, anyArguments("reference, key"),
-     "references' __index: a property, else a function of object"},
+     "references' __index: a property, else a function of object", kIndexTexts},
     {"object.___serialize", serialize, anyArguments("object"), "references' __serialize: the full name"},
 };
 

@@ -1,6 +1,7 @@
 #include "tarvolua/boundary.h"
 #include "tarvolua/registered.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -57,11 +58,26 @@ bool letterAccepts(char letter, int type)
     }
 }
 
-// What Lua calls for an entry: its upvalue is the entry.
+// What a registered function keeps as its one upvalue (a full userdata): what it runs, and the levels
+// of the state it was pushed on, read there once (a function runs only on that state's threads), so
+// that a call reads one upvalue and asks the state nothing more.
+struct Registered {
+    const Function* entry;  // an entry of a table (callEntry)
+    lua_CFunction function; // a single guarded function (callGuarded)
+    detail::Levels* levels;
+};
+
+const Registered& registeredOf(lua_State* L, int index)
+{
+    return *static_cast<const Registered*>(lua_touserdata(L, index));
+}
+
+// What Lua calls for an entry: its upvalue holds the entry.
 int callEntry(lua_State* L)
 {
-    const FunctionBody body(L);
-    const Function& entry = *static_cast<const Function*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const Registered& registered = registeredOf(L, lua_upvalueindex(1));
+    const FunctionBody body(registered.levels);
+    const Function& entry = *registered.entry;
     const Arguments& rule = entry.arguments;
     const char* name = rule.checkName ? rule.checkName : entry.name;
     if (rule.exact)
@@ -73,12 +89,51 @@ int callEntry(lua_State* L)
     return guard(L, [L, &entry] { return entry.function(L); });
 }
 
-// What Lua calls for a single guarded function: its upvalue is the function.
+// What Lua calls for a single guarded function: its upvalue holds the function.
 int callGuarded(lua_State* L)
 {
-    const FunctionBody body(L);
-    const lua_CFunction function = lua_tocfunction(L, lua_upvalueindex(1));
+    const Registered& registered = registeredOf(L, lua_upvalueindex(1));
+    const FunctionBody body(registered.levels);
+    const lua_CFunction function = registered.function;
     return guard(L, [L, function] { return function(L); });
+}
+
+// Pushes `call` with its upvalues: the Registered, then the entry's texts.
+void pushRegistered(lua_State* L, const Function* entry, lua_CFunction function, lua_CFunction call)
+{
+    detail::Levels* levels = detail::levelsOf(L);
+    auto* registered = static_cast<Registered*>(lua_newuserdata(L, sizeof(Registered)));
+    *registered = {entry, function, levels};
+    int upvalues = 1;
+    for (const char* const* text = entry ? entry->texts : nullptr; text && *text; ++text, ++upvalues)
+        lua_pushstring(L, *text);
+    lua_pushcclosure(L, call, upvalues);
+}
+
+// The calls of single guarded functions known when compiled (guarded<F>) that were pushed.
+std::vector<lua_CFunction>& guardedCalls()
+{
+    static std::vector<lua_CFunction> calls;
+    return calls;
+}
+
+bool isGuardedCall(lua_CFunction function)
+{
+    if (function == callGuarded)
+        return true;
+    const std::vector<lua_CFunction>& calls = guardedCalls();
+    return std::find(calls.begin(), calls.end(), function) != calls.end();
+}
+
+// The upvalue of the registered function at `index` made by `call`, or null for anything else.
+const Registered* toRegistered(lua_State* L, int index, lua_CFunction call)
+{
+    const lua_CFunction function = lua_tocfunction(L, index);
+    if (!(call == callGuarded ? isGuardedCall(function) : function == call) || !lua_getupvalue(L, index, 1))
+        return nullptr;
+    const auto* registered = static_cast<const Registered*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return registered;
 }
 
 // The names of an argument list: split at each ", " outside brackets, braces and parentheses; none for
@@ -198,41 +253,57 @@ ystr findNamingFault(const Arguments& rule)
 
 void pushFunction(lua_State* L, const Function& entry)
 {
-    lua_pushlightuserdata(L, const_cast<Function*>(&entry));
-    lua_pushcclosure(L, callEntry, 1);
+    pushRegistered(L, &entry, nullptr, callEntry);
 }
 
 void pushGuarded(lua_State* L, lua_CFunction function)
 {
-    lua_pushcfunction(L, function);
-    lua_pushcclosure(L, callGuarded, 1);
+    pushRegistered(L, nullptr, function, callGuarded);
 }
+
+namespace detail {
+
+void pushGuardedCall(lua_State* L, lua_CFunction function, lua_CFunction call)
+{
+    if (!isGuardedCall(call))
+        guardedCalls().push_back(call);
+    pushRegistered(L, nullptr, function, call);
+}
+
+ystr& caughtMessage()
+{
+    thread_local ystr message;
+    return message;
+}
+
+ystr takeCaughtMessage()
+{
+    ystr message;
+    message.swap(caughtMessage());
+    return message;
+}
+
+} // namespace detail
 
 const Function* toEntry(lua_State* L, int index)
 {
-    if (lua_tocfunction(L, index) != callEntry || !lua_getupvalue(L, index, 1))
-        return nullptr;
-    const auto* entry = static_cast<const Function*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return entry;
+    const Registered* registered = toRegistered(L, index, callEntry);
+    return registered ? registered->entry : nullptr;
 }
 
 lua_CFunction toFunction(lua_State* L, int index)
 {
     if (const Function* entry = toEntry(L, index))
         return entry->function;
-    const lua_CFunction function = lua_tocfunction(L, index);
-    if (function != callGuarded || !lua_getupvalue(L, index, 1))
-        return function;
-    const lua_CFunction guarded = lua_tocfunction(L, -1);
-    lua_pop(L, 1);
-    return guarded;
+    if (const Registered* registered = toRegistered(L, index, callGuarded))
+        return registered->function;
+    return lua_tocfunction(L, index);
 }
 
 bool isRegistered(lua_State* L, int index)
 {
     const lua_CFunction function = lua_tocfunction(L, index);
-    return function == callEntry || function == callGuarded;
+    return function == callEntry || isGuardedCall(function);
 }
 
 std::vector<ReachedEntry> reachableEntries(lua_State* L)

@@ -245,6 +245,30 @@ TEST_F(ObjectApiTest, AReferenceFollowsTheActiveChapter)
     EXPECT_EQ(eval("p.__name .. ' ' .. p.x"), "ch2.o 11");
 }
 
+// What a name found is remembered: hundreds of names, full and bare, each find their own object, read
+// in an order that is not the order they were found in, and again once every object was made anew under
+// the same name, and under another active chapter.
+TEST_F(ObjectApiTest, EveryRememberedNameFindsItsOwnObject)
+{
+    run("function make(offset) for i = 1, 300 do local name = 'n' .. i "
+        "  if object.exists(name) then object.destroy(name) end "
+        "  object.create('ImageBox', name, nil, {x = i + offset}) end end "
+        "function wrong(prefix, offset) local count = 0 "
+        "  for round = 1, 3 do for i = 1, 300 do local j = (i * 7 + round) % 300 + 1 "
+        "    if object.getProperty(prefix .. 'n' .. j, 'x') ~= j + offset then count = count + 1 end "
+        "    if refs[j].x ~= j + offset then count = count + 1 end end end "
+        "  return count end "
+        "function refer(prefix) refs = {} for i = 1, 300 do refs[i] = {__name = prefix .. 'n' .. i} "
+        "  setmetatable(refs[i], __object__metatable) end end");
+    run("make(0) refer('')");
+    EXPECT_EQ(eval("wrong('', 0) + wrong('ch1.', 0)"), "0");
+    run("make(1000)");
+    EXPECT_EQ(eval("wrong('ch1.', 1000) + wrong('', 1000)"), "0");
+    switchTo("ch2.hall");
+    run("make(2000) refer('')");
+    EXPECT_EQ(eval("wrong('', 2000) + wrong('ch2.', 2000)"), "0");
+}
+
 TEST_F(ObjectApiTest, EveryRefusedCreationLeavesTheChapterAsItWas)
 {
     run("p = object.create('ImageBox', 'p', nil, {}) a = object.create('ImageBox', 'dup', nil, {})");

@@ -30,20 +30,29 @@ namespace tarvolua {
 // Raises a Lua error: the calling script line's position, then `message` taken literally.
 [[noreturn]] void raiseError(lua_State* L, const ystr& message);
 
+namespace detail {
+
+// Where a guard keeps the message of the library exception it caught until it raises it, so that a
+// guard whose body throws nothing makes no text. Taken at once, before anything else runs.
+ystr& caughtMessage();
+ystr takeCaughtMessage();
+
+} // namespace detail
+
 // Runs `body` (returning the number of results) and turns a library exception it throws into a Lua
 // error: `prefix`, then the exception's message. The prefix is a text, or a function that returns it,
 // called only on a failure. The exception is gone before the Lua error unwinds.
 template <class Prefix, class Body>
 int guard(lua_State* L, Prefix&& prefix, Body&& body)
 {
-    ystr message;
     try {
         return std::forward<Body>(body)();
     } catch (const yktypes::exception& e) {
-        message = e.getMessage();
+        detail::caughtMessage() = e.getMessage();
     } catch (const std::exception& e) {
-        message = e.what();
+        detail::caughtMessage() = e.what();
     }
+    const ystr message = detail::takeCaughtMessage();
     if constexpr (std::is_invocable_v<Prefix&>)
         raiseError(L, ystr(prefix()) + message);
     else
@@ -68,6 +77,21 @@ int guarded(lua_State* L)
 {
     const FunctionBody body(L);
     return guard(L, [L] { return F(L); });
+}
+
+namespace detail {
+
+// Pushes `call` (guarded<function>) as pushGuarded pushes its own.
+void pushGuardedCall(lua_State* L, lua_CFunction function, lua_CFunction call);
+
+} // namespace detail
+
+// The same as pushGuarded(L, F) for a function known when compiled: its call runs F itself, without
+// reading which function it runs.
+template <int (*F)(lua_State*)>
+void pushGuarded(lua_State* L)
+{
+    detail::pushGuardedCall(L, F, &guarded<F>);
 }
 
 // ---- argument letters and names ----
@@ -141,7 +165,16 @@ struct Function {
     lua_CFunction function;
     Arguments arguments;
     const char* description;
+    // Texts the function pushes at every call, null-ended (or none): kept as Lua strings by the
+    // function itself, so that pushing one (pushText) makes and looks up no string.
+    const char* const* texts = nullptr;
 };
+
+// Pushes text number `number` (0 on) of the running entry's texts.
+inline void pushText(lua_State* L, int number)
+{
+    lua_pushvalue(L, lua_upvalueindex(2 + number));
+}
 
 // Pushes the entry as Lua calls it: the argument check, then the function under the guard, both as a
 // registered function's body (FunctionBody). The entry must outlive the state (tables of entries are

@@ -54,7 +54,8 @@ public:
     Level& operator=(const Level&) = delete;
 
 protected:
-    explicit Level(lua_State* L) : levels_(detail::levelsOf(L))
+    explicit Level(lua_State* L) : Level(detail::levelsOf(L)) {}
+    explicit Level(detail::Levels* levels) : levels_(levels)
     {
         if (levels_)
             ++levels_->level;
@@ -73,6 +74,8 @@ private:
 class FunctionBody : private Level {
 public:
     explicit FunctionBody(lua_State* L) : Level(L) {}
+    // With the levels of the function's state read when it was made (detail::levelsOf).
+    explicit FunctionBody(detail::Levels* levels) : Level(levels) {}
 };
 
 // A call of game code (lua_pcall of it): one level deeper.

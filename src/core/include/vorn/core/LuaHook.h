@@ -31,8 +31,9 @@
 //     under rule 1. A finalizer of the game's runs at any allocation of Lua's: a string pushed, a table
 //     made, a number turned into text (lua_tostring, luaL_checkstring), an error message built. So a
 //     body converts its arguments first, looks the engine's object up last and pushes its results
-//     after its last use of it, or re-checks through the watch after the allocation; a cache re-checks
-//     after its insert; an error message naming an object is built after the last use of it. The same
+//     after its last use of it, or re-checks through the watch after the allocation; a cache kept in Lua
+//     re-checks after its insert (the objects found by name are kept in C++, which allocates nothing in
+//     Lua, and need none); an error message naming an object is built after the last use of it. The same
 //     holds for engine code outside the bodies that uses the Lua API while it holds an engine pointer or
 //     a half-built state (the arguments pushed before a hook's call, the results read after it). Such
 //     code does its Lua work through LuaInterface::runProtected: outside every protected call, the

@@ -143,6 +143,8 @@ ystr rawHookLookup(const ystr& table, const ystr& name);
 // the globals; a table handed in whose defaults come from setmetatable(t, {__index = defaults})); nil
 // when none has it, when __index is a function (never called), or when the top is not a table.
 void replaceByRawField(lua_State* L, const ystr& key);
+// The same with the key at `keyIndex` of the stack (any value but nil), which pushes no string.
+void replaceByRawKey(lua_State* L, int keyIndex);
 // Pushes the global of that name read as replaceByRawField reads.
 void pushRawGlobal(lua_State* L, const ystr& name);
 // table[key] := the value on top of the stack (popped), for the table at `index`, set raw.
@@ -193,6 +195,8 @@ void registerValue(lua_State* L, const ystr& name);
 // Registers fn under a plain or dotted script name, as registerValue: as a registered function's body,
 // under the guard (tarvolua::pushGuarded); fn itself is not guarded.
 void registerFunction(lua_CFunction fn, const ystr& name);
+// Registers the function `push` pushes (tarvolua::pushGuarded<F>), as registerFunction does.
+void registerPushed(void (*push)(lua_State*), const ystr& name);
 
 // ---- values ----
 

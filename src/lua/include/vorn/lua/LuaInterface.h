@@ -74,17 +74,18 @@ ystr qualifySoundName(const ystr& name);
 // ---- script object references ----
 // A reference is a table {__name = full name} with the global __object__metatable as its metatable;
 // it holds no pointer: every use finds the object by its name, the way a name given as text is
-// found. What a name found is remembered (per interpreter) until an object or dataset joins or leaves
-// the registries, an object is deleted or another chapter becomes the active scene's.
+// found. What a name found is remembered (on the C++ side, allocating nothing in Lua) until an object or
+// dataset joins or leaves the registries, an object is deleted or another chapter becomes the active
+// scene's.
 // Pushes a new reference with LuaInterface::pushObject (vorn/core/LuaInterpreter.h).
 // The object or animator of a full name, or of a bare name in the active scene's chapter; raises a
 // Lua error when there is none.
 tarvoui::BaseObject* findObject(lua_State* L, const ystr& name);
 // The object named by the argument at index (a name or a reference); raises a Lua error otherwise.
-// It is found after the last allocation of the look-up (reading the name, remembering what it found):
-// game code a finalizer runs there may destroy any object (vorn/core/LuaHook.h, rule 4). So a script
-// function converts its other arguments first, looks the object up last and uses it before its own
-// next allocation, or finds it again after that.
+// It is found after the last allocation of the look-up (reading the name): game code a finalizer runs
+// there may destroy any object (vorn/core/LuaHook.h, rule 4); finding and remembering it allocate
+// nothing. So a script function converts its other arguments first, looks the object up last and uses
+// it before its own next allocation, or finds it again after that.
 tarvoui::BaseObject* getObjectArg(lua_State* L, int index);
 // The same, of one class: "Class mismatch" for an object of another.
 template <class T>
@@ -120,6 +121,14 @@ using tarvolua::guard;
 using tarvolua::guarded;
 
 // ---- registration ----
+
+// Registers F as registerFunction(F, name) does, its call running F itself without reading which
+// function it runs (tarvolua::pushGuarded<F>).
+template <int (*F)(lua_State*)>
+void registerFunction(const ystr& name)
+{
+    registerPushed(&tarvolua::pushGuarded<F>, name);
+}
 
 // Registers each entry under its dotted name, with its argument check and the guard.
 void registerFunctions(const tarvolua::Function* entries, std::size_t count);
