@@ -98,13 +98,25 @@ struct CallArguments {
 };
 
 const CallArguments kCalls[] = {
-    {"image.create", "A.table{dataset = 'ch1', name = 'bait_new', texture = bait_texture, w = 4, h = 4}"},
-    {"image.setProperty", "'ch1.bait_composite', 'references', "
-                          "A.table{A.table{image = 'ch1.bait_image', x = 1, y = 2, w = 3, h = 4}}"},
+    // Values of every kind, each read as text before the texture is taken.
+    {"image.create", "A.table{dataset = 'ch1', name = 'bait_new', texture = bait_texture, w = 4, h = 4, "
+                     "clip_x = 1, clip_y = '1', clip_w = 2.5, clip_h = 2, color = '0xff8000ff', rotated = true, "
+                     "invert_x = false, blend_mode = 'add', color_mode = 'lerp', color_mode_factor = 0.5}"},
+    {"image.setProperty", "'ch1.bait_composite', 'references', A.table{"
+                          "A.table{image = 'ch1.bait_image', x = 1, y = 2, w = 3, h = 4}, "
+                          "A.table{image = 'bait_part', x = 5, y = 6, w = 3, h = 4}, "
+                          "A.table{image = 'ch1.bait_image', x = '1', y = '2', w = '3', h = '4'}, "
+                          "A.table{image = 'bait_part', x = 0.5, y = 6, w = 1e3, h = 4}, "
+                          "A.table{image = 'ch1.bait_image', x = 9, y = 9, w = 1, h = 1}}"},
     {"image.getProperty", "'ch1.bait_composite', 'references'"},
     {"image.destroy", "'ch1', 'bait_image'"},
     {"image.exists", "'ch1', 'bait_image'"},
     {"image.preload", "'ch1', 'bait_image'"},
+    // Many properties, of every kind, each read as text.
+    {"object.create", "'ImageBox', 'bait_new', A.parent, A.table{x = 5, y = '6', w = 7.5, h = 8, alpha = 128, "
+                      "angle = '45', visible = true, red = 1, green = '2', blue = 3, center_x = 0.25, "
+                      "center_y = '0.5', scale_x = 2, scale_y = 2, scale = '2,2', color = 'ffffff80', "
+                      "inherit_alpha = false, hit_test = 'disabled', [1] = 'skipped', ['2'] = 'skipped'}"},
     // An event name given as a number, which is read as text.
     {"object.assignEvent", "A.label, 5, function() end"},
     {"vars.___index", "A.table{}, 'prev_scene'"},
@@ -139,6 +151,9 @@ function destroyTheScenesObjects()
   for _, child in ipairs(children) do pcall(object.destroy, child) end
 end
 
+-- The case's images, each destroyed before the images it draws.
+bait_images = {'bait_new', 'bait_composite', 'bait_part', 'bait_image'}
+
 -- Destroys every object of the scene and the case's images and texture, and, run from inside the call
 -- (deeper than the statement's own code, which may switch or reset at once), calls the functions that
 -- carry out the queued switch and reset. Only while armed, at the fire_at-th time game code runs during
@@ -151,7 +166,7 @@ function havoc()
   armed = false
   if bait_level() > case_level then havocs = havocs + 1 end
   destroyTheScenesObjects()
-  for _, name in ipairs({'bait_new', 'bait_composite', 'bait_image'}) do pcall(image.destroy, 'ch1', name) end
+  for _, name in ipairs(bait_images) do pcall(image.destroy, 'ch1', name) end
   pcall(image.destroyTexture, 'ch1', bait_texture)
   if bait_level() > case_level then
     pcall(scene._queued_reset, 'room1')
@@ -160,11 +175,11 @@ function havoc()
   armed = true
 end
 
--- A finalizer that does the havoc and arms the next, a few dozen times a call.
+-- A finalizer that does the havoc and arms the next, at every allocation of the call.
 hook_events = 0
 
 local function collected()
-  if armed and finalized < 16 then
+  if armed then
     finalized = finalized + 1
     havoc()
     arm()
@@ -226,9 +241,12 @@ function textTables(keys)
   end
 end
 
--- The case's values: a parent with a label under it, an image, a composite and a texture of ch1; tables
--- (and the references) carry the hostile metatable when `tables` is set. The image the last call made
--- is read first, through its texture.
+-- A fresh 64 kB string is this and a number: the garbage that shows the collector running after a call.
+garbage_piece = string.rep('g', 65536)
+
+-- The case's values: a parent with a label under it, an image, a composite of four parts of another
+-- image and a texture of ch1; tables (and the references) carry the hostile metatable when `tables` is
+-- set. The image the last call made is read first, through its texture.
 function makeCase(tables)
   havocs = 0
   runs = 0
@@ -237,11 +255,14 @@ function makeCase(tables)
   pcall(image.getProperty, 'ch1.bait_new', 'texture')
   pcall(scene.setBackground, 'ch1.room1')
   destroyTheScenesObjects()
-  for _, name in ipairs({'bait_new', 'bait_composite', 'bait_image'}) do pcall(image.destroy, 'ch1', name) end
+  for _, name in ipairs(bait_images) do pcall(image.destroy, 'ch1', name) end
   pcall(image.destroyTexture, 'ch1', bait_texture)
   bait_texture = image.createTexture('ch1', 'room2.png')
   image.create('ch1', 'room1.png', 'bait_image', 0, 0, 4, 4)
-  image.create{dataset = 'ch1', name = 'bait_composite', type = 'CompositeImage', w = 10, h = 10}
+  image.create('ch1', 'room1.png', 'bait_part', 4, 4, 4, 4)
+  image.create{dataset = 'ch1', name = 'bait_composite', type = 'CompositeImage', w = 10, h = 10, references = {
+    {image = 'ch1.bait_part', x = 0, y = 0, w = 4, h = 4}, {image = 'ch1.bait_part', x = 4, y = 0, w = 4, h = 4},
+    {image = 'ch1.bait_part', x = 0, y = 4, w = 4, h = 4}, {image = 'ch1.bait_part', x = 4, y = 4, w = 4, h = 4}}}
   local parent = object.create('ImageBox', 'bait_parent', nil, {w = 100, h = 100})
   object.create('Label', 'bait_label', parent, {w = 50, h = 20})
   object.create('VideoObject', 'bait_video', parent, {w = 10, h = 10})
@@ -298,11 +319,13 @@ function runCase(f, arguments, finalizers, fireAt, hooked, inCoroutine)
   case_level = bait_level()
   -- Made before the finalizers are armed: the first allocation after them runs them.
   local call = function() return pcall(f, unpack(args, 1, args.n)) end
+  -- The engine's error() writes the place before the text, whatever the level.
+  local returned = 'the call returned'
   if inCoroutine then
     -- The call's error ends the coroutine; one that returns is ended by the next.
     local co = coroutine.create(function()
       f(unpack(args, 1, args.n))
-      error('the call returned', 0)
+      error(returned)
     end)
     call = function() return coroutine.resume(co) end
   end
@@ -314,7 +337,7 @@ function runCase(f, arguments, finalizers, fireAt, hooked, inCoroutine)
   end
   armed = true
   local ok, message = call()
-  if message == 'the call returned' then ok, message = true, nil end
+  if type(message) == 'string' and message:find(returned, 1, true) then ok, message = true, nil end
   -- The game's next allocation, where the finalizers run at the latest.
   local after = {}
   armed = false
@@ -323,7 +346,7 @@ function runCase(f, arguments, finalizers, fireAt, hooked, inCoroutine)
   collectgarbage('setpause', 100)
   local base = collectgarbage('count')
   local peak = base
-  for i = 1, 64 do local s = string.rep('g', 65536 + i) peak = math.max(peak, collectgarbage('count')) end
+  for i = 1, 64 do local s = garbage_piece .. i peak = math.max(peak, collectgarbage('count')) end
   grew = peak - base
   collectgarbage('setpause', 200)
   acted = bait_acted
@@ -542,8 +565,9 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
         EXPECT_TRUE(names.count(expected)) << expected;
 
     // The havoc is done the first time game code runs during the call, then the second time, and so on,
-    // until it runs fewer times than that (or kMaxPlaces is reached).
-    const int kMaxPlaces = 6;
+    // until it runs fewer times than that: every place of every call, however many the call has (a
+    // finalizer runs at each allocation, and the calls that allocate most are given arguments enough
+    // for dozens).
     // The doors: finalizers (of proxies, of file handles and set by debug.setmetatable); metatables on the
     // tables handed in, the namespace and its class tables; the namespace's getProperty replaced; userdata
     // keys and values in the tables handed in. Finalizers also under a debug hook of the game's, and from
@@ -572,7 +596,7 @@ TEST_F(EveryFunctionTest, NoGameCodeAFunctionReachesFreesWhatItHoldsOrTakesTheQu
     for (const Door& door : doors) {
         const bool finalizers = door.finalizers;
         for (const Call& call : calls) {
-            for (int place = 1; place <= kMaxPlaces; ++place) {
+            for (int place = 1;; ++place) {
                 SCOPED_TRACE(call.function + " (" + door.name + ", havoc at " + std::to_string(place) + ")");
                 run(std::string("makeCase(") + (door.tables ? "true" : "false") + ")");
                 run(door.setUp);
