@@ -120,18 +120,31 @@ void TextEventStatement_ref(benchmark::State& state)
     }
 }
 
-// An object's function event with two arguments kept, as object.assignEvent keeps them.
-void FunctionEventDispatch_ours(benchmark::State& state)
+// The function of an object's function event and its two arguments, kept in the registry as
+// object.assignEvent keeps them.
+struct ClickedEvent {
+    int function;
+    int word;
+    int one;
+};
+
+ClickedEvent keepClickedEvent(benchmark::State& state, lua_State* L)
 {
-    BenchState lua;
-    lua_State* L = lua.L();
     run(state, L, "clicks = 0; function clicked(word, n) clicks = clicks + n end");
     lua_getglobal(L, "clicked");
     const int function = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushliteral(L, "word");
     const int word = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushinteger(L, 1);
-    const int one = luaL_ref(L, LUA_REGISTRYINDEX);
+    return {function, word, luaL_ref(L, LUA_REGISTRYINDEX)};
+}
+
+// An object's function event with two arguments kept, as object.assignEvent keeps them.
+void FunctionEventDispatch_ours(benchmark::State& state)
+{
+    BenchState lua;
+    lua_State* L = lua.L();
+    const auto [function, word, one] = keepClickedEvent(state, L);
     {
         LuaInterface::LuaFunctionCallbackEvent event(function, {word, one});
         for (auto _ : state)
@@ -144,13 +157,7 @@ void FunctionEventDispatch_ref(benchmark::State& state)
 {
     BenchState lua;
     lua_State* L = lua.L();
-    run(state, L, "clicks = 0; function clicked(word, n) clicks = clicks + n end");
-    lua_getglobal(L, "clicked");
-    const int function = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushliteral(L, "word");
-    const int word = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushinteger(L, 1);
-    const int one = luaL_ref(L, LUA_REGISTRYINDEX);
+    const auto [function, word, one] = keepClickedEvent(state, L);
     for (auto _ : state) {
         const int top = lua_gettop(L);
         lua_getfield(L, LUA_GLOBALSINDEX, "debug");

@@ -144,6 +144,20 @@ lua_CFunction luaTraceback = nullptr;
 // The registry key of the message handler made for the game's traceback (pushTraceback).
 const char kHandlerKey = 0;
 
+// Pushes the engine's table kept in the registry under `key`, made (raw, in the registry) when there is none.
+void pushRegistryTable(lua_State* L, const char* key)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 bool isText(lua_State* L, int index)
 {
     const int type = lua_type(L, index);
@@ -462,15 +476,7 @@ void keepEnvironmentNames(lua_State* L, const ystr& environment)
     lua_settop(L, top);
     if (held)
         return;
-    lua_pushlightuserdata(L, const_cast<char*>(&kEnvironmentNamesKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, const_cast<char*>(&kEnvironmentNamesKey));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    pushRegistryTable(L, &kEnvironmentNamesKey);
     pushString(L, names.table);
     lua_rawseti(L, -2, names.tablePlace);
     pushString(L, names.field);
@@ -1171,15 +1177,7 @@ int loadStatement(lua_State* L, const ystr& code, const ystr& chunkName, const K
         lua_pushliteral(L, "not enough stack");
         return LUA_ERRMEM;
     }
-    lua_pushlightuserdata(L, const_cast<char*>(&kKeptStatementsKey));
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, const_cast<char*>(&kKeptStatementsKey));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    pushRegistryTable(L, &kKeptStatementsKey);
     // Keyed by the chunk name, a NUL and the text.
     ystr key = chunkName;
     key.push_back('\0');
