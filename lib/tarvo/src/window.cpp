@@ -426,7 +426,7 @@ void Window::changeInputMode(int mode) {
     if (mode == inputMode) return;
     inputMode = static_cast<InputMode>(mode);
     yktypes::Log::writef(kLogTag, "Changing Input Mode to: %s", inputModeName(mode));
-    if (mode == CONTROLLER) cursorPosition = vtypes::Vector2(-10000.0f, -10000.0f);
+    if (mode == CONTROLLER) cursorPosition = noPointer();
     if (systemDelegate) systemDelegate->onInputModeChanged(inputMode);
 }
 

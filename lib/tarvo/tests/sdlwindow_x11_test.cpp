@@ -407,11 +407,27 @@ public:
             client = info.info.x11.window;
     }
     ~OtherClient() {
-        if (display) XCloseDisplay(display);
+        if (!display) return;
+        uncover();
+        XCloseDisplay(display);
     }
     bool ready() const { return display && client; }
     void move(int x, int y) {
         XMoveWindow(display, client, x, y);
+        XSync(display, False);
+    }
+    // Puts a window of this client's on top over the area of the root window, or takes it away.
+    void cover(const SDL_Rect& area) {
+        uncover();
+        covering = XCreateSimpleWindow(display, DefaultRootWindow(display), area.x, area.y, unsigned(area.w),
+                                      unsigned(area.h), 0, 0, 0);
+        XMapRaised(display, covering);
+        XSync(display, False);
+    }
+    void uncover() {
+        if (!covering) return;
+        XDestroyWindow(display, covering);
+        covering = 0;
         XSync(display, False);
     }
     // A press or release of the left button where the pointer is, delivered to the window.
@@ -439,6 +455,7 @@ public:
 private:
     Display* display;
     ::Window client = 0;
+    ::Window covering = 0;
 };
 
 // Where the pointer was, in client pixels, at each press the delegate heard.
@@ -487,5 +504,120 @@ TEST_F(SdlWindowX11Test, APointerAtRestOverAMovedWindowIsFoundWhereItIs) {
     frames(2);
     EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>{{130.0f, 100.0f}}));
     EXPECT_EQ(cursor(), std::make_pair(130.0f, 100.0f));
+    window.mouseDelegate = nullptr;
+}
+
+// At rest, a frame asks the X server nothing: the pointer's place is SDL's, or the server's answer
+// held since the last change that could make SDL's stale. Every request on SDL's connection counts.
+TEST_F(SdlWindowX11Test, FramesWithNothingChangedSendTheXServerNothing) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl(), &info));
+    Display* const connection = info.info.x11.display;
+    // SDL's event check would otherwise reset the screen saver every 30 seconds.
+    SDL_EnableScreenSaver();
+    struct Restore {
+        ~Restore() { SDL_DisableScreenSaver(); }
+    } restore;
+    window.realPointer = true;
+    const auto cursor = [&] { return std::make_pair(window.getCursorPosition().x, window.getCursorPosition().y); };
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Delay(2);
+            window.processFrame();
+        }
+    };
+    const auto requestsOver = [&](int count) {
+        const unsigned long before = XNextRequest(connection);
+        frames(count);
+        return XNextRequest(connection) - before;
+    };
+
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(), &wx, &wy);
+    SDL_WarpMouseGlobal(wx + 60, wy + 50);
+    frames(3);
+    ASSERT_EQ(cursor(), std::make_pair(60.0f, 50.0f));
+    EXPECT_EQ(requestsOver(20), 0u);
+
+    // Moved under the pointer at rest: found where it is, and quiet again.
+    other.move(wx + 10, wy + 10);
+    for (int i = 0; i < 200 && cursor() != std::make_pair(50.0f, 40.0f); ++i) frames(1);
+    EXPECT_EQ(cursor(), std::make_pair(50.0f, 40.0f));
+    EXPECT_EQ(requestsOver(20), 0u);
+    EXPECT_EQ(cursor(), std::make_pair(50.0f, 40.0f));
+}
+
+namespace {
+
+// Whether the game was told of the pointer over its client area: a move there is a hover.
+struct Hovers : tarvo::MouseDelegate {
+    tarvo::Window* window = nullptr;
+    int overClient = 0;
+    void onMouseMove() override {
+        const vtypes::Vector2 at = window->getCursorPosition();
+        if (at.x >= 0 && at.y >= 0 && at.x < window->getWidth() && at.y < window->getHeight()) ++overClient;
+    }
+};
+
+}  // namespace
+
+// Another window on top of the game's, with the pointer over it: the pointer is not the game's. It
+// draws no cursor of its own and hovers nothing, until the pointer comes back to it.
+TEST_F(SdlWindowX11Test, APointerOverAnotherWindowOnTopIsOutsideTheGame) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    Hovers hovers;
+    hovers.window = &window;
+    window.mouseDelegate = &hovers;
+    window.realPointer = true;
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Delay(2);
+            window.processFrame();
+        }
+    };
+    const auto offClient = [&] {
+        const vtypes::Vector2 at = window.getCursorPosition();
+        return at.x < 0 || at.y < 0 || at.x >= window.getWidth() || at.y >= window.getHeight();
+    };
+
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(), &wx, &wy);
+    SDL_WarpMouseGlobal(wx + 100, wy + 80);
+    frames(3);
+    ASSERT_TRUE(window.isCursorInside());
+
+    // Over the game's client area but for its right edge.
+    other.cover(SDL_Rect{wx, wy, 300, 200});
+    hovers.overClient = 0;
+    for (int i = 0; i < 200 && window.isCursorInside(); ++i) frames(1);
+    frames(2);
+    EXPECT_FALSE(window.isCursorInside());
+    EXPECT_TRUE(offClient());
+    EXPECT_TRUE(window.isCursorVisible());  // the platform's arrow, as off the window
+    // The pointer moves over the other window: still not the game's.
+    SDL_WarpMouseGlobal(wx + 150, wy + 120);
+    frames(3);
+    EXPECT_FALSE(window.isCursorInside());
+    EXPECT_TRUE(offClient());
+    EXPECT_EQ(hovers.overClient, 0);
+
+    // To the game's strip beside the other window, and back over it.
+    SDL_WarpMouseGlobal(wx + 310, wy + 120);
+    for (int i = 0; i < 200 && !window.isCursorInside(); ++i) frames(1);
+    EXPECT_EQ(window.getCursorPosition().x, 310.0f);
+    SDL_WarpMouseGlobal(wx + 150, wy + 120);
+    for (int i = 0; i < 200 && window.isCursorInside(); ++i) frames(1);
+    EXPECT_TRUE(offClient());
+
+    // The other window goes: the pointer at rest is the game's again, where it is.
+    other.uncover();
+    for (int i = 0; i < 200 && !window.isCursorInside(); ++i) frames(1);
+    EXPECT_TRUE(window.isCursorInside());
+    EXPECT_EQ(window.getCursorPosition().x, 150.0f);
+    EXPECT_EQ(window.getCursorPosition().y, 120.0f);
     window.mouseDelegate = nullptr;
 }

@@ -5,7 +5,9 @@
 #include "platform/sdl/sdlwindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstring>
 #include <functional>
@@ -18,9 +20,27 @@ namespace sdltesting {
 // SDL's video stays up for the whole test process, as it does for the program's one window: the
 // drivers it loads (EGL, Mesa, D-Bus) are then not unloaded after each window, which would turn
 // their one-time allocations into reported leaks. The OpenGL library is held for the same reason.
+// After the last test video goes down, which ends the GL driver's threads (llvmpipe's, its shader
+// cache's): LeakSanitizer's check at exit then has only the main thread to stop, where its tracer
+// could crash stopping a dozen of them on a busy machine. Every library loaded by then stays loaded,
+// so what they keep for the life of the process is still named by its library in the suppressions.
 struct KeepVideoUp : ::testing::Environment {
+    bool up = false;
     void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) SDL_GL_LoadLibrary(nullptr);
+        up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (up) SDL_GL_LoadLibrary(nullptr);
+    }
+    void TearDown() override {
+        if (!up) return;
+        up = false;
+        dl_iterate_phdr(
+            [](dl_phdr_info* library, size_t, void*) {
+                if (library->dlpi_name && library->dlpi_name[0]) dlopen(library->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+                return 0;
+            },
+            nullptr);
+        SDL_GL_UnloadLibrary();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 inline ::testing::Environment* const keepVideoUp = ::testing::AddGlobalTestEnvironment(new KeepVideoUp);

@@ -227,6 +227,9 @@ protected:
 
     // Clears the frame-rate, touch, cursor, virtual keyboard and input-mode state.
     void resetFrameState();
+    // A pointer position far off the client area: where the pointer is when the game has none (a
+    // controller drives the game, or another window covers the pointer).
+    static vtypes::Vector2 noPointer() { return vtypes::Vector2(-10000.0f, -10000.0f); }
 
     bool created = false;
     ystr name = "Generic";

@@ -115,6 +115,8 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
     shownCursor = nullptr;
     animatedCursor = nullptr;
     altDown = pointerActive = twoFingerTapDown = minimized = false;
+    pointerPlaceStale = false;
+    heldPointer.reset();
     hasInputFocus = true;
     mouseMoveCount = fingersDown = mostFingers = 0;
     lastWidth = getWidth();
@@ -235,6 +237,7 @@ void SdlWindow::setResolution(int width, int height, bool toFullscreen) {
     clientHeight = height;
     SDL_ShowWindow(handle);
     if (toFullscreen) SDL_RaiseWindow(handle);
+    pointerPlaceMayBeStale();
 
     fullscreen = toFullscreen;
     dispatchSizeChange(getWidth(), getHeight(), toFullscreen);
@@ -270,57 +273,64 @@ int SdlWindow::translateEvents() {
     SDL_PumpEvents();
     SDL_Event events[maxEventsPerCheck];
     const int count = SDL_PeepEvents(events, maxEventsPerCheck, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    pointerCorrection = pointerCorrectionFor(events, count);
     for (int i = 0; i < count; ++i) handleEvent(events[i]);
-    pointerCorrection.reset();
+    // The window moved, or the pointer came back, with no pointer event after it: the frame's sample,
+    // taken before, read SDL's place.
+    if (pointerPlaceStale) sampleCursorPosition();
     return std::max(count, 0);
 }
 
-std::optional<SdlWindow::PointerCorrection> SdlWindow::pointerCorrectionFor(const SDL_Event* events, int count) const {
-    if (scriptedPointer) return std::nullopt;
-    const bool pointerEvents = std::any_of(events, events + std::max(count, 0), [](const SDL_Event& e) {
-        return e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
-    });
-    PointerCorrection correction;
-    if (!pointerEvents || !x11.queryPointer(correction.now.x, correction.now.y)) return std::nullopt;
-    // In step, SDL's place after the events it has taken is where the pointer is.
-    SDL_GetMouseState(&correction.stale.x, &correction.stale.y);
-    if (correction.stale.x == correction.now.x && correction.stale.y == correction.now.y) return std::nullopt;
-    return correction;
+void SdlWindow::pointerPlaceMayBeStale() {
+    pointerPlaceStale = true;
+    heldPointer.reset();
+}
+
+std::optional<SDL_Point> SdlWindow::heldPointerPlace() {
+    if (pointerPlaceStale) {
+        pointerPlaceStale = false;
+        SDL_Point at{0, 0};
+        if (x11.queryPointer(at.x, at.y)) heldPointer = at;
+    }
+    return heldPointer;
 }
 
 void SdlWindow::sampleCursorPosition() {
     if (!handle || scriptedPointer) return;
     // SDL's pointer state and focus follow the events it has taken from the system.
     SDL_PumpEvents();
-    int x = 0, y = 0;
-    if (x11.queryPointer(x, y)) {
-        // X11: the X server's answer, wherever the pointer is and wherever the window went since the
-        // pointer last moved.
-    } else if (globalPointer && SDL_GetMouseFocus() != handle) {
-        // Outside the window, the desktop's pointer as it is now. Over it, the position of SDL's last
-        // pointer event: the desktop's pointer may come from a cache that still holds a place the
-        // pointer has long left.
-        int windowX = 0, windowY = 0;
-        SDL_GetGlobalMouseState(&x, &y);
-        SDL_GetWindowPosition(handle, &windowX, &windowY);
-        x -= windowX;
-        y -= windowY;
-    } else {
-        SDL_GetMouseState(&x, &y);
-    }
-    cursorPosition = toClient(x, y);
+    cursorPosition = pointerNow();
 }
 
-vtypes::Vector2 SdlWindow::eventPosition(int x, int y, bool fromTouch) const {
+vtypes::Vector2 SdlWindow::pointerNow() {
+    if (!globalPointer || SDL_GetMouseFocus() == handle) {
+        // Over the window: SDL's place, unless that may be stale.
+        SDL_Point at{0, 0};
+        if (const std::optional<SDL_Point> held = heldPointerPlace()) at = *held;
+        else SDL_GetMouseState(&at.x, &at.y);
+        return toClient(at.x, at.y);
+    }
+    // Off the window, the desktop's pointer as it is now.
+    int x = 0, y = 0, windowX = 0, windowY = 0, w = 0, h = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    SDL_GetWindowPosition(handle, &windowX, &windowY);
+    SDL_GetWindowSize(handle, &w, &h);
+    x -= windowX;
+    y -= windowY;
+    // Off the window yet within its area: another window on top has the pointer, and the game has none
+    // (it draws no cursor and hovers nothing there).
+    if (x >= 0 && y >= 0 && x < w && y < h) return noPointer();
+    return toClient(x, y);
+}
+
+vtypes::Vector2 SdlWindow::eventPosition(int x, int y, bool fromTouch) {
     if (scriptedPointer) return cursorPosition;
-    // X11: an event SDL placed at its place for the pointer, out of step with the X server's, took
-    // place where the server has the pointer. A touch's place is its own.
-    if (pointerCorrection && !fromTouch && x == pointerCorrection->stale.x && y == pointerCorrection->stale.y)
-        return toClient(pointerCorrection->now.x, pointerCorrection->now.y);
-    // A pointer that has left the window is where the frame's sample found it: SDL reports its last
-    // motion there at the window's edge.
+    // A touch's place is its own.
+    if (fromTouch) return toClient(x, y);
+    // A pointer off the window is where the frame's sample found it: SDL reports its last motion
+    // there at the window's edge, or where it went under another window.
     if (globalPointer && SDL_GetMouseFocus() != handle) return cursorPosition;
+    // Placed by SDL at a place that may be stale: the pointer has not moved since the X server's answer.
+    if (const std::optional<SDL_Point> held = heldPointerPlace()) return toClient(held->x, held->y);
     return toClient(x, y);
 }
 
@@ -353,6 +363,13 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
             else ++mouseMoveCount;
         } else {
             mouseMoveCount = 0;
+        }
+        if (event.motion.xrel != 0 || event.motion.yrel != 0) {
+            // The pointer moved: SDL's place is where it is. SDL gives no movement to a motion of its
+            // own making (the first after its pointer focus changed), which stays where the X server
+            // has the pointer.
+            pointerPlaceStale = false;
+            heldPointer.reset();
         }
         {
             // Each event carries where the pointer was then: a jump and a press in one frame act at
@@ -393,6 +410,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
         requestClose();
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        pointerPlaceMayBeStale();
         setFocus(true, minimized);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -410,7 +428,19 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
         followFrameSize();
         dispatchChangedSize();
         break;
+    case SDL_WINDOWEVENT_ENTER:
+        pointerPlaceMayBeStale();
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        // Off the window the desktop's pointer is read: nothing is held for it.
+        pointerPlaceStale = false;
+        heldPointer.reset();
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        pointerPlaceMayBeStale();
+        break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        pointerPlaceMayBeStale();
         // The user resized the frame of a resizable window: sizes set by setResolution were
         // dispatched already. Any other window keeps its client size, its picture scaled to fit.
         if (!minimized) {

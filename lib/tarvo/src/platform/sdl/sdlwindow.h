@@ -86,20 +86,18 @@ private:
     // also steps an animated cursor. `force` applies it even when nothing seems changed.
     void refreshCursor(bool force);
     void releaseHandle();
-    // SDL's place for the pointer and the X server's, in window pixels, when the two differ.
-    struct PointerCorrection {
-        SDL_Point stale{0, 0}, now{0, 0};
-    };
     // The position a pointer event of the window reports, in client pixels: SDL's (x, y) for it,
-    // unless that is SDL's place out of step with the X server's or the pointer has left the window;
-    // a scripted pointer stays where its list put it.
-    vtypes::Vector2 eventPosition(int x, int y, bool fromTouch) const;
-    // On X11, for a batch of events that holds pointer events: SDL's place for the pointer after the
-    // batch and the X server's, when they differ. SDL places a button, and the motion it makes up
-    // when the pointer's focus changes, where the pointer last moved; a window that moved under a
-    // pointer at rest heard of no motion, so that place is one in the window of before. The pointer
-    // has not moved since, so the events SDL placed there took place where the pointer is.
-    std::optional<PointerCorrection> pointerCorrectionFor(const SDL_Event* events, int count) const;
+    // unless SDL's place for the pointer may be stale or the pointer is off the window; a scripted
+    // pointer stays where its list put it.
+    vtypes::Vector2 eventPosition(int x, int y, bool fromTouch);
+    // The pointer as the window has it now, in client pixels (also outside the window).
+    vtypes::Vector2 pointerNow();
+    // SDL's place for the pointer over the window may have gone stale: the window moved or changed
+    // size, fullscreen went on or off, the pointer or the focus came back.
+    void pointerPlaceMayBeStale();
+    // The X server's answer for the pointer, in window pixels, while SDL's place may be stale; asks
+    // the server once after each change that can make it stale. None on other drivers.
+    std::optional<SDL_Point> heldPointerPlace();
     // A resizable windowed client takes the size of its frame; true when that changed the size.
     bool followFrameSize();
     // Dispatches the windowed client size when it differs from the size last dispatched.
@@ -133,8 +131,12 @@ private:
     bool lastFullscreen = false;
     sdl::X11Window x11;  // the window manager's fullscreen, the X server's pointer
     bool windowManagerFullscreen = false;  // the window manager's fullscreen state last read
-    // While a batch of events is translated on X11 with SDL's place for the pointer out of step.
-    std::optional<PointerCorrection> pointerCorrection;
+    // SDL places a button, and the motion it makes up when its pointer focus changes, where the
+    // pointer last moved over the window; after a change that hears of no motion (the window moved
+    // under a pointer at rest) that place is one in the window of before. The X server is then asked
+    // once, and its answer holds until SDL reports the pointer moving or leaving.
+    bool pointerPlaceStale = false;        // ask the X server when the place is next needed
+    std::optional<SDL_Point> heldPointer;  // its answer, in window pixels
 
     // The touch gesture under way: fingers down now and at most, when it began, how far it moved.
     int fingersDown = 0;

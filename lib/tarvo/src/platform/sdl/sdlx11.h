@@ -9,8 +9,9 @@
 // The pointer's place. SDL places a button, and the motion it makes up when the pointer's focus
 // changes, where the pointer last moved over the window; a window that moves under a pointer at rest
 // (leaving fullscreen does) hears of no motion, so that place stays one in the window of before.
-// SDL's answer for the desktop's pointer comes from a cache that only some events refresh, and its
-// window position lags behind the window manager's. The X server knows where the pointer is.
+// The X server knows where the pointer is, but each question is a round trip to it (one across the
+// network on a remote display): the window asks only when SDL's place can have gone stale, and keeps
+// the answer until the pointer moves.
 #pragma once
 
 #include <SDL.h>
@@ -38,7 +39,8 @@ public:
     void leaveFullscreen() const;
 
     // Where the pointer is now, in window pixels from the window's top-left corner (also outside
-    // the window); false when the window is no X11 window or the pointer is on another screen.
+    // the window); false when the window is no X11 window or the pointer is on another screen. A
+    // round trip to the X server.
     bool queryPointer(int& x, int& y) const;
 
 private:
