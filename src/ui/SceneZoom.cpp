@@ -122,6 +122,10 @@ void panZoomedSceneAtEdges(float dt)
     if (windowSize.x <= 0.0f || windowSize.y <= 0.0f)
         return;
     const vtypes::Vector2 cursor = tarvo::window->getCursorPosition();
+    // The game has no pointer (a controller drives it, or another window covers the pointer): no edge
+    // is pointed at.
+    if (cursor == tarvo::Window::noPointer())
+        return;
     const vtypes::Vector2 view = engineViewport()->getSize();
     const vtypes::Vector2 start = root->getPosition();
     vtypes::Vector2 P = start;

@@ -220,6 +220,13 @@ TEST_F(ZoomTest, ThePointerAtTheWindowsEdgeScrollsTheZoomedSceneUntilClamped)
     frames(120);
     expectRoot(2, 0, 0);
 
+    // With no pointer over the game (a controller drives it) no edge is pointed at.
+    zoomTo(2, -400, -300);
+    tarvo::window->changeInputMode(tarvo::CONTROLLER);
+    frames(5);
+    expectRoot(2, -400, -300);
+    tarvo::window->changeInputMode(tarvo::MOUSE);
+
     // Only in the pc idiom.
     cfgMap()["target"] = "tablet";
     frames(1);

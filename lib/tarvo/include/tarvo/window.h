@@ -126,6 +126,9 @@ public:
     // The cursor is not owned; null shows the system arrow.
     virtual void setCursor(Cursor* cursor);
     virtual bool isCursorInside();
+    // A pointer position far off the client area: where the pointer is when the game has none (a
+    // controller drives the game, or another window covers the pointer).
+    static vtypes::Vector2 noPointer() { return vtypes::Vector2(-10000.0f, -10000.0f); }
     virtual void setResolution(int width, int height, bool fullscreen);
     virtual void setResolution(int width, int height);
     virtual void toggleFullscreen();
@@ -227,9 +230,6 @@ protected:
 
     // Clears the frame-rate, touch, cursor, virtual keyboard and input-mode state.
     void resetFrameState();
-    // A pointer position far off the client area: where the pointer is when the game has none (a
-    // controller drives the game, or another window covers the pointer).
-    static vtypes::Vector2 noPointer() { return vtypes::Vector2(-10000.0f, -10000.0f); }
 
     bool created = false;
     ystr name = "Generic";
