@@ -170,6 +170,32 @@ TEST_F(Match3SceneTest, Input_APointerPressOnAnElementSelectsItAndOneBesideTheBo
     EXPECT_EQ(scene->selectedColumn, 2);
 }
 
+// A message box is modal: a press on an element under it selects nothing. Once the box has gone, the
+// same press selects the element.
+TEST_F(Match3SceneTest, Input_APressUnderAMessageBoxLeavesTheBoardAlone)
+{
+    enter();
+    ASSERT_TRUE(runUntilIdle());
+    vorn::LuaInterface::execute(vorn::luaState(), "ui.messageBox{text = 'wait'}", "", "");
+    frame();
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    const vtypes::Rectangle cell = scene->getElement(2, 4)->getBoundingRect(nullptr);
+    const float x = cell.x + cell.w * 0.5f;
+    const float y = cell.y + cell.h * 0.5f;
+    press(x, y);
+    release(x, y);
+    frame();
+    EXPECT_EQ(scene->selectedColumn, -1);
+
+    ui()->dismissMessageBox();
+    frames(70);
+    press(x, y);
+    release(x, y);
+    frame();
+    EXPECT_EQ(scene->selectedColumn, 2);
+    EXPECT_EQ(scene->selectedRow, 4);
+}
+
 TEST_F(Match3SceneTest, Flow_SwapResolvesCollapsesChecksAndCascadesFrameByFrame)
 {
     enter();

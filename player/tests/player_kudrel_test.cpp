@@ -14,6 +14,7 @@
 #include <tarvoui/container.h>
 #include <tarvoui/event.h>
 #include <tarvoui/imagebox.h>
+#include <tarvoui/imagebutton.h>
 #include <tarvoui/tarvoui.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/Config.h>
@@ -294,6 +295,49 @@ TEST_F(PlayerTest, TheStoreSceneShowsTheUpsellScreenAndWiresItsButtons)
     click(kudrel::getUpsellLaterButton());
     ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
     EXPECT_EQ(kudrel::upsellScreen, nullptr);
+}
+
+// The demo's onBuy shows its "Unlocked" box over the store. While the box shows, the store's buttons
+// under it take no click: neither a second Unlock nor Later, a frame after the box was built or seconds
+// later. The box's own button still answers it, and the store stays.
+TEST_F(PlayerTest, ABoxOverTheStoreKeepsTheStoresButtonsFromClicks)
+{
+    makeGame(true);
+    startPlayer([] { cfgMap()["scene"] = "menu.StoreMenu"; });
+    ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
+    ui()->runLua("bought = 0 chapter.onBuy = function() bought = bought + 1 ui.messageBox{text = 'Unlocked'} end");
+    const auto clickAt = [this](tarvoui::Object* object) {
+        ASSERT_NE(object, nullptr);
+        const vtypes::Rectangle rect = object->getBoundingRect(nullptr);
+        const float x = rect.x + rect.w / 2.0f;
+        const float y = rect.y + rect.h / 2.0f;
+        press(x, y);
+        release(x, y);
+        frames(1);
+    };
+    clickAt(kudrel::getUpsellUnlockButton());
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    EXPECT_EQ(LuaInterface::getGlobalString("bought"), "1");
+
+    clickAt(kudrel::getUpsellUnlockButton());
+    frames(90);
+    clickAt(kudrel::getUpsellUnlockButton());
+    clickAt(kudrel::getUpsellLaterButton());
+    EXPECT_EQ(LuaInterface::getGlobalString("bought"), "1");
+    EXPECT_EQ(ui()->getNumQueuedMessageBoxTypes(""), 1);
+
+    tarvoui::Object* ok = nullptr;
+    for (tarvoui::BaseObject* part : ui()->getMessageBoxRoot()->getDescendants())
+        if (auto* button = dynamic_cast<tarvoui::ImageButton*>(part))
+            ok = button;
+    clickAt(ok);
+    EXPECT_FALSE(ui()->isMessageBoxActive());
+    frames(60);
+    EXPECT_FALSE(ui()->isMessageBoxActive());
+    EXPECT_FALSE(session().paused);
+    EXPECT_EQ(activeName(), "menu.StoreMenu");
+    EXPECT_EQ(LuaInterface::getGlobalString("bought"), "1");
 }
 
 TEST_F(PlayerTest, AStoreSceneWithoutUpsellDataShowsItsErrorAndLeavesQuietly)

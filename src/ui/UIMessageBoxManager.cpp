@@ -57,11 +57,22 @@ void registerInInterface(tarvoui::Object* object)
 tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, const vtypes::Rectangle& rect,
                                   const ystr& image);
 
-// The box's root: the veil over the whole interface, registered in the interface chapter.
+// The box's root, a veil over the whole interface. A box is modal: the veil takes every press that the
+// box's own parts leave, while the box shows and while it fades. What lies under it, the scene or a screen
+// shown in the scene, the interface, is never pressed, whether or not it asks who is under the cursor.
+class Veil : public tarvoui::ImageBox {
+public:
+    using ImageBox::ImageBox;
+
+protected:
+    bool handleMouseDown(int) override { return hitTest == HIT_TEST_ENABLED && isCursorInside(); }
+};
+
+// The box's root, registered in the interface chapter.
 tarvoui::ImageBox* newBoxRoot(const ystr& name)
 {
     const tarvoui::Object* uiRoot = ui()->getRootObject();
-    auto* box = new tarvoui::ImageBox(name, vtypes::Rectangle(0.0f, 0.0f, uiRoot->getWidth(), uiRoot->getHeight()));
+    auto* box = new Veil(name, vtypes::Rectangle(0.0f, 0.0f, uiRoot->getWidth(), uiRoot->getHeight()));
     anchorAllSides(box);
     box->setZOrder(1000);
     registerInInterface(box);
@@ -88,6 +99,25 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
     attachNew(parent, box);
     box->setImageByName(image);
     return box;
+}
+
+// The box's root and every object below it, parents before children.
+yarray<tarvoui::BaseObject*> boxParts(tarvoui::Object* root)
+{
+    yarray<tarvoui::BaseObject*> parts;
+    parts.push_back(root);
+    for (tarvoui::BaseObject* part : root->getDescendants())
+        parts.push_back(part);
+    return parts;
+}
+
+// The Click handler of a part of the box is running: the player is answering the box.
+bool beingAnswered(tarvoui::Object* root)
+{
+    for (tarvoui::BaseObject* part : boxParts(root))
+        if (tarvoui::Event* click = part->getEvent(tarvoui::Event::Click); click && click->isRunning())
+            return true;
+    return false;
 }
 
 void releaseReference(int reference)
@@ -153,41 +183,6 @@ ystr MessageBoxRequest::describeParams() const
 
 // ---- the queue ----
 
-class UIMessageBoxManager::AnsweringFunction : public LuaInterface::LuaFunctionCallbackEvent {
-public:
-    // Takes over the function and the argument references of the handler the game bound, which is
-    // left with none.
-    AnsweringFunction(LuaInterface::LuaFunctionCallbackEvent& bound, tarvoui::Object* box)
-        : LuaFunctionCallbackEvent(bound.functionRef, bound.argumentRefs), box(box)
-    {
-        preCode = bound.preCode;
-        extraCode = kDismissCall;
-        bound.functionRef = LUA_NOREF;
-        bound.argumentRefs.clear();
-    }
-
-    void execute(tarvoui::EventInfo* info) override
-    {
-        // Whatever the function does, the box is no longer being answered once it returns.
-        struct Answering {
-            tarvoui::Watched<tarvoui::Object> before;
-            ~Answering()
-            {
-                if (UIMessageBoxManager* manager = ui())
-                    manager->answering = before;
-            }
-        } answering;
-        if (UIMessageBoxManager* manager = ui()) {
-            answering.before = manager->answering;
-            manager->answering = box.get();
-        }
-        LuaFunctionCallbackEvent::execute(info);
-    }
-
-private:
-    tarvoui::Watched<tarvoui::Object> box;
-};
-
 UIMessageBoxManager::~UIMessageBoxManager()
 {
     // The UI root has released its boxes while its dataset was there; what is left holds no objects.
@@ -245,7 +240,7 @@ void UIMessageBoxManager::sortMessageBoxQueue()
     MessageBoxRequest* shown = current;
     current = nullptr;
     std::unique_ptr<MessageBoxRequest> waiting;
-    if (!answering || shown->shownRoot.get() != answering.get()) {
+    if (!shown->root || !beingAnswered(shown->root)) {
         waiting = std::make_unique<MessageBoxRequest>();
         waiting->type = shown->type;
         waiting->priority = shown->priority;
@@ -313,17 +308,14 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
         else
             createDefaultMessageBox(request);
 
-        // Every clickable part closes the box: before a code callback, after a function callback.
-        yarray<tarvoui::BaseObject*> objects;
-        objects.push_back(request->root);
-        for (tarvoui::BaseObject* object : request->root->getDescendants())
-            objects.push_back(object);
-        for (tarvoui::BaseObject* object : objects) {
+        // Every clickable part closes the box: before a code callback, after a function callback. The
+        // game's handlers stay bound, so that a Click already waiting on a part still runs.
+        for (tarvoui::BaseObject* object : boxParts(request->root)) {
             tarvoui::Event* click = object->getEvent(tarvoui::Event::Click);
             if (auto* code = dynamic_cast<LuaInterface::LuaCallbackEvent*>(click))
-                code->code = "ui.__dismissMessageBox(); " + code->code;
+                code->code = ystr(kDismissCall) + "; " + code->code;
             else if (auto* function = dynamic_cast<LuaInterface::LuaFunctionCallbackEvent*>(click))
-                object->registerEvent(tarvoui::Event::Click, new AnsweringFunction(*function, request->root));
+                function->extraCode = kDismissCall;
         }
     }
     request->root->setAlpha(1);
@@ -435,6 +427,11 @@ void UIMessageBoxManager::destroyMessageBox(MessageBoxRequest* request)
     // The root belongs to its destructor from here on, whatever follows.
     request->root = nullptr;
     request->shownRoot = nullptr;
+    // A box is answered once: a Click still waiting on one of its parts (the second of a double click,
+    // queued in the same frame) is dropped. The blocker below keeps later ones from coming.
+    for (tarvoui::BaseObject* part : boxParts(root))
+        if (tarvoui::Dataset* dataset = part->getDataset())
+            dataset->removeQueuedCallbacks(part->getEvent(tarvoui::Event::Click));
     const ystr blockerName = root->getName() + "/click_blocker";
     bool blocked = false;
     for (tarvoui::Object* child : root->childObjects)

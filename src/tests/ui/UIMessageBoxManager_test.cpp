@@ -185,6 +185,45 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("function(n) answers.a = (answers.a or 0) + n ui.messageBox{type = 'b', priority = 5} end, 1",
                       "'answers.a = (answers.a or 0) + 1 ui.messageBox{type = [[b]], priority = 5}'"));
 
+// A quick double click, or two clicks during one slow frame, over the part of a box the game built: both
+// Clicks wait in the frame's queue before either runs. The first answers the box; the second, on a part of
+// a box that has closed, does nothing. So does a click a few frames later, while the box fades.
+class MessageBoxDoubleClickTest : public MessageBoxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MessageBoxDoubleClickTest, TwoClicksInOneFrameAnswerTheBoxOnce)
+{
+    run(std::string("built, answered = 0, 0 "
+                    "function ui.createMessageBox(root) "
+                    "  built = built + 1 "
+                    "  local part = object.create('ImageBox', 'answer' .. built, root, {x = 100, y = 100, w = 50, h = 50}) "
+                    "  object.assignEvent(part, 'Click', ") +
+        GetParam() +
+        ") "
+        "end "
+        "ui.messageBox{text = 'sure?'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    moveTo(125.0f, 125.0f);
+    frames(1);
+    for (int i = 0; i < 2; ++i) {
+        vorn::testing::mouse(tarvo::MouseEvent::Down, 125.0f, 125.0f, 1);
+        release(125.0f, 125.0f);
+    }
+    frames(1);
+    EXPECT_EQ(lua("built .. ' ' .. answered"), "1 1");
+    EXPECT_FALSE(ui()->isMessageBoxActive());
+    frames(3);
+    press(125.0f, 125.0f);
+    release(125.0f, 125.0f);
+    frames(1);
+    EXPECT_EQ(lua("built .. ' ' .. answered"), "1 1");
+    EXPECT_EQ(trace(), (std::vector<std::string>{"OnGamePaused()", "OnGameUnpaused()"}));
+    EXPECT_FALSE(ui()->isErrorShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxDoubleClickTest,
+                         ::testing::Values("function() answered = answered + 1 end", "'answered = answered + 1'"));
+
 TEST_F(MessageBoxTest, ARunStartedWhilePausedLeavesThePause)
 {
     setSessionPaused(true);

@@ -49,6 +49,8 @@ class Event {
 public:
     virtual ~Event() = default;
     virtual void execute(EventInfo* args) = 0;
+    // A queued call of this handler is running now.
+    bool isRunning() const { return runningCalls > 0; }
 
     static const ystr RegisteredInDataset;
     static const ystr UnregisteredFromDataset;

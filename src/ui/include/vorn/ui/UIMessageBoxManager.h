@@ -86,10 +86,6 @@ protected:
     void releaseMessageBoxes();
 
 private:
-    // The click handler a function callback of a box's part becomes: the same function, then the box
-    // closes. The box is being answered while the function runs.
-    class AnsweringFunction;
-
     void sortMessageBoxQueue();
     void createMessageBox(MessageBoxRequest* request);
     void callLuaCreateMessageBox(MessageBoxRequest* request);
@@ -100,9 +96,6 @@ private:
     yarray<MessageBoxRequest*> queue;
     MessageBoxRequest* current = nullptr;
     int shownCount = 0;
-    // The root of the showing box while the function of its answer runs: a higher box that function queues
-    // closes it for good rather than sending it back to the queue.
-    tarvoui::Watched<tarvoui::Object> answering;
 };
 
 } // namespace vorn
