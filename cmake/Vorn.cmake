@@ -1,6 +1,11 @@
 # Shared build settings and helpers for every Vorn target.
 
 add_compile_options(-Wall -Wextra)
+# lld links the large sanitizer binaries several times faster than the default linker.
+find_program(VORN_LLD ld.lld)
+if(VORN_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 if(VORN_TSAN AND (VORN_SANITIZE OR VORN_FUZZ))
   message(FATAL_ERROR "VORN_TSAN cannot be combined with VORN_SANITIZE or VORN_FUZZ")
@@ -65,6 +70,16 @@ if(VORN_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
+# A test binary compiles its sources in batches of VORN_TEST_BATCH, each batch as one file: most of a
+# test source's compile is GoogleTest's templates and the engine's headers, which a batch instantiates once instead
+# of once a source. The sources of one binary therefore share a scope: their file-local names must differ.
+set(VORN_TEST_BATCH 6 CACHE STRING "Test sources compiled together as one file (0: each alone)")
+function(vorn_join_test_sources target)
+  if(VORN_TEST_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VORN_TEST_BATCH})
+  endif()
+endfunction()
+
 # Every test binary and every fuzz target joins one of these, so a tree can build just what it runs.
 add_custom_target(vorn_tests)
 add_custom_target(vorn_fuzzers)
@@ -96,6 +111,7 @@ function(vorn_add_test name)
   target_compile_definitions(${name} PRIVATE VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   target_compile_options(${name} PRIVATE ${vorn_test_code_options})
   target_precompile_headers(${name} REUSE_FROM vorn_test_pch)
+  vorn_join_test_sources(${name})
   set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
           "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1" ${T_ENVIRONMENT})
   if(NOT T_EACH_CASE AND NOT VORN_TEST_EACH_CASE)

@@ -14,9 +14,9 @@ using namespace tarvoui;
 namespace {
 
 // An object that records the notifications it hears.
-class Probe : public Object {
+class BaseProbe : public Object {
 public:
-    explicit Probe(const ystr& name, int z = 0) : Object(name, vtypes::Rectangle(0, 0, 10, 10)) { zOrder = z; }
+    explicit BaseProbe(const ystr& name, int z = 0) : Object(name, vtypes::Rectangle(0, 0, 10, 10)) { zOrder = z; }
     void notifyEvent(const ystr& type, EventInfo*) override { heard.push_back(type); }
     std::vector<std::string> heard;
 };
@@ -89,7 +89,7 @@ TEST(BaseObject, GetsAndSetsItsPropertiesAsText) {
 }
 
 TEST(BaseObject, EnabledChangeIsNotifiedOnlyWhenTheFlagChanges) {
-    Probe probe("p");
+    BaseProbe probe("p");
     probe.setProperty("enabled", "1");
     EXPECT_TRUE(probe.heard.empty());
     probe.setProperty("enabled", "false");
@@ -99,9 +99,9 @@ TEST(BaseObject, EnabledChangeIsNotifiedOnlyWhenTheFlagChanges) {
 }
 
 TEST(BaseObject, ZOrderChangeResortsTheSiblingsStably) {
-    Probe parent("parent");
-    Probe a("a", 0), b("b", 5), c("c", 3), d("d", 5), e("e", 9);
-    for (Probe* child : {&a, &b, &c, &d, &e})
+    BaseProbe parent("parent");
+    BaseProbe a("a", 0), b("b", 5), c("c", 3), d("d", 5), e("e", 9);
+    for (BaseProbe* child : {&a, &b, &c, &d, &e})
         parent.attachChild(child);
     EXPECT_EQ(names(parent.childObjects), (std::vector<std::string>{"a", "c", "b", "d", "e"}));
     // c joins the fives behind b and d, which keep their order; a list is re-sorted after each change.
@@ -111,12 +111,12 @@ TEST(BaseObject, ZOrderChangeResortsTheSiblingsStably) {
     EXPECT_EQ(names(parent.childObjects), (std::vector<std::string>{"a", "c", "b", "d", "e"}));
     e.setProperty("zorder", "-1");
     EXPECT_EQ(names(parent.childObjects), (std::vector<std::string>{"e", "a", "c", "b", "d"}));
-    for (Probe* child : {&a, &b, &c, &d, &e})
+    for (BaseProbe* child : {&a, &b, &c, &d, &e})
         parent.detachChild(child);
 }
 
 TEST(BaseObject, TreeQueries) {
-    Probe root("root"), a("A"), b("B"), a1("A1"), b1("B1");
+    BaseProbe root("root"), a("A"), b("B"), a1("A1"), b1("B1");
     StepAnimator x("X"), y("Y");
     root.attachChild(&a);
     root.attachChild(&b);
@@ -152,12 +152,12 @@ TEST(BaseObject, TreeQueries) {
 }
 
 TEST(BaseObject, CollectsTheObjectsOfATypeInTreeOrder) {
-    class Marked : public Probe {
+    class Marked : public BaseProbe {
     public:
-        using Probe::Probe;
+        using BaseProbe::BaseProbe;
     };
     Marked root("root"), a1("A1"), b("B");
-    Probe a("A"), b1("B1");
+    BaseProbe a("A"), b1("B1");
     StepAnimator x("X");
     root.attachChild(&a);
     root.attachChild(&x);
@@ -182,7 +182,7 @@ TEST(BaseObject, CollectsTheObjectsOfATypeInTreeOrder) {
 }
 
 TEST(BaseObject, AttachAndDetachCheckTheParent) {
-    Probe p("p"), q("q"), child("c");
+    BaseProbe p("p"), q("q"), child("c");
     p.attachChild(&child);
     EXPECT_EQ(child.heard, std::vector<std::string>{"AttachedToObject"});
     EXPECT_THROW(q.attachChild(&child), _ObjectHasParentException);

@@ -19,9 +19,9 @@ using tarvoui::testing::recordTo;
 
 namespace {
 
-class Probe : public Object {
+class EventProbe : public Object {
 public:
-    explicit Probe(const ystr& name) : Object(name, vtypes::Rectangle(0, 0, 10, 10)) {}
+    explicit EventProbe(const ystr& name) : Object(name, vtypes::Rectangle(0, 0, 10, 10)) {}
     void notifyEvent(const ystr& type, EventInfo*) override { heard.push_back(type); }
     std::vector<std::string> heard;
 };
@@ -32,14 +32,14 @@ protected:
         UiTest::SetUp();
         dataset = new Dataset("", "events");
         dataset->load();  // owns what is registered from now on
-        a = new Probe("a");
-        b = new Probe("b");
+        a = new EventProbe("a");
+        b = new EventProbe("b");
         dataset->registerObjects(a);
         dataset->registerObjects(b);
     }
     Dataset* dataset = nullptr;
-    Probe* a = nullptr;
-    Probe* b = nullptr;
+    EventProbe* a = nullptr;
+    EventProbe* b = nullptr;
     std::vector<std::string> log;
 };
 
@@ -76,7 +76,7 @@ TEST_F(EventsTest, AHandlerRaisingItsOwnEventIsCappedPerStepAndTheRestRunsNext) 
     constexpr int cap = int(Dataset::maxRaisedCallsPerStep);
     auto* queue = new QueueBlocks("", "echo");
     queue->load();
-    auto* echo = new Probe("echo");
+    auto* echo = new EventProbe("echo");
     queue->registerObjects(echo);
     int calls = 0;
     const int chain = 2 * cap + cap / 2;  // the handler stops raising after this many calls
@@ -272,14 +272,14 @@ TEST_F(EventsTest, DestroyingAReceiverDropsItsQueuedCalls) {
 TEST_F(EventsTest, AHandlerThatEndsItsOwnBindingRunsToItsEnd) {
     struct Case {
         const char* name;
-        std::function<void(Probe*)> end;
+        std::function<void(EventProbe*)> end;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"destroyed", [this](Probe* p) { dataset->destroyObjects(p); }, {"words of destroyed", "b"}},
-        {"unbound", [](Probe* p) { p->unregisterEvent("Click"); }, {"words of unbound", "b"}},
+        {"destroyed", [this](EventProbe* p) { dataset->destroyObjects(p); }, {"words of destroyed", "b"}},
+        {"unbound", [](EventProbe* p) { p->unregisterEvent("Click"); }, {"words of unbound", "b"}},
         {"replaced",
-         [this](Probe* p) {
+         [this](EventProbe* p) {
              p->registerEvent("Click", recordTo(log, "replacement"));
              p->triggerEvent("Click", nullptr);
          },
@@ -288,7 +288,7 @@ TEST_F(EventsTest, AHandlerThatEndsItsOwnBindingRunsToItsEnd) {
     b->registerEvent("Click", recordTo(log, "b"));
     for (const Case& c : cases) {
         log.clear();
-        auto* p = new Probe(c.name);
+        auto* p = new EventProbe(c.name);
         dataset->registerObjects(p);
         // Long enough to live on the heap, inside the handler.
         const std::string words = std::string("words of ") + c.name;
@@ -307,7 +307,7 @@ TEST_F(EventsTest, AHandlerThatEndsItsOwnBindingRunsToItsEnd) {
 TEST_F(EventsTest, AHandlerMayDeleteTheDatasetThatRunsIt) {
     auto* doomed = new Dataset("", "doomed");  // runs before "events": datasets go in name order
     doomed->load();
-    auto* member = new Probe("member");
+    auto* member = new EventProbe("member");
     doomed->registerObjects(member);
     const std::string words = "the last words of the doomed dataset";
     doomed->registerEvent("Close", new FunctionEvent([this, doomed, words](EventInfo*) {
@@ -329,7 +329,7 @@ TEST_F(EventsTest, AHandlerMayDeleteTheDatasetThatRunsIt) {
 TEST_F(EventsTest, AHandlersRecordOutlivesWhatItDoesToTheQueue) {
     struct Case {
         const char* name;
-        std::function<void(Dataset*, Probe*)> act;
+        std::function<void(Dataset*, EventProbe*)> act;
         std::vector<std::string> expected;
         int followUps;
         bool deletesDataset;
@@ -337,7 +337,7 @@ TEST_F(EventsTest, AHandlersRecordOutlivesWhatItDoesToTheQueue) {
     const std::string text = "a text long enough to live on the heap";
     const Case cases[] = {
         {"grows",
-         [](Dataset*, Probe* q) {
+         [](Dataset*, EventProbe* q) {
              for (int i = 0; i < 700; ++i) {
                  q->triggerEvent("FollowUp", nullptr);
                  q->triggerEvent("Other", nullptr);
@@ -345,17 +345,17 @@ TEST_F(EventsTest, AHandlersRecordOutlivesWhatItDoesToTheQueue) {
              q->unregisterEvent("Other");
          },
          {text, "q"}, 700, false},
-        {"nested", [](Dataset* d, Probe*) { d->processEvents(); }, {"q", text}, 0, false},
-        {"unloads", [](Dataset* d, Probe*) { d->unload(); }, {text}, 0, false},
-        {"deletes", [](Dataset* d, Probe*) { delete d; }, {text}, 0, true},
+        {"nested", [](Dataset* d, EventProbe*) { d->processEvents(); }, {"q", text}, 0, false},
+        {"unloads", [](Dataset* d, EventProbe*) { d->unload(); }, {text}, 0, false},
+        {"deletes", [](Dataset* d, EventProbe*) { delete d; }, {text}, 0, true},
     };
     for (const Case& c : cases) {
         log.clear();
         int followUps = 0;
         auto* d = new Dataset("", c.name);
         d->load();
-        auto* p = new Probe("p");
-        auto* q = new Probe("q");
+        auto* p = new EventProbe("p");
+        auto* q = new EventProbe("q");
         d->registerObjects(p);
         d->registerObjects(q);
         p->registerEvent("Click", new FunctionEvent([this, &c, d, q](EventInfo* info) {
@@ -378,13 +378,13 @@ TEST_F(EventsTest, AHandlersRecordOutlivesWhatItDoesToTheQueue) {
 }
 
 TEST_F(EventsTest, ReceiverWithoutADatasetRefusesToRaise) {
-    Probe loose("loose");
+    EventProbe loose("loose");
     loose.registerEvent("Click", recordTo(log, "loose"));
     EXPECT_FALSE(loose.triggerEvent("Click", nullptr));
 }
 
 TEST_F(EventsTest, FocusMovesWithLossBeforeGain) {
-    for (Probe* p : {a, b}) {
+    for (EventProbe* p : {a, b}) {
         const std::string n = p->getName();
         p->registerEvent("FocusGained", recordTo(log, n + ".gained"));
         p->registerEvent("FocusLost", recordTo(log, n + ".lost"));

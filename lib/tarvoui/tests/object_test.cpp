@@ -24,9 +24,9 @@ using vtypes::Rectangle;
 using vtypes::Vector2;
 
 // An object that writes down the notifications it receives.
-class Probe : public Object {
+class ObjectProbe : public Object {
 public:
-    Probe(const ystr& name, Rectangle rect, std::vector<std::string>* journal = nullptr)
+    ObjectProbe(const ystr& name, Rectangle rect, std::vector<std::string>* journal = nullptr)
         : Object(name, rect), journal(journal) {}
     void notifyEvent(const ystr& type, tarvoui::EventInfo*) override {
         notifications.push_back(type);
@@ -141,10 +141,10 @@ TEST(Object, ANumberSetLeavesTheStateItsTextLeaves) {
     for (const auto& d : descriptions) {
         for (double number : kSetNumbers) {
             std::vector<std::string> textJournal, numberJournal;
-            Probe byText("t", Rectangle(1, 2, 30, 40), &textJournal);
-            Probe byNumber("t", Rectangle(1, 2, 30, 40), &numberJournal);
-            Probe childOfText("c", Rectangle(1, 1, 5, 5), &textJournal);
-            Probe childOfNumber("c", Rectangle(1, 1, 5, 5), &numberJournal);
+            ObjectProbe byText("t", Rectangle(1, 2, 30, 40), &textJournal);
+            ObjectProbe byNumber("t", Rectangle(1, 2, 30, 40), &numberJournal);
+            ObjectProbe childOfText("c", Rectangle(1, 1, 5, 5), &textJournal);
+            ObjectProbe childOfNumber("c", Rectangle(1, 1, 5, 5), &numberJournal);
             childOfText.anchorRight = childOfNumber.anchorRight = true;
             byText.attachChild(&childOfText);
             byNumber.attachChild(&childOfNumber);
@@ -286,10 +286,10 @@ TEST(Object, AnchorWords) {
 
 TEST(Object, ResizeMovesAndStretchesChildrenByTheirAnchors) {
     Object parent("p", Rectangle(0, 0, 200, 100));
-    Probe leftOnly("l", Rectangle(10, 0, 50, 10));
-    Probe rightOnly("r", Rectangle(10, 0, 50, 10));
-    Probe neither("n", Rectangle(10, 0, 50, 10));
-    Probe both("b", Rectangle(10, 0, 50, 10));
+    ObjectProbe leftOnly("l", Rectangle(10, 0, 50, 10));
+    ObjectProbe rightOnly("r", Rectangle(10, 0, 50, 10));
+    ObjectProbe neither("n", Rectangle(10, 0, 50, 10));
+    ObjectProbe both("b", Rectangle(10, 0, 50, 10));
     rightOnly.anchorLeft = false;
     rightOnly.anchorRight = true;
     neither.anchorLeft = false;
@@ -333,7 +333,7 @@ TEST(Object, RetainedAspectGrowsTheOtherAxis) {
 TEST(Object, AttachAndDetachNotifyAndRefuseWrongParents) {
     std::vector<std::string> journal;
     Object a("a", Rectangle()), b("b", Rectangle());
-    Probe child("c", Rectangle(), &journal);
+    ObjectProbe child("c", Rectangle(), &journal);
     a.attachChild(&child);
     EXPECT_THROW(b.attachChild(&child), tarvoui::_ObjectHasParentException);
     EXPECT_EQ(child.getParent(), &a);

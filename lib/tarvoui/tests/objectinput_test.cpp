@@ -23,9 +23,9 @@ using vtypes::Vector2;
 
 // An object that writes its input reactions and draws into a shared journal; each handler's answer can
 // be set.
-class Probe : public Object {
+class InputProbe : public Object {
 public:
-    Probe(const ystr& name, Rectangle rect, std::vector<std::string>& journal) : Object(name, rect), journal(journal) {}
+    InputProbe(const ystr& name, Rectangle rect, std::vector<std::string>& journal) : Object(name, rect), journal(journal) {}
 
     bool takeDown = false, takeUp = false, takeKey = false;
     std::function<void()> onDraw;
@@ -50,9 +50,9 @@ private:
 
 class Tree {
 public:
-    Probe* add(const ystr& name, Rectangle rect, Object* parent = nullptr) {
-        objects.push_back(std::make_unique<Probe>(name, rect, journal));
-        Probe* probe = objects.back().get();
+    InputProbe* add(const ystr& name, Rectangle rect, Object* parent = nullptr) {
+        objects.push_back(std::make_unique<InputProbe>(name, rect, journal));
+        InputProbe* probe = objects.back().get();
         if (parent)
             parent->attachChild(probe);
         return probe;
@@ -60,7 +60,7 @@ public:
     std::vector<std::string> take() { return std::exchange(journal, {}); }
 
     std::vector<std::string> journal;
-    std::vector<std::unique_ptr<Probe>> objects;
+    std::vector<std::unique_ptr<InputProbe>> objects;
 };
 
 // ------------------------------------------------------------------------------------------ hit tests
@@ -68,22 +68,22 @@ public:
 // Objects of every kind the hit test treats apart: rotated, scaled, clipped, transparent, nearly flat,
 // passive, recursively passive, disabled, z-ordered, tested by a callback, invisible, and a child of a
 // turned parent.
-Probe* addHitTestObjects(Tree& tree) {
-    Probe* root = tree.add("root", Rectangle(0, 0, 1000, 1000));
+InputProbe* addHitTestObjects(Tree& tree) {
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 1000, 1000));
     tree.add("rotated", Rectangle(100, 100, 100, 40), root)->setAngle(90);  // covers x 130..170, y 70..170
     tree.add("scaled", Rectangle(300, 100, 50, 50), root)->setScale(2, 2);  // covers 275..375, 75..175
-    Probe* clipper = tree.add("clipper", Rectangle(500, 100, 100, 100), root);
+    InputProbe* clipper = tree.add("clipper", Rectangle(500, 100, 100, 100), root);
     tree.add("clipped", Rectangle(50, 50, 100, 100), clipper)->clip = true;
-    Probe* transparent = tree.add("transparent", Rectangle(700, 100, 100, 100), root);
+    InputProbe* transparent = tree.add("transparent", Rectangle(700, 100, 100, 100), root);
     transparent->setAlpha(0);
     tree.add("underTransparent", Rectangle(0, 0, 50, 50), transparent);
-    Probe* tiny = tree.add("tiny", Rectangle(700, 300, 100, 100), root);
+    InputProbe* tiny = tree.add("tiny", Rectangle(700, 300, 100, 100), root);
     tiny->setScale(0.00005f, 1);
     tree.add("underTiny", Rectangle(0, 0, 100, 100), tiny);
-    Probe* passive = tree.add("passive", Rectangle(100, 300, 100, 100), root);
+    InputProbe* passive = tree.add("passive", Rectangle(100, 300, 100, 100), root);
     passive->hitTest = Object::HIT_TEST_DISABLED;
     tree.add("active", Rectangle(0, 0, 50, 50), passive);
-    Probe* recursive = tree.add("recursive", Rectangle(300, 300, 100, 100), root);
+    InputProbe* recursive = tree.add("recursive", Rectangle(300, 300, 100, 100), root);
     recursive->hitTest = Object::HIT_TEST_DISABLED_RECURSIVE;
     tree.add("hidden", Rectangle(0, 0, 50, 50), recursive);
     tree.add("off", Rectangle(500, 300, 100, 100), root)->enabled = false;
@@ -94,7 +94,7 @@ Probe* addHitTestObjects(Tree& tree) {
         return x >= 300 && x < 320 && y >= 500 && y < 600;
     };
     tree.add("invisible", Rectangle(500, 500, 100, 100), root)->setVisible(false);
-    Probe* turned = tree.add("turned", Rectangle(700, 500, 200, 200), root);
+    InputProbe* turned = tree.add("turned", Rectangle(700, 500, 200, 200), root);
     turned->setAngle(45);
     tree.add("turnedChild", Rectangle(100, 0, 100, 100), turned);
     return root;
@@ -102,7 +102,7 @@ Probe* addHitTestObjects(Tree& tree) {
 
 TEST(ObjectHitTest, FindsTheTopmostHitTestableObjectUnderAPoint) {
     Tree tree;
-    Probe* root = addHitTestObjects(tree);
+    InputProbe* root = addHitTestObjects(tree);
 
     struct Case {
         Vector2 point;
@@ -128,9 +128,9 @@ TEST(ObjectHitTest, FindsTheTopmostHitTestableObjectUnderAPoint) {
 // within the object, else none.
 TEST(ObjectHitTest, WithinASubtreeTheAnswerIsTheWholeTreesWhenItLiesThere) {
     Tree tree;
-    Probe* root = addHitTestObjects(tree);
+    InputProbe* root = addHitTestObjects(tree);
     // A subtree under an overlapping sibling drawn above it, and one under a sibling it overlaps.
-    Probe* below = tree.add("below", Rectangle(0, 700, 300, 200), root);
+    InputProbe* below = tree.add("below", Rectangle(0, 700, 300, 200), root);
     tree.add("belowChild", Rectangle(0, 0, 200, 100), below);
     tree.add("above", Rectangle(100, 750, 300, 200), root);
     int inside = 0;
@@ -147,14 +147,14 @@ TEST(ObjectHitTest, WithinASubtreeTheAnswerIsTheWholeTreesWhenItLiesThere) {
     }
     EXPECT_GT(inside, 0);
     // An object outside the tree holds no answer.
-    Probe* stray = tree.add("stray", Rectangle(0, 0, 1000, 1000));
+    InputProbe* stray = tree.add("stray", Rectangle(0, 0, 1000, 1000));
     EXPECT_EQ(root->getChildUnderPointWithin(stray, 5, 5), nullptr);
 }
 
 TEST(ObjectHitTest, ChildUnderCursorIsKeptUntilCleared) {
     Tree tree;
-    Probe* root = tree.add("root", Rectangle(0, 0, 100, 100));
-    Probe* child = tree.add("child", Rectangle(0, 0, 10, 10), root);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 100, 100));
+    InputProbe* child = tree.add("child", Rectangle(0, 0, 10, 10), root);
     const Vector2 saved = tarvoui::getCursorPosition();
     tarvoui::setCursorPosition(Vector2(5, 5));
     EXPECT_EQ(root->getChildUnderCursor(), child);
@@ -170,10 +170,10 @@ TEST(ObjectHitTest, ChildUnderCursorIsKeptUntilCleared) {
 // not at the next update.
 TEST(ObjectHitTest, DetachedSubtreeLeavesNoCachedObjectUnderTheCursorAbove) {
     Tree tree;
-    Probe* root = tree.add("root", Rectangle(0, 0, 100, 100));
-    Probe* middle = tree.add("middle", Rectangle(0, 0, 50, 50), root);
-    Probe* panel = tree.add("panel", Rectangle(0, 0, 20, 20), middle);
-    Probe* leaf = tree.add("leaf", Rectangle(0, 0, 10, 10), panel);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 100, 100));
+    InputProbe* middle = tree.add("middle", Rectangle(0, 0, 50, 50), root);
+    InputProbe* panel = tree.add("panel", Rectangle(0, 0, 20, 20), middle);
+    InputProbe* leaf = tree.add("leaf", Rectangle(0, 0, 10, 10), panel);
     const Vector2 saved = tarvoui::getCursorPosition();
     tarvoui::setCursorPosition(Vector2(5, 5));
     EXPECT_EQ(root->getChildUnderCursor(), leaf);
@@ -188,9 +188,9 @@ TEST(ObjectHitTest, DetachedSubtreeLeavesNoCachedObjectUnderTheCursorAbove) {
 
 TEST(ObjectInput, PressGoesToTheTopmostTakerOnly) {
     Tree tree;
-    Probe* root = tree.add("root", Rectangle(0, 0, 100, 100));
-    Probe* low = tree.add("low", Rectangle(0, 0, 10, 10), root);
-    Probe* high = tree.add("high", Rectangle(0, 0, 10, 10), root);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 100, 100));
+    InputProbe* low = tree.add("low", Rectangle(0, 0, 10, 10), root);
+    InputProbe* high = tree.add("high", Rectangle(0, 0, 10, 10), root);
     low->setProperty("zorder", "1");
     high->setProperty("zorder", "5");
     low->takeDown = high->takeDown = true;
@@ -204,8 +204,8 @@ TEST(ObjectInput, PressGoesToTheTopmostTakerOnly) {
 
 TEST(ObjectInput, HitTestModesGatePressesButNotKeys) {
     Tree tree;
-    Probe* root = tree.add("root", Rectangle(0, 0, 100, 100));
-    Probe* child = tree.add("child", Rectangle(0, 0, 10, 10), root);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 100, 100));
+    InputProbe* child = tree.add("child", Rectangle(0, 0, 10, 10), root);
     root->hitTest = Object::HIT_TEST_DISABLED;
     EXPECT_FALSE(root->onMouseDown(1));
     EXPECT_EQ(tree.take(), (std::vector<std::string>{"child:down", "root:down"}));
@@ -221,8 +221,8 @@ TEST(ObjectInput, HitTestModesGatePressesButNotKeys) {
 
 TEST(ObjectInput, DisabledTransparentAndHiddenObjectsTakeNothingNorDoTheirChildren) {
     Tree tree;
-    Probe* root = tree.add("root", Rectangle(0, 0, 100, 100));
-    Probe* middle = tree.add("middle", Rectangle(0, 0, 50, 50), root);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 100, 100));
+    InputProbe* middle = tree.add("middle", Rectangle(0, 0, 50, 50), root);
     tree.add("leaf", Rectangle(0, 0, 10, 10), middle)->takeKey = true;
     const std::function<void()> states[] = {[&] { middle->enabled = false; }, [&] { middle->setAlpha(0); },
                                             [&] { middle->setVisible(false); }};
@@ -245,10 +245,10 @@ TEST(ObjectInput, DisabledTransparentAndHiddenObjectsTakeNothingNorDoTheirChildr
 
 TEST(ObjectInput, ReleaseTakenByAChildCancelsTheParentAndEverythingAbove) {
     Tree tree;
-    Probe* root = tree.add("root", Rectangle(0, 0, 100, 100));
-    Probe* a = tree.add("a", Rectangle(), root);
-    Probe* b = tree.add("b", Rectangle(), root);
-    Probe* c = tree.add("c", Rectangle(), root);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 100, 100));
+    InputProbe* a = tree.add("a", Rectangle(), root);
+    InputProbe* b = tree.add("b", Rectangle(), root);
+    InputProbe* c = tree.add("c", Rectangle(), root);
     tree.add("cChild", Rectangle(), c);
     a->setProperty("zorder", "1");
     b->setProperty("zorder", "2");
@@ -269,8 +269,8 @@ class ObjectInputWithDataset : public tarvoui::testing::UiTest {};
 
 TEST_F(ObjectInputWithDataset, PressOnAHitTestableObjectClearsTheFocus) {
     Tree tree;
-    Probe* root = tree.add("root", Rectangle(0, 0, 100, 100));
-    Probe* field = tree.add("field", Rectangle(0, 0, 10, 10), root);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 100, 100));
+    InputProbe* field = tree.add("field", Rectangle(0, 0, 10, 10), root);
     tarvoui::Dataset dataset("", "input");
     dataset.registerObjects(root);
     field->setFocused(true);
@@ -303,9 +303,9 @@ vtypes::Vector2 apply(const vtypes::Matrix4& m, Vector2 p) {
 }
 
 TEST_F(ObjectDrawing, DrawSpaceMatchesTheHitTestTransform) {
-    Probe* root = tree.add("root", Rectangle(40, 30, 400, 300));
-    Probe* middle = tree.add("middle", Rectangle(20, 10, 200, 100), root);
-    Probe* leaf = tree.add("leaf", Rectangle(5, 7, 60, 20), middle);
+    InputProbe* root = tree.add("root", Rectangle(40, 30, 400, 300));
+    InputProbe* middle = tree.add("middle", Rectangle(20, 10, 200, 100), root);
+    InputProbe* leaf = tree.add("leaf", Rectangle(5, 7, 60, 20), middle);
     root->setAngle(30);
     middle->setScale(1.5f, -0.5f);
     middle->setCenter(10, 80);
@@ -325,9 +325,9 @@ TEST_F(ObjectDrawing, DrawSpaceMatchesTheHitTestTransform) {
 }
 
 TEST_F(ObjectDrawing, ClippedChildDrawsIntoItsParentsBoundsAndRestoresTheView) {
-    Probe* root = tree.add("root", Rectangle(0, 0, 800, 600));
-    Probe* parent = tree.add("parent", Rectangle(100, 100, 200, 100), root);
-    Probe* child = tree.add("child", Rectangle(150, 50, 200, 200), parent);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 800, 600));
+    InputProbe* parent = tree.add("parent", Rectangle(100, 100, 200, 100), root);
+    InputProbe* child = tree.add("child", Rectangle(150, 50, 200, 200), parent);
     child->clip = true;
     Rectangle viewport, projection;
     child->onDraw = [&] {
@@ -355,8 +355,8 @@ TEST_F(ObjectDrawing, ClippedChildDrawsIntoItsParentsBoundsAndRestoresTheView) {
 }
 
 TEST_F(ObjectDrawing, InvisibleTransparentAndFlatObjectsSkipTheirSubtree) {
-    Probe* root = tree.add("root", Rectangle(0, 0, 800, 600));
-    Probe* middle = tree.add("middle", Rectangle(0, 0, 10, 10), root);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 800, 600));
+    InputProbe* middle = tree.add("middle", Rectangle(0, 0, 10, 10), root);
     tree.add("leaf", Rectangle(0, 0, 10, 10), middle);
     const std::function<void()> states[] = {[&] { middle->setVisible(false); }, [&] { middle->setAlpha(0); },
                                             [&] { middle->setScale(0.00005f, 1); }};
@@ -371,9 +371,9 @@ TEST_F(ObjectDrawing, InvisibleTransparentAndFlatObjectsSkipTheirSubtree) {
 }
 
 TEST_F(ObjectDrawing, DebugOverlayShowsFillOutlineAndPivot) {
-    Probe* root = tree.add("root", Rectangle(0, 0, 40, 20));
-    Probe* blocked = tree.add("blocked", Rectangle(0, 0, 10, 10), root);
-    Probe* under = tree.add("under", Rectangle(0, 0, 10, 10), blocked);
+    InputProbe* root = tree.add("root", Rectangle(0, 0, 40, 20));
+    InputProbe* blocked = tree.add("blocked", Rectangle(0, 0, 10, 10), root);
+    InputProbe* under = tree.add("under", Rectangle(0, 0, 10, 10), blocked);
     blocked->hitTest = Object::HIT_TEST_DISABLED_RECURSIVE;
     blocked->debugColor = tarvo::Color(0, 0, 0, 0);
     under->debugColor = tarvo::Color(0, 0, 0, 0);

@@ -31,13 +31,13 @@ const char* const kScene = R"(
   </Object>
 )";
 
-void expectVector(vtypes::Vector3 actual, vtypes::Vector3 expected) {
+void expectBound(vtypes::Vector3 actual, vtypes::Vector3 expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f);
     EXPECT_NEAR(actual.y, expected.y, 1e-4f);
     EXPECT_NEAR(actual.z, expected.z, 1e-4f);
 }
 
-void expectVector(vtypes::Vector2 actual, vtypes::Vector2 expected) {
+void expectBound(vtypes::Vector2 actual, vtypes::Vector2 expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-4f);
     EXPECT_NEAR(actual.y, expected.y, 1e-4f);
 }
@@ -92,13 +92,13 @@ TEST_F(Bindings, ObjectsFindTheirPartsByName) {
 
     // The emitter sits where the object's centre is, relative to the centre of the space object:
     // (150 + 25, 120 + 5) is (75, 25) in the space object, (-25, -25) from its centre.
-    expectVector(smoke(sys)->getPosition(), {-25, -25, 0});
-    expectVector(smoke(sys)->getDimensions(), {10, 10, 1});  // the object's size
+    expectBound(smoke(sys)->getPosition(), {-25, -25, 0});
+    expectBound(smoke(sys)->getDimensions(), {10, 10, 1});  // the object's size
     // Updating again keeps the binding and the values.
     smoke(sys)->setDimensions(vtypes::Vector3(3, 3, 3));
     root->update(0.0f);
     EXPECT_EQ(at->getBoundEmitter(), smoke(sys));
-    expectVector(smoke(sys)->getDimensions(), {3, 3, 3});
+    expectBound(smoke(sys)->getDimensions(), {3, 3, 3});
 
     // A space object advances and draws its space; the other spaces of the system stay still.
     root->update(1.0f);
@@ -198,25 +198,25 @@ TEST_F(Bindings, EmitterFollowsARotatedAndScaledParent) {
     root->draw();
     // The centre (25, 5) of the arm is (5, -15) from its pivot, (10, -30) scaled, (-30, -10) turned: at
     // (140, 130), which is (40, 30) in the space object and (-60, -20) from its centre.
-    expectVector(emitter->getPosition(), {-60, -20, 0});
+    expectBound(emitter->getPosition(), {-60, -20, 0});
     // The direction range turns the other way round, z untouched; the size range doubles.
-    expectVector(emitter->getMinDirection(), {0, -1, 0});
-    expectVector(emitter->getMaxDirection(), {0, -2, 5});
-    expectVector(emitter->getMinSize(), {2, 4});
-    expectVector(emitter->getMaxSize(), {6, 8});
+    expectBound(emitter->getMinDirection(), {0, -1, 0});
+    expectBound(emitter->getMaxDirection(), {0, -2, 5});
+    expectBound(emitter->getMinSize(), {2, 4});
+    expectBound(emitter->getMaxSize(), {6, 8});
 
     // The same scale on the space object leaves the sizes as they were.
     view->setScale(2.0f, 2.0f);
     root->draw();
-    expectVector(emitter->getMinSize(), {1, 2});
-    expectVector(emitter->getMaxSize(), {3, 4});
+    expectBound(emitter->getMinSize(), {1, 2});
+    expectBound(emitter->getMaxSize(), {3, 4});
 
     // Hidden, the object no longer moves its emitter, which keeps emitting while enabled.
     at->setVisible(false);
     const vtypes::Vector3 kept = emitter->getPosition();
     arm->setPosition(0, 0);
     root->draw();
-    expectVector(emitter->getPosition(), kept);
+    expectBound(emitter->getPosition(), kept);
     root->update(1.0f);
     EXPECT_FALSE(space(sys, "back")->getParticles().empty());
 
@@ -249,9 +249,9 @@ TEST_F(Bindings, ResetAndStopUnbindAndTheObjectsBindAgain) {
     root->update(0.0f);
     EXPECT_EQ(view->getBoundSpace(), space(sys, "back"));
     EXPECT_EQ(at->getBoundEmitter(), emitter);
-    expectVector(emitter->getMinSize(), {4, 8});
-    expectVector(emitter->getMinDirection(), {0, -1, 0});
-    expectVector(emitter->getPosition(), {-60, -20, 0});
+    expectBound(emitter->getMinSize(), {4, 8});
+    expectBound(emitter->getMinDirection(), {0, -1, 0});
+    expectBound(emitter->getPosition(), {-60, -20, 0});
 
     // Stopping: everything unbound, the space objects stay with the system object; a new file binds again.
     sys->setProperty("filename", "");

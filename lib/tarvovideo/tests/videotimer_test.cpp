@@ -22,17 +22,17 @@ using tarvovideo::VideoTimer;
 
 namespace {
 
-unsigned ticks = 0;
-unsigned testTicks() { return ticks; }
+unsigned timerTicks = 0;
+unsigned testTimerTicks() { return timerTicks; }
 
-constexpr int kRate = 8000;  // mono 16-bit: 16,000 bytes a second
+constexpr int kTimerRate = 8000;  // mono 16-bit: 16,000 bytes a second
 
 class TimerTest : public ::testing::Test {
 protected:
     TimerTest() : cwd(dir.path)
     {
-        ticks = 5000;
-        AudioVideoTimer::tickCount = &testTicks;
+        timerTicks = 5000;
+        AudioVideoTimer::tickCount = &testTimerTicks;
     }
     ~TimerTest() override
     {
@@ -53,7 +53,7 @@ protected:
             });
         }
         qoz::manager->createCategory("video", qoz::LoadNow, qoz::Disk);
-        dir.write("sound.wav", qoz::testing::wavFile(1, kRate, 16, std::string(size_t(seconds * kRate) * 2, '\0')));
+        dir.write("sound.wav", qoz::testing::wavFile(1, kTimerRate, 16, std::string(size_t(seconds * kTimerRate) * 2, '\0')));
         qoz::Sound* sound = qoz::manager->createSound("sound.wav", "video");
         ASSERT_NE(sound, nullptr);
         player = qoz::manager->createPlayer(sound->getName());
@@ -63,11 +63,11 @@ protected:
         return static_cast<qoz::testing::FakeDeviceBuffer*>(static_cast<qoz::DirectSound_Player*>(player)->getDeviceBuffer());
     }
     // The sound plays on by the given seconds.
-    void playSound(float seconds) { device()->advance(unsigned(seconds * kRate) * 2); }
+    void playSound(float seconds) { device()->advance(unsigned(seconds * kTimerRate) * 2); }
     // Wall-clock and frame time move on together.
     static void step(AudioVideoTimer& timer, int milliseconds)
     {
-        ticks += unsigned(milliseconds);
+        timerTicks += unsigned(milliseconds);
         timer.update(float(milliseconds) / 1000.0f);
     }
 

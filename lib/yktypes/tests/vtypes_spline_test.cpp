@@ -17,7 +17,7 @@ yarray<Vector2> pts(std::initializer_list<Vector2> list) {
     return out;
 }
 
-void expectNear(const Vector2& actual, const Vector2& expected, float tolerance = 1e-4f) {
+void expectPointNear(const Vector2& actual, const Vector2& expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
@@ -48,16 +48,16 @@ TEST(Spline, StraightLineOfTwoPointsRunsByArcLength) {
     ASSERT_EQ(s.lengthMap.size(), 1u);
     EXPECT_EQ(s.lengthMap.begin()->first, 1.0);
 
-    expectNear(s.calcPosition(0.5), {5, 0});
+    expectPointNear(s.calcPosition(0.5), {5, 0});
     EXPECT_EQ(s.calcPosition(1.5), s.calcPosition(0.5));
     // Outside every interval the first input point is returned; with one segment the only key
     // is exactly 1, so t = 1 falls back too.
     EXPECT_EQ(s.calcPosition(-0.2), Vector2(0, 0));
     EXPECT_EQ(s.calcPosition(1.0), Vector2(0, 0));
-    expectNear(s.calcTangent(0.3), {1, 0});
-    expectNear(s.calcNormal(0.3), {0, 1});
+    expectPointNear(s.calcTangent(0.3), {1, 0});
+    expectPointNear(s.calcNormal(0.3), {0, 1});
     // Near the end t + 0.01 wraps, so the tangent points back towards the start.
-    expectNear(s.calcTangent(0.995), {-1, 0});
+    expectPointNear(s.calcTangent(0.995), {-1, 0});
 }
 
 TEST(Spline, SegmentPointMeetsItsEndsAndClampsIndexes) {
@@ -103,10 +103,10 @@ TEST(Spline, ClosedSquareHasFourSegmentsAndReturnsToItsStart) {
     EXPECT_EQ(s.segmentLengths.size(), 4u);
     EXPECT_EQ(s.lengthMap.size(), 4u);
     EXPECT_EQ(s.calcPosition(0.0), Vector2(0, 0));
-    expectNear(s.calcPosition(0.99999), {0, 0}, 1e-2f);
+    expectPointNear(s.calcPosition(0.99999), {0, 0}, 1e-2f);
     // By symmetry every side is a quarter of the length.
-    expectNear(s.calcPosition(0.25), {10, 0}, 1e-3f);
-    expectNear(s.calcPosition(0.5), {10, 10}, 1e-3f);
+    expectPointNear(s.calcPosition(0.25), {10, 0}, 1e-3f);
+    expectPointNear(s.calcPosition(0.5), {10, 10}, 1e-3f);
     EXPECT_NEAR(s.lengthMap.begin()->first, 0.25, 1e-6);
 }
 

@@ -30,23 +30,23 @@ protected:
     tarvoui::Object* object(const char* name) { return tarvoui::getDataset("ch1")->tryGetObject(name); }
 };
 
-struct ScriptCase {
+struct ObjectCase {
     const char* name;
     const char* setup;       // Lua run first
     const char* expression;  // its value as text
     const char* expected;
 };
 
-class ObjectApiCases : public ObjectApiTest, public ::testing::WithParamInterface<ScriptCase> {};
+class ObjectApiCases : public ObjectApiTest, public ::testing::WithParamInterface<ObjectCase> {};
 
 TEST_P(ObjectApiCases, GiveTheirValue)
 {
-    const ScriptCase& c = GetParam();
+    const ObjectCase& c = GetParam();
     run(c.setup);
     EXPECT_EQ(eval(c.expression), c.expected) << c.setup;
 }
 
-const ScriptCase kCases[] = {
+const ObjectCase kCases[] = {
     // ---- creation ----
     {"DefaultNameParentAndRectangle", "o = object.create('ImageBox', '', '', {})",
      "o.__name:match('^ch1%.ImageBox%d+$') ~= nil and o.parent.__name .. ' ' .. o.x .. ' ' .. o.y", 
@@ -207,7 +207,7 @@ const ScriptCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Object, ObjectApiCases, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ObjectCase>& info) { return std::string(info.param.name); });
 
 // A number set through a reference leaves what its text, set through object.setProperty, leaves.
 TEST_F(ObjectApiTest, ANumberSetLeavesWhatItsTextLeaves)

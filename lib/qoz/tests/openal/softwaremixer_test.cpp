@@ -12,8 +12,8 @@
 namespace qoz {
 namespace {
 
-constexpr int kRate = 44100;
-const PcmFormat kStereo16{2, kRate, 16};
+constexpr int kMixRate = 44100;
+const PcmFormat kStereo16{2, kMixRate, 16};
 
 std::unique_ptr<MixerBuffer> makeBuffer(SoftwareMixer& mixer, const PcmFormat& format, const void* data,
                                         unsigned size) {
@@ -59,10 +59,10 @@ TEST(SoftwareMixer_Create, RefusesUnsupportedFormatsAndSizes) {
         {kStereo16, 3},                                 // less than one frame
         {kStereo16, SoftwareMixer::kMaxBufferSize + 1}, // absurd
         {kStereo16, 0xFFFFFFFFu},
-        {{0, kRate, 16}, 64},
-        {{3, kRate, 16}, 64},
-        {{2, kRate, 24}, 64},
-        {{2, kRate, 0}, 64},
+        {{0, kMixRate, 16}, 64},
+        {{3, kMixRate, 16}, 64},
+        {{2, kMixRate, 24}, 64},
+        {{2, kMixRate, 0}, 64},
         {{2, 0, 16}, 64},
         {{2, -8000, 16}, 64},
         {{2, int(SoftwareMixer::kMaxFrequency) + 1, 16}, 64},
@@ -100,17 +100,17 @@ TEST(SoftwareMixer_Mix, PlaysEachFormatFrameForFrameAtItsOwnRate) {
     EXPECT_EQ(out, stereo);
 
     const int16_t mono[] = {-32768, -1, 0, 1, 32767};
-    auto m16 = makeBuffer(mixer, {1, kRate, 16}, mono, sizeof mono);
+    auto m16 = makeBuffer(mixer, {1, kMixRate, 16}, mono, sizeof mono);
     m16->play(false);
     out = pull(mixer, 5);
     EXPECT_EQ(out, (std::vector<int16_t>{-32768, -32768, -1, -1, 0, 0, 1, 1, 32767, 32767}));
 
     // Unsigned 8-bit samples centre on 128 and scale by 256.
     const uint8_t s8[] = {64, 255, 128, 129};
-    auto stereo8 = makeBuffer(mixer, {2, kRate, 8}, s8, sizeof s8);
+    auto stereo8 = makeBuffer(mixer, {2, kMixRate, 8}, s8, sizeof s8);
     stereo8->play(false);
     const uint8_t m8[] = {100, 200};
-    auto mono8 = makeBuffer(mixer, {1, kRate, 8}, m8, sizeof m8);
+    auto mono8 = makeBuffer(mixer, {1, kMixRate, 8}, m8, sizeof m8);
     mono8->play(false);
     // Both play at once: the mix is their sum.
     out = pull(mixer, 2);
@@ -164,7 +164,7 @@ TEST(SoftwareMixer_Frequency, InterpolatesLinearlyAtTheRateRatio) {
     SoftwareMixer mixer;
     auto buffer = rampBuffer(mixer, 400);
     // Half the output rate: every second output frame lies halfway between two input frames.
-    ASSERT_TRUE(buffer->setFrequency(kRate / 2));
+    ASSERT_TRUE(buffer->setFrequency(kMixRate / 2));
     buffer->play(false);
     std::vector<int16_t> out = pull(mixer, 100);
     for (int i = 0; i < 100; ++i) {
@@ -174,7 +174,7 @@ TEST(SoftwareMixer_Frequency, InterpolatesLinearlyAtTheRateRatio) {
     EXPECT_EQ(buffer->getCurrentPosition(), 50u * 4);
 
     // Three quarters of the output rate from frame 50 on: fractions of 0, .75, .5, .25.
-    buffer->setFrequency(kRate * 3 / 4);
+    buffer->setFrequency(kMixRate * 3 / 4);
     out = pull(mixer, 8);
     const int expected[] = {500, 507, 515, 522, 530, 537, 545, 552}; // 10 x (50 + 0.75 i), rounded
     for (int i = 0; i < 8; ++i)
@@ -182,7 +182,7 @@ TEST(SoftwareMixer_Frequency, InterpolatesLinearlyAtTheRateRatio) {
     EXPECT_EQ(buffer->getCurrentPosition(), 56u * 4);
 
     // Twice the rate skips every other frame; the cursor advances two frames per output frame.
-    buffer->setFrequency(kRate * 2);
+    buffer->setFrequency(kMixRate * 2);
     out = pull(mixer, 10);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(out[size_t(i) * 2], 10 * (56 + 2 * i)) << i;
@@ -192,7 +192,7 @@ TEST(SoftwareMixer_Frequency, InterpolatesLinearlyAtTheRateRatio) {
 TEST(SoftwareMixer_Frequency, EveryFormatFollowsTheInterpolatedSignal) {
     // Pitch 1.37 over a few thousand frames of noise: every path of the resampler, long runs and short,
     // against linear interpolation done here in double precision.
-    const PcmFormat formats[] = {{1, kRate, 8}, {2, kRate, 8}, {1, kRate, 16}, {2, kRate, 16}};
+    const PcmFormat formats[] = {{1, kMixRate, 8}, {2, kMixRate, 8}, {1, kMixRate, 16}, {2, kMixRate, 16}};
     const unsigned frequency = 60417;
     for (const PcmFormat& format : formats) {
         const int frames = 3001;
@@ -222,7 +222,7 @@ TEST(SoftwareMixer_Frequency, EveryFormatFollowsTheInterpolatedSignal) {
             out.insert(out.end(), part.begin(), part.end());
         }
         const double gain = std::pow(10.0, -300 / 2000.0);
-        const double ratio = double(frequency) / kRate;
+        const double ratio = double(frequency) / kMixRate;
         for (size_t k = 0; k < out.size() / 2; ++k) {
             const double at = std::fmod(double(k) * ratio, frames);
             const int f = int(at);
@@ -244,13 +244,13 @@ TEST(SoftwareMixer_Frequency, AcceptsOneHertzToTheMaximum) {
     auto buffer = rampBuffer(mixer, 16);
     EXPECT_FALSE(buffer->setFrequency(0));
     EXPECT_FALSE(buffer->setFrequency(maxRate + 1));
-    EXPECT_EQ(buffer->getFrequency(), unsigned(kRate));
+    EXPECT_EQ(buffer->getFrequency(), unsigned(kMixRate));
     EXPECT_TRUE(buffer->setFrequency(maxRate));
     EXPECT_TRUE(buffer->setFrequency(1));
     EXPECT_EQ(buffer->getFrequency(), 1u);
     // At 1 Hz a second of output moves the cursor by one frame.
     buffer->play(true);
-    pull(mixer, kRate);
+    pull(mixer, kMixRate);
     EXPECT_EQ(buffer->getCurrentPosition(), 4u);
 }
 
@@ -266,7 +266,7 @@ TEST(SoftwareMixer_Looping, WrapsAtTheEndWithoutAGap) {
 
     // Resampled across the end, the last frame leans toward the first.
     buffer->setCurrentPosition(98 * 4);
-    buffer->setFrequency(kRate / 2);
+    buffer->setFrequency(kMixRate / 2);
     out = pull(mixer, 6);
     const int expected[] = {980, 985, 990, 495, 0, 5};
     for (int i = 0; i < 6; ++i)
