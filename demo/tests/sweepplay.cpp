@@ -153,6 +153,13 @@ std::vector<std::string> otherThreads()
     return threads;
 }
 
+// Starts the video manager's workers a moment's fork was made without (nothing when none were stopped).
+void restartVideoWorkers()
+{
+    if (tarvovideo::videoManager)
+        tarvovideo::videoManager->restartWorkerThreads();
+}
+
 // A fork that ends with the process that made it (which waits for it before it ends itself).
 pid_t forkChild()
 {
@@ -348,9 +355,10 @@ struct PlayRun : tarvo::UpdateDelegate {
             writeFile(momentFolder(m) + "/failure.txt", "the texture loader's threads were still alive at the moment");
             return false;
         }
-        // The video manager's workers end too; a clip that asks for frames starts them again, in the play
-        // and in a case. No other thread may be left: one copied in the middle of a lock or a wait would
-        // leave it held or awaited for good in every fork.
+        // The video manager's workers end too, until the fork is made: then the play starts them again,
+        // and so does each case (the holder, which only forks the cases, stays without them). No other
+        // thread may be left: one copied in the middle of a lock or a wait would leave it held or awaited
+        // for good in every fork.
         if (tarvovideo::videoManager)
             tarvovideo::videoManager->stopWorkerThreads();
         if (const std::vector<std::string> others = otherThreads(); !others.empty()) {
@@ -358,6 +366,7 @@ struct PlayRun : tarvo::UpdateDelegate {
             for (const std::string& thread : others)
                 names += (names.empty() ? "" : ", ") + thread;
             writeFile(momentFolder(m) + "/failure.txt", "other threads were alive at the moment: " + names);
+            restartVideoWorkers();
             return false;
         }
         // Each holder keeps a copy of the game as it was: no more of them than jobs at once.
@@ -373,6 +382,7 @@ struct PlayRun : tarvo::UpdateDelegate {
         std::fflush(nullptr);
         const pid_t pid = forkChild();
         if (pid != 0) {
+            restartVideoWorkers();
             if (pid > 0)
                 holders.push_back(pid);
             else
@@ -549,6 +559,7 @@ struct PlayRun : tarvo::UpdateDelegate {
             dup2(out, 2);
             close(out);
         }
+        restartVideoWorkers();
         inCase = true;
         resultFile = caseFile(index, ".result");
         if (!copyDataFolder(caseFile(index, ".data")))

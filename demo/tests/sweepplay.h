@@ -12,10 +12,10 @@
 // shared. A fork keeps only the thread that forked, so the run mutes the audio (no mixer threads), has
 // llvmpipe draw in the calling thread, has no display connection (SDL's offscreen driver) and forks only
 // while the texture loader is idle (its reader starts again on demand) and the video manager's workers
-// are stopped (a clip that asks for frames starts them again); a moment where any other thread is left
-// is not held. The player's data folder is reached through a descriptor, and each case gets a copy of
-// it, so that cases saving the profile at the same time never meet. A case that hangs is tried once more
-// in a fresh fork before it counts as a hang.
+// are stopped (the play and each case start them again after the fork); a moment where any other thread
+// is left is not held. The player's data folder is reached through a descriptor, and each case gets a
+// copy of it, so that cases saving the profile at the same time never meet. A case that hangs is tried
+// once more in a fresh fork before it counts as a hang.
 //
 // VORN_SWEEP_MOMENTS (a regular expression) picks moments, VORN_SWEEP_JOBS the processes at work at once
 // (2 by default), VORN_SWEEP_REPORT names a file that gets every case's outcome and the faults,

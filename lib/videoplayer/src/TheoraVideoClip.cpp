@@ -12,16 +12,6 @@
 #include "videoplayer/TheoraVideoFrame.h"
 #include "videoplayer/TheoraVideoManager.h"
 
-namespace {
-
-// A clip asked for frames starts the workers a fork's caller stopped (TheoraVideoManager::stopWorkerThreads).
-void wantWorkers()
-{
-    if (TheoraVideoManager* manager = TheoraVideoManager::getSingletonPtr()) manager->restartWorkerThreads();
-}
-
-}  // namespace
-
 TheoraVideoClip::TheoraVideoClip(TheoraDataSource* dataSource, TheoraOutputMode outputMode, int numPrecachedFrames,
                                  bool usePower2Stride)
     : threadAccessMutex(new TheoraMutex), dataSource(dataSource), numPrecachedFrames(numPrecachedFrames),
@@ -175,7 +165,6 @@ int TheoraVideoClip::dropOutdatedFrames(float time)
 
 TheoraVideoFrame* TheoraVideoClip::getNextFrame()
 {
-    wantWorkers();
     if (seekFrame != -1 || frameQueue == nullptr) return nullptr;
     TheoraMutex::ScopeLock lock(frameQueue->getMutex());
     float time = getTimer()->getTime() + float(playbackIteration) * duration;
@@ -216,7 +205,6 @@ bool TheoraVideoClip::isDone()
 
 void TheoraVideoClip::waitForCache(float desiredCacheFactor, float maxWaitTime)
 {
-    wantWorkers();
     waitingForCache = true;
     TimeHold hold(*this);
     int target = int(float(getNumPrecachedFrames()) * desiredCacheFactor);
@@ -244,7 +232,6 @@ bool TheoraVideoClip::hasDueFrames()
 
 void TheoraVideoClip::waitForDueFrames(float maxWaitTime)
 {
-    wantWorkers();
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<float>(maxWaitTime);
     while (!hasDueFrames() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -1,8 +1,10 @@
 #include "videoplayer/TheoraVideoManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include <theora/theoradec.h>
 #include <vorbis/codec.h>
@@ -253,6 +255,6 @@ void TheoraVideoManager::stopWorkerThreads()
 
 void TheoraVideoManager::restartWorkerThreads()
 {
-    int count = stoppedWorkers.exchange(0);
+    int count = std::exchange(stoppedWorkers, 0);
     if (count > 0) createWorkerThreads(count);
 }

@@ -1,7 +1,7 @@
 // A process that forks while the manager's workers run copies their waits on the manager's signal
 // without the threads: a frame freed in the copy may then wait for good for waiters that are not there,
-// and no worker decodes the copy's clips. With the workers stopped first, the copy and the process both
-// play on: a clip that asks for frames starts the workers again.
+// and no worker decodes the copy's clips. With the workers stopped first and started again after the
+// fork on each side, the copy and the process both play on.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,12 +39,15 @@ bool playsPastTheQueue(TheoraVideoClip* clip)
     return false;
 }
 
-// The status the forked process ended with; -1 when it was still running after a minute (hung), -2
-// when it could not be made.
-int runInFork(TheoraVideoClip* clip)
+// The status of a fork that starts its own workers again and plays the clip; 0 once it played past the
+// queue, -1 when it was still running after a minute (hung), -2 when it could not be made.
+int runInFork(TestManager& manager, TheoraVideoClip* clip)
 {
     const pid_t pid = fork();
-    if (pid == 0) _exit(playsPastTheQueue(clip) ? 0 : 1);
+    if (pid == 0) {
+        manager.restartWorkerThreads();
+        _exit(manager.getNumWorkerThreads() == 2 && playsPastTheQueue(clip) ? 0 : 1);
+    }
     if (pid < 0) return -2;
     for (int i = 0; i < 6000; ++i) {
         int status = 0;
@@ -78,9 +81,18 @@ TEST(TheoraVideoManagerFork, AForkMadeWithTheWorkersStoppedPlaysOn)
     EXPECT_EQ(manager.getNumWorkerThreads(), 0);
     EXPECT_EQ(threadCount(), withWorkers - 2);
     manager.stopWorkerThreads();  // stopped already: nothing
-    EXPECT_EQ(runInFork(clip), 0) << "-1: the fork hung";
-    // Here too the clip starts as many workers as there were once it asks for frames.
+    // A clip asking for frames or waiting for them starts none: until the restart, the process may fork.
+    EXPECT_NE(clip->getNextFrame(), nullptr);
+    clip->waitForCache(1.0f, 0.0f);
+    clip->waitForDueFrames(0.0f);
     EXPECT_EQ(manager.getNumWorkerThreads(), 0);
-    EXPECT_TRUE(playsPastTheQueue(clip));
+    EXPECT_EQ(threadCount(), withWorkers - 2);
+
+    EXPECT_EQ(runInFork(manager, clip), 0) << "-1: the fork hung";
+    // Here too, as many workers as there were, once started again.
+    manager.restartWorkerThreads();
     EXPECT_EQ(manager.getNumWorkerThreads(), 2);
+    manager.restartWorkerThreads();  // running already: nothing
+    EXPECT_EQ(manager.getNumWorkerThreads(), 2);
+    EXPECT_TRUE(playsPastTheQueue(clip));
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Owns every clip and a pool of decoding workers; hands each worker the clip that most needs frames.
 
-#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -52,11 +51,12 @@ public:
     // Frame queues call this when they free a frame, so idle workers look for work again.
     void notifyWork();
 
-    // Ends the workers, each after the step it is in, and keeps them ended until a clip asks for frames
-    // again (its getNextFrame or one of its waits), which starts as many as there were: a process that
-    // forks meanwhile copies no worker that holds or awaits a lock. The owner's thread, as the restart.
+    // Ends the workers, each after the step it is in, and keeps them ended until restartWorkerThreads: a
+    // process that forks meanwhile copies no worker that holds or awaits a lock. Meanwhile no clip gets new
+    // frames. Nothing while they are stopped already. The owner's thread only, as the restart.
     void stopWorkerThreads();
-    // Starts the workers stopWorkerThreads ended; nothing while they run.
+    // Starts as many workers as stopWorkerThreads ended; nothing while they run. After a fork made while
+    // they were stopped, each process that plays on calls it for itself.
     void restartWorkerThreads();
 
     int getNumWorkerThreads() const { return int(workerThreads.size()); }
@@ -92,5 +92,5 @@ private:
     std::condition_variable workSignal;
     unsigned long long workSignalCount = 0;
     // The workers stopWorkerThreads ended, to start again; 0 while they run.
-    std::atomic<int> stoppedWorkers{0};
+    int stoppedWorkers = 0;
 };
