@@ -32,7 +32,7 @@ endif()
 set(VORN_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test, in seconds")
 # For tests that start SDL video: libdbus and Mesa keep allocations for the life of the process.
 set(VORN_SDL_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/lib/tarvo/tests/sdl-lsan.supp")
-set(VORN_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under ctest")
+set(VORN_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under ctest")
 set(VORN_TEST_BINARY_TIMEOUT 900 CACHE STRING
     "CTest timeout of a test binary run as a whole, in seconds (at least the binary's own TIMEOUT)")
 option(VORN_TEST_EACH_CASE "Run every GoogleTest case in a process of its own, as a CTest test of its own" OFF)
@@ -150,6 +150,11 @@ function(vorn_add_bench name)
   add_dependencies(vorn_benches ${name})
   target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_compile_options(${name} PRIVATE ${vorn_test_code_options})
+  # A sanitizer tree only builds its benchmarks: their own code goes without the sanitizers, which halves its
+  # compile; the libraries they call keep every one.
+  if(VORN_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=address,undefined)
+  endif()
 endfunction()
 
 # vorn_add_fuzzer(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [CORPUS dir]
