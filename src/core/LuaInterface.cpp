@@ -539,10 +539,11 @@ bool readyStatement(lua_State* L, const ystr& code, const ystr& environment, con
 }
 
 // Runs the statement as execute and executeWithResults do: the handler pushed (pushTraceback), the
-// statement made ready (readyStatement, once more after game code raised there), then its chunk called
-// from this frame through protectedCall, so the game's traceback ends with the statement. With
-// `results`, the returned values as text, read protected as well: a value's __tostring is game code, and
-// turning a number into text allocates.
+// statement made ready (readyStatement, once more after game code raised there), then, when the stack
+// holds the handler, the chunk and the kept statement's arguments, its chunk called from this frame
+// through protectedCall, so the game's traceback ends with the statement. With `results`, the returned
+// values as text, read protected as well: a value's __tostring is game code, and turning a number into
+// text allocates.
 void runStatement(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
                   const KeptStatement* kept, yarray<ystr>* results)
 {
@@ -553,6 +554,7 @@ void runStatement(lua_State* L, const ystr& code, const ystr& environment, const
     const ystr& name = results ? unnamed : chunkName;
     const int handler = pushTraceback(L);
     const int base = lua_gettop(L);
+    const int arguments = kept ? int(kept->arguments.size()) : 0;
     ystr failure;
     try {
         for (int attempt = 0; !readyStatement(L, code, environment, name, kept, failure); ++attempt) {
@@ -564,7 +566,11 @@ void runStatement(lua_State* L, const ystr& code, const ystr& environment, const
         lua_settop(L, top);
         throw;
     }
-    if (protectedCall(L, lua_gettop(L) - base - 1, results ? LUA_MULTRET : 0, handler) != 0) {
+    if (lua_gettop(L) != base + 1 + arguments) {
+        lua_settop(L, top);
+        throw _LuaError(detail::kWorkDidNotRun, makeChunkName(chunkName, code), __FILE__, __LINE__);
+    }
+    if (protectedCall(L, arguments, results ? LUA_MULTRET : 0, handler) != 0) {
         failure = getErrorMessage(L);
         lua_settop(L, top);
         throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -1063,21 +1069,24 @@ bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
 
 namespace {
 
-// The registry key of runProtected's runner, made on first use, and the work it runs next: the runner
-// takes it from here, never from the stack, so that the game, which can reach the runner through the
-// registry, cannot make it run anything.
+// The registry key of runProtected's runner, made on first use, and the work waiting for the engine's
+// call of it (set by runProtectedWork just before that call).
 const char kRunnerKey = 0;
 ProtectedWork* nextWork = nullptr;
 
-// The runner: the next work run on the values on the stack. An exception it throws is kept for
-// runProtectedWork; a Lua error passes on to the protected call. Called by anyone else (no work waits),
-// it does nothing.
+// The runner: the waiting work run on the values on the stack, when this is the engine's own call of it,
+// in the state and at the frame that runProtectedWork noted. The game reaches the runner through the
+// registry, and a call hook of the game's runs as the engine's call enters it, so while the work waits:
+// a call from there, from a coroutine, or from anything the hook calls sits in another state or at a
+// deeper frame, and runs nothing, leaves the work waiting and returns nothing. An exception the work
+// throws is kept for runProtectedWork; a Lua error passes on to the protected call.
 int runWork(lua_State* L)
 {
-    ProtectedWork* work = nextWork;
-    nextWork = nullptr;
-    if (!work)
+    ProtectedWork* const work = nextWork;
+    lua_Debug frame;
+    if (!work || L != work->state || !lua_getstack(L, 0, &frame) || frame.i_ci != work->frame)
         return 0;
+    nextWork = nullptr;
     work->ran = true;
     try {
         return work->run(work->work, L);
@@ -1137,6 +1146,11 @@ bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& w
         return false;
     }
     lua_insert(L, base + 1);
+    // The frame the runner gets in this call: the one after the running function's (the state's base
+    // frame, 0, when none runs). Nothing between here and the call runs game code.
+    lua_Debug running;
+    work.state = L;
+    work.frame = (lua_getstack(L, 0, &running) ? running.i_ci : 0) + 1;
     ProtectedWork* const outer = nextWork;
     nextWork = &work;
     // The engine's own work, not a call of game code: no level is added.
@@ -1147,12 +1161,14 @@ bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& w
         std::rethrow_exception(work.exception);
     }
     if (status != 0 || !work.ran) {
-        failure = status != 0 ? LuaInterface::getErrorMessage(L) : ystr("the engine's protected work did not run");
+        failure = status != 0 ? LuaInterface::getErrorMessage(L) : ystr(kWorkDidNotRun);
         lua_settop(L, base);
         return false;
     }
     return true;
 }
+
+const char* const kWorkDidNotRun = "the engine's protected work did not run";
 
 void logGameError(const char* step, const ystr& failure)
 {
