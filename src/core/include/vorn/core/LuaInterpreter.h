@@ -81,11 +81,11 @@ bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& f
 // then what `push` pushes (the function, then its arguments; it returns how many arguments) made ready
 // through runProtected, then the function called through protectedCall from the caller's own frame, so
 // the game's traceback ends with the function. When game code raised while the pushes were made (a
-// finalizer of the game's), its error is logged as the game's and the pushes are made once more. The
-// function is called only when the stack holds the handler, the function and the arguments counted;
-// anything else is a failure. On success the call's `results` values (LUA_MULTRET: all) are left on the
-// stack where the handler was; false, with the error's text in `failure`, when the pushes or the call
-// raised, the stack left as found.
+// finalizer of the game's), its error is logged as the game's and the pushes are made once more
+// (takeStep). The function is called only when the stack holds the handler, the function and the
+// arguments counted; anything else is a failure. On success the call's `results` values (LUA_MULTRET:
+// all) are left on the stack where the handler was; false, with the error's text in `failure`, when the
+// pushes or the call raised, the stack left as found.
 template <class Push>
 bool callGameFunction(lua_State* L, Push&& push, int results, ystr& failure);
 // Calls the function the registry keeps under the reference `function`, with the values kept under
@@ -267,6 +267,24 @@ extern const char* const kWorkDidNotRun;
 // game's at one of its allocations), as the game's error; the engine then takes its step again.
 void logGameError(const char* step, const ystr& failure);
 
+// One of the engine's own steps that game code may interrupt (a finalizer of the game's raising at one of
+// its allocations): `attempt` (true when the step is taken; false with the game's error in `failure`, or
+// none when nothing raised) is tried, and when it fails the error is logged as the game's (logGameError,
+// naming `step`) and it is tried once more. False when that fails too, `failure` holding its error: the
+// caller then fails as it would without the retry.
+template <class Attempt>
+bool takeStep(const char* step, ystr& failure, Attempt&& attempt)
+{
+    for (int tries = 0; tries < 2; ++tries) {
+        failure.clear();
+        if (attempt())
+            return true;
+        if (tries == 0 && !failure.empty())
+            logGameError(step, failure);
+    }
+    return false;
+}
+
 } // namespace detail
 
 template <class Work>
@@ -287,18 +305,16 @@ bool callGameFunction(lua_State* L, Push&& push, int results, ystr& failure)
     int arguments = 0;
     bool ready = false;
     try {
-        for (int attempt = 0; !ready && attempt < 2; ++attempt) {
+        ready = detail::takeStep("making a call of game code ready", failure, [&] {
             arguments = -1;
-            ready = runProtected(
+            return runProtected(
                 L, 0, LUA_MULTRET,
                 [&](lua_State* L) {
                     arguments = push(L);
                     return lua_gettop(L);
                 },
                 failure);
-            if (!ready && attempt == 0)
-                detail::logGameError("making a call of game code ready", failure);
-        }
+        });
     } catch (...) {
         lua_settop(L, top);
         throw;
