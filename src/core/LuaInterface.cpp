@@ -302,19 +302,22 @@ int pushTraceback(lua_State* L)
 {
     if (!lua_checkstack(L, 8))
         return 0;
-    // Made anew only when the game's traceback changed, protected: the closure allocates, and a finalizer
-    // of the game's that raises there is logged and the handler made once more.
-    for (int made = 0;; ++made) {
-        const int kept = pushKeptHandler(L);
-        if (kept >= 0)
-            return kept ? lua_gettop(L) : 0;
-        if (made == 2)
-            return 0;
-        if (lua_cpcall(L, keepHandler, nullptr) != 0) {
-            detail::logGameError("making the error handler", getErrorMessage(L));
-            lua_pop(L, 1);
-        }
+    int kept = pushKeptHandler(L);
+    if (kept < 0) {
+        // Made anew only when the game's traceback changed, protected: the closure allocates, and a
+        // finalizer of the game's may raise there, or change debug.traceback before it is kept.
+        ystr failure;
+        detail::takeStep("making the error handler", failure, [&] {
+            if (lua_cpcall(L, keepHandler, nullptr) != 0) {
+                failure = getErrorMessage(L);
+                lua_pop(L, 1);
+                return false;
+            }
+            kept = pushKeptHandler(L);
+            return kept >= 0;
+        });
     }
+    return kept > 0 ? lua_gettop(L) : 0;
 }
 
 ystr callerTraceback(lua_State* L)
@@ -539,10 +542,11 @@ bool readyStatement(lua_State* L, const ystr& code, const ystr& environment, con
 }
 
 // Runs the statement as execute and executeWithResults do: the handler pushed (pushTraceback), the
-// statement made ready (readyStatement, once more after game code raised there), then its chunk called
-// from this frame through protectedCall, so the game's traceback ends with the statement. With
-// `results`, the returned values as text, read protected as well: a value's __tostring is game code, and
-// turning a number into text allocates.
+// statement made ready (readyStatement, once more after game code raised there), then, when the stack
+// holds the handler, the chunk and the kept statement's arguments, its chunk called from this frame
+// through protectedCall, so the game's traceback ends with the statement. With `results`, the returned
+// values as text, read protected as well: a value's __tostring is game code, and turning a number into
+// text allocates.
 void runStatement(lua_State* L, const ystr& code, const ystr& environment, const ystr& chunkName,
                   const KeptStatement* kept, yarray<ystr>* results)
 {
@@ -553,18 +557,25 @@ void runStatement(lua_State* L, const ystr& code, const ystr& environment, const
     const ystr& name = results ? unnamed : chunkName;
     const int handler = pushTraceback(L);
     const int base = lua_gettop(L);
+    const int arguments = kept ? int(kept->arguments.size()) : 0;
     ystr failure;
+    bool ready = false;
     try {
-        for (int attempt = 0; !readyStatement(L, code, environment, name, kept, failure); ++attempt) {
-            if (attempt == 1)
-                throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
-            detail::logGameError("making a statement ready", failure);
-        }
+        ready = detail::takeStep("making a statement ready", failure,
+                                 [&] { return readyStatement(L, code, environment, name, kept, failure); });
     } catch (...) {
         lua_settop(L, top);
         throw;
     }
-    if (protectedCall(L, lua_gettop(L) - base - 1, results ? LUA_MULTRET : 0, handler) != 0) {
+    if (ready && lua_gettop(L) != base + 1 + arguments) {
+        failure = detail::kWorkDidNotRun;
+        ready = false;
+    }
+    if (!ready) {
+        lua_settop(L, top);
+        throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
+    }
+    if (protectedCall(L, arguments, results ? LUA_MULTRET : 0, handler) != 0) {
         failure = getErrorMessage(L);
         lua_settop(L, top);
         throw _LuaError(failure, makeChunkName(chunkName, code), __FILE__, __LINE__);
@@ -579,24 +590,22 @@ void runStatement(lua_State* L, const ystr& code, const ystr& environment, const
     const int count = lua_gettop(L) - top;
     yarray<ystr> texts;
     bool read = false;
-    for (int attempt = 0; !read && attempt < 2; ++attempt) {
-        if (!lua_checkstack(L, count + 4)) {
-            failure = "Lua stack overflow";
-            break;
-        }
-        for (int index = top + 1; index <= top + count; ++index)
-            lua_pushvalue(L, index);
-        texts.clear();
-        read = runProtected(
-            L, count, 0,
-            [&](lua_State* L) {
-                for (int index = 1; index <= count; ++index)
-                    texts.push_back(valueToString(L, index));
-                return 0;
-            },
-            failure);
-        if (!read && attempt == 0)
-            detail::logGameError("reading a statement's results", failure);
+    if (!lua_checkstack(L, count + 4)) {
+        failure = "Lua stack overflow";
+    } else {
+        read = detail::takeStep("reading a statement's results", failure, [&] {
+            for (int index = top + 1; index <= top + count; ++index)
+                lua_pushvalue(L, index);
+            texts.clear();
+            return runProtected(
+                L, count, 0,
+                [&](lua_State* L) {
+                    for (int index = 1; index <= count; ++index)
+                        texts.push_back(valueToString(L, index));
+                    return 0;
+                },
+                failure);
+        });
     }
     lua_settop(L, top);
     if (!read)
@@ -740,26 +749,24 @@ void setRawField(lua_State* L, int index, const ystr& key)
 namespace {
 
 // A look-up's work run protected. A finalizer of the game's that raises at one of its allocations does
-// not make the look-up find nothing: its error is logged as the game's, and the look-up made once more.
-// A second such error makes it find nothing, logged as a scripting warning, as a look-up's raising
-// metamethod is.
+// not make the look-up find nothing: its error is logged as the game's, and the look-up made once more
+// (takeStep). A second such error makes it find nothing, logged as a scripting warning, as a look-up's
+// raising metamethod is.
 template <class Work>
 int lookUp(lua_State* L, const ystr& what, Work&& work)
 {
     int type = LUA_TNIL;
     ystr failure;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (runProtected(
+    if (detail::takeStep("looking up a hook", failure, [&] {
+            return runProtected(
                 L, 0, 0,
                 [&](lua_State* L) {
                     type = work(L);
                     return 0;
                 },
-                failure))
-            return type;
-        if (attempt == 0)
-            detail::logGameError("looking up a hook", failure);
-    }
+                failure);
+        }))
+        return type;
     yktypes::Log::write("scripting warning", "looking up '" + what + "': " + failure, 4);
     return LUA_TNONE;
 }
@@ -1063,21 +1070,24 @@ bool getFieldProtected(lua_State* L, const ystr& key, ystr& failure)
 
 namespace {
 
-// The registry key of runProtected's runner, made on first use, and the work it runs next: the runner
-// takes it from here, never from the stack, so that the game, which can reach the runner through the
-// registry, cannot make it run anything.
+// The registry key of runProtected's runner, made on first use, and the work waiting for the engine's
+// call of it (set by runProtectedWork just before that call).
 const char kRunnerKey = 0;
 ProtectedWork* nextWork = nullptr;
 
-// The runner: the next work run on the values on the stack. An exception it throws is kept for
-// runProtectedWork; a Lua error passes on to the protected call. Called by anyone else (no work waits),
-// it does nothing.
+// The runner: the waiting work run on the values on the stack, when this is the engine's own call of it,
+// in the state and at the frame that runProtectedWork noted. The game reaches the runner through the
+// registry, and a call hook of the game's runs as the engine's call enters it, so while the work waits:
+// a call from there, from a coroutine, or from anything the hook calls sits in another state or at a
+// deeper frame, and runs nothing, leaves the work waiting and returns nothing. An exception the work
+// throws is kept for runProtectedWork; a Lua error passes on to the protected call.
 int runWork(lua_State* L)
 {
-    ProtectedWork* work = nextWork;
-    nextWork = nullptr;
-    if (!work)
+    ProtectedWork* const work = nextWork;
+    lua_Debug frame;
+    if (!work || L != work->state || !lua_getstack(L, 0, &frame) || frame.i_ci != work->frame)
         return 0;
+    nextWork = nullptr;
     work->ran = true;
     try {
         return work->run(work->work, L);
@@ -1097,28 +1107,36 @@ int keepRunner(lua_State* L)
     return 0;
 }
 
-// Pushes the runner; false, nothing pushed and the error in `failure`, when it cannot be made. The one in
-// the registry is used only when it is the engine's very function: whatever the game put there (it can
-// reach the registry) is replaced.
+// Pushes the runner kept in the registry when it is the engine's very function; false, nothing pushed,
+// for whatever else the game put there (it can reach the registry).
+bool pushKeptRunner(lua_State* L)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kRunnerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_tocfunction(L, -1) == runWork)
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// Pushes the runner, made anew when the registry does not hold it; false, nothing pushed and the error
+// in `failure`, when it cannot be made.
 bool pushRunner(lua_State* L, ystr& failure)
 {
-    for (int made = 0;; ++made) {
-        lua_pushlightuserdata(L, const_cast<char*>(&kRunnerKey));
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (lua_tocfunction(L, -1) == runWork)
-            return true;
-        lua_pop(L, 1);
-        if (made == 2) {
-            failure = "the engine's protected work could not be made ready";
-            return false;
-        }
-        // Protected: the function allocates, and a finalizer of the game's may raise there.
-        if (lua_cpcall(L, keepRunner, nullptr) != 0) {
-            failure = LuaInterface::getErrorMessage(L);
-            lua_pop(L, 1);
-            logGameError("making the engine's protected work ready", failure);
-        }
-    }
+    if (pushKeptRunner(L))
+        return true;
+    // Protected: the function allocates, and a finalizer of the game's may raise there.
+    if (takeStep("making the engine's protected work ready", failure, [&] {
+            if (lua_cpcall(L, keepRunner, nullptr) != 0) {
+                failure = LuaInterface::getErrorMessage(L);
+                lua_pop(L, 1);
+                return false;
+            }
+            return pushKeptRunner(L);
+        }))
+        return true;
+    failure = "the engine's protected work could not be made ready";
+    return false;
 }
 
 } // namespace
@@ -1137,6 +1155,11 @@ bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& w
         return false;
     }
     lua_insert(L, base + 1);
+    // The frame the runner gets in this call: the one after the running function's (the state's base
+    // frame, 0, when none runs). Nothing between here and the call runs game code.
+    lua_Debug running;
+    work.state = L;
+    work.frame = (lua_getstack(L, 0, &running) ? running.i_ci : 0) + 1;
     ProtectedWork* const outer = nextWork;
     nextWork = &work;
     // The engine's own work, not a call of game code: no level is added.
@@ -1147,12 +1170,14 @@ bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& w
         std::rethrow_exception(work.exception);
     }
     if (status != 0 || !work.ran) {
-        failure = status != 0 ? LuaInterface::getErrorMessage(L) : ystr("the engine's protected work did not run");
+        failure = status != 0 ? LuaInterface::getErrorMessage(L) : ystr(kWorkDidNotRun);
         lua_settop(L, base);
         return false;
     }
     return true;
 }
+
+const char* const kWorkDidNotRun = "the engine's protected work did not run";
 
 void logGameError(const char* step, const ystr& failure)
 {

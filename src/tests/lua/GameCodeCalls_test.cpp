@@ -12,8 +12,8 @@
 // Two more tests: the engine's own steps (a queued statement, a hook's and the message box builder's
 // look-ups, a kept handler, the reading of a statement's results) are still taken when a finalizer of
 // the game's raises where the engine makes them ready, its error logged as the game's; and a game that
-// replaces every registry entry the engine keeps, or calls the engine's functions it finds there,
-// replaces none of the engine's work.
+// replaces every registry entry the engine keeps, or calls the engine's functions it finds there (also
+// from a call hook, as the engine enters them), replaces none of the engine's work.
 //
 // Not reached here: the Match3 minigame's configuration reads, which are the program's (player/); they go
 // through the interpreter's look-ups exercised by the console's and the hooks' calls.
@@ -22,6 +22,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <lauxlib.h>
 
 #include <vorn/core/DialogManager.h>
 #include <vorn/core/Session.h>
@@ -395,6 +397,160 @@ end
         }
         EXPECT_EQ(lua("hijacked"), "0");
     }
+
+    // A call hook of the game's that calls each of those functions as the engine enters it, so while the
+    // engine's work waits there: from the hook itself, through a function of the hook's, and from each of
+    // a coroutine's first frames. No call of the game's gets a value of the engine's, and each of the
+    // engine's steps is taken once: on the main state, and on a thread inside a function running there (as
+    // a registered function called in a coroutine takes them), with the hook set on that state.
+    run(R"(
+engine_functions, runners = {}, {}
+for key, value in pairs(debug.getregistry()) do
+  if type(key) == 'userdata' and type(value) == 'function' then
+    engine_functions[value] = true
+    -- The runner of the engine's work gives nothing back when none waits.
+    if select('#', pcall(value)) == 1 then runners[value] = true end
+  end
+end
+function check(...)
+  for i = 1, select('#', ...) do
+    local kind = type((select(i, ...)))
+    if kind ~= 'string' and kind ~= 'nil' then handed = handed + 1 end
+  end
+end
+function reach(f)
+  if reach_by == 'the hook' then
+    check(f())
+  elseif reach_by == 'a function' then
+    (function() check(f()) end)()
+  else
+    local function dive(depth)
+      check(f())
+      if depth > 1 then dive(depth - 1) end
+    end
+    coroutine.resume(coroutine.create(function() check(f()) dive(8) end))
+  end
+end
+function spy()
+  local f = debug.getinfo(2, 'f').func
+  if not engine_functions[f] then return end
+  if runners[f] then runners_reached = runners_reached + 1 end
+  pcall(reach, f)
+end
+function count_call(n) shown = shown + n end
+)");
+    ASSERT_EQ(lua("next(runners) ~= nil"), "true");
+    lua_State* const L = luaState();
+    lua_State* const thread = lua_newthread(L);
+    lua_setglobal(L, "engine_thread");
+    lua_getglobal(L, "count_call");
+    const int keptFunction = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushinteger(L, 1);
+    const int keptArgument = luaL_ref(L, LUA_REGISTRYINDEX);
+    LuaInterface::KeptStatement kept;
+    kept.code = "local n = ... shown = shown + n";
+    kept.arguments.resize(1);
+    kept.arguments[0].number = 1;
+    int environments = 0;
+    struct HookedStep {
+        const char* name;
+        // The global that counts the step's runs; null for a step that only must not crash.
+        const char* count;
+        // The step takes the state it is given; the others run on the main state only.
+        bool onThread;
+        std::function<void(lua_State*)> take;
+    };
+    const auto statement = [](lua_State* state, const ystr& code, const ystr& environment,
+                              const LuaInterface::KeptStatement* keptStatement) {
+        try {
+            LuaInterface::execute(state, code, environment, "", keptStatement);
+        } catch (const _LuaError& e) {
+            ADD_FAILURE() << e.getMessage();
+        }
+    };
+    const std::vector<HookedStep> hookedSteps = {
+        // In an environment not met before: its look-up is made ready as the engine's work.
+        {"a statement", "shown", true,
+         [&](lua_State* state) {
+             const std::string environment = "hooked_environment" + std::to_string(++environments);
+             run(environment + " = {_G = _G}");
+             statement(state, "_G.shown = _G.shown + 1", environment, nullptr);
+         }},
+        {"a kept statement", "shown", true,
+         [&](lua_State* state) { statement(state, "shown = shown + 1", "", &kept); }},
+        {"a statement with results", "shown", false,
+         [&](lua_State*) {
+             results.clear();
+             try {
+                 LuaInterface::executeWithResults("shown = shown + 1 return 1, 'a'", "", results, "");
+             } catch (const _LuaError& e) {
+                 ADD_FAILURE() << e.getMessage();
+             }
+             EXPECT_EQ(results, (yarray<ystr>{"1", "a"}));
+         }},
+        {"a kept function", "shown", true,
+         [&](lua_State* state) {
+             ystr failure;
+             EXPECT_TRUE(LuaInterface::callKeptFunction(state, keptFunction, {keptArgument}, failure)) << failure;
+         }},
+        {"a function called as the box builder is", "shown", true,
+         [&](lua_State* state) {
+             ystr failure;
+             EXPECT_TRUE(LuaInterface::callGameFunction(
+                 state,
+                 [](lua_State* state) {
+                     LuaInterface::pushRawGlobal(state, "count_call");
+                     lua_pushinteger(state, 1);
+                     return 1;
+                 },
+                 0, failure))
+                 << failure;
+         }},
+        {"a hook", "paused", false, [&](lua_State*) { ui()->onGamePaused(); }},
+        {"the box builder", "built", false,
+         [&](lua_State*) {
+             run("ui.messageBox{type = 'bait'}");
+             ui()->updateMessageBoxes();
+         }},
+        {"a function event", "clicked", false, [&](lua_State*) { click("ch1", "bait_button"); }},
+        {"a frame", nullptr, false, [&](lua_State*) { frames(1); }},
+    };
+    for (const bool onThread : {false, true}) {
+        for (const char* reachBy : {"the hook", "a function", "a coroutine"}) {
+            run(std::string("reach_by = '") + reachBy + "' handed, runners_reached = 0, 0");
+            for (const HookedStep& step : hookedSteps) {
+                if (onThread && !step.onThread)
+                    continue;
+                SCOPED_TRACE(std::string(step.name) + (onThread ? " on a thread" : "") + ", the runner reached from " +
+                             reachBy);
+                freshCase("paused, clicked, shown, built = 0, 0, 0, 0 "
+                          "object.assignEvent(bait, 'Click', function(word, n) clicked_once() end, 'w', 1)");
+                run(onThread ? "debug.sethook(engine_thread, spy, 'c')" : "debug.sethook(spy, 'c')");
+                if (onThread) {
+                    const int status = lua_cpcall(
+                        thread,
+                        [](lua_State* state) {
+                            (*static_cast<const HookedStep*>(lua_touserdata(state, 1))).take(state);
+                            return 0;
+                        },
+                        const_cast<HookedStep*>(&step));
+                    EXPECT_EQ(status, 0) << lua_tostring(thread, -1);
+                    lua_settop(thread, 0);
+                } else {
+                    step.take(L);
+                }
+                run(onThread ? "debug.sethook(engine_thread)" : "debug.sethook()");
+                if (step.count)
+                    EXPECT_EQ(lua(step.count), "1") << "the step was not taken once";
+                settle();
+            }
+            EXPECT_EQ(lua("handed"), "0") << "the game was handed the engine's values";
+            EXPECT_NE(lua("runners_reached"), "0") << "the hook never reached the runner";
+        }
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, keptFunction);
+    luaL_unref(L, LUA_REGISTRYINDEX, keptArgument);
+    run("engine_thread = nil");
 }
 
 } // namespace

@@ -71,18 +71,21 @@ int protectedCall(lua_State* L, int arguments, int results, int handler);
 // (a finalizer at an allocation, a metamethod) may raise there, and unprotected its error would end the
 // program. Such an error answers false, with its text in `failure`, the arguments taken and nothing left;
 // an exception the work throws passes on, the stack left the same way. The work is run by the engine's
-// own runner, whatever the game did to the registry where it is kept; work that did not run is a
-// failure too. No level is added: the work is the engine's, not a call of game code.
+// own runner, whatever the game did to the registry where it is kept, and only in the engine's own call
+// of it: the game reaching the runner meanwhile (from a call hook, a coroutine, anything a hook calls)
+// runs nothing and gets nothing. Work that the engine's call did not run is a failure too ("the engine's
+// protected work did not run"). No level is added: the work is the engine's, not a call of game code.
 template <class Work>
 bool runProtected(lua_State* L, int arguments, int results, Work&& work, ystr& failure);
 // Calls game code (a function the engine keeps, the message box's builder): pushTraceback's handler,
 // then what `push` pushes (the function, then its arguments; it returns how many arguments) made ready
 // through runProtected, then the function called through protectedCall from the caller's own frame, so
 // the game's traceback ends with the function. When game code raised while the pushes were made (a
-// finalizer of the game's), its error is logged as the game's and the pushes are made once more. On
-// success the call's `results` values (LUA_MULTRET: all) are left on the stack where the handler was;
-// false, with the error's text in `failure`, when the pushes or the call raised, the stack left as
-// found.
+// finalizer of the game's), its error is logged as the game's and the pushes are made once more
+// (takeStep). The function is called only when the stack holds the handler, the function and the
+// arguments counted; anything else is a failure. On success the call's `results` values (LUA_MULTRET:
+// all) are left on the stack where the handler was; false, with the error's text in `failure`, when the
+// pushes or the call raised, the stack left as found.
 template <class Push>
 bool callGameFunction(lua_State* L, Push&& push, int results, ystr& failure);
 // Calls the function the registry keeps under the reference `function`, with the values kept under
@@ -245,18 +248,42 @@ int loadStatement(lua_State* L, const ystr& code, const ystr& chunkName, const K
 // Pushes the kept statement's arguments and returns their count; none without one.
 int pushArguments(lua_State* L, const KeptStatement* kept);
 
-// runProtected's work without its type.
+// runProtected's work without its type, and where the engine's own call of the runner runs it: that
+// state, and the index Lua gives the runner's frame there (lua_Debug::i_ci).
 struct ProtectedWork {
     int (*run)(void* work, lua_State* L);
     void* work;
     std::exception_ptr exception;
     bool ran = false;
+    lua_State* state = nullptr;
+    int frame = 0;
 };
 bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& work, ystr& failure);
+// The failure of the engine's work that its own call did not run, or whose values are not where the
+// engine counted them.
+extern const char* const kWorkDidNotRun;
 
 // Logs the error of game code that raised while the engine made its own step ready (a finalizer of the
 // game's at one of its allocations), as the game's error; the engine then takes its step again.
 void logGameError(const char* step, const ystr& failure);
+
+// One of the engine's own steps that game code may interrupt (a finalizer of the game's raising at one of
+// its allocations): `attempt` (true when the step is taken; false with the game's error in `failure`, or
+// none when nothing raised) is tried, and when it fails the error is logged as the game's (logGameError,
+// naming `step`) and it is tried once more. False when that fails too, `failure` holding its error: the
+// caller then fails as it would without the retry.
+template <class Attempt>
+bool takeStep(const char* step, ystr& failure, Attempt&& attempt)
+{
+    for (int tries = 0; tries < 2; ++tries) {
+        failure.clear();
+        if (attempt())
+            return true;
+        if (tries == 0 && !failure.empty())
+            logGameError(step, failure);
+    }
+    return false;
+}
 
 } // namespace detail
 
@@ -274,23 +301,27 @@ bool callGameFunction(lua_State* L, Push&& push, int results, ystr& failure)
 {
     const int top = lua_gettop(L);
     const int handler = pushTraceback(L);
+    const int base = lua_gettop(L);
     int arguments = 0;
     bool ready = false;
     try {
-        for (int attempt = 0; !ready && attempt < 2; ++attempt) {
-            ready = runProtected(
+        ready = detail::takeStep("making a call of game code ready", failure, [&] {
+            arguments = -1;
+            return runProtected(
                 L, 0, LUA_MULTRET,
                 [&](lua_State* L) {
                     arguments = push(L);
                     return lua_gettop(L);
                 },
                 failure);
-            if (!ready && attempt == 0)
-                detail::logGameError("making a call of game code ready", failure);
-        }
+        });
     } catch (...) {
         lua_settop(L, top);
         throw;
+    }
+    if (ready && (arguments < 0 || lua_gettop(L) != base + 1 + arguments)) {
+        failure = detail::kWorkDidNotRun;
+        ready = false;
     }
     if (!ready) {
         lua_settop(L, top);
