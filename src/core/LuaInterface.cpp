@@ -233,6 +233,20 @@ int keepHandler(lua_State* L)
     return 0;
 }
 
+// Makes the handler (keepHandler) protected: the closure allocates, and a finalizer of the game's that
+// raises there is logged and the handler made once more (takeStep). False when that fails too.
+bool makeHandler(lua_State* L)
+{
+    ystr failure;
+    return detail::takeStep("making the error handler", failure, [&] {
+        if (lua_cpcall(L, keepHandler, nullptr) == 0)
+            return true;
+        failure = getErrorMessage(L);
+        lua_pop(L, 1);
+        return false;
+    });
+}
+
 // Pushes the kept handler when it serves the game's debug.traceback read now (raw): 1, the handler on
 // top. 0, nothing pushed: debug or its traceback is not a function. -1, nothing pushed: there is no kept
 // handler, it was made for another function, or the game changed it. Allocates nothing.
@@ -302,22 +316,15 @@ int pushTraceback(lua_State* L)
 {
     if (!lua_checkstack(L, 8))
         return 0;
-    int kept = pushKeptHandler(L);
-    if (kept < 0) {
-        // Made anew only when the game's traceback changed, protected: the closure allocates, and a
-        // finalizer of the game's may raise there, or change debug.traceback before it is kept.
-        ystr failure;
-        detail::takeStep("making the error handler", failure, [&] {
-            if (lua_cpcall(L, keepHandler, nullptr) != 0) {
-                failure = getErrorMessage(L);
-                lua_pop(L, 1);
-                return false;
-            }
-            kept = pushKeptHandler(L);
-            return kept >= 0;
-        });
+    // Made anew only when the game's traceback changed. A finalizer of the game's run while it is made may
+    // change debug.traceback once more: this push then has no handler, the next makes one.
+    for (bool made = false;; made = true) {
+        const int kept = pushKeptHandler(L);
+        if (kept >= 0)
+            return kept ? lua_gettop(L) : 0;
+        if (made || !makeHandler(L))
+            return 0;
     }
-    return kept > 0 ? lua_gettop(L) : 0;
 }
 
 ystr callerTraceback(lua_State* L)
