@@ -340,6 +340,39 @@ TEST_F(PlayerTest, ABoxOverTheStoreKeepsTheStoresButtonsFromClicks)
     EXPECT_EQ(LuaInterface::getGlobalString("bought"), "1");
 }
 
+// A press on Later made before a box came and released while the box shows takes no click either; the
+// store's button is left unpushed, and Later works again once the box is answered.
+TEST_F(PlayerTest, APressMadeBeforeABoxIsReleasedUnderItWithoutAClick)
+{
+    makeGame(true);
+    startPlayer([] { cfgMap()["scene"] = "menu.StoreMenu"; });
+    ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
+    tarvoui::Object* later = kudrel::getUpsellLaterButton();
+    auto* laterButton = dynamic_cast<tarvoui::ButtonBase*>(later);
+    ASSERT_NE(laterButton, nullptr);
+    const vtypes::Rectangle rect = later->getBoundingRect(nullptr);
+    const float x = rect.x + rect.w / 2.0f;
+    const float y = rect.y + rect.h / 2.0f;
+
+    press(x, y);
+    frames(1);
+    ui()->runLua("ui.messageBox{text = 'Wait'}");
+    frames(30);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    release(x, y);
+    frames(30);
+    EXPECT_EQ(activeName(), "menu.StoreMenu");
+    EXPECT_FALSE(laterButton->isPushed());
+
+    ui()->runLua("ui.__dismissMessageBox()");
+    frames(60);
+    ASSERT_FALSE(ui()->isMessageBoxActive());
+    EXPECT_EQ(activeName(), "menu.StoreMenu");
+    press(x, y);
+    release(x, y);
+    ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+}
+
 TEST_F(PlayerTest, AStoreSceneWithoutUpsellDataShowsItsErrorAndLeavesQuietly)
 {
     makeGame(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 #include <lauxlib.h>
 
@@ -57,15 +58,54 @@ void registerInInterface(tarvoui::Object* object)
 tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, const vtypes::Rectangle& rect,
                                   const ystr& image);
 
-// The box's root, a veil over the whole interface. A box is modal: the veil takes every press that the
-// box's own parts leave, while the box shows and while it fades. What lies under it, the scene or a screen
-// shown in the scene, the interface, is never pressed, whether or not it asks who is under the cursor.
+// The box's root, a veil over the whole interface. A box is modal: the veil takes every press and release
+// that the box's own parts leave, while the box shows and while it fades. What lies under it, the scene or a
+// screen shown in the scene, the interface, is never pressed, whether or not it asks who is under the
+// cursor. A press made under it before the box came is cancelled when it is released: the button ends
+// pushed without a click, and a drag ends.
 class Veil : public tarvoui::ImageBox {
 public:
     using ImageBox::ImageBox;
 
+    bool onMouseDown(int keyCode) override
+    {
+        const bool taken = ImageBox::onMouseDown(keyCode);
+        if (taken)
+            pressedInBox.insert(keyCode);
+        return taken;
+    }
+
+    bool onMouseUp(int keyCode) override
+    {
+        const bool pressedInThisBox = pressedInBox.erase(keyCode) > 0;
+        const bool taken = ImageBox::onMouseUp(keyCode);
+        if (taken && !pressedInThisBox)
+            cancelBelow(keyCode);
+        return taken;
+    }
+
 protected:
-    bool handleMouseDown(int) override { return hitTest == HIT_TEST_ENABLED && isCursorInside(); }
+    bool handleMouseDown(int) override { return takes(); }
+    bool handleMouseUp(int) override { return takes(); }
+
+private:
+    bool takes() { return hitTest == HIT_TEST_ENABLED && isCursorInside(); }
+
+    void cancelBelow(int keyCode)
+    {
+        tarvoui::Object* parent = getParent();
+        if (!parent)
+            return;
+        const yarray<tarvoui::Object*> siblings = parent->childObjects;
+        for (tarvoui::Object* sibling : siblings) {
+            if (sibling == this)
+                break;
+            sibling->onMouseCancel(keyCode);
+        }
+    }
+
+    // The keys pressed on the veil or the box, which nothing under the box saw.
+    std::set<int> pressedInBox;
 };
 
 // The box's root, registered in the interface chapter.
