@@ -67,6 +67,14 @@ protected:
         EXPECT_EQ(cursors.back()->load(name), loads) << name;
         return cursors.back().get();
     }
+    // Frames a few milliseconds apart, so that the X server's answers and events come in between.
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Delay(5);
+            window.processFrame();
+        }
+    }
+    std::pair<float, float> cursor() { return {window.getCursorPosition().x, window.getCursorPosition().y}; }
     SDL_Rect display() {
         SDL_Rect r{};
         SDL_GetDisplayBounds(0, &r);
@@ -479,13 +487,6 @@ TEST_F(SdlWindowX11Test, APointerAtRestOverAMovedWindowIsFoundWhereItIs) {
     presses.window = &window;
     window.mouseDelegate = &presses;
     window.realPointer = true;
-    const auto cursor = [&] { return std::make_pair(window.getCursorPosition().x, window.getCursorPosition().y); };
-    const auto frames = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            SDL_Delay(5);
-            window.processFrame();
-        }
-    };
 
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(sdl(), &wx, &wy);
@@ -522,13 +523,6 @@ TEST_F(SdlWindowX11Test, FramesWithNothingChangedSendTheXServerNothing) {
         ~Restore() { SDL_DisableScreenSaver(); }
     } restore;
     window.realPointer = true;
-    const auto cursor = [&] { return std::make_pair(window.getCursorPosition().x, window.getCursorPosition().y); };
-    const auto frames = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            SDL_Delay(2);
-            window.processFrame();
-        }
-    };
     const auto requestsOver = [&](int count) {
         const unsigned long before = XNextRequest(connection);
         frames(count);
@@ -573,12 +567,6 @@ TEST_F(SdlWindowX11Test, APointerOverAnotherWindowOnTopIsOutsideTheGame) {
     hovers.window = &window;
     window.mouseDelegate = &hovers;
     window.realPointer = true;
-    const auto frames = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            SDL_Delay(2);
-            window.processFrame();
-        }
-    };
     const auto offClient = [&] {
         const vtypes::Vector2 at = window.getCursorPosition();
         return at.x < 0 || at.y < 0 || at.x >= window.getWidth() || at.y >= window.getHeight();
