@@ -318,13 +318,10 @@ int pushTraceback(lua_State* L)
         return 0;
     // Made anew only when the game's traceback changed. A finalizer of the game's run while it is made may
     // change debug.traceback once more: this push then has no handler, the next makes one.
-    for (bool made = false;; made = true) {
-        const int kept = pushKeptHandler(L);
-        if (kept >= 0)
-            return kept ? lua_gettop(L) : 0;
-        if (made || !makeHandler(L))
-            return 0;
-    }
+    int kept = pushKeptHandler(L);
+    if (kept < 0 && makeHandler(L))
+        kept = pushKeptHandler(L);
+    return kept > 0 ? lua_gettop(L) : 0;
 }
 
 ystr callerTraceback(lua_State* L)
@@ -1148,6 +1145,8 @@ bool pushRunner(lua_State* L, ystr& failure)
 
 } // namespace
 
+const char* const kWorkDidNotRun = "the engine's protected work did not run";
+
 bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& work, ystr& failure)
 {
     const int base = lua_gettop(L) - arguments;
@@ -1183,8 +1182,6 @@ bool runProtectedWork(lua_State* L, int arguments, int results, ProtectedWork& w
     }
     return true;
 }
-
-const char* const kWorkDidNotRun = "the engine's protected work did not run";
 
 void logGameError(const char* step, const ystr& failure)
 {

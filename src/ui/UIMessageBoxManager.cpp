@@ -61,8 +61,8 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
 // The box's root, a veil over the whole interface. A box is modal: the veil takes every press and release
 // that the box's own parts leave, while the box shows and while it fades. What lies under it, the scene or a
 // screen shown in the scene, the interface, is never pressed, whether or not it asks who is under the
-// cursor. A press made under it before the box came is cancelled when it is released: the button ends
-// pushed without a click, and a drag ends.
+// cursor. A press made under it before the box came is cancelled when it is released: a button pressed
+// then is let go without a click, and a drag ends.
 class Veil : public tarvoui::ImageBox {
 public:
     using ImageBox::ImageBox;

@@ -115,8 +115,7 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
     shownCursor = nullptr;
     animatedCursor = nullptr;
     altDown = pointerActive = twoFingerTapDown = minimized = false;
-    pointerPlaceStale = false;
-    heldPointer.reset();
+    pointerPlaceCurrent();
     hasInputFocus = true;
     mouseMoveCount = fingersDown = mostFingers = 0;
     lastWidth = getWidth();
@@ -285,6 +284,11 @@ void SdlWindow::pointerPlaceMayBeStale() {
     heldPointer.reset();
 }
 
+void SdlWindow::pointerPlaceCurrent() {
+    pointerPlaceStale = false;
+    heldPointer.reset();
+}
+
 std::optional<SDL_Point> SdlWindow::heldPointerPlace() {
     if (pointerPlaceStale) {
         pointerPlaceStale = false;
@@ -364,13 +368,10 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
         } else {
             mouseMoveCount = 0;
         }
-        if (event.motion.xrel != 0 || event.motion.yrel != 0) {
-            // The pointer moved: SDL's place is where it is. SDL gives no movement to a motion of its
-            // own making (the first after its pointer focus changed), which stays where the X server
-            // has the pointer.
-            pointerPlaceStale = false;
-            heldPointer.reset();
-        }
+        // The pointer moved: SDL's place is where it is. SDL gives no movement to a motion of its own
+        // making (the first after its pointer focus changed), which stays where the X server has the
+        // pointer.
+        if (event.motion.xrel != 0 || event.motion.yrel != 0) pointerPlaceCurrent();
         {
             // Each event carries where the pointer was then: a jump and a press in one frame act at
             // the place jumped to.
@@ -433,8 +434,7 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_LEAVE:
         // Off the window the desktop's pointer is read: nothing is held for it.
-        pointerPlaceStale = false;
-        heldPointer.reset();
+        pointerPlaceCurrent();
         break;
     case SDL_WINDOWEVENT_MOVED:
         pointerPlaceMayBeStale();

@@ -95,6 +95,8 @@ private:
     // SDL's place for the pointer over the window may have gone stale: the window moved or changed
     // size, fullscreen went on or off, the pointer or the focus came back.
     void pointerPlaceMayBeStale();
+    // SDL's place is where the pointer is (it moved), or not needed (it left the window): nothing held.
+    void pointerPlaceCurrent();
     // The X server's answer for the pointer, in window pixels, while SDL's place may be stale; asks
     // the server once after each change that can make it stale. None on other drivers.
     std::optional<SDL_Point> heldPointerPlace();
