@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <functional>
@@ -97,6 +98,29 @@ protected:
         ASSERT_NE(button, nullptr);
         button->triggerEvent(tarvoui::Event::Click, nullptr);
         tarvoui::processEvents();
+    }
+
+    // A press and a release over the middle of the object, as the player clicks it, and a frame.
+    void clickAt(tarvoui::Object* object)
+    {
+        ASSERT_NE(object, nullptr);
+        const vtypes::Rectangle rect = object->getBoundingRect(nullptr);
+        const float x = rect.x + rect.w / 2.0f;
+        const float y = rect.y + rect.h / 2.0f;
+        press(x, y);
+        release(x, y);
+        frames(1);
+    }
+
+    // The showing box's button (the plain box's one "ok"), or null.
+    static tarvoui::Object* boxButton()
+    {
+        tarvoui::Object* found = nullptr;
+        if (tarvoui::Object* box = ui()->getMessageBoxRoot())
+            for (tarvoui::BaseObject* part : box->getDescendants())
+                if (auto* button = dynamic_cast<tarvoui::ImageButton*>(part))
+                    found = button;
+        return found;
     }
 
     static bool screenShowing()
@@ -306,15 +330,6 @@ TEST_F(PlayerTest, ABoxOverTheStoreKeepsTheStoresButtonsFromClicks)
     startPlayer([] { cfgMap()["scene"] = "menu.StoreMenu"; });
     ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
     ui()->runLua("bought = 0 chapter.onBuy = function() bought = bought + 1 ui.messageBox{text = 'Unlocked'} end");
-    const auto clickAt = [this](tarvoui::Object* object) {
-        ASSERT_NE(object, nullptr);
-        const vtypes::Rectangle rect = object->getBoundingRect(nullptr);
-        const float x = rect.x + rect.w / 2.0f;
-        const float y = rect.y + rect.h / 2.0f;
-        press(x, y);
-        release(x, y);
-        frames(1);
-    };
     clickAt(kudrel::getUpsellUnlockButton());
     frames(1);
     ASSERT_TRUE(ui()->isMessageBoxActive());
@@ -327,11 +342,7 @@ TEST_F(PlayerTest, ABoxOverTheStoreKeepsTheStoresButtonsFromClicks)
     EXPECT_EQ(LuaInterface::getGlobalString("bought"), "1");
     EXPECT_EQ(ui()->getNumQueuedMessageBoxTypes(""), 1);
 
-    tarvoui::Object* ok = nullptr;
-    for (tarvoui::BaseObject* part : ui()->getMessageBoxRoot()->getDescendants())
-        if (auto* button = dynamic_cast<tarvoui::ImageButton*>(part))
-            ok = button;
-    clickAt(ok);
+    clickAt(boxButton());
     EXPECT_FALSE(ui()->isMessageBoxActive());
     frames(60);
     EXPECT_FALSE(ui()->isMessageBoxActive());
@@ -371,6 +382,80 @@ TEST_F(PlayerTest, APressMadeBeforeABoxIsReleasedUnderItWithoutAClick)
     press(x, y);
     release(x, y);
     ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+}
+
+// A box the game shows on the landing page lies over the More-Games screen and its window-sized container:
+// its OK answers it, and the game goes on.
+TEST_F(PlayerTest, ABoxOnTheLandingPageIsAnsweredByItsOk)
+{
+    makeGame(true);
+    startPlayer([] {
+        cfgMap()["landing_page"] = "1";
+        cfgMap()["scene"] = "menu.MainMenu";
+    });
+    ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
+    ASSERT_TRUE(screenShowing());
+    ui()->runLua("ui.messageBox{text = 'Welcome'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    EXPECT_TRUE(session().paused);
+    clickAt(boxButton());
+    EXPECT_FALSE(ui()->isMessageBoxActive());
+    frames(60);
+    EXPECT_FALSE(session().paused);
+    EXPECT_TRUE(screenShowing());
+    EXPECT_EQ(activeName(), "menu.KudrelStart");
+}
+
+// A More-Games screen a script shows on the UI root lies under a box built after it, and under the box
+// still when the script raises it above the box's z-order: the box is drawn on top and a click on one of
+// the screen's game buttons opens no store page. The box's own OK answers it.
+TEST_F(PlayerTest, ABoxOverAMoreGamesScreenAScriptShowsIsOnTopAndKeepsItsButtonsFromClicks)
+{
+    makeGame(true);
+    startPlayer([] { cfgMap()["scene"] = "menu.MainMenu"; });
+    ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
+    ui()->runLua("kudrel.createMoreGamesScreen('ui.root') kudrel.showMoreGamesScreen()");
+    for (int i = 0; i < 120 && (!screenShowing() || kudrel::moreGamesScreen->getY() != 0.0f); ++i)
+        frames(1);
+    ASSERT_TRUE(screenShowing());
+    tarvoui::Object* gameButton = nullptr;
+    for (tarvoui::BaseObject* part : kudrel::moreGamesScreen->getDescendants())
+        if (part->getName().find("kudrel_mgs_button_") == 0 && std::isdigit(part->getName().back()))
+            gameButton = dynamic_cast<tarvoui::Object*>(part);
+    ASSERT_NE(gameButton, nullptr);
+
+    ui()->runLua("ui.messageBox{text = 'Wait'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    const auto boxOnTop = [] {
+        tarvoui::Container* root = ui()->getRootObject();
+        const vtypes::Rectangle rect = boxButton()->getBoundingRect(nullptr);
+        tarvoui::Object* under = root->getChildUnderPoint(rect.x + rect.w / 2.0f, rect.y + rect.h / 2.0f);
+        for (tarvoui::Object* o = under; o; o = o->getParent())
+            if (o == ui()->getMessageBoxRoot())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(boxOnTop());
+    log.clear();
+    clickAt(gameButton);
+    clickAt(gameButton);
+    EXPECT_FALSE(log.contains("Opening URL")) << "a store page opened under the box";
+
+    // Raised by the script while the box shows.
+    ui()->runLua("object.setProperty('ui.kudrel_mgs', 'zorder', 2000000)");
+    ui()->runLua("object.setProperty('ui.kudrel_mgs_container', 'zorder', 2000000)");
+    ASSERT_EQ(kudrel::moreGamesScreen->getZOrder(), 2000000);
+    clickAt(gameButton);
+    EXPECT_FALSE(log.contains("Opening URL")) << "a store page opened under the box";
+    EXPECT_TRUE(boxOnTop());
+
+    clickAt(boxButton());
+    EXPECT_FALSE(ui()->isMessageBoxActive());
+    frames(60);
+    EXPECT_FALSE(session().paused);
+    EXPECT_TRUE(screenShowing());
 }
 
 TEST_F(PlayerTest, AStoreSceneWithoutUpsellDataShowsItsErrorAndLeavesQuietly)

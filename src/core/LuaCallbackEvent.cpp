@@ -74,6 +74,8 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
     // The event lives until it has run (tarvoui::Event::run keeps it, released meanwhile), so its
     // references stay across the game code run here.
     try {
+        if (onStart)
+            onStart();
         if (!preCode.empty())
             runGlobally(preCode);
         const ystr extra = extraCode;

@@ -137,6 +137,11 @@ float DebugUI::getTimeFactor() const
     return ctrlDown ? 0.2f : 5.0f;
 }
 
+bool DebugUI::isOverlayObject(const tarvoui::Object* object) const
+{
+    return object && (object == panelRoot.get() || object->getName() == DebugUI_Console::kRootName);
+}
+
 void DebugUI::installLogListener()
 {
     yktypes::Log::setCallback(&DebugUI_Console::onLog);

@@ -81,6 +81,11 @@ bool UI::isErrorShown()
     return dataset && dataset->tryGetObject(kScreenName);
 }
 
+bool UI::isErrorScreen(const tarvoui::Object* object) const
+{
+    return object && dataset && dataset->tryGetObject(kScreenName) == object;
+}
+
 void UI::showError(const ystr& message)
 {
     const bool warning = message.find(kWarningMark) != ystr::npos;

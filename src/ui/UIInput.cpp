@@ -116,6 +116,7 @@ bool UI::onPointerPressed(float, float, int button)
         leftPointerPressed = true;
     if (inputBlocked(*this) || !root)
         return false;
+    keepMessageBoxesOnTop();
     updateCursorPosition();
     if (isDebugMode() && overlay && overlay->takesPointerPress(button))
         return false;
@@ -153,6 +154,7 @@ void UI::onPointerMoved(float x, float y)
 {
     if (inputBlocked(*this) || !root)
         return;
+    keepMessageBoxesOnTop();
     if (updateCursorPosition()) {
         root->onMouseMove();
         if (getUIIdiom() == UIIdiomPc && zoomControl)
@@ -166,6 +168,7 @@ void UI::onScroll(float dx, float dy)
 {
     if (inputBlocked(*this))
         return;
+    keepMessageBoxesOnTop();
     updateCursorPosition();
     if (getUIIdiom() != UIIdiomPc)
         return;
@@ -181,6 +184,7 @@ bool UI::onPointerReleased(float, float, int button)
         leftPointerPressed = false;
     if (inputBlocked(*this) || !root)
         return false;
+    keepMessageBoxesOnTop();
     updateCursorPosition();
     if (isDebugMode() && overlay && !overlay->onPointerReleased(button))
         return false;
@@ -260,6 +264,7 @@ bool UI::onKeyDown(int key)
 {
     if ((overlay && !overlay->onKeyDown(key)) || inputBlocked(*this))
         return false;
+    keepMessageBoxesOnTop();
     if (root)
         root->onKeyDown(key);
     if (!isErrorShown())
@@ -271,6 +276,7 @@ bool UI::onKeyUp(int key)
 {
     if ((overlay && !overlay->onKeyUp(key)) || inputBlocked(*this))
         return false;
+    keepMessageBoxesOnTop();
     if (root)
         root->onKeyUp(key);
     if (!isErrorShown())
@@ -283,8 +289,10 @@ void UI::onChar(unsigned int character)
     // Surrogates and values beyond U+10FFFF are no characters.
     if ((character >= 0xD800 && character <= 0xDFFF) || character > 0x10FFFF)
         return;
-    if (!loading && root)
+    if (!loading && root) {
+        keepMessageBoxesOnTop();
         root->onChar(character);
+    }
 }
 
 void UI::onTouch(const yarray<vtypes::Vector2>& touches)

@@ -1,6 +1,7 @@
 #include <vorn/ui/UIMessageBoxManager.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <set>
 
@@ -27,6 +28,8 @@ namespace {
 
 const char* const kDismissCall = "ui.__dismissMessageBox()";
 const char* const kCreateHook = "createMessageBox";
+// A box's root lies at least this high among the children of the UI root.
+const int kBoxZOrder = 1000;
 
 // The box's objects all live in the interface chapter.
 tarvoui::Dataset& interfaceDataset()
@@ -62,7 +65,10 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
 // that the box's own parts leave, while the box shows and while it fades. What lies under it, the scene or a
 // screen shown in the scene, the interface, is never pressed, whether or not it asks who is under the
 // cursor. A press made under it before the box came is cancelled when it is released: a button pressed
-// then is let go without a click, and a drag ends.
+// then is let go without a click, and a drag ends. Keys and characters go the same way: the box's parts
+// (an edit box the game built into it) are offered them first, and the veil takes what they leave, so
+// that a focused edit box under the box types nothing. A key's release goes on past it: a key held when
+// the box came (Shift, Control on an edit box) ends where it was pressed.
 class Veil : public tarvoui::ImageBox {
 public:
     using ImageBox::ImageBox;
@@ -87,6 +93,8 @@ public:
 protected:
     bool handleMouseDown(int) override { return takes(); }
     bool handleMouseUp(int) override { return takes(); }
+    bool handleKeyDown(int) override { return true; }
+    bool handleChar(unsigned int) override { return true; }
 
 private:
     bool takes() { return hitTest == HIT_TEST_ENABLED && isCursorInside(); }
@@ -114,7 +122,7 @@ tarvoui::ImageBox* newBoxRoot(const ystr& name)
     const tarvoui::Object* uiRoot = ui()->getRootObject();
     auto* box = new Veil(name, vtypes::Rectangle(0.0f, 0.0f, uiRoot->getWidth(), uiRoot->getHeight()));
     anchorAllSides(box);
-    box->setZOrder(1000);
+    box->setZOrder(kBoxZOrder);
     registerInInterface(box);
     box->setImageByName("0x0000003F");
     return box;
@@ -151,13 +159,10 @@ yarray<tarvoui::BaseObject*> boxParts(tarvoui::Object* root)
     return parts;
 }
 
-// The Click handler of a part of the box is running: the player is answering the box.
-bool beingAnswered(tarvoui::Object* root)
+// z + 1, or z itself at the top of the range.
+int above(int zOrder)
 {
-    for (tarvoui::BaseObject* part : boxParts(root))
-        if (tarvoui::Event* click = part->getEvent(tarvoui::Event::Click); click && click->isRunning())
-            return true;
-    return false;
+    return zOrder == INT_MAX ? INT_MAX : zOrder + 1;
 }
 
 void releaseReference(int reference)
@@ -276,11 +281,11 @@ void UIMessageBoxManager::sortMessageBoxQueue()
         return;
     // The higher box takes the screen. A box still waiting for its answer waits in the queue with its own
     // priority and parameters (their references pass to it) and is built anew; a box whose answer queued
-    // the higher box is answered and closes for good.
+    // the higher box is answered and closes for good, whatever that answer did to its part meanwhile.
     MessageBoxRequest* shown = current;
     current = nullptr;
     std::unique_ptr<MessageBoxRequest> waiting;
-    if (!shown->root || !beingAnswered(shown->root)) {
+    if (!shown->answered) {
         waiting = std::make_unique<MessageBoxRequest>();
         waiting->type = shown->type;
         waiting->priority = shown->priority;
@@ -349,18 +354,104 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
             createDefaultMessageBox(request);
 
         // Every clickable part closes the box: before a code callback, after a function callback. The
-        // game's handlers stay bound, so that a Click already waiting on a part still runs.
+        // game's handlers stay bound, so that a Click already waiting on a part still runs. A function's
+        // Click answers the box as it begins: what the function then does to its part (binds it another
+        // Click, destroys it) cannot send the box back to the queue.
+        const ystr rootName = request->root->getName();
         for (tarvoui::BaseObject* object : boxParts(request->root)) {
             tarvoui::Event* click = object->getEvent(tarvoui::Event::Click);
-            if (auto* code = dynamic_cast<LuaInterface::LuaCallbackEvent*>(click))
+            if (auto* code = dynamic_cast<LuaInterface::LuaCallbackEvent*>(click)) {
                 code->code = ystr(kDismissCall) + "; " + code->code;
-            else if (auto* function = dynamic_cast<LuaInterface::LuaFunctionCallbackEvent*>(click))
+            } else if (auto* function = dynamic_cast<LuaInterface::LuaFunctionCallbackEvent*>(click)) {
+                function->onStart = [rootName] {
+                    if (UIMessageBoxManager* manager = ui())
+                        manager->markMessageBoxAnswered(rootName);
+                };
                 function->extraCode = kDismissCall;
+            }
         }
     }
     request->root->setAlpha(1);
     request->root->fadeAlpha(255.0f, 4.0f);
     ui()->getRootObject()->attachChild(request->root);
+    keepMessageBoxesOnTop();
+}
+
+void UIMessageBoxManager::markMessageBoxAnswered(const ystr& rootName)
+{
+    if (current && current->root && current->root->getName() == rootName)
+        current->answered = true;
+}
+
+void UIMessageBoxManager::keepMessageBoxesOnTop()
+{
+    UI* owner = ui();
+    tarvoui::Object* uiRoot = owner ? owner->getRootObject() : nullptr;
+    if (!uiRoot)
+        return;
+    // A child's layer: -1 the game's (and the engine's below boxes), 0 a box, then the engine's layers
+    // that lie above boxes, bottom to top.
+    constexpr int kLayers = 4;
+    const auto layerOf = [owner](const tarvoui::Object* child) {
+        if (dynamic_cast<const Veil*>(child))
+            return 0;
+        const int rank = owner->rankAboveMessageBoxes(child);
+        return rank > 0 && rank < kLayers ? rank : -1;
+    };
+    // Every frame looks: nothing more happens while no box is there.
+    const yarray<tarvoui::Object*>& children = uiRoot->childObjects;
+    if (std::none_of(children.begin(), children.end(),
+                     [](const tarvoui::Object* child) { return dynamic_cast<const Veil*>(child) != nullptr; }))
+        return;
+    yarray<tarvoui::Object*> layers[kLayers];
+    int covered = INT_MIN;
+    for (tarvoui::Object* child : children) {
+        const int layer = layerOf(child);
+        if (layer >= 0)
+            layers[layer].push_back(child);
+        else
+            covered = std::max(covered, child->getZOrder());
+    }
+    // Raised only as far as needed: with nothing of the game's at 1000 or above, every layer keeps the
+    // z-order it was made with. The boxes keep their order among themselves, the latest on top.
+    bool moved = false;
+    int floor = std::max(kBoxZOrder, above(covered));
+    for (tarvoui::Object* veil : layers[0])
+        if (veil->getZOrder() != floor) {
+            veil->setZOrder(floor);
+            moved = true;
+        }
+    for (int layer = 1; layer < kLayers; ++layer) {
+        int highest = floor;
+        for (tarvoui::Object* object : layers[layer]) {
+            if (object->getZOrder() <= floor) {
+                object->setZOrder(above(floor));
+                moved = true;
+            }
+            highest = std::max(highest, object->getZOrder());
+        }
+        floor = highest;
+    }
+    // At the top of the range z-orders tie, and the list's order decides: layers out of order go to the
+    // end of the list again, lowest first.
+    int reached = -1;
+    bool inOrder = true;
+    for (const tarvoui::Object* child : children) {
+        const int layer = layerOf(child);
+        inOrder = inOrder && layer >= reached;
+        reached = std::max(reached, layer);
+    }
+    if (!inOrder) {
+        for (const yarray<tarvoui::Object*>& objects : layers)
+            for (tarvoui::Object* object : objects) {
+                uiRoot->detachChild(object);
+                uiRoot->attachChild(object);
+            }
+        moved = true;
+    }
+    // What the pointer is over is looked for again in the new order.
+    if (moved)
+        uiRoot->clearChildUnderCursor();
 }
 
 void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)

@@ -9,6 +9,7 @@
 #include <tarvo/valuetext.h>
 #include <tarvoui/container.h>
 #include <tarvoui/dataset.h>
+#include <tarvoui/editbox.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/label.h>
 #include <tarvoui/tarvoui.h>
@@ -18,6 +19,7 @@
 #include <vorn/core/Session.h>
 #include <vorn/lua/LuaInterface.h>
 #include <vorn/testing/enginetesting.h>
+#include <vorn/ui/DebugFont.h>
 #include <vorn/ui/UI.h>
 
 using namespace vorn;
@@ -103,6 +105,19 @@ protected:
         object->triggerEvent("Click", nullptr);
         tarvoui::processEvents();
     }
+    // Characters typed, and a key pressed and let go, through the window.
+    void typeText(const std::string& text)
+    {
+        for (char character : text)
+            window->enqueueKeyEvent(tarvo::KeyEvent::Down, 0, static_cast<unsigned char>(character));
+        window->pumpEvents();
+    }
+    void tap(int key)
+    {
+        window->enqueueKeyEvent(tarvo::KeyEvent::Down, key, 0);
+        window->enqueueKeyEvent(tarvo::KeyEvent::Up, key, 0);
+        window->pumpEvents();
+    }
 
     int references = 0;
 };
@@ -146,17 +161,31 @@ TEST_F(MessageBoxTest, AHigherBoxDisplacesTheShowingOneWhichIsBuiltAgainLater)
 }
 
 // The game builds its boxes; the answer of box "a", a function or a code, queues the higher box "b". The
-// box the player answered closes for good: it is built once, its answer runs once, and "b" shows.
-class MessageBoxAnswerQueuingAHigherBoxTest : public MessageBoxTest, public ::testing::WithParamInterface<const char*> {};
+// box the player answered closes for good: it is built once, its answer runs once, and "b" shows. So it
+// does when the answer first lets go of its own part: binds the part another Click (a usual guard against
+// a second click) or destroys it.
+struct AnswerCase {
+    const char* what;
+    // The Click bound to box a's part (`part`, also the global `parts.a`).
+    const char* click;
+};
+
+void PrintTo(const AnswerCase& answer, std::ostream* out)
+{
+    *out << answer.what;
+}
+
+class MessageBoxAnswerQueuingAHigherBoxTest : public MessageBoxTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(MessageBoxAnswerQueuingAHigherBoxTest, ClosesTheAnsweredBoxForGood)
 {
-    run(std::string("built = {} answers = {} "
+    run(std::string("built = {} answers = {} parts = {} "
                     "function ui.createMessageBox(root, kind) "
                     "  built[kind] = (built[kind] or 0) + 1 "
                     "  local part = object.create('ImageBox', 'answer_' .. kind .. built[kind], root, {w = 10, h = 10}) "
+                    "  parts[kind] = part "
                     "  if kind == 'a' then object.assignEvent(part, 'Click', ") +
-        GetParam() +
+        GetParam().click +
         ") "
         "  else object.assignEvent(part, 'Click', function() answers.b = (answers.b or 0) + 1 end) end "
         "end "
@@ -164,6 +193,7 @@ TEST_P(MessageBoxAnswerQueuingAHigherBoxTest, ClosesTheAnsweredBoxForGood)
     frames(1);
     ASSERT_EQ(type(), "a");
     click(ui()->getDataset()->tryGetObject("answer_a1"));
+    EXPECT_FALSE(ui()->isErrorShown());
     frames(1);
     EXPECT_EQ(type(), "b");
     tarvoui::Object* partOfB = ui()->getDataset()->tryGetObject("answer_b1");
@@ -182,8 +212,24 @@ TEST_P(MessageBoxAnswerQueuingAHigherBoxTest, ClosesTheAnsweredBoxForGood)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, MessageBoxAnswerQueuingAHigherBoxTest,
-    ::testing::Values("function(n) answers.a = (answers.a or 0) + n ui.messageBox{type = 'b', priority = 5} end, 1",
-                      "'answers.a = (answers.a or 0) + 1 ui.messageBox{type = [[b]], priority = 5}'"));
+    ::testing::Values(
+        AnswerCase{"function",
+                   "function(n) answers.a = (answers.a or 0) + n ui.messageBox{type = 'b', priority = 5} end, 1"},
+        AnswerCase{"code", "'answers.a = (answers.a or 0) + 1 ui.messageBox{type = [[b]], priority = 5}'"},
+        AnswerCase{"functionRebindingItsPart",
+                   "function() answers.a = (answers.a or 0) + 1 "
+                   "object.assignEvent(part, 'Click', function() answers.late = true end) "
+                   "ui.messageBox{type = 'b', priority = 5} end"},
+        AnswerCase{"codeRebindingItsPart",
+                   "'answers.a = (answers.a or 0) + 1 "
+                   "object.assignEvent(parts.a, [[Click]], function() answers.late = true end) "
+                   "ui.messageBox{type = [[b]], priority = 5}'"},
+        AnswerCase{"functionDestroyingItsPart",
+                   "function() answers.a = (answers.a or 0) + 1 object.destroy(part) "
+                   "ui.messageBox{type = 'b', priority = 5} end"},
+        AnswerCase{"codeDestroyingItsPart",
+                   "'answers.a = (answers.a or 0) + 1 object.destroy(parts.a) ui.messageBox{type = [[b]], priority = 5}'"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.what); });
 
 // A quick double click, or two clicks during one slow frame, over the part of a box the game built: both
 // Clicks wait in the frame's queue before either runs. The first answers the box; the second, on a part of
@@ -223,6 +269,65 @@ TEST_P(MessageBoxDoubleClickTest, TwoClicksInOneFrameAnswerTheBoxOnce)
 
 INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxDoubleClickTest,
                          ::testing::Values("function() answered = answered + 1 end", "'answered = answered + 1'"));
+
+// Keys and characters while a box shows and while it fades reach the box and the game's key hooks, and
+// nothing under the box: the interface's focused edit box types nothing and keeps its text through its
+// Backspace. Once the box is gone it types again.
+TEST_F(MessageBoxTest, KeysAndCharactersUnderABoxReachNothingBelowIt)
+{
+    const int backspace = 8;
+    createDebugFont();
+    auto* field = new tarvoui::EditBox("test_name_field", vtypes::Rectangle(10, 10, 300, 40));
+    ui()->getRootObject()->attachAndRegisterChild(field);
+    field->setProperty("font", "debug");
+    field->setFocused(true);
+    run("function ui.OnKeyDown(key) table.insert(trace, 'down ' .. key) end");
+    typeText("abc");
+    tap(backspace);
+    ASSERT_EQ(field->getText(), "ab") << "the field types while no box shows";
+
+    run("ui.messageBox{text = 'wait'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    typeText("cd");
+    tap(backspace);
+    tap(backspace);
+    tap(backspace);
+    auto buttons = parts<tarvoui::TextImageButton>(boxes().back());
+    ASSERT_EQ(buttons.size(), 1u);
+    click(buttons[0]);
+    ASSERT_FALSE(ui()->isMessageBoxActive());
+    frames(5);
+    typeText("e");
+    tap(backspace);
+    EXPECT_EQ(field->getText(), "ab");
+    EXPECT_TRUE(field->isFocused());
+    EXPECT_EQ(trace(), (std::vector<std::string>{"down 8", "OnGamePaused()", "down 8", "down 8", "down 8",
+                                                 "OnGameUnpaused()", "down 8"}));
+
+    frames(70);
+    ASSERT_TRUE(boxes().empty());
+    typeText("c");
+    EXPECT_EQ(field->getText(), "abc");
+    ui()->getDataset()->destroyObjects(field);
+}
+
+// An edit box the game builds into its box takes the keys and characters.
+TEST_F(MessageBoxTest, AnEditBoxInAGameBuiltBoxTakesTheCharacters)
+{
+    createDebugFont();
+    run("function ui.createMessageBox(root) "
+        "  field = object.create('EditBox', 'test_box_field', root, {x = 100, y = 100, w = 300, h = 40, font = 'debug'}) "
+        "  object.setFocus(field) "
+        "  test.addButton(root, 'code', '') "
+        "end "
+        "ui.messageBox{}");
+    frames(1);
+    typeText("xy");
+    tap(8);
+    typeText("z");
+    EXPECT_EQ(lua("object.getProperty(field, 'text')"), "xz");
+}
 
 TEST_F(MessageBoxTest, ARunStartedWhilePausedLeavesThePause)
 {
@@ -298,6 +403,49 @@ TEST_F(MessageBoxTest, ThePlainBoxLaysItselfOutOnTheRoot)
     EXPECT_FLOAT_EQ(buttons[0]->getRect().h, 0.12f * m);
     EXPECT_EQ(static_cast<LuaInterface::LuaCallbackEvent*>(buttons[0]->getEvent("Click"))->code,
               "ui.__dismissMessageBox(); ");
+}
+
+// A box lies above every object of the game's on the UI root, whatever its z-order, also above one
+// raised while the box shows; the error screen and the cursor stay above the box. While nothing of the
+// game's lies that high, each keeps the z-order it was made with.
+TEST_F(MessageBoxTest, ABoxLiesAboveTheGamesObjectsAndUnderTheErrorScreenAndTheCursor)
+{
+    run("function ui.getCursorMode() return 'arrow' end "
+        "function ui.createCursor(mode, cursor) cursorName = cursor.__name end "
+        "screen = object.create('ImageBox', 'test_screen', 'ui.root', {w = 1024, h = 768}) "
+        "ui.messageBox{text = 'hello'}");
+    frames(1);
+    tarvoui::Object* box = ui()->getMessageBoxRoot();
+    ASSERT_NE(box, nullptr);
+    ui()->showError("test error");
+    frames(1);
+    tarvoui::Dataset& dataset = *ui()->getDataset();
+    tarvoui::Object* screen = dataset.tryGetObject("test_screen");
+    tarvoui::Object* error = dataset.tryGetObject("vorn_ui_error_bg");
+    tarvoui::Object* cursor = dataset.tryGetObject(ystr(lua("cursorName")).replace("ui.", ""));
+    ASSERT_TRUE(screen && error && cursor);
+    EXPECT_EQ(box->getZOrder(), 1000);
+    EXPECT_EQ(error->getZOrder(), 5000);
+    EXPECT_EQ(cursor->getZOrder(), 100000);
+    // The child of the UI root whose part lies under the point.
+    const auto topAt = [](float x, float y) {
+        tarvoui::Object* object = ui()->getRootObject()->getChildUnderPoint(x, y);
+        while (object && object->getParent() != ui()->getRootObject())
+            object = object->getParent();
+        return object;
+    };
+    for (const char* zOrder : {"0", "1000", "100000", "2147483647"}) {
+        run(std::string("object.setProperty(screen, 'zorder', ") + zOrder + ")");
+        frames(1);
+        const auto& children = ui()->getRootObject()->childObjects;
+        const auto at = [&](tarvoui::Object* child) { return children.indexOf(child); };
+        EXPECT_LT(at(screen), at(box)) << zOrder;
+        EXPECT_LT(at(box), at(error)) << zOrder;
+        EXPECT_LT(at(error), at(cursor)) << zOrder;
+        EXPECT_EQ(topAt(10.0f, 10.0f), error) << zOrder;
+    }
+    ui()->onErrorContinueClicked(nullptr);
+    EXPECT_EQ(topAt(10.0f, 10.0f), box);
 }
 
 TEST_F(MessageBoxTest, ABuilderThatMakesNothingGivesThePlainBoxWithTheParameters)

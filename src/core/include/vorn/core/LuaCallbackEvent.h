@@ -3,6 +3,8 @@
 // arguments, run when the bound event fires. Script errors never leave them: a text's errors are shown
 // by the scene or the UI root that runs it, a function's call error on the error screen.
 
+#include <functional>
+
 #include <tarvoui/event.h>
 #include <yktypes/containers.h>
 #include <yktypes/ystr.h>
@@ -39,6 +41,8 @@ public:
     LuaFunctionCallbackEvent& operator=(const LuaFunctionCallbackEvent&) = delete;
     void execute(tarvoui::EventInfo* info) override;
 
+    // Run first whenever the event fires, before any Lua: tells whoever bound it that its call began.
+    std::function<void()> onStart;
     // Lua text run before and after the call when not empty.
     ystr preCode;
     ystr extraCode;

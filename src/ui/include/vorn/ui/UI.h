@@ -99,6 +99,8 @@ public:
     void showError(const ystr& message);
     // The error screen is up.
     bool isErrorShown();
+    // The object is the error screen's root.
+    bool isErrorScreen(const tarvoui::Object* object) const;
     // The error screen's buttons: end the program, or remove the screen.
     void onErrorQuitClicked(tarvoui::EventInfo* info);
     void onErrorContinueClicked(tarvoui::EventInfo* info);
@@ -137,6 +139,9 @@ public:
     // The developer overlay the factory made (vorn/ui/DeveloperOverlay.h); it exists for the UI's
     // whole life, or is null without a factory.
     DeveloperOverlay* getOverlay() const { return overlay; }
+    // Where a child of the root object lies among the engine's layers that stay above message boxes,
+    // bottom to top: 1 the error screen, 2 the developer overlay, 3 the cursor; 0 for any other child.
+    int rankAboveMessageBoxes(const tarvoui::Object* child) const;
 
 protected:
     // A drag of the zoomed scene takes over the press of pointer button 1.

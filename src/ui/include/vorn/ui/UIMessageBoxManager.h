@@ -51,6 +51,9 @@ struct MessageBoxRequest {
     tarvoui::Watched<tarvoui::Object> root;
     // The same root while the box shows: the engine keeps it until the box closes.
     tarvoui::Kept<tarvoui::Object> shownRoot{"the engine"};
+    // The Click of a part that closes the box has begun: the player answered it, and a higher box
+    // queued meanwhile closes it for good instead of sending it back to the queue.
+    bool answered = false;
 };
 
 class UIMessageBoxManager {
@@ -80,6 +83,13 @@ public:
     bool isMessageBoxActive() const { return current != nullptr; }
     // The showing box's root, which the manager destroys when the box closes; null when none shows.
     tarvoui::Object* getMessageBoxRoot() const { return current ? current->shownRoot.get() : nullptr; }
+    // While a box shows or fades, keeps the boxes above every other child of the UI root, whatever
+    // z-order a game gave its screens: the boxes go one above the highest of them (at least at their
+    // own 1000), and the engine's layers that lie above boxes (the error screen, the developer overlay,
+    // the cursor) above the boxes, in that order. Called when a box is shown, before every drawing and
+    // before the UI root hands input to its tree, so that a screen shown or raised while a box is up
+    // goes under it before anything sees it.
+    void keepMessageBoxesOnTop();
 
 protected:
     // Deletes every request without touching the session or the scripts (the UI root going away).
@@ -91,6 +101,8 @@ private:
     void callLuaCreateMessageBox(MessageBoxRequest* request);
     void createDefaultMessageBox(MessageBoxRequest* request);
     void destroyMessageBox(MessageBoxRequest* request);
+    // A Click that closes the box of that root has begun.
+    void markMessageBoxAnswered(const ystr& rootName);
 
     bool pausedBeforeBoxes = false;
     yarray<MessageBoxRequest*> queue;
