@@ -447,6 +447,7 @@ TEST_F(PlayerTest, ABoxOverAMoreGamesScreenAScriptShowsIsOnTopAndKeepsItsButtons
     ui()->runLua("object.setProperty('ui.kudrel_mgs', 'zorder', 2000000)");
     ui()->runLua("object.setProperty('ui.kudrel_mgs_container', 'zorder', 2000000)");
     ASSERT_EQ(kudrel::moreGamesScreen->getZOrder(), 2000000);
+    ASSERT_EQ(kudrel::moreGamesContainer->getZOrder(), 2000000);
     clickAt(gameButton);
     EXPECT_FALSE(log.contains("Opening URL")) << "a store page opened under the box";
     EXPECT_TRUE(boxOnTop());
