@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -424,6 +425,18 @@ public:
         XMoveWindow(display, client, x, y);
         XSync(display, False);
     }
+    // Gives the window a place and a size, as a window manager does when it takes the window into
+    // its fullscreen and out again: a pointer over the window stays over it all along (the window
+    // grows before it moves, and moves before it shrinks), so that no crossing tells where it is.
+    void place(const SDL_Rect& area) {
+        XWindowAttributes now{};
+        XGetWindowAttributes(display, client, &now);
+        const bool grows = area.w >= now.width && area.h >= now.height;
+        if (!grows) XMoveWindow(display, client, area.x, area.y);
+        XResizeWindow(display, client, unsigned(area.w), unsigned(area.h));
+        if (grows) XMoveWindow(display, client, area.x, area.y);
+        XSync(display, False);
+    }
     // Puts a window of this client's on top over the area of the root window, or takes it away.
     void cover(const SDL_Rect& area) {
         uncover();
@@ -505,6 +518,87 @@ TEST_F(SdlWindowX11Test, APointerAtRestOverAMovedWindowIsFoundWhereItIs) {
     frames(2);
     EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>{{130.0f, 100.0f}}));
     EXPECT_EQ(cursor(), std::make_pair(130.0f, 100.0f));
+    window.mouseDelegate = nullptr;
+}
+
+// The window goes over the whole display and comes back under a pointer that rests where it went
+// while the window was large: SDL's place for it, in the large window's pixels, lies beyond the small
+// window's size. The pointer is found where it is, and a press without a move acts there, whoever
+// changed the window: another client (as a window manager does for its fullscreen), or the game.
+TEST_F(SdlWindowX11Test, AClickAtRestAfterTheWindowWasLargeLandsWhereThePointerIs) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    PressPlaces presses;
+    presses.window = &window;
+    window.mouseDelegate = &presses;
+    window.realPointer = true;
+    const SDL_Rect d = display();
+    SDL_Rect small{0, 0, 320, 200};
+    SDL_GetWindowPosition(sdl(), &small.x, &small.y);
+    const auto windowIs = [&](const SDL_Rect& area) {
+        SDL_Rect now{};
+        for (int i = 0; i < 200; ++i) {
+            SDL_GetWindowPosition(sdl(), &now.x, &now.y);
+            SDL_GetWindowSize(sdl(), &now.w, &now.h);
+            if (SDL_RectEquals(&now, &area)) return true;
+            frames(1);
+        }
+        return false;
+    };
+    // The place in the small window where the pointer comes to rest, beyond its size in the large one.
+    const int x = 250, y = 150;
+    ASSERT_TRUE(small.x + x - d.x >= small.w || small.y + y - d.y >= small.h);
+
+    struct Way {
+        const char* name;
+        std::function<void()> large, back;
+    };
+    const Way ways[] = {
+        {"the game", [&] { window.setResolution(320, 200, true); }, [&] { window.setResolution(320, 200, false); }},
+        {"another client", [&] { other.place(d); }, [&] { other.place(small); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        SDL_WarpMouseGlobal(small.x + 20, small.y + 20);
+        for (int i = 0; i < 200 && cursor() != std::make_pair(20.0f, 20.0f); ++i) frames(1);
+        ASSERT_EQ(cursor(), std::make_pair(20.0f, 20.0f));
+
+        way.large();
+        ASSERT_TRUE(windowIs(d));
+        SDL_WarpMouseGlobal(small.x + x, small.y + y);
+        SDL_Point sdlPlace{};
+        for (int i = 0; i < 200 && (sdlPlace.x != small.x + x - d.x || sdlPlace.y != small.y + y - d.y); ++i) {
+            frames(1);
+            SDL_GetMouseState(&sdlPlace.x, &sdlPlace.y);
+        }
+        ASSERT_EQ(std::make_pair(sdlPlace.x, sdlPlace.y), std::make_pair(small.x + x - d.x, small.y + y - d.y));
+
+        way.back();
+        ASSERT_TRUE(windowIs(small));
+        frames(3);
+        EXPECT_EQ(cursor(), std::make_pair(float(x), float(y)));
+        EXPECT_TRUE(window.isCursorInside());
+
+        presses.places.clear();
+        for (int click = 0; click < 2; ++click) {
+            other.button(true);
+            other.button(false);
+            for (int i = 0; i < 200 && presses.places.size() <= size_t(click); ++i) frames(1);
+            frames(2);
+        }
+        EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>(2, {float(x), float(y)})));
+        EXPECT_EQ(cursor(), std::make_pair(float(x), float(y)));
+    }
+
+    // Another window comes over the pointer, still at rest where SDL's place for it is stale: the
+    // pointer is outside the game, also once the game's window moves under it.
+    other.cover(small);
+    for (int i = 0; i < 200 && window.isCursorInside(); ++i) frames(1);
+    EXPECT_FALSE(window.isCursorInside());
+    other.move(small.x + 10, small.y + 10);
+    ASSERT_TRUE(windowIs(SDL_Rect{small.x + 10, small.y + 10, small.w, small.h}));
+    frames(3);
+    EXPECT_FALSE(window.isCursorInside());
     window.mouseDelegate = nullptr;
 }
 

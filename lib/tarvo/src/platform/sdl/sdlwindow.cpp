@@ -289,12 +289,23 @@ void SdlWindow::pointerPlaceCurrent() {
     heldPointer.reset();
 }
 
-std::optional<SDL_Point> SdlWindow::heldPointerPlace() {
-    if (pointerPlaceStale) {
-        pointerPlaceStale = false;
-        SDL_Point at{0, 0};
-        if (x11.queryPointer(at.x, at.y)) heldPointer = at;
-    }
+void SdlWindow::askServerIfPointerPlaceStale() {
+    if (!pointerPlaceStale) return;
+    pointerPlaceStale = false;
+    heldPointer.reset();
+    SDL_Point at{0, 0};
+    bool overWindow = false;
+    // Off the window, or under another window on top of it, the desktop's pointer is read as it is.
+    if (x11.queryPointer(at.x, at.y, overWindow) && overWindow) heldPointer = at;
+}
+
+std::optional<SDL_Point> SdlWindow::restingPlaceSdlHasStale() const {
+    if (!heldPointer) return std::nullopt;
+    SDL_Point sdlPlace{0, 0};
+    SDL_GetMouseState(&sdlPlace.x, &sdlPlace.y);
+    // The pointer went to where SDL has it (it moved, or crossed into or out of the window there):
+    // SDL's place and pointer focus are current.
+    if (sdlPlace.x == heldPointer->x && sdlPlace.y == heldPointer->y) return std::nullopt;
     return heldPointer;
 }
 
@@ -306,11 +317,14 @@ void SdlWindow::sampleCursorPosition() {
 }
 
 vtypes::Vector2 SdlWindow::pointerNow() {
+    askServerIfPointerPlaceStale();
+    // At rest over the window, where SDL's place for it is stale: whatever SDL's pointer focus says,
+    // as SDL drops it when a press finds that place outside the window.
+    if (const std::optional<SDL_Point> resting = restingPlaceSdlHasStale()) return toClient(resting->x, resting->y);
     if (!globalPointer || SDL_GetMouseFocus() == handle) {
-        // Over the window: SDL's place, unless that may be stale.
+        // Over the window: SDL's place.
         SDL_Point at{0, 0};
-        if (const std::optional<SDL_Point> held = heldPointerPlace()) at = *held;
-        else SDL_GetMouseState(&at.x, &at.y);
+        SDL_GetMouseState(&at.x, &at.y);
         return toClient(at.x, at.y);
     }
     // Off the window, the desktop's pointer as it is now.
@@ -330,11 +344,12 @@ vtypes::Vector2 SdlWindow::eventPosition(int x, int y, bool fromTouch) {
     if (scriptedPointer) return cursorPosition;
     // A touch's place is its own.
     if (fromTouch) return toClient(x, y);
+    // Placed by SDL at its stale place for a pointer at rest over the window.
+    askServerIfPointerPlaceStale();
+    if (const std::optional<SDL_Point> resting = restingPlaceSdlHasStale()) return toClient(resting->x, resting->y);
     // A pointer off the window is where the frame's sample found it: SDL reports its last motion
     // there at the window's edge, or where it went under another window.
     if (globalPointer && SDL_GetMouseFocus() != handle) return cursorPosition;
-    // Placed by SDL at a place that may be stale: the pointer has not moved since the X server's answer.
-    if (const std::optional<SDL_Point> held = heldPointerPlace()) return toClient(held->x, held->y);
     return toClient(x, y);
 }
 
@@ -431,10 +446,6 @@ void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_ENTER:
         pointerPlaceMayBeStale();
-        break;
-    case SDL_WINDOWEVENT_LEAVE:
-        // Off the window the desktop's pointer is read: nothing is held for it.
-        pointerPlaceCurrent();
         break;
     case SDL_WINDOWEVENT_MOVED:
         pointerPlaceMayBeStale();

@@ -87,7 +87,7 @@ private:
     void refreshCursor(bool force);
     void releaseHandle();
     // The position a pointer event of the window reports, in client pixels: SDL's (x, y) for it,
-    // unless SDL's place for the pointer may be stale or the pointer is off the window; a scripted
+    // unless SDL's place for the pointer is stale or the pointer is off the window; a scripted
     // pointer stays where its list put it.
     vtypes::Vector2 eventPosition(int x, int y, bool fromTouch);
     // The pointer as the window has it now, in client pixels (also outside the window).
@@ -95,11 +95,14 @@ private:
     // SDL's place for the pointer over the window may have gone stale: the window moved or changed
     // size, fullscreen went on or off, the pointer or the focus came back.
     void pointerPlaceMayBeStale();
-    // SDL's place is where the pointer is (it moved), or not needed (it left the window): nothing held.
+    // SDL's place is where the pointer is: it moved. Nothing held.
     void pointerPlaceCurrent();
-    // The X server's answer for the pointer, in window pixels, while SDL's place may be stale; asks
-    // the server once after each change that can make it stale. None on other drivers.
-    std::optional<SDL_Point> heldPointerPlace();
+    // After a change that may have made SDL's place stale, asks the X server once where the pointer
+    // is (round trips) and holds the answer when the pointer is over the window itself.
+    void askServerIfPointerPlaceStale();
+    // The X server's held answer, in window pixels, while SDL's place for the pointer differs from
+    // it: the pointer rests there, over the window, whatever SDL's place and pointer focus say.
+    std::optional<SDL_Point> restingPlaceSdlHasStale() const;
     // A resizable windowed client takes the size of its frame; true when that changed the size.
     bool followFrameSize();
     // Dispatches the windowed client size when it differs from the size last dispatched.
@@ -135,8 +138,10 @@ private:
     bool windowManagerFullscreen = false;  // the window manager's fullscreen state last read
     // SDL places a button, and the motion it makes up when its pointer focus changes, where the
     // pointer last moved over the window; after a change that hears of no motion (the window moved
-    // under a pointer at rest) that place is one in the window of before. The X server is then asked
-    // once, and its answer holds until SDL reports the pointer moving or leaving.
+    // or changed size under a pointer at rest) that place is one in the window of before. When it
+    // lies outside the window as it is now, SDL also drops its pointer focus at a press there, though
+    // the pointer never left. The X server is then asked once, and its answer holds until SDL reports
+    // the pointer moving, or has it where the answer has it.
     bool pointerPlaceStale = false;        // ask the X server when the place is next needed
     std::optional<SDL_Point> heldPointer;  // its answer, in window pixels
 

@@ -80,12 +80,31 @@ void X11Window::leaveFullscreen() const {
     XFlush(x11->display);
 }
 
-bool X11Window::queryPointer(int& x, int& y) const {
+bool X11Window::queryPointer(int& x, int& y, bool& overWindow) const {
+    overWindow = false;
     if (!x11) return false;
     ::Window root = 0, child = 0;
     int rootX = 0, rootY = 0;
     unsigned mask = 0;
-    return XQueryPointer(x11->display, x11->window, &root, &child, &rootX, &rootY, &x, &y, &mask) == True;
+    if (XQueryPointer(x11->display, x11->window, &root, &child, &rootX, &rootY, &x, &y, &mask) != True) return false;
+    // The window the pointer is in, from the root down: each level names its child under the
+    // pointer, the topmost there. The windows on the way are other clients' (a window manager's
+    // frame, a window on top), which may go at any moment: a request about one that went fails, and
+    // its error, fatal by default, is taken here. Earlier requests' errors are left to the handler.
+    XSync(x11->display, False);
+    const auto previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    constexpr int deepestLevel = 16;  // the tree may change meanwhile
+    ::Window under = root;
+    for (int level = 0; level < deepestLevel && under != None && under != x11->window; ++level) {
+        ::Window levelRoot = 0, next = None;
+        int levelX = 0, levelY = 0;
+        if (XQueryPointer(x11->display, under, &levelRoot, &next, &rootX, &rootY, &levelX, &levelY, &mask) != True)
+            next = None;  // gone, or the pointer went to another screen
+        under = next;
+    }
+    XSetErrorHandler(previousHandler);
+    overWindow = under == x11->window;
+    return true;
 }
 
 #else
@@ -96,7 +115,10 @@ void X11Window::detach() {}
 bool X11Window::isStateChange(const SDL_Event&) const { return false; }
 bool X11Window::isFullscreen() const { return false; }
 void X11Window::leaveFullscreen() const {}
-bool X11Window::queryPointer(int&, int&) const { return false; }
+bool X11Window::queryPointer(int&, int&, bool& overWindow) const {
+    overWindow = false;
+    return false;
+}
 
 #endif
 

@@ -39,9 +39,11 @@ public:
     void leaveFullscreen() const;
 
     // Where the pointer is now, in window pixels from the window's top-left corner (also outside
-    // the window); false when the window is no X11 window or the pointer is on another screen. A
-    // round trip to the X server.
-    bool queryPointer(int& x, int& y) const;
+    // the window), and whether it is over the window itself: not beside it, nor over another window
+    // on top of it. False when the window is no X11 window or the pointer is on another screen.
+    // Round trips to the X server: one for the place, and one for each level of windows from the
+    // root down to the window under the pointer (a window manager's frame adds one).
+    bool queryPointer(int& x, int& y, bool& overWindow) const;
 
 private:
     struct X11;
