@@ -51,6 +51,10 @@ void AudioVideoTimer::update(float timeDelta)
     VideoTimer::update(timeDelta);
     // Audio that went away before the video leaves it on its own clock too.
     if (audioDisabled || !qoz::manager) {
+        // The picture moved (a seek, a stop or the wrap of a looping clip): the clock goes on from there.
+        // Left where it was, it would undo the move at once, and a wrap would come again every frame.
+        if (seekPending.exchange(false))
+            freeTime = seekTarget.load() + syncOffset;
         freeTime += speed * timeDelta;
         time = freeTime - syncOffset;
         return;

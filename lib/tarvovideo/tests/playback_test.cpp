@@ -230,32 +230,51 @@ TEST_F(PlaybackTest, WithoutSoundSpeedScalesTheClock)
     EXPECT_FLOAT_EQ(object->getClip()->getTimer()->getSpeed(), 1.0f);
 }
 
+// A looping video raises "PlaybackDone" once per pass, and a seek back is no pass. So does one whose
+// sound is muted (the silent back end): its own clock goes on from each wrap and seek, not from where
+// it was before them.
 TEST_F(PlaybackTest, LoopingRaisesPlaybackDoneAtEachWrapButNotForASeek)
 {
-    tarvoui::Dataset* scene = loadScene(R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip"/>)");
-    VideoObject* object = video(scene);
-    int done = 0;
-    count(object, "PlaybackDone", done);
-    // Frames until the given number of raises (the decoding threads may lag on a busy machine).
-    auto playUntil = [&](int raises) {
-        int frames = 0;
-        for (; frames < 100 && done < raises; ++frames)
+    for (const bool mutedSound : {false, true}) {
+        SCOPED_TRACE(mutedSound ? "muted sound" : "no sound");
+        if (mutedSound) {
+            qoz::initWithDevice(qoz::Disabled, nullptr, 0.01f, "", nullptr);
+            writeSound("clip.wav", 2.0f);
+        }
+        tarvoui::Dataset* scene = loadScene(std::string(R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip")") +
+                                            (mutedSound ? R"( audio="clip.wav"/>)" : "/>"));
+        VideoObject* object = video(scene);
+        int done = 0;
+        count(object, "PlaybackDone", done);
+        // Frames until the given number of raises (the decoding threads may lag on a busy machine).
+        auto playUntil = [&](int raises) {
+            int frames = 0;
+            for (; frames < 100 && done < raises; ++frames)
+                play(object, 0.1f);
+            return frames;
+        };
+        play(object, 0.0f);
+        EXPECT_EQ(dynamic_cast<AudioVideoTimer*>(object->getTimer()) != nullptr, mutedSound);
+        EXPECT_GE(playUntil(1), 19);  // the 2 s clip wrapped
+        EXPECT_EQ(done, 1);
+        for (int i = 0; i < 10; ++i)
             play(object, 0.1f);
-        return frames;
-    };
-    play(object, 0.0f);
-    EXPECT_GE(playUntil(1), 19);  // the 2 s clip wrapped
-    EXPECT_EQ(done, 1);
-    for (int i = 0; i < 10; ++i)
-        play(object, 0.1f);
-    // Back to an earlier frame by a seek: not an end.
-    object->setProperty("time", "0.2");
-    for (int i = 0; i < 5; ++i)
-        play(object, 0.1f);
-    EXPECT_EQ(done, 1);
-    EXPECT_GE(playUntil(2), 10);
-    EXPECT_EQ(done, 2);
-    EXPECT_FALSE(object->isClipDone());
+        EXPECT_EQ(done, 1);
+        // A second after the wrap (less while the decoding threads held the clip).
+        EXPECT_LT(object->getClip()->getTimer()->getTime(), 1.2f);
+        // Back to an earlier frame by a seek: not an end.
+        object->setProperty("time", "0.2");
+        for (int i = 0; i < 5; ++i)
+            play(object, 0.1f);
+        EXPECT_EQ(done, 1);
+        EXPECT_GE(playUntil(2), 10);
+        EXPECT_EQ(done, 2);
+        for (int i = 0; i < 5; ++i)
+            play(object, 0.1f);
+        EXPECT_EQ(done, 2);
+        EXPECT_FALSE(object->isClipDone());
+        delete scene;
+    }
 }
 
 TEST_F(PlaybackTest, PauseFollowsVisibilityAlphaAndTheThreshold)

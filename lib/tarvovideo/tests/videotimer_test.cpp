@@ -94,7 +94,7 @@ TEST(VideoTimer, StandsStillWhileItsObjectIsPaused)
     EXPECT_FLOAT_EQ(timer.getTime(), 1.5f);
 }
 
-TEST_F(TimerTest, WithoutAudioTheVideoRunsOnItsOwnClockAtItsSpeedBehindTheOffset)
+TEST_F(TimerTest, WithoutAudioTheVideoRunsOnItsOwnClockAtItsSpeedBehindTheOffsetFromEachSeek)
 {
     makePlayer(true);
     AudioVideoTimer timer(nullptr, player, 0.25f);
@@ -107,6 +107,11 @@ TEST_F(TimerTest, WithoutAudioTheVideoRunsOnItsOwnClockAtItsSpeedBehindTheOffset
         step(timer, 100);
     EXPECT_NEAR(timer.getTime(), 1.75f, 1e-4f);
     EXPECT_FALSE(player->isPlaying());
+    // A seek (a wrap, a stop) moves the clock, which goes on from there.
+    timer.seek(0.5f);
+    EXPECT_FLOAT_EQ(timer.getTime(), 0.5f);
+    step(timer, 100);
+    EXPECT_NEAR(timer.getTime(), 0.7f, 1e-4f);
 }
 
 TEST_F(TimerTest, FollowsASoundThatMovesInHalfSecondSteps)

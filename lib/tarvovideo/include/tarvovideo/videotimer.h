@@ -45,7 +45,8 @@ public:
     // Also paused while the audio manager is suspended: the picture holds with its sound.
     bool isPaused() override;
     // The clip's seeks and its wrap at the end of a pass (from the clip's update or a decoding thread):
-    // the time moves at once, the sound follows from the same place in the next update.
+    // the time moves at once, the sound (or, without audio, the video's own clock) follows from the
+    // same place in the next update.
     void seek(float time) override;
 
     qoz::Player* getPlayer() const { return player; }
