@@ -36,6 +36,21 @@ bool sameText(const ystr& a, const ystr& b)
     return static_cast<const std::string&>(a) == static_cast<const std::string&>(b);
 }
 
+// Whether a switch request is the one the running transition was started for and has not switched
+// yet: the same scene (a bare name in the active scene's chapter), effect and time.
+bool isRequestUnderway(const TransitionManager& running, const ystr& name, const ystr& transitionName, float duration)
+{
+    if (running.hasSwitched() || running.getDuration() != duration)
+        return false;
+    const auto found = transitions().find(transitionName);
+    if (found == transitions().end() || found->second != &running)
+        return false;
+    if (name.find('.') != std::string::npos)
+        return sameText(running.getTargetScene(), name);
+    return activeScene() && activeScene()->getChapter() &&
+           sameText(running.getTargetScene(), activeScene()->getChapter()->getName() + "." + name);
+}
+
 void tickAutosaveClock(float dt)
 {
     session().syncClock += dt;
@@ -246,6 +261,12 @@ void switchScene(const ystr& name, const ystr& transitionName, float duration, c
         queueSwitchStatement(switchStatement(name, duration, transitionName), request);
         return;
     }
+    // The same request again before the switch it asks for has run: the transition under way answers
+    // it. Started over, a request repeated every few frames (an event raised again and again) would
+    // keep the switch from ever taking place, and the boxes waiting for it from ever showing.
+    if (const TransitionManager* running = session().pendingTransition;
+        running && isRequestUnderway(*running, name, transitionName, duration))
+        return;
     const SceneChangeScope changing;
     // A fade cut short hands its overlay's alpha to the transition this request starts, which takes it; a
     // request refused below starts none, and the alpha must not darken a later one.

@@ -96,6 +96,7 @@ void TransitionManager::start(const ystr& sceneName, float time, const ystr&)
     duration = time;
     elapsed = 0.0f;
     firstFrame = false;
+    switched = false;
     session().abandonedFadeAlpha = 0;
 }
 
@@ -113,6 +114,7 @@ bool TransitionManager::update(float dt)
 
 void TransitionManager::switchScene()
 {
+    switched = true;
     const SceneChangeScope changing;
     // After a failed switch the scene to go back to stays the one the game was in before it.
     const ystr before = activeScene() ? activeScene()->getFullName()
@@ -414,7 +416,6 @@ bool Fade::update(float)
             return true;
         }
         if (!switched) {
-            switched = true;
             try {
                 switchScene();
             } catch (...) {

@@ -228,6 +228,45 @@ TEST_F(SceneSwitchTest, ARequestThatReplacesAFadeTakesItsOverlayAway)
     }
 }
 
+// A script that asks for the same switch every frame while its fade runs (an event raised again and
+// again) gets it on the fade's own time: the request repeated before the switch adds nothing. One asked
+// for another scene, or over another time, still replaces the fade.
+TEST_F(SceneSwitchTest, ASwitchAskedForAgainBeforeItRunsLetsTheFadeFinish)
+{
+    const std::string toRoom2 = "SceneChanging room1.OnDeactivate() room2.OnActivate() SceneChanged OnSceneTransitionEnded()";
+    struct Case {
+        const char* repeated;
+        std::string trace;
+    } const cases[] = {
+        {"scene.switch('ch1.room2')", "OnSceneTransitionBegan(ch1.room2,fade,0.5) " + toRoom2},
+        {"scene.switch('room2')", "OnSceneTransitionBegan(ch1.room2,fade,0.5) " + toRoom2},
+        {"scene.switch('ch2.hall')",
+         "OnSceneTransitionBegan(ch1.room2,fade,0.5) OnSceneTransitionBegan(ch2.hall,fade,0.5) SceneChanging "
+         "room1.OnDeactivate() hall.OnActivate() SceneChanged OnSceneTransitionEnded()"},
+        {"scene.switch({scene = 'ch1.room2', time = 0.4, effect = 'fade'})",
+         "OnSceneTransitionBegan(ch1.room2,fade,0.5) OnSceneTransitionBegan(ch1.room2,fade,0.4) " + toRoom2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repeated);
+        switchTo("ch1.room1");
+        recordUiHooks({"OnSceneTransitionBegan", "OnSceneTransitionEnded"});
+        clearTrace();
+        LuaInterface::execute(luaState(), "scene.switch('ch1.room2')", "", "");
+        int frame = 0;
+        for (; frame < 120 && activeScene()->getFullName() == "ch1.room1"; ++frame) {
+            LuaInterface::execute(luaState(), c.repeated, "", "");
+            frames(1);
+        }
+        // A quarter of a second of fade to black, plus the frames of a replaced one.
+        EXPECT_LE(frame, 40);
+        ASSERT_TRUE(finishLoading());
+        for (int i = 0; i < 120 && session().pendingTransition; ++i)
+            frames(1);
+        EXPECT_EQ(session().pendingTransition, nullptr);
+        EXPECT_EQ(lua("table.concat(trace, ' ')"), c.trace);
+    }
+}
+
 TEST_F(SceneSwitchTest, AFailedFadeClearsItsOverlayAgain)
 {
     switchTo("ch1.room1");

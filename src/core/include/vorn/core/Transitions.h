@@ -42,12 +42,16 @@ public:
     const ystr& getTargetScene() const { return targetScene; }
     float getDuration() const { return duration; }
     float getElapsed() const { return elapsed; }
+    // Whether the switch of the transition started last has begun (switchScene); until then it still
+    // leads to targetScene, the full name it was started with.
+    bool hasSwitched() const { return switched; }
 
 protected:
     ystr targetScene;
     float duration = 0.0f;
     float elapsed = 0.0f;
     bool firstFrame = false;
+    bool switched = false;
 
 private:
     void performSwitch();
@@ -86,7 +90,6 @@ public:
     tarvoui::ImageBox* getOverlay() const { return overlay; }
 
 private:
-    bool switched = false;
     float fadeSpeed = 0.0f;
     // The fade's overlay, made here but the game's to destroy: watched, and let go when it goes.
     tarvoui::Watched<tarvoui::ImageBox> overlay;
