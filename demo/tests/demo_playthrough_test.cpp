@@ -11,7 +11,8 @@
 // profile keeps the state the play-through reached. Two shorter first starts in debug mode follow the
 // game's menu: on a held Escape (held-escape.events), and taken to the main menu while a dialog runs
 // (dialog-menu.events). Another resizes the window in the hall: the cursor still shows what lies under
-// the pointer, in the scene and on the inventory (resized.events).
+// the pointer, in the scene and on the inventory (resized.events). With the sound off, the clip ends once
+// and leads to the arena (clip-muted.events).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -445,6 +446,28 @@ TEST(DemoPlaythrough, TheMenuOpensOnceLeadsToTheMainMenuDuringTheClipAndPlaySave
     const std::string saved = savedVariables(run, "Ada");
     EXPECT_EQ(saved.find("demo_found_key: 1\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("items: letter\n"), std::string::npos) << saved;
+}
+
+// With the sound off, the study's clip (clip-muted.events) runs on its own clock: its end is raised once
+// and leads to the arena, where Escape's menu shows its box and its Quit ends the game.
+TEST(DemoPlaythrough, WithTheSoundOffTheClipEndsOnceAndLeadsToTheArena)
+{
+    Played run;
+    writeUserCfg(run, "landing_page: 0\ndebug_mode: 1\naudio_mute: 1\n");
+    play(run, {"--events", std::string(DEMO_TESTS) + "/clip-muted.events", "--frames", "2000"});
+    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+    EXPECT_NE(run.log.find("Audio is disabled."), std::string::npos) << run.log;
+    const std::vector<std::string> lines = trace(run.log);
+    EXPECT_EQ(missingInOrder(lines, {"demo: profile Ada", "scene house.Study", "demo: clip", "demo: clip done",
+                                     "scene arena.Fight", "demo: menu", "demo: quit"}),
+              "")
+        << run.log;
+    EXPECT_EQ(countLines(lines, "demo: clip done"), 1) << run.log;
+    expectNoScriptingError(run);
+    const Picture menu = screenshot(run, "arena-menu.png");
+    EXPECT_GT(menu.count(352, 204, 320, 320, parchment), 40000);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_GT(menu.count(392, 276 + row * 76, 240, 56, buttonBlue), 9000) << row;
 }
 
 // A window resized in the hall (resized.events: the console switches full screen on and off, which
