@@ -231,18 +231,21 @@ TEST_F(PlaybackTest, WithoutSoundSpeedScalesTheClock)
 }
 
 // A looping video raises "PlaybackDone" once per pass, and a seek back is no pass. So does one whose
-// sound is muted (the silent back end): its own clock goes on from each wrap and seek, not from where
-// it was before them.
+// sound cannot be heard (muted: the silent back end; or no sound device): its own clock goes on from
+// each wrap and seek, not from where it was before them.
 TEST_F(PlaybackTest, LoopingRaisesPlaybackDoneAtEachWrapButNotForASeek)
 {
-    for (const bool mutedSound : {false, true}) {
-        SCOPED_TRACE(mutedSound ? "muted sound" : "no sound");
-        if (mutedSound) {
+    enum Sound { None, Muted, NoDevice };
+    for (const Sound sound : {None, Muted, NoDevice}) {
+        SCOPED_TRACE(sound == None ? "no sound" : sound == Muted ? "muted" : "no sound device");
+        if (sound == Muted)
             qoz::initWithDevice(qoz::Disabled, nullptr, 0.01f, "", nullptr);
+        else if (sound == NoDevice)
+            qoz::initWithDevice(qoz::Default, nullptr, 0.01f, "", [] { return std::unique_ptr<qoz::SoundDevice>(); });
+        if (sound != None)
             writeSound("clip.wav", 2.0f);
-        }
         tarvoui::Dataset* scene = loadScene(std::string(R"(<Object type="VideoObject" name="video" rect="0,0,32,24" video="clip")") +
-                                            (mutedSound ? R"( audio="clip.wav"/>)" : "/>"));
+                                            (sound != None ? R"( audio="clip.wav"/>)" : "/>"));
         VideoObject* object = video(scene);
         int done = 0;
         count(object, "PlaybackDone", done);
@@ -254,7 +257,7 @@ TEST_F(PlaybackTest, LoopingRaisesPlaybackDoneAtEachWrapButNotForASeek)
             return frames;
         };
         play(object, 0.0f);
-        EXPECT_EQ(dynamic_cast<AudioVideoTimer*>(object->getTimer()) != nullptr, mutedSound);
+        EXPECT_EQ(dynamic_cast<AudioVideoTimer*>(object->getTimer()) != nullptr, sound != None);
         EXPECT_GE(playUntil(1), 19);  // the 2 s clip wrapped
         EXPECT_EQ(done, 1);
         for (int i = 0; i < 10; ++i)
@@ -274,6 +277,7 @@ TEST_F(PlaybackTest, LoopingRaisesPlaybackDoneAtEachWrapButNotForASeek)
         EXPECT_EQ(done, 2);
         EXPECT_FALSE(object->isClipDone());
         delete scene;
+        qoz::destroy();
     }
 }
 
