@@ -178,6 +178,14 @@ bool HiddenObject::handleMouseDown(int keyCode)
     return ButtonBase::handleMouseDown(keyCode);
 }
 
+void HiddenObject::handleMouseCancel(int keyCode)
+{
+    // Its press needs no Click bound, so neither does its cancel: a cancelled press is let go, and a later
+    // release over the object finds nothing.
+    VornImageBox::handleMouseCancel(keyCode);
+    pushed = false;
+}
+
 bool HiddenObject::handleMouseUp(int keyCode)
 {
     if (!ButtonBase::handleMouseUp(keyCode))

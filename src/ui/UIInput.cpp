@@ -60,6 +60,14 @@ bool zoomControlDragging(const SceneZoomControl* zoom)
     return zoom && zoom->state == SceneZoomControl::Dragging;
 }
 
+// The zoom control's mouse press ends: a press or a drag of the scene goes back to rest.
+void letGoOfZoomPress(SceneZoomControl* zoom)
+{
+    zoom->pressed = false;
+    if (zoom->state == SceneZoomControl::Pressed || zoom->state == SceneZoomControl::Dragging)
+        zoom->state = SceneZoomControl::Idle;
+}
+
 } // namespace
 
 // ---- cursor position ----
@@ -194,18 +202,21 @@ bool UI::onPointerReleased(float, float, int button)
             callHook("ui.OnPointerReleased");
         } else {
             callHook("ui.OnAltPointerReleased", button);
-            // A right click drops the held item.
+            // A right click drops the held item. The release ends its press without a click.
             if (button == 2 && !getSelectedItem().empty()) {
                 setSelectedItem("");
+                cancelPress(button);
                 return true;
             }
         }
         if (button == 1 && !getSelectedItem().empty()) {
             const tarvoui::Object* under = root->getChildUnderCursor();
             if (under && !liesBelowViewport(under)) {
-                // Over the interface: kept only over something that takes items.
+                // Over the interface: kept only over something that takes items. A release that drops it
+                // ends its press without a click: what it pressed is let go.
                 if (!hasItemReceiver(under)) {
                     setSelectedItem("");
+                    cancelPress(button);
                     return true;
                 }
             } else if (!zoomControlDragging(zoomControl)) {
@@ -225,11 +236,8 @@ bool UI::onPointerReleased(float, float, int button)
     }
     root->onMouseUp(button);
 
-    if (!isErrorShown() && getUIIdiom() == UIIdiomPc && zoomControl) {
-        zoomControl->pressed = false;
-        if (zoomControl->state == SceneZoomControl::Pressed || zoomControl->state == SceneZoomControl::Dragging)
-            zoomControl->state = SceneZoomControl::Idle;
-    }
+    if (!isErrorShown() && getUIIdiom() == UIIdiomPc && zoomControl)
+        letGoOfZoomPress(zoomControl);
     if (!isErrorShown() && itemUsePending) {
         // The click this release made runs now: an object that takes the item selects another one.
         tarvoui::processEvents();
@@ -251,11 +259,24 @@ void UI::onPointerCanceled(int button)
         leftPointerPressed = false;
     if (!isErrorShown())
         callHook("ui.OnPointerCanceled", button);
+    cancelPress(button);
+    // Only button 1 presses objects; the pointer's cancel of another button is offered to the tree too.
+    if (button != 1 && root)
+        root->onMouseCancel(button);
+}
+
+void UI::cancelPress(int button)
+{
     if (activeScene() && hasSceneFlag(button) && pressedInScene[button]) {
         pressedInScene[button] = false;
         activeScene()->onPointerCanceled(button);
     }
-    root->onMouseCancel(button);
+    if (button != 1)
+        return;
+    if (root)
+        root->onMouseCancel(1);
+    if (zoomControl)
+        letGoOfZoomPress(zoomControl);
 }
 
 // ---- keys, characters, touches, input modes ----

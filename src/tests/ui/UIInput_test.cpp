@@ -154,9 +154,9 @@ TEST_F(InputTest, AHeldItemIsKeptOverAReceiverDroppedOverTheInterfaceAndFailsOve
          "",
          {"OnPointerPressed()", "room1.OnPointerPressed()", "OnPointerReleased()", "room1.OnPointerReleased()",
           "OnUseItemFail(key)"}},
-        // A right click drops the item; the scene does not get that release.
+        // A right click drops the item; the scene does not get that release, but the cancel of its press.
         {"right click", 300, 300, 2, "", {"OnAltPointerPressed(2)", "room1.OnAltPointerPressed(2)",
-                                          "OnAltPointerReleased(2)"}},
+                                          "OnAltPointerReleased(2)", "room1.OnPointerCanceled(2)"}},
     };
     for (const Case& c : cases) {
         ui()->setSelectedItem("key");
@@ -165,6 +165,40 @@ TEST_F(InputTest, AHeldItemIsKeptOverAReceiverDroppedOverTheInterfaceAndFailsOve
         EXPECT_EQ(hookCalls(), c.calls) << c.where;
     }
     (void)receiver;
+}
+
+// A release that drops the held item ends its press without a click. The interface button it was made on
+// is let go: a later press on the scene, released over the button, clicks nothing. The scene hears the
+// cancel of a right press it took, and a later right press made off the scene, released over it, is no
+// release of the scene's.
+TEST_F(InputTest, AReleaseThatDropsTheHeldItemEndsItsPressWithoutAClick)
+{
+    auto* button = addToInterface(new VornImageBox("input_button", vtypes::Rectangle(500, 0, 140, 60)));
+    int clicks = 0;
+    button->registerEvent("Click", new tarvoui::testing::FunctionEvent([&](tarvoui::EventInfo*) { ++clicks; }));
+
+    ui()->setSelectedItem("key");
+    click(550, 30);
+    frames(1);
+    EXPECT_EQ(ui()->getSelectedItem(), "");
+    EXPECT_FALSE(button->isPushed());
+    press(300, 300);
+    moveTo(550, 30);
+    release(550, 30);
+    frames(1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(button->isPushed());
+
+    ui()->setSelectedItem("key");
+    click(300, 300, 2);
+    EXPECT_EQ(ui()->getSelectedItem(), "");
+    hookCalls();
+    moveTo(550, 30);
+    frames(1);
+    mouse(tarvo::MouseEvent::Down, 550, 30, 2);
+    moveTo(300, 300);
+    mouse(tarvo::MouseEvent::Up, 300, 300, 2);
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnAltPointerPressed(2)", "OnAltPointerReleased(2)"}));
 }
 
 TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)

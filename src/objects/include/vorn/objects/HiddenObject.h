@@ -59,6 +59,8 @@ public:
     void drawContent() override;
     bool handleMouseDown(int keyCode) override;
     bool handleMouseUp(int keyCode) override;
+    // The image box's cancel; without a bound "Click" it still lets go of the press.
+    void handleMouseCancel(int keyCode) override;
 
     // Sets the variable to the value, raises "Found" and queues the reset of the active scene; nothing
     // when the variable already holds the value. An unknown variable throws.

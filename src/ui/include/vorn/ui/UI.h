@@ -186,6 +186,10 @@ protected:
     void createSystemCursors();
     // Deletes the system cursors, after taking any of them off the window.
     void releaseSystemCursors();
+    // The press of the button ends without a click: the scene hears its cancel when the press reached
+    // it; for button 1, the only one that presses objects, the object tree is offered the cancel and the
+    // zoom control lets go.
+    void cancelPress(int button);
 
 private:
     // isDebugMode's answer for the profile it was computed for.
