@@ -229,6 +229,7 @@ bool UpsellImageSliderStatic::handleMouseDown(int)
         return false;
     dragStart = lastPoint = localCursor();
     dragStartPosition = position;
+    dragStartDirection = direction;
     dragOffset = vtypes::Vector2(0.0f, 0.0f);
     flingStep = 0.0f;
     lastDelta = vtypes::Vector2(0.0f, 0.0f);
@@ -272,6 +273,12 @@ bool UpsellImageSliderStatic::handleMouseUp(int)
 
 void UpsellImageSliderStatic::handleMouseCancel(int)
 {
+    // A cancelled swipe is undone: the slides go back to where the press found them and run on in the
+    // direction they had, as if the swipe had never been.
+    if (dragging) {
+        position = dragStartPosition;
+        direction = dragStartDirection;
+    }
     flingStep = 0.0f;
     lastDelta = vtypes::Vector2(0.0f, 0.0f);
     dragging = false;

@@ -315,6 +315,30 @@ TEST_F(SlidersTest, ASwipeDragsTheSlidesSetsTheirDirectionAndFlings)
     EXPECT_EQ(slider->flingStep, 0.0f);
 }
 
+// A swipe that is cancelled (a box came over the slides) leaves no trace: the slides are back on the
+// picture the press found, resting, and run on in their old direction.
+TEST_F(SlidersTest, ACancelledSwipeLeavesTheSlidesWhereThePressFoundThem)
+{
+    UpsellImageSliderStatic* slider = makeStatic("pair/p", "1", "1", false);
+    slider->position = 0.5f;
+    slider->update(0.0f);
+    tarvoui::setCursorPosition(Vector2(50, 30));
+    ASSERT_TRUE(slider->handleMouseDown(1));
+    tarvoui::setCursorPosition(Vector2(75, 30));
+    slider->handleMouseMove();
+    slider->update(0.1f);
+    ASSERT_EQ(boxes(slider), (Placement{{-75, "pair/p1"}, {25, "pair/p0"}})) << "mid-swipe";
+    ASSERT_EQ(slider->direction, -1);
+
+    slider->handleMouseCancel(1);
+    EXPECT_FALSE(slider->dragging);
+    EXPECT_EQ(slider->direction, 1);
+    EXPECT_EQ(slider->flingStep, 0.0f);
+    slider->update(0.25f);
+    EXPECT_FLOAT_EQ(slider->position, 0.75f);
+    EXPECT_EQ(boxes(slider), (Placement{{0, "pair/p0"}, {100, "pair/p1"}}));
+}
+
 TEST_F(SlidersTest, AFlingAdvancesByItsStepUntilTheNextRestingImage)
 {
     UpsellImageSliderStatic* slider = makeStatic("pair/p", "5", "5", false);  // the default times

@@ -87,6 +87,8 @@ public:
     int direction = 1;
     float flingStep = 0.0f;
     float dragStartPosition = 0.0f;
+    // The direction when the swipe began, which a cancelled swipe gives back.
+    int dragStartDirection = 1;
     vtypes::Vector2 dragStart;
     vtypes::Vector2 dragOffset;
     vtypes::Vector2 lastPoint;
