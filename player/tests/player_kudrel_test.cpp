@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <functional>
 #include <string>
 
+#include <kudrel/imagesliders.h>
 #include <kudrel/kudrel.h>
 #include <kudrel/moregames.h>
 #include <kudrel/upsell.h>
@@ -457,6 +459,53 @@ TEST_F(PlayerTest, ABoxOverAMoreGamesScreenAScriptShowsIsOnTopAndKeepsItsButtons
     frames(60);
     EXPECT_FALSE(session().paused);
     EXPECT_TRUE(screenShowing());
+}
+
+// A swipe on the store's slideshow begun before a box came ends when the box comes, as if it had never
+// been: the slides rest on the picture the press found while the pointer moves under the box, and after
+// the box, with nothing held.
+TEST_F(PlayerTest, ASwipeOnTheSlideshowBegunBeforeABoxIsUndoneWhenTheBoxComes)
+{
+    makeGame(true);
+    startPlayer([] { cfgMap()["scene"] = "menu.StoreMenu"; });
+    ASSERT_TRUE(runUntilActive("menu.StoreMenu")) << activeName();
+    kudrel::UpsellImageSliderStatic* slideshow = nullptr;
+    for (tarvoui::BaseObject* part : kudrel::upsellScreen->getDescendants())
+        if (auto* found = dynamic_cast<kudrel::UpsellImageSliderStatic*>(part))
+            slideshow = found;
+    ASSERT_NE(slideshow, nullptr);
+    // Every slide lies a whole picture away from the slideshow's place.
+    const auto resting = [slideshow] {
+        for (const tarvoui::ImageBox* box : slideshow->imageBoxes)
+            if (std::fmod(box->getX(), slideshow->getWidth()) != 0.0f)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(resting());
+    const vtypes::Rectangle rect = slideshow->getBoundingRect(nullptr);
+    const float x = rect.x + rect.w / 2.0f;
+    const float y = rect.y + rect.h / 2.0f;
+
+    press(x, y);
+    moveTo(x + rect.w / 4.0f, y);
+    frames(1);
+    ASSERT_FALSE(resting()) << "the swipe moves the slides";
+    ui()->runLua("ui.messageBox{text = 'Wait'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    EXPECT_TRUE(resting());
+    moveTo(x + rect.w / 3.0f, y);
+    frames(1);
+    EXPECT_TRUE(resting()) << "under the box";
+    release(x + rect.w / 3.0f, y);
+    frames(1);
+    EXPECT_TRUE(resting()) << "released under the box";
+
+    ui()->runLua("ui.__dismissMessageBox()");
+    frames(60);
+    ASSERT_FALSE(ui()->isMessageBoxActive());
+    EXPECT_FALSE(slideshow->dragging);
+    EXPECT_TRUE(resting()) << "after the box";
 }
 
 TEST_F(PlayerTest, AStoreSceneWithoutUpsellDataShowsItsErrorAndLeavesQuietly)

@@ -265,6 +265,19 @@ void UI::onPointerCanceled(int button)
         root->onMouseCancel(button);
 }
 
+void UI::cancelHeldPresses()
+{
+    if (!root)
+        return;
+    leftPointerPressed = false;
+    for (int button = 0; button < 16; ++button)
+        if (button != 1 && pressedInScene[button])
+            cancelPress(button);
+    // Button 1 is let go in the tree whether or not the flags still say it is held: a touch of two
+    // fingers or a drag of the zoomed scene clears the flag while the tree or the zoom control may hold on.
+    cancelPress(1);
+}
+
 void UI::cancelPress(int button)
 {
     if (activeScene() && hasSceneFlag(button) && pressedInScene[button]) {

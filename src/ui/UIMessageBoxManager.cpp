@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
-#include <set>
 
 #include <lauxlib.h>
 
@@ -64,31 +63,14 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
 // The box's root, a veil over the whole interface. A box is modal: the veil takes every press and release
 // that the box's own parts leave, while the box shows and while it fades. What lies under it, the scene or a
 // screen shown in the scene, the interface, is never pressed, whether or not it asks who is under the
-// cursor. A press made under it before the box came is cancelled when it is released: a button pressed
-// then is let go without a click, and a drag ends. Keys and characters go the same way: the box's parts
-// (an edit box the game built into it) are offered them first, and the veil takes what they leave, so
-// that a focused edit box under the box types nothing. A key's release goes on past it: a key held when
-// the box came (Shift, Control on an edit box) ends where it was pressed.
+// cursor. The presses held when the box came were ended then (updateMessageBoxes), so nothing under it
+// is left pushed or follows the pointer. Keys and characters go the same way: the box's parts (an edit
+// box the game built into it) are offered them first, and the veil takes what they leave, so that a
+// focused edit box under the box types nothing. A key's release goes on past it: a key held when the box
+// came (Shift, Control on an edit box) ends where it was pressed.
 class Veil : public tarvoui::ImageBox {
 public:
     using ImageBox::ImageBox;
-
-    bool onMouseDown(int keyCode) override
-    {
-        const bool taken = ImageBox::onMouseDown(keyCode);
-        if (taken)
-            pressedInBox.insert(keyCode);
-        return taken;
-    }
-
-    bool onMouseUp(int keyCode) override
-    {
-        const bool pressedInThisBox = pressedInBox.erase(keyCode) > 0;
-        const bool taken = ImageBox::onMouseUp(keyCode);
-        if (taken && !pressedInThisBox)
-            cancelBelow(keyCode);
-        return taken;
-    }
 
 protected:
     bool handleMouseDown(int) override { return takes(); }
@@ -98,22 +80,6 @@ protected:
 
 private:
     bool takes() { return hitTest == HIT_TEST_ENABLED && isCursorInside(); }
-
-    void cancelBelow(int keyCode)
-    {
-        tarvoui::Object* parent = getParent();
-        if (!parent)
-            return;
-        const yarray<tarvoui::Object*> siblings = parent->childObjects;
-        for (tarvoui::Object* sibling : siblings) {
-            if (sibling == this)
-                break;
-            sibling->onMouseCancel(keyCode);
-        }
-    }
-
-    // The keys pressed on the veil or the box, which nothing under the box saw.
-    std::set<int> pressedInBox;
 };
 
 // The box's root, registered in the interface chapter.
@@ -327,6 +293,9 @@ void UIMessageBoxManager::updateMessageBoxes()
     current = request.release();
     current->shownRoot = current->root;
     shownCount = int(queue.size()) + 1;
+    // The box is modal from now on: every press held under it ends here, without a click. Last, as the
+    // scene's cancel hook runs game code.
+    ui()->cancelHeldPresses();
 }
 
 void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)

@@ -168,6 +168,29 @@ TEST_F(ZoomTest, APressMovingLessThanAHundredthOfTheDiagonalStaysAClick)
     EXPECT_FALSE(zoom->pressed);
 }
 
+// A box ends a drag of the zoomed scene held when it came: the scene stays where the drag left it while
+// the pointer moves under the box, and after it.
+TEST_F(ZoomTest, ABoxEndsADragOfTheZoomedScene)
+{
+    zoomTo(2, -400, -300);
+    press(400, 300);
+    moveTo(420, 300);
+    ASSERT_EQ(zoom->state, SceneZoomControl::Dragging);
+    expectRoot(2, -380, -300);
+    run("ui.messageBox{text = 'wait'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    EXPECT_EQ(zoom->state, SceneZoomControl::Idle);
+    EXPECT_FALSE(zoom->pressed);
+    moveTo(300, 250);
+    expectRoot(2, -380, -300, "under the box");
+    release(300, 250);
+    ui()->dismissMessageBox();
+    frames(70);
+    moveTo(400, 300);
+    expectRoot(2, -380, -300, "after the box");
+}
+
 TEST_F(ZoomTest, ADragStartingOnTheInterfaceDoesNotPan)
 {
     auto* panel = new tarvoui::ImageBox("zoom_panel", vtypes::Rectangle(20, 20, 100, 100));

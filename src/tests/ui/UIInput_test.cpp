@@ -6,11 +6,17 @@
 #include <vorn/testing/scenetesting.h>
 
 #include <cmath>
+#include <functional>
 
 #include <tarvo/window.h>
+#include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
+#include <tarvoui/progress.h>
+#include <tarvoui/scrollarea.h>
+#include <tarvoui/scrollbar.h>
 #include <tarvoui/testing/uitesting.h>
 #include <vorn/core/LuaCallbackEvent.h>
+#include <vorn/core/Vars.h>
 #include <vorn/engine/EventDelegate.h>
 #include <vorn/objects/HiddenObject.h>
 
@@ -48,6 +54,11 @@ end
 
 class InputTest : public SceneTest {
 protected:
+    // The game's variable of a hidden object, made before the UI root locks the dictionary.
+    std::function<void()> configure() override
+    {
+        return [] { VariableDictionary::createVariable("found_lantern", "0", true); };
+    }
     void SetUp() override
     {
         SceneTest::SetUp();
@@ -199,6 +210,88 @@ TEST_F(InputTest, AReleaseThatDropsTheHeldItemEndsItsPressWithoutAClick)
     moveTo(300, 300);
     mouse(tarvo::MouseEvent::Up, 300, 300, 2);
     EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnAltPointerPressed(2)", "OnAltPointerReleased(2)"}));
+}
+
+// A box ends every press held when it comes, at once and without a click. With an item held, a hidden
+// object of the scene is pressed just before a box: the scene hears the cancel as the box comes, the
+// release under the box drops the item, and after the box a press elsewhere released over the hidden
+// object finds nothing.
+TEST_F(InputTest, ABoxEndsAPressOnAHiddenObjectHeldWhenItCame)
+{
+    auto* lantern = addToScene(new HiddenObject("lantern", vtypes::Rectangle(100, 100, 50, 50)));
+    lantern->setProperty("var", "found_lantern");
+    lantern->setProperty("value", "1");
+    ui()->setSelectedItem("key");
+    press(120, 120);
+    ASSERT_TRUE(lantern->isPushed());
+    hookCalls();
+
+    ui()->runLua("ui.messageBox{text = 'wait'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnGamePaused()", "room1.OnPointerCanceled(1)"}));
+    EXPECT_FALSE(lantern->isPushed());
+    release(120, 120);
+    EXPECT_EQ(ui()->getSelectedItem(), "");
+    EXPECT_EQ(hookCalls(), std::vector<std::string>{"OnPointerReleased()"});
+
+    ui()->dismissMessageBox();
+    frames(70);
+    press(300, 300);
+    moveTo(120, 120);
+    release(120, 120);
+    frames(1);
+    EXPECT_EQ(lua("vars.found_lantern"), "0");
+    EXPECT_FALSE(ui()->isErrorShown());
+}
+
+// Nothing under a box follows the pointer: a slider and a scroll bar's thumb pressed before the box came
+// stay where they were while the pointer moves under it, and neither is pushed after it.
+TEST_F(InputTest, ASliderAndAScrollThumbPressedBeforeABoxStayPutUnderIt)
+{
+    auto* slider = addToInterface(new tarvoui::ProgressBar("input_slider", vtypes::Rectangle(100, 500, 200, 20)));
+    slider->interactable = true;
+    auto* list = addToInterface(new tarvoui::Container("input_list", vtypes::Rectangle(400, 100, 200, 200)));
+    auto* area = new tarvoui::ScrollArea("input_list_area", vtypes::Rectangle(0, 0, 190, 1000));
+    list->attachAndRegisterChild(area);
+    auto* bar = new tarvoui::ScrollBarV("input_list_bar", vtypes::Rectangle(190, 0, 10, 200));
+    list->attachAndRegisterChild(bar);
+    bar->attachAndRegisterChild(new tarvoui::ScrollBarButtonBackground("input_list_track", vtypes::Rectangle(0, 0, 10, 200)));
+    auto* thumb = new tarvoui::ScrollBarButtonSlider("input_list_thumb", vtypes::Rectangle(0, 0, 10, 40));
+    bar->attachAndRegisterChild(thumb);
+    frames(1);
+    ASSERT_EQ(bar->getActiveButton(tarvoui::ScrollBarButton::Slider), thumb);
+
+    struct Case {
+        const char* what;
+        vtypes::Vector2 at, to;
+        std::function<float()> value;
+        std::function<bool()> pushed;
+    };
+    const Case cases[] = {
+        {"slider", {200, 510}, {290, 510}, [&] { return slider->getProgress(); }, [&] { return slider->pushed; }},
+        {"thumb", {595, 120}, {595, 260}, [&] { return area->getScrollOffset().y; }, [&] { return thumb->isPushed(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(c.at.x, c.at.y);
+        frames(1);
+        ASSERT_TRUE(c.pushed());
+        const float before = c.value();
+        ui()->runLua("ui.messageBox{text = 'wait'}");
+        frames(1);
+        ASSERT_TRUE(ui()->isMessageBoxActive());
+        moveTo(c.to.x, c.to.y);
+        frames(2);
+        EXPECT_EQ(c.value(), before);
+        release(c.to.x, c.to.y);
+        ui()->dismissMessageBox();
+        frames(70);
+        EXPECT_FALSE(c.pushed());
+        moveTo(c.to.x + 5, c.to.y + 5);
+        frames(2);
+        EXPECT_EQ(c.value(), before);
+    }
 }
 
 TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)

@@ -49,6 +49,10 @@ public:
     virtual void onScroll(float dx, float dy);
     virtual bool onPointerReleased(float x, float y, int button);
     virtual void onPointerCanceled(int button);
+    // Ends every press held now without a click, as a cancel ends it, but with no hook of the table `ui`
+    // (the pointer's own release still comes to those): the scene's presses, the object tree's and the
+    // zoom control's. A message box calls it when it comes, so that nothing under the box goes on.
+    void cancelHeldPresses();
     virtual bool onKeyDown(int key);
     virtual bool onKeyUp(int key);
     virtual void onChar(unsigned int character);
