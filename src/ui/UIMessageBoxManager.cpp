@@ -67,7 +67,7 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
 // is left pushed or follows the pointer. Keys and characters go the same way: the box's parts (an edit
 // box the game built into it) are offered them first, and the veil takes what they leave, so that a
 // focused edit box under the box types nothing. A key's release goes on past it: a key held when the box
-// came (Shift, Control on an edit box) ends where it was pressed.
+// came (Shift, Control on an edit box) ends where it was pressed. The wheel scrolls nothing under it.
 class Veil : public tarvoui::ImageBox {
 public:
     using ImageBox::ImageBox;
@@ -75,6 +75,7 @@ public:
 protected:
     bool handleMouseDown(int) override { return takes(); }
     bool handleMouseUp(int) override { return takes(); }
+    bool handleMouseScroll(float, float) override { return takes(); }
     bool handleKeyDown(int) override { return true; }
     bool handleChar(unsigned int) override { return true; }
 

@@ -246,7 +246,8 @@ TEST_F(InputTest, ABoxEndsAPressOnAHiddenObjectHeldWhenItCame)
 }
 
 // Nothing under a box follows the pointer: a slider and a scroll bar's thumb pressed before the box came
-// stay where they were while the pointer moves under it, and neither is pushed after it.
+// stay where they were while the pointer moves under it, and neither is pushed after it. The wheel over
+// the list scrolls nothing under the box.
 TEST_F(InputTest, ASliderAndAScrollThumbPressedBeforeABoxStayPutUnderIt)
 {
     auto* slider = addToInterface(new tarvoui::ProgressBar("input_slider", vtypes::Rectangle(100, 500, 200, 20)));
@@ -292,6 +293,21 @@ TEST_F(InputTest, ASliderAndAScrollThumbPressedBeforeABoxStayPutUnderIt)
         frames(2);
         EXPECT_EQ(c.value(), before);
     }
+
+    // Nor does the wheel scroll the list under a box; once the box is gone it does.
+    moveTo(500, 200);
+    ui()->runLua("ui.messageBox{text = 'wait'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    const float offset = area->getScrollOffset().y;
+    ui()->onScroll(0, 1);
+    frames(2);
+    EXPECT_EQ(area->getScrollOffset().y, offset);
+    ui()->dismissMessageBox();
+    frames(70);
+    ui()->onScroll(0, 1);
+    frames(2);
+    EXPECT_NE(area->getScrollOffset().y, offset);
 }
 
 TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)
