@@ -83,6 +83,18 @@ protected:
 
     std::string activeName() const { return activeScene() ? std::string(activeScene()->getFullName()) : ""; }
 
+    // A game with the library, started on its landing page, which leads to the main menu; true once the
+    // page is the active scene.
+    bool startOnTheLandingPage()
+    {
+        makeGame(true);
+        startPlayer([] {
+            cfgMap()["landing_page"] = "1";
+            cfgMap()["scene"] = "menu.MainMenu";
+        });
+        return runUntilActive("menu.KudrelStart");
+    }
+
     // Frames until the scene of that name is active and no switch is under way; false when it never is.
     bool runUntilActive(const std::string& name, int limit = 120)
     {
@@ -176,12 +188,7 @@ TEST_F(PlayerTest, TheLandingPageNeedsLandingPageOneAndTheSystemFolder)
 
 TEST_F(PlayerTest, TheLandingPageShowsAtOnceAndFadesToTheStartSceneTheFrameAfterPlay)
 {
-    makeGame(true);
-    startPlayer([] {
-        cfgMap()["landing_page"] = "1";
-        cfgMap()["scene"] = "menu.MainMenu";
-    });
-    ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
+    ASSERT_TRUE(startOnTheLandingPage()) << activeName();
     // Shown at once, in place, on top.
     ASSERT_TRUE(screenShowing());
     EXPECT_EQ(kudrel::moreGamesScreen->getY(), 0.0f);
@@ -219,12 +226,7 @@ TEST_F(PlayerTest, TheLandingPageShowsAtOnceAndFadesToTheStartSceneTheFrameAfter
 // destroys all the same reads as a hidden screen, and the landing page goes on to the start scene.
 TEST_F(PlayerTest, TheLandingPageGoesOnWhenItsContainerIsDestroyed)
 {
-    makeGame(true);
-    startPlayer([] {
-        cfgMap()["landing_page"] = "1";
-        cfgMap()["scene"] = "menu.MainMenu";
-    });
-    ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
+    ASSERT_TRUE(startOnTheLandingPage()) << activeName();
     tarvoui::Object* container = ui()->getDataset()->tryGetObject("kudrel_mgs_container");
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(tarvoui::findKeptPart(container, false).part, container);
@@ -390,12 +392,7 @@ TEST_F(PlayerTest, APressMadeBeforeABoxIsReleasedUnderItWithoutAClick)
 // its OK answers it, and the game goes on.
 TEST_F(PlayerTest, ABoxOnTheLandingPageIsAnsweredByItsOk)
 {
-    makeGame(true);
-    startPlayer([] {
-        cfgMap()["landing_page"] = "1";
-        cfgMap()["scene"] = "menu.MainMenu";
-    });
-    ASSERT_TRUE(runUntilActive("menu.KudrelStart")) << activeName();
+    ASSERT_TRUE(startOnTheLandingPage()) << activeName();
     ASSERT_TRUE(screenShowing());
     ui()->runLua("ui.messageBox{text = 'Welcome'}");
     frames(1);
