@@ -339,10 +339,14 @@ TEST_F(TextureLoaderTest, IdleThreadsEndAfterTheIdleTimeAndTheNextTextureStartsT
     }
     ASSERT_FALSE(AsyncTextureLoader::hasThreads());
     EXPECT_FALSE(AsyncTextureLoader::isRunning());
+    // Held at the gate, the second texture is still being loaded when it is looked at, however fast the
+    // threads it starts get to it.
+    Gate::instance().reset(false, 0);
     RecordingTexture* second = gated(8);
     ASSERT_TRUE(second->loadAsync());
     EXPECT_TRUE(AsyncTextureLoader::isRunning());
     EXPECT_TRUE(AsyncTextureLoader::hasThreads());
+    Gate::instance().release();
     scope.system.waitForAsyncTextures(0);
     EXPECT_FALSE(AsyncTextureLoader::isRunning());
     EXPECT_TRUE(second->isAsyncDataReady());
