@@ -5,6 +5,8 @@
 
 #include <vorn/ui/UI.h>
 
+#include <iterator>
+
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/tarvoui.h>
@@ -270,7 +272,7 @@ void UI::cancelHeldPresses()
     if (!root)
         return;
     leftPointerPressed = false;
-    for (int button = 0; button < 16; ++button)
+    for (int button = 0; button < int(std::size(pressedInScene)); ++button)
         if (button != 1 && pressedInScene[button])
             cancelPress(button);
     // Button 1 is let go in the tree whether or not the flags still say it is held: a touch of two
