@@ -404,7 +404,8 @@ TEST(DemoPlaythrough, AHeldEscapeOpensTheMenuOnceAndItsQuitKeepsWhatChangedMeanw
 }
 
 // Main Menu from the game's menu while the portrait talks: the main menu shows without the dialog, and
-// Play starts a game whose hall has none either; the second time, the main menu's Quit, where the
+// Play starts a game whose hall has none either, Continue clicked in the same frame leaving Play's switch
+// as it is (no error, no second switch); the second time, the main menu's Quit, where the
 // dialog's Goodbye stood, ends the game. The talk never counts as done.
 TEST(DemoPlaythrough, MainMenuDuringTheDialogLeavesNoDialogBehind)
 {

@@ -42,6 +42,8 @@ void runGlobally(const ystr& code)
 void LuaCallbackEvent::execute(tarvoui::EventInfo* info)
 {
     try {
+        if (onStart && !onStart())
+            return;
         ystr text = code;
         if (info && info->object && text.find("%s") != ystr::npos) {
             // The name as a literal: quotes, backslashes and line breaks in it cannot change the code.
@@ -74,11 +76,12 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
     // The event lives until it has run (tarvoui::Event::run keeps it, released meanwhile), so its
     // references stay across the game code run here.
     try {
-        if (onStart)
-            onStart();
+        if (onStart && !onStart())
+            return;
         if (!preCode.empty())
             runGlobally(preCode);
         const ystr extra = extraCode;
+        const std::function<void()> finish = onFinish;
         if (lua_State* L = luaState()) {
             ystr failure;
             if (!callKeptFunction(L, functionRef, argumentRefs, failure))
@@ -86,6 +89,8 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
         }
         if (!extra.empty())
             runGlobally(extra);
+        if (finish)
+            finish();
     } catch (const yktypes::exception& e) {
         report(e.getMessage());
     }

@@ -212,10 +212,15 @@ bool Scene::onAltPointerReleased(int button)
 void Scene::onPointerCanceled(int button)
 {
     LuaInterface::HookCall call = sceneHookCall("OnPointerCanceled", {button});
-    const ystr otherwise = " elseif " + sceneHookDefined("OnPointerReleased") + " then OnPointerReleased() end";
+    // Without its own hook a press ends as a release of its button: the left one's hook takes no
+    // argument, another button's is given the button, as its release is.
+    const bool left = button == 1;
+    const ystr fallback = left ? "OnPointerReleased" : "OnAltPointerReleased";
+    const ystr otherwise = " elseif " + sceneHookDefined(fallback.c_str()) + " then " + fallback;
     // "... end" becomes "... elseif ... end".
-    call.statement = call.statement.substr(0, int(call.statement.size()) - 4) + otherwise;
-    call.kept.code = call.kept.code.substr(0, int(call.kept.code.size()) - 4) + otherwise;
+    call.statement = call.statement.substr(0, int(call.statement.size()) - 4) + otherwise +
+                     (left ? ystr("()") : ystr::format("(%d)", button)) + " end";
+    call.kept.code = call.kept.code.substr(0, int(call.kept.code.size()) - 4) + otherwise + (left ? "()" : "(...)") + " end";
     runScript(call.statement, true, call.keptStatement());
 }
 

@@ -2,6 +2,7 @@
 
 #include <vorn/lua/LuaInterface.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <yktypes/log.h>
@@ -127,9 +128,13 @@ int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDe
 {
     switch (description.type) {
     case tarvoui::PropertyDescription::Int:
-    case tarvoui::PropertyDescription::Float:
     case tarvoui::PropertyDescription::Char:
     case tarvoui::PropertyDescription::UChar:
+        // Read as a double, which holds every 32-bit integer: through a float, a z-order of 2147483647
+        // or a count of 16777217 would come back as another number.
+        lua_pushnumber(L, std::strtod(value.c_str(), nullptr));
+        return 1;
+    case tarvoui::PropertyDescription::Float:
         return pushFloat(L, tarvoui::propertytext::toFloat(value));
     case tarvoui::PropertyDescription::Bool:
         lua_pushboolean(L, !(value == "false" || value == "0"));

@@ -25,7 +25,6 @@
 namespace vorn {
 namespace {
 
-const char* const kDismissCall = "ui.__dismissMessageBox()";
 const char* const kCreateHook = "createMessageBox";
 // A box's root lies at least this high among the children of the UI root.
 const int kBoxZOrder = 1000;
@@ -323,21 +322,32 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
         else
             createDefaultMessageBox(request);
 
-        // Every clickable part closes the box: before a code callback, after a function callback. The
-        // game's handlers stay bound, so that a Click already waiting on a part still runs. A function's
-        // Click answers the box as it begins: what the function then does to its part (binds it another
-        // Click, destroys it) cannot send the box back to the queue.
-        const ystr rootName = request->root->getName();
+        // Every clickable part answers and closes its own box, once: before a code callback, after a
+        // function callback. The game's handlers stay bound, so that a Click already waiting on a part
+        // still runs. A function's Click answers the box as it begins: what the function then does to
+        // its part (binds it another Click, destroys it) cannot send the box back to the queue. The Click
+        // of a part whose box has closed (fired by a script) runs nothing, and closes no other box.
+        request->serial = ++lastSerial;
+        const unsigned serial = request->serial;
         for (tarvoui::BaseObject* object : boxParts(request->root)) {
             tarvoui::Event* click = object->getEvent(tarvoui::Event::Click);
             if (auto* code = dynamic_cast<LuaInterface::LuaCallbackEvent*>(click)) {
-                code->code = ystr(kDismissCall) + "; " + code->code;
-            } else if (auto* function = dynamic_cast<LuaInterface::LuaFunctionCallbackEvent*>(click)) {
-                function->onStart = [rootName] {
-                    if (UIMessageBoxManager* manager = ui())
-                        manager->markMessageBoxAnswered(rootName);
+                code->onStart = [serial] {
+                    UIMessageBoxManager* manager = ui();
+                    if (!manager || !manager->answerMessageBox(serial))
+                        return false;
+                    manager->closeMessageBox(serial);
+                    return true;
                 };
-                function->extraCode = kDismissCall;
+            } else if (auto* function = dynamic_cast<LuaInterface::LuaFunctionCallbackEvent*>(click)) {
+                function->onStart = [serial] {
+                    UIMessageBoxManager* manager = ui();
+                    return manager && manager->answerMessageBox(serial);
+                };
+                function->onFinish = [serial] {
+                    if (UIMessageBoxManager* manager = ui())
+                        manager->closeMessageBox(serial);
+                };
             }
         }
     }
@@ -347,10 +357,18 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
     keepMessageBoxesOnTop();
 }
 
-void UIMessageBoxManager::markMessageBoxAnswered(const ystr& rootName)
+bool UIMessageBoxManager::answerMessageBox(unsigned serial)
 {
-    if (current && current->root && current->root->getName() == rootName)
-        current->answered = true;
+    if (!current || current->serial != serial || current->answered)
+        return false;
+    current->answered = true;
+    return true;
+}
+
+void UIMessageBoxManager::closeMessageBox(unsigned serial)
+{
+    if (current && current->serial == serial)
+        dismissMessageBox();
 }
 
 void UIMessageBoxManager::keepMessageBoxesOnTop()

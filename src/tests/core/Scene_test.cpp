@@ -69,9 +69,11 @@ TEST_F(SceneBehaviourTest, InputReachesTheHooksAndACancelFallsBackToTheRelease)
     EXPECT_TRUE(activeScene()->onAltPointerPressed(3));
     EXPECT_TRUE(activeScene()->onAltPointerReleased(3));
     activeScene()->onPointerCanceled(2);
+    // room2 has OnPointerReleased only: the left press's cancel reaches it, the right one's does not.
     switchTo("ch1.room2");
     clearTrace();
     activeScene()->onPointerCanceled(2);
+    activeScene()->onPointerCanceled(1);
     EXPECT_EQ(trace(), (Trace{"room2.OnPointerReleased()"}));
 }
 

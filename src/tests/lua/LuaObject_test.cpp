@@ -202,6 +202,12 @@ const ObjectCase kCases[] = {
     // ---- events ----
     {"AssignEventNeedsTwoArguments", "", "err(object.assignEvent, 'ui.root')",
      "object.assignEvent() expecting at least 2 arguments, got 1"},
+    // Integers a float cannot hold come back as they were set.
+    {"AnIntPropertyReadsBackExactly",
+     "o = object.create('ImageBox', 'zo', nil, {}) t = {} "
+     "for _, v in ipairs({0, -1, 16777217, 2147483647, -2147483648}) do "
+     "o.zorder = v t[#t + 1] = string.format('%d/%d', o.zorder, object.getProperty(o, 'zorder')) end",
+     "table.concat(t, ' ')", "0/0 -1/-1 16777217/16777217 2147483647/2147483647 -2147483648/-2147483648"},
     {"AssignEventRefusesATable", "", "err(object.assignEvent, 'ui.root', {})",
      "object.assignEvent() expects either code as a string or a function with arguments, got table"},
 };

@@ -212,6 +212,34 @@ TEST_F(InputTest, AReleaseThatDropsTheHeldItemEndsItsPressWithoutAClick)
     EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnAltPointerPressed(2)", "OnAltPointerReleased(2)"}));
 }
 
+// A right press ends as a right press: a scene without OnPointerCanceled hears the release of that
+// button, not the left one's, whether the press ends because a right click drops the held item or
+// because a box comes while it is held.
+TEST_F(InputTest, ARightPressEndedWithoutItsReleaseEndsAsARightRelease)
+{
+    Chapter* ch1 = getChapter("ch1");
+    ch1->registerScene(new vorn::testing::ScriptedScene(
+        ch1, "garden", "traceSceneHooks(getfenv(1), 'garden', {'OnPointerReleased', 'OnAltPointerPressed', "
+                       "'OnAltPointerReleased'})"));
+    switchTo("ch1.garden");
+    hookCalls();
+
+    ui()->setSelectedItem("key");
+    click(300, 300, 2);
+    EXPECT_EQ(ui()->getSelectedItem(), "");
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnAltPointerPressed(2)", "garden.OnAltPointerPressed(2)",
+                                                      "OnAltPointerReleased(2)", "garden.OnAltPointerReleased(2)"}));
+
+    mouse(tarvo::MouseEvent::Down, 300, 300, 2);
+    hookCalls();
+    ui()->runLua("ui.messageBox{text = 'wait'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    EXPECT_EQ(hookCalls(), (std::vector<std::string>{"OnGamePaused()", "garden.OnAltPointerReleased(2)"}));
+    mouse(tarvo::MouseEvent::Up, 300, 300, 2);
+    ui()->dismissMessageBox();
+}
+
 // A box ends every press held when it comes, at once and without a click. With an item held, a hidden
 // object of the scene is pressed just before a box: the scene hears the cancel as the box comes, the
 // release under the box drops the item, and after the box a press elsewhere released over the hidden

@@ -231,6 +231,59 @@ INSTANTIATE_TEST_SUITE_P(
                    "'answers.a = (answers.a or 0) + 1 object.destroy(parts.a) ui.messageBox{type = [[b]], priority = 5}'"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.what); });
 
+// Box p's answer queues box q, and a real click answers p. While p fades and q shows, the game fires the
+// Click of p's part itself (a shortcut for OK pressed twice): it runs nothing and closes nothing, and q
+// stays until its own part is clicked, its answer running once.
+class MessageBoxStaleClickTest : public MessageBoxTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(MessageBoxStaleClickTest, AClosedBoxsPartClosesNoOtherBox)
+{
+    run(std::string("built = {} answers = {} parts = {} "
+                    "function ui.createMessageBox(root, kind) "
+                    "  built[kind] = (built[kind] or 0) + 1 "
+                    "  local part = object.create('ImageBox', 'part_' .. kind, root, {x = 100, y = 100, w = 50, h = 50}) "
+                    "  parts[kind] = part "
+                    "  if kind == 'p' then object.assignEvent(part, 'Click', ") +
+        GetParam().click +
+        ") "
+        "  else object.assignEvent(part, 'Click', 'answers.q = (answers.q or 0) + 1') end "
+        "end "
+        "ui.messageBox{type = 'p'}");
+    frames(1);
+    ASSERT_EQ(type(), "p");
+    moveTo(125.0f, 125.0f);
+    frames(1);
+    press(125.0f, 125.0f);
+    release(125.0f, 125.0f);
+    frames(2);
+    ASSERT_EQ(type(), "q");
+    ASSERT_EQ(boxes().size(), 2u) << "p fades while q shows";
+
+    run("object.triggerEvent(parts.p, 'Click')");
+    tarvoui::processEvents();
+    frames(1);
+    EXPECT_EQ(type(), "q");
+    EXPECT_TRUE(session().paused);
+    EXPECT_EQ(lua("answers.p"), "1");
+    EXPECT_EQ(lua("answers.q"), "nil");
+
+    // The showing box's own part, fired by the game, is its one answer.
+    run("object.triggerEvent(parts.q, 'Click') object.triggerEvent(parts.q, 'Click')");
+    tarvoui::processEvents();
+    frames(1);
+    EXPECT_EQ(type(), "nil");
+    EXPECT_EQ(lua("answers.q"), "1");
+    EXPECT_EQ(lua("built.p .. ' ' .. built.q"), "1 1");
+    EXPECT_FALSE(session().paused);
+    EXPECT_FALSE(ui()->isErrorShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MessageBoxStaleClickTest,
+    ::testing::Values(AnswerCase{"function", "function() answers.p = (answers.p or 0) + 1 ui.messageBox{type = 'q'} end"},
+                      AnswerCase{"code", "'answers.p = (answers.p or 0) + 1 ui.messageBox{type = [[q]]}'"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.what); });
+
 // A quick double click, or two clicks during one slow frame, over the part of a box the game built: both
 // Clicks wait in the frame's queue before either runs. The first answers the box; the second, on a part of
 // a box that has closed, does nothing. So does a click a few frames later, while the box fades.
@@ -401,8 +454,7 @@ TEST_F(MessageBoxTest, ThePlainBoxLaysItselfOutOnTheRoot)
     EXPECT_FLOAT_EQ(buttons[0]->getRect().y, 0.02f * m + lh + 0.03f * m);
     EXPECT_FLOAT_EQ(buttons[0]->getRect().w, 0.9f * lw);
     EXPECT_FLOAT_EQ(buttons[0]->getRect().h, 0.12f * m);
-    EXPECT_EQ(static_cast<LuaInterface::LuaCallbackEvent*>(buttons[0]->getEvent("Click"))->code,
-              "ui.__dismissMessageBox(); ");
+    EXPECT_EQ(static_cast<LuaInterface::LuaCallbackEvent*>(buttons[0]->getEvent("Click"))->code, "");
 }
 
 // A box lies above every object of the game's on the UI root, whatever its z-order, also above one

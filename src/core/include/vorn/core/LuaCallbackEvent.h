@@ -23,6 +23,8 @@ public:
     LuaCallbackEvent(const ystr& code, Scene* scene) : code(code), scene(scene) {}
     void execute(tarvoui::EventInfo* info) override;
 
+    // Asked first whenever the event fires, before any Lua: false and the text does not run.
+    std::function<bool()> onStart;
     ystr code;
     Scene* scene;
 };
@@ -41,11 +43,14 @@ public:
     LuaFunctionCallbackEvent& operator=(const LuaFunctionCallbackEvent&) = delete;
     void execute(tarvoui::EventInfo* info) override;
 
-    // Run first whenever the event fires, before any Lua: tells whoever bound it that its call began.
-    std::function<void()> onStart;
+    // Asked first whenever the event fires, before any Lua: tells whoever bound it that its call
+    // begins, and false skips everything below.
+    std::function<bool()> onStart;
     // Lua text run before and after the call when not empty.
     ystr preCode;
     ystr extraCode;
+    // Run last, after the extra code.
+    std::function<void()> onFinish;
     int functionRef;
     yarray<int> argumentRefs;
 };

@@ -45,7 +45,8 @@ public:
     virtual bool onPointerReleased();
     virtual bool onAltPointerPressed(int button);
     virtual bool onAltPointerReleased(int button);
-    // OnPointerCanceled, or OnPointerReleased when only that one exists.
+    // OnPointerCanceled(button); without it, the release hook of the button: OnPointerReleased() for
+    // button 1, OnAltPointerReleased(button) for another.
     virtual void onPointerCanceled(int button);
     virtual void onPointerMoved(float x, float y);
 

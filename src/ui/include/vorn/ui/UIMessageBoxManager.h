@@ -54,6 +54,8 @@ struct MessageBoxRequest {
     // The Click of a part that closes the box has begun: the player answered it, and a higher box
     // queued meanwhile closes it for good instead of sending it back to the queue.
     bool answered = false;
+    // Tells the parts of one build of the box from any other box's: given when its parts are wired.
+    unsigned serial = 0;
 };
 
 class UIMessageBoxManager {
@@ -101,13 +103,17 @@ private:
     void callLuaCreateMessageBox(MessageBoxRequest* request);
     void createDefaultMessageBox(MessageBoxRequest* request);
     void destroyMessageBox(MessageBoxRequest* request);
-    // A Click that closes the box of that root has begun.
-    void markMessageBoxAnswered(const ystr& rootName);
+    // A Click of a part of the box with that serial begins: true, and the box is answered, when that box
+    // shows and has no answer yet; false otherwise, and the Click runs nothing.
+    bool answerMessageBox(unsigned serial);
+    // Closes the box with that serial when it still shows.
+    void closeMessageBox(unsigned serial);
 
     bool pausedBeforeBoxes = false;
     yarray<MessageBoxRequest*> queue;
     MessageBoxRequest* current = nullptr;
     int shownCount = 0;
+    unsigned lastSerial = 0;
 };
 
 } // namespace vorn
