@@ -406,7 +406,8 @@ TEST_F(SdlWindowX11Test, TheWindowManagersFullscreenCoversTheDisplayAndLeavingIt
 namespace {
 
 // Moves the window and presses the pointer's button from a connection of its own, as a window manager
-// moves a window and the X server delivers a click: the pointer itself stays where it is.
+// moves a window and the X server delivers a click: the pointer itself stays where it is. It also
+// takes the pointer and puts it elsewhere, as another program may.
 class OtherClient {
 public:
     explicit OtherClient(SDL_Window* window) : display(XOpenDisplay(nullptr)) {
@@ -435,6 +436,29 @@ public:
         if (!grows) XMoveWindow(display, client, area.x, area.y);
         XResizeWindow(display, client, unsigned(area.w), unsigned(area.h));
         if (grows) XMoveWindow(display, client, area.x, area.y);
+        XSync(display, False);
+    }
+    // Moves and resizes the window in one request, as a window manager may when it places it.
+    void moveResize(const SDL_Rect& area) {
+        XMoveResizeWindow(display, client, area.x, area.y, unsigned(area.w), unsigned(area.h));
+        XSync(display, False);
+    }
+    // Takes the pointer for this client, as a menu or a screenshot tool does, and lets it go; while
+    // it holds the pointer, the game's window hears of no motion.
+    bool grab() {
+        const int result = XGrabPointer(display, DefaultRootWindow(display), False,
+                                        ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                        GrabModeAsync, None, None, CurrentTime);
+        XSync(display, False);
+        return result == GrabSuccess;
+    }
+    void ungrab() {
+        XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+    }
+    // Puts the pointer at a place of the screen.
+    void warp(int x, int y) {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
         XSync(display, False);
     }
     // Puts a window of this client's on top over the area of the root window, or takes it away.
@@ -479,12 +503,15 @@ private:
     ::Window covering = 0;
 };
 
-// Where the pointer was, in client pixels, at each press the delegate heard.
+// Where the pointer was, in client pixels, at each press and each release the delegate heard.
 struct PressPlaces : tarvo::MouseDelegate {
     tarvo::Window* window = nullptr;
-    std::vector<std::pair<float, float>> places;
+    std::vector<std::pair<float, float>> places, releases;
     void onMouseDown(int) override {
         places.emplace_back(window->getCursorPosition().x, window->getCursorPosition().y);
+    }
+    void onMouseUp(int) override {
+        releases.emplace_back(window->getCursorPosition().x, window->getCursorPosition().y);
     }
 };
 
@@ -599,6 +626,143 @@ TEST_F(SdlWindowX11Test, AClickAtRestAfterTheWindowWasLargeLandsWhereThePointerI
     ASSERT_TRUE(windowIs(SDL_Rect{small.x + 10, small.y + 10, small.w, small.h}));
     frames(3);
     EXPECT_FALSE(window.isCursorInside());
+    window.mouseDelegate = nullptr;
+}
+
+// Another program takes the pointer while it rests over the window (a menu, a screenshot tool, the
+// window manager's window menu), puts it elsewhere and lets it go: the window heard of no motion
+// meanwhile. Let go over the window, the pointer is found where it is, and a press without a move acts
+// there. Let go beside the window or over another window on top, it is not the game's, until that
+// window goes.
+TEST_F(SdlWindowX11Test, APointerAtRestAfterAnotherProgramsGrabIsFoundWhereItIs) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    PressPlaces presses;
+    presses.window = &window;
+    window.mouseDelegate = &presses;
+    window.realPointer = true;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(), &wx, &wy);
+
+    struct End {
+        int x, y;
+        bool covered;  // a window of another program comes over the place meanwhile
+    };
+    const End ends[] = {{250, 150, false}, {100, 80, false}, {10, 190, false}, {340, 100, false}, {250, 150, true}};
+    for (const End& end : ends) {
+        SCOPED_TRACE(testing::Message() << "let go at " << end.x << "," << end.y << (end.covered ? " covered" : ""));
+        SDL_WarpMouseGlobal(wx + 100, wy + 80);
+        for (int i = 0; i < 200 && cursor() != std::make_pair(100.0f, 80.0f); ++i) frames(1);
+        ASSERT_EQ(cursor(), std::make_pair(100.0f, 80.0f));
+
+        ASSERT_TRUE(other.grab());
+        frames(3);
+        if (end.covered) other.cover(SDL_Rect{wx + 200, wy + 100, 120, 100});
+        other.warp(wx + end.x, wy + end.y);
+        frames(3);
+        other.ungrab();
+        frames(3);
+        if (end.covered) {
+            EXPECT_FALSE(window.isCursorInside());
+            other.uncover();
+            frames(3);
+        }
+        const bool inside = end.x < window.getWidth() && end.y < window.getHeight();
+        EXPECT_EQ(window.isCursorInside(), inside);
+        // Off the window the place is the desktop's as SDL follows it, from the input devices: the
+        // warp of another program's is not among them.
+        if (!inside) continue;
+        EXPECT_EQ(cursor(), std::make_pair(float(end.x), float(end.y)));
+
+        presses.places.clear();
+        other.button(true);
+        other.button(false);
+        for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
+        frames(2);
+        EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>{{float(end.x), float(end.y)}}));
+    }
+    window.mouseDelegate = nullptr;
+}
+
+// After a change that left SDL's place for the pointer stale, the pointer moves in one step exactly to
+// that place (a warp, a tablet's pen): SDL takes the motion for none, but the pointer is there.
+TEST_F(SdlWindowX11Test, APointerThatGoesToThePlaceSdlHadStaleIsFollowed) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    PressPlaces presses;
+    presses.window = &window;
+    window.mouseDelegate = &presses;
+    window.realPointer = true;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(), &wx, &wy);
+    SDL_WarpMouseGlobal(wx + 100, wy + 80);
+    for (int i = 0; i < 200 && cursor() != std::make_pair(100.0f, 80.0f); ++i) frames(1);
+    ASSERT_EQ(cursor(), std::make_pair(100.0f, 80.0f));
+
+    // Moved under the pointer at rest: it is at 130, 100 in the window, SDL has it at 100, 80.
+    other.move(wx - 30, wy - 20);
+    for (int i = 0; i < 200 && cursor() != std::make_pair(130.0f, 100.0f); ++i) frames(1);
+    ASSERT_EQ(cursor(), std::make_pair(130.0f, 100.0f));
+
+    other.warp(wx - 30 + 100, wy - 20 + 80);
+    frames(5);
+    EXPECT_EQ(cursor(), std::make_pair(100.0f, 80.0f));
+    other.button(true);
+    other.button(false);
+    for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
+    frames(2);
+    EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>{{100.0f, 80.0f}}));
+    window.mouseDelegate = nullptr;
+}
+
+// Another program moves the window and resizes it in one request (its picture is then scaled by 2):
+// the window is where the X server has it. A drag out of the window ends outside at the place of the
+// release, and a pointer just beside the window, inside the area of its old place, is not taken for
+// one under a window on top.
+TEST_F(SdlWindowX11Test, AWindowMovedAndResizedInOneStepIsWhereTheXServerHasIt) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    PressPlaces presses;
+    presses.window = &window;
+    window.mouseDelegate = &presses;
+    window.realPointer = true;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(), &wx, &wy);
+    const SDL_Rect moved{wx - 40, wy - 30, 640, 400};
+    const auto cursorBecomes = [&](std::pair<float, float> at) {
+        for (int i = 0; i < 200 && cursor() != at; ++i) frames(1);
+        return cursor();
+    };
+
+    other.moveResize(moved);
+    for (int i = 0; i < 200; ++i) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl(), &w, &h);
+        if (w == moved.w && h == moved.h) break;
+        frames(1);
+    }
+    frames(3);
+
+    SDL_WarpMouseGlobal(moved.x + 100, moved.y + 80);
+    ASSERT_EQ(cursorBecomes({50.0f, 40.0f}), std::make_pair(50.0f, 40.0f));
+    other.button(true);
+    for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
+    ASSERT_EQ(presses.places, (std::vector<std::pair<float, float>>{{50.0f, 40.0f}}));
+    SDL_WarpMouseGlobal(moved.x + moved.w + 60, moved.y + 100);
+    EXPECT_EQ(cursorBecomes({350.0f, 50.0f}), std::make_pair(350.0f, 50.0f));
+    other.button(false);
+    for (int i = 0; i < 200 && presses.releases.empty(); ++i) frames(1);
+    EXPECT_EQ(presses.releases, (std::vector<std::pair<float, float>>{{350.0f, 50.0f}}));
+
+    // Beside the right edge and below the bottom one, in client pixels.
+    const std::pair<int, int> beside[] = {{moved.w + 5, 100}, {100, moved.h + 5}};
+    for (const auto& [x, y] : beside) {
+        SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+        SDL_WarpMouseGlobal(moved.x + x, moved.y + y);
+        const std::pair<float, float> at{float(x / 2), float(y / 2)};
+        EXPECT_EQ(cursorBecomes(at), at);
+        EXPECT_FALSE(window.isCursorInside());
+    }
     window.mouseDelegate = nullptr;
 }
 

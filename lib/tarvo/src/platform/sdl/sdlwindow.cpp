@@ -285,6 +285,7 @@ void SdlWindow::pointerPlaceMayBeStale() {
 }
 
 void SdlWindow::pointerPlaceCurrent() {
+    pointerTakenAway = false;
     pointerPlaceStale = false;
     heldPointer.reset();
 }
@@ -299,7 +300,30 @@ void SdlWindow::askServerIfPointerPlaceStale() {
     if (x11.queryPointer(at.x, at.y, overWindow) && overWindow) heldPointer = at;
 }
 
-std::optional<SDL_Point> SdlWindow::restingPlaceSdlHasStale() const {
+void SdlWindow::followPointerCrossing(sdl::X11Window::Crossing crossing) {
+    switch (crossing) {
+    case sdl::X11Window::Crossing::TakenAway:
+        // Another program holds the pointer now, wherever it goes meanwhile.
+        pointerPlaceCurrent();
+        pointerTakenAway = true;
+        break;
+    case sdl::X11Window::Crossing::Into:
+    case sdl::X11Window::Crossing::Ungrabbed:
+        pointerTakenAway = false;
+        pointerPlaceMayBeStale();
+        break;
+    case sdl::X11Window::Crossing::Other:
+        break;
+    }
+}
+
+void SdlWindow::pointerMoved() {
+    // SDL reports the motion too, and so ends the hold, unless it goes to where SDL last had the
+    // pointer: SDL takes that for no change, though its place there was stale.
+    if (heldPointer) pointerPlaceMayBeStale();
+}
+
+std::optional<SDL_Point> SdlWindow::heldPlaceWhileSdlDiffers() const {
     if (!heldPointer) return std::nullopt;
     SDL_Point sdlPlace{0, 0};
     SDL_GetMouseState(&sdlPlace.x, &sdlPlace.y);
@@ -316,12 +340,16 @@ void SdlWindow::sampleCursorPosition() {
     cursorPosition = pointerNow();
 }
 
+bool SdlWindow::pointerOffWindow() const {
+    return globalPointer && (pointerTakenAway || SDL_GetMouseFocus() != handle);
+}
+
 vtypes::Vector2 SdlWindow::pointerNow() {
     askServerIfPointerPlaceStale();
     // At rest over the window, where SDL's place for it is stale: whatever SDL's pointer focus says,
     // as SDL drops it when a press finds that place outside the window.
-    if (const std::optional<SDL_Point> resting = restingPlaceSdlHasStale()) return toClient(resting->x, resting->y);
-    if (!globalPointer || SDL_GetMouseFocus() == handle) {
+    if (const std::optional<SDL_Point> resting = heldPlaceWhileSdlDiffers()) return toClient(resting->x, resting->y);
+    if (!pointerOffWindow()) {
         // Over the window: SDL's place.
         SDL_Point at{0, 0};
         SDL_GetMouseState(&at.x, &at.y);
@@ -334,8 +362,8 @@ vtypes::Vector2 SdlWindow::pointerNow() {
     SDL_GetWindowSize(handle, &w, &h);
     x -= windowX;
     y -= windowY;
-    // Off the window yet within its area: another window on top has the pointer, and the game has none
-    // (it draws no cursor and hovers nothing there).
+    // Off the window yet within its area: another window on top has the pointer, or another program
+    // holds it, and the game has none (it draws no cursor and hovers nothing there).
     if (x >= 0 && y >= 0 && x < w && y < h) return noPointer();
     return toClient(x, y);
 }
@@ -346,10 +374,10 @@ vtypes::Vector2 SdlWindow::eventPosition(int x, int y, bool fromTouch) {
     if (fromTouch) return toClient(x, y);
     // Placed by SDL at its stale place for a pointer at rest over the window.
     askServerIfPointerPlaceStale();
-    if (const std::optional<SDL_Point> resting = restingPlaceSdlHasStale()) return toClient(resting->x, resting->y);
+    if (const std::optional<SDL_Point> resting = heldPlaceWhileSdlDiffers()) return toClient(resting->x, resting->y);
     // A pointer off the window is where the frame's sample found it: SDL reports its last motion
     // there at the window's edge, or where it went under another window.
-    if (globalPointer && SDL_GetMouseFocus() != handle) return cursorPosition;
+    if (pointerOffWindow()) return cursorPosition;
     return toClient(x, y);
 }
 
@@ -409,6 +437,8 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
         break;
     case SDL_SYSWMEVENT:
         if (x11.isStateChange(event)) followWindowManagerState();
+        else if (x11.isPointerMotion(event)) pointerMoved();
+        else followPointerCrossing(x11.pointerCrossing(event));
         break;
     case SDL_DROPFILE:
     case SDL_DROPTEXT:

@@ -93,16 +93,27 @@ private:
     // The pointer as the window has it now, in client pixels (also outside the window).
     vtypes::Vector2 pointerNow();
     // SDL's place for the pointer over the window may have gone stale: the window moved or changed
-    // size, fullscreen went on or off, the pointer or the focus came back.
+    // size, fullscreen went on or off, the pointer or the focus came back, another program took the
+    // pointer or let it go.
     void pointerPlaceMayBeStale();
     // SDL's place is where the pointer is: it moved. Nothing held.
     void pointerPlaceCurrent();
     // After a change that may have made SDL's place stale, asks the X server once where the pointer
     // is (round trips) and holds the answer when the pointer is over the window itself.
     void askServerIfPointerPlaceStale();
-    // The X server's held answer, in window pixels, while SDL's place for the pointer differs from
-    // it: the pointer rests there, over the window, whatever SDL's place and pointer focus say.
-    std::optional<SDL_Point> restingPlaceSdlHasStale() const;
+    // The X server reported the pointer moving over the window: a held answer may no longer hold.
+    void pointerMoved();
+    // Follows a crossing of the pointer that SDL does not follow: another program took the pointer
+    // (it is off the window until it comes back), or it came back (SDL's place may be stale).
+    void followPointerCrossing(sdl::X11Window::Crossing crossing);
+    // Whether the pointer is off the window (beside it, under another window on top, or held by
+    // another program), on a driver that reports it there.
+    bool pointerOffWindow() const;
+    // Compares two places: the X server's held answer, and SDL's place for the pointer (which may be
+    // stale). While they differ, the held answer, in window pixels: the pointer is there, over the
+    // window, whatever SDL's place and pointer focus say. None when nothing is held, or SDL has the
+    // pointer at the held place; SDL's place and pointer focus then tell where it is.
+    std::optional<SDL_Point> heldPlaceWhileSdlDiffers() const;
     // A resizable windowed client takes the size of its frame; true when that changed the size.
     bool followFrameSize();
     // Dispatches the windowed client size when it differs from the size last dispatched.
@@ -141,9 +152,14 @@ private:
     // or changed size under a pointer at rest) that place is one in the window of before. When it
     // lies outside the window as it is now, SDL also drops its pointer focus at a press there, though
     // the pointer never left. The X server is then asked once, and its answer holds until SDL reports
-    // the pointer moving, or has it where the answer has it.
+    // the pointer moving, or has it where the answer has it. SDL drops a motion to the place where it
+    // last had the pointer as no change: the X server's own report of a motion over the window, while
+    // an answer is held, has the X server asked again.
     bool pointerPlaceStale = false;        // ask the X server when the place is next needed
     std::optional<SDL_Point> heldPointer;  // its answer, in window pixels
+    // Another program's grab took the pointer out of the window, and it has not come back: SDL still
+    // has its pointer focus there.
+    bool pointerTakenAway = false;
 
     // The touch gesture under way: fingers down now and at most, when it began, how far it moved.
     int fingersDown = 0;

@@ -5,6 +5,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XI2.h>
 #endif
 
 namespace tarvo::sdl {
@@ -16,6 +17,7 @@ struct X11Window::X11 {
     ::Window window = 0;
     Atom state = None;
     Atom fullscreen = None;
+    int input2 = 0;  // the major opcode of XInput, whose events SDL reads when the server has it
 };
 
 void X11Window::attach(SDL_Window* window) {
@@ -28,6 +30,8 @@ void X11Window::attach(SDL_Window* window) {
     x11->window = info.info.x11.window;
     x11->state = XInternAtom(x11->display, "_NET_WM_STATE", False);
     x11->fullscreen = XInternAtom(x11->display, "_NET_WM_STATE_FULLSCREEN", False);
+    int firstEvent = 0, firstError = 0;
+    if (!XQueryExtension(x11->display, "XInputExtension", &x11->input2, &firstEvent, &firstError)) x11->input2 = 0;
     // SDL selects property changes on its windows; their X11 events reach us as SDL_SYSWMEVENT.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
@@ -39,11 +43,40 @@ void X11Window::detach() {
     x11 = nullptr;
 }
 
+namespace {
+
+// The X11 event an SDL event carries, if any.
+const XEvent* x11Event(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11) return nullptr;
+    return &event.syswm.msg->msg.x11.event;
+}
+
+}  // namespace
+
 bool X11Window::isStateChange(const SDL_Event& event) const {
-    if (!x11 || event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
-        return false;
-    const XEvent& x = event.syswm.msg->msg.x11.event;
-    return x.type == PropertyNotify && x.xproperty.window == x11->window && x.xproperty.atom == x11->state;
+    const XEvent* x = x11 ? x11Event(event) : nullptr;
+    return x && x->type == PropertyNotify && x->xproperty.window == x11->window && x->xproperty.atom == x11->state;
+}
+
+X11Window::Crossing X11Window::pointerCrossing(const SDL_Event& event) const {
+    const XEvent* x = x11 ? x11Event(event) : nullptr;
+    if (!x || (x->type != EnterNotify && x->type != LeaveNotify) || x->xcrossing.window != x11->window)
+        return Crossing::Other;
+    if (x->type == EnterNotify) return Crossing::Into;
+    // A grab on the window itself, the window's own while a button is held, starts with the pointer
+    // in it and crosses nothing; one that takes the pointer out of it is another program's.
+    if (x->xcrossing.mode == NotifyGrab) return Crossing::TakenAway;
+    if (x->xcrossing.mode == NotifyUngrab) return Crossing::Ungrabbed;
+    return Crossing::Other;
+}
+
+bool X11Window::isPointerMotion(const SDL_Event& event) const {
+    const XEvent* x = x11 ? x11Event(event) : nullptr;
+    if (!x) return false;
+    if (x->type == MotionNotify) return x->xmotion.window == x11->window;
+    // SDL selects XInput 2 motion on its own windows only.
+    return x->type == GenericEvent && x11->input2 != 0 && x->xcookie.extension == x11->input2 &&
+           x->xcookie.evtype == XI_Motion;
 }
 
 bool X11Window::isFullscreen() const {
@@ -113,6 +146,8 @@ struct X11Window::X11 {};
 void X11Window::attach(SDL_Window*) {}
 void X11Window::detach() {}
 bool X11Window::isStateChange(const SDL_Event&) const { return false; }
+X11Window::Crossing X11Window::pointerCrossing(const SDL_Event&) const { return Crossing::Other; }
+bool X11Window::isPointerMotion(const SDL_Event&) const { return false; }
 bool X11Window::isFullscreen() const { return false; }
 void X11Window::leaveFullscreen() const {}
 bool X11Window::queryPointer(int&, int&, bool& overWindow) const {

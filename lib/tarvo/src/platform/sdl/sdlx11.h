@@ -11,7 +11,12 @@
 // (leaving fullscreen does) hears of no motion, so that place stays one in the window of before.
 // The X server knows where the pointer is, but each question is a round trip to it (one across the
 // network on a remote display): the window asks only when SDL's place can have gone stale, and keeps
-// the answer until the pointer moves.
+// the answer until the pointer moves. SDL takes no place from the pointer crossing into the window,
+// and keeps its pointer focus when another program's grab takes the pointer away: after another
+// program (a menu, a screenshot tool, the window manager's window menu) held the pointer, SDL still
+// has it where it was before, wherever the pointer went meanwhile. The window hears of those
+// crossings from the X server itself: while another program holds the pointer it is not the game's,
+// and when it comes back over the window the X server is asked where it is.
 #pragma once
 
 #include <SDL.h>
@@ -37,6 +42,19 @@ public:
     bool isFullscreen() const;
     // Asks the window manager to take the window out of its fullscreen, when it holds it there.
     void leaveFullscreen() const;
+
+    // The pointer crossing the window's border, as far as SDL's place and pointer focus are
+    // concerned.
+    enum class Crossing {
+        Other,      // no crossing, or one SDL follows itself
+        Into,       // into the window, by any mode: SDL takes no place from it
+        TakenAway,  // out of it to another program's grab: SDL keeps its pointer focus
+        Ungrabbed,  // out of it as a grab of the window's own ends: SDL keeps its pointer focus
+    };
+    Crossing pointerCrossing(const SDL_Event& event) const;
+    // Whether the event is a motion of the pointer over the window (a core one, or one of XInput 2,
+    // which SDL reads when the server has it and which tells no place once SDL has read it).
+    bool isPointerMotion(const SDL_Event& event) const;
 
     // Where the pointer is now, in window pixels from the window's top-left corner (also outside
     // the window), and whether it is over the window itself: not beside it, nor over another window
