@@ -406,6 +406,40 @@ TEST_F(PlayerTest, ABoxOnTheLandingPageIsAnsweredByItsOk)
     EXPECT_EQ(activeName(), "menu.KudrelStart");
 }
 
+// A script error on the landing page shows the error screen over the page's More-Games screen, whose
+// z-order is far above the screen's: a click on the screen over a game button opens no store page, and a
+// real click on Continue takes the screen away. The page goes on under it.
+TEST_F(PlayerTest, TheErrorScreenOnTheLandingPageLiesOverItsMoreGamesScreen)
+{
+    ASSERT_TRUE(startOnTheLandingPage()) << activeName();
+    for (int i = 0; i < 120 && (!screenShowing() || kudrel::moreGamesScreen->getY() != 0.0f); ++i)
+        frames(1);
+    ASSERT_TRUE(screenShowing());
+    tarvoui::Object* gameButton = nullptr;
+    for (tarvoui::BaseObject* part : kudrel::moreGamesScreen->getDescendants())
+        if (part->getName().find("kudrel_mgs_button_") == 0 && std::isdigit(part->getName().back()))
+            gameButton = dynamic_cast<tarvoui::Object*>(part);
+    ASSERT_NE(gameButton, nullptr);
+    const int screenZOrder = kudrel::moreGamesScreen->getZOrder();
+
+    ui()->runLua("error('the landing page broke')");
+    frames(1);
+    ASSERT_TRUE(ui()->isErrorShown());
+    log.clear();
+    clickAt(gameButton);
+    EXPECT_FALSE(log.contains("Opening URL")) << "a store page opened under the error screen";
+    EXPECT_TRUE(ui()->isErrorShown());
+
+    clickAt(ui()->getDataset()->tryGetObject("vorn_ui_error_bg/continue"));
+    EXPECT_FALSE(ui()->isErrorShown()) << "Continue did not take the click";
+    EXPECT_FALSE(log.contains("Opening URL"));
+    EXPECT_EQ(kudrel::moreGamesContainer->getZOrder(), 100000);
+    EXPECT_EQ(kudrel::moreGamesScreen->getZOrder(), screenZOrder);
+    frames(2);
+    EXPECT_TRUE(screenShowing());
+    EXPECT_EQ(activeName(), "menu.KudrelStart");
+}
+
 // A More-Games screen a script shows on the UI root lies under a box built after it, and under the box
 // still when the script raises it above the box's z-order: the box is drawn on top and a click on one of
 // the screen's game buttons opens no store page. The box's own OK answers it.

@@ -137,11 +137,6 @@ float DebugUI::getTimeFactor() const
     return ctrlDown ? 0.2f : 5.0f;
 }
 
-bool DebugUI::isOverlayObject(const tarvoui::Object* object) const
-{
-    return object && (object == panelRoot.get() || object->getName() == DebugUI_Console::kRootName);
-}
-
 void DebugUI::installLogListener()
 {
     yktypes::Log::setCallback(&DebugUI_Console::onLog);
@@ -281,6 +276,7 @@ void DebugUI::buildPanel()
     chapter->registerObjects(root);
     root->setImage(chapter->getImage("0x00000060"));
     root->setZOrder(10000);
+    root->band = kOverlayBand;
     root->setCenter(0.0f, 0.0f);
     root->anchorLeft = root->anchorRight = root->anchorTop = root->anchorBottom = true;
     ui()->getRootObject()->attachChild(root);

@@ -373,6 +373,7 @@ void DebugUI_Console::openConsole()
     dataset->registerObjects(box);
     box->setImageByName("0x0000007F");
     box->setZOrder(10000);
+    box->band = kOverlayBand;
     box->setAlpha(0);
     anchor(box, true, true, true, true);
     uiRoot->attachChild(box);

@@ -112,17 +112,6 @@ float UI::getTimeFactor() const
     return overlay ? overlay->getTimeFactor() : 1.0f;
 }
 
-int UI::rankAboveMessageBoxes(const tarvoui::Object* child) const
-{
-    if (isErrorScreen(child))
-        return 1;
-    if (overlay && overlay->isOverlayObject(child))
-        return 2;
-    if (child && child == cursorObject.get())
-        return 3;
-    return 0;
-}
-
 void UI::runLua(const ystr& code, bool fatal, const LuaInterface::KeptStatement* kept)
 {
     try {
@@ -250,10 +239,8 @@ void UI::draw()
 {
     ++frameCount;
     tarvo::renderSystem->clear(true, false);
-    if (root) {
-        keepMessageBoxesOnTop();
+    if (root)
         root->draw();
-    }
     if (overlay)
         overlay->draw();
 }

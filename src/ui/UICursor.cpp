@@ -109,6 +109,7 @@ void UI::updateCursor()
                     new tarvoui::Container(tarvo::generateName("vorn_cursor"), vtypes::Rectangle(0, 0, 0, 0));
                 dataset->registerObjects(container);
                 container->setZOrder(kCursorZOrder);
+                container->band = kCursorBand;
                 container->hitTest = tarvoui::Object::HIT_TEST_DISABLED_RECURSIVE;
                 root->attachChild(container);
                 cursorObject = container;

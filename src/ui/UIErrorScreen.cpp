@@ -67,6 +67,22 @@ ystr composeErrorText(const ystr& message, bool warning)
     return text;
 }
 
+// The screen's root. It lies over everything of the game's by its band, and takes every press, release
+// and wheel turn its own parts (the buttons, the scrolling text) leave: nothing under it is pressed, a
+// button of a screen that asks only its own dataset whether it is under the pointer included.
+class Background : public tarvoui::ImageBox {
+public:
+    using ImageBox::ImageBox;
+
+protected:
+    bool handleMouseDown(int) override { return takes(); }
+    bool handleMouseUp(int) override { return takes(); }
+    bool handleMouseScroll(float, float) override { return takes(); }
+
+private:
+    bool takes() { return hitTest == HIT_TEST_ENABLED && isCursorInside(); }
+};
+
 tarvo::Color color(const char* text)
 {
     tarvo::Color value;
@@ -79,11 +95,6 @@ tarvo::Color color(const char* text)
 bool UI::isErrorShown()
 {
     return dataset && dataset->tryGetObject(kScreenName);
-}
-
-bool UI::isErrorScreen(const tarvoui::Object* object) const
-{
-    return object && dataset && dataset->tryGetObject(kScreenName) == object;
 }
 
 void UI::showError(const ystr& message)
@@ -117,7 +128,7 @@ void UI::showError(const ystr& message)
     if (buttonHeight > 0.17f * H)
         buttonHeight = 0.17f * H;
 
-    auto* background = new tarvoui::ImageBox(kScreenName, vtypes::Rectangle(0.0f, 0.0f, W, H));
+    auto* background = new Background(kScreenName, vtypes::Rectangle(0.0f, 0.0f, W, H));
     try {
         dataset->registerObjects(background);
     } catch (...) {
@@ -128,6 +139,7 @@ void UI::showError(const ystr& message)
     // and buttons.
     background->setImageByName("0x000000");
     background->setZOrder(5000);
+    background->band = kErrorScreenBand;
     background->anchorLeft = background->anchorRight = background->anchorTop = background->anchorBottom = true;
     root->attachChild(background);
 

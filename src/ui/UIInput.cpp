@@ -126,7 +126,6 @@ bool UI::onPointerPressed(float, float, int button)
         leftPointerPressed = true;
     if (inputBlocked(*this) || !root)
         return false;
-    keepMessageBoxesOnTop();
     updateCursorPosition();
     if (isDebugMode() && overlay && overlay->takesPointerPress(button))
         return false;
@@ -164,7 +163,6 @@ void UI::onPointerMoved(float x, float y)
 {
     if (inputBlocked(*this) || !root)
         return;
-    keepMessageBoxesOnTop();
     if (updateCursorPosition()) {
         root->onMouseMove();
         if (getUIIdiom() == UIIdiomPc && zoomControl)
@@ -178,7 +176,6 @@ void UI::onScroll(float dx, float dy)
 {
     if (inputBlocked(*this))
         return;
-    keepMessageBoxesOnTop();
     updateCursorPosition();
     if (getUIIdiom() != UIIdiomPc)
         return;
@@ -194,7 +191,6 @@ bool UI::onPointerReleased(float, float, int button)
         leftPointerPressed = false;
     if (inputBlocked(*this) || !root)
         return false;
-    keepMessageBoxesOnTop();
     updateCursorPosition();
     if (isDebugMode() && overlay && !overlay->onPointerReleased(button))
         return false;
@@ -300,7 +296,6 @@ bool UI::onKeyDown(int key)
 {
     if ((overlay && !overlay->onKeyDown(key)) || inputBlocked(*this))
         return false;
-    keepMessageBoxesOnTop();
     if (root)
         root->onKeyDown(key);
     if (!isErrorShown())
@@ -312,7 +307,6 @@ bool UI::onKeyUp(int key)
 {
     if ((overlay && !overlay->onKeyUp(key)) || inputBlocked(*this))
         return false;
-    keepMessageBoxesOnTop();
     if (root)
         root->onKeyUp(key);
     if (!isErrorShown())
@@ -326,8 +320,7 @@ void UI::onChar(unsigned int character)
     if ((character >= 0xD800 && character <= 0xDFFF) || character > 0x10FFFF)
         return;
     if (!loading && root) {
-        keepMessageBoxesOnTop();
-        root->onChar(character);
+            root->onChar(character);
     }
 }
 

@@ -1,7 +1,6 @@
 #include <vorn/ui/UIMessageBoxManager.h>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 #include <lauxlib.h>
@@ -26,7 +25,8 @@ namespace vorn {
 namespace {
 
 const char* const kCreateHook = "createMessageBox";
-// A box's root lies at least this high among the children of the UI root.
+// The z-order a box's root is made with. It lies above the game's children of the UI root by its band
+// (kMessageBoxBand), not by this number; a game reads it back unchanged.
 const int kBoxZOrder = 1000;
 
 // The box's objects all live in the interface chapter.
@@ -89,6 +89,7 @@ tarvoui::ImageBox* newBoxRoot(const ystr& name)
     auto* box = new Veil(name, vtypes::Rectangle(0.0f, 0.0f, uiRoot->getWidth(), uiRoot->getHeight()));
     anchorAllSides(box);
     box->setZOrder(kBoxZOrder);
+    box->band = kMessageBoxBand;
     registerInInterface(box);
     box->setImageByName("0x0000003F");
     return box;
@@ -123,12 +124,6 @@ yarray<tarvoui::BaseObject*> boxParts(tarvoui::Object* root)
     for (tarvoui::BaseObject* part : root->getDescendants())
         parts.push_back(part);
     return parts;
-}
-
-// z + 1, or z itself at the top of the range.
-int above(int zOrder)
-{
-    return zOrder == INT_MAX ? INT_MAX : zOrder + 1;
 }
 
 void releaseReference(int reference)
@@ -353,8 +348,9 @@ void UIMessageBoxManager::createMessageBox(MessageBoxRequest* request)
     }
     request->root->setAlpha(1);
     request->root->fadeAlpha(255.0f, 4.0f);
+    // Attached last, so that among the boxes (a box shown again after a higher one, a new one while the
+    // one before fades) it lies on top.
     ui()->getRootObject()->attachChild(request->root);
-    keepMessageBoxesOnTop();
 }
 
 bool UIMessageBoxManager::answerMessageBox(unsigned serial)
@@ -369,77 +365,6 @@ void UIMessageBoxManager::closeMessageBox(unsigned serial)
 {
     if (current && current->serial == serial)
         dismissMessageBox();
-}
-
-void UIMessageBoxManager::keepMessageBoxesOnTop()
-{
-    UI* owner = ui();
-    tarvoui::Object* uiRoot = owner ? owner->getRootObject() : nullptr;
-    if (!uiRoot)
-        return;
-    // A child's layer: -1 the game's (and the engine's below boxes), 0 a box, then the engine's layers
-    // that lie above boxes, bottom to top.
-    constexpr int kLayers = 4;
-    const auto layerOf = [owner](const tarvoui::Object* child) {
-        if (dynamic_cast<const Veil*>(child))
-            return 0;
-        const int rank = owner->rankAboveMessageBoxes(child);
-        return rank > 0 && rank < kLayers ? rank : -1;
-    };
-    // Every frame looks: nothing more happens while no box is there.
-    const yarray<tarvoui::Object*>& children = uiRoot->childObjects;
-    if (std::none_of(children.begin(), children.end(),
-                     [](const tarvoui::Object* child) { return dynamic_cast<const Veil*>(child) != nullptr; }))
-        return;
-    yarray<tarvoui::Object*> layers[kLayers];
-    int covered = INT_MIN;
-    for (tarvoui::Object* child : children) {
-        const int layer = layerOf(child);
-        if (layer >= 0)
-            layers[layer].push_back(child);
-        else
-            covered = std::max(covered, child->getZOrder());
-    }
-    // Raised only as far as needed: with nothing of the game's at 1000 or above, every layer keeps the
-    // z-order it was made with. The boxes keep their order among themselves, the latest on top.
-    bool moved = false;
-    int floor = std::max(kBoxZOrder, above(covered));
-    for (tarvoui::Object* veil : layers[0])
-        if (veil->getZOrder() != floor) {
-            veil->setZOrder(floor);
-            moved = true;
-        }
-    for (int layer = 1; layer < kLayers; ++layer) {
-        int highest = floor;
-        for (tarvoui::Object* object : layers[layer]) {
-            if (object->getZOrder() <= floor) {
-                object->setZOrder(above(floor));
-                moved = true;
-            }
-            highest = std::max(highest, object->getZOrder());
-        }
-        floor = highest;
-    }
-    // At the top of the range z-orders tie, and the list's order decides: layers out of order go to the
-    // end of the list again, lowest first.
-    int reached = -1;
-    bool inOrder = true;
-    for (const tarvoui::Object* child : children) {
-        const int layer = layerOf(child);
-        inOrder = inOrder && layer >= reached;
-        reached = std::max(reached, layer);
-    }
-    if (!inOrder) {
-        for (const yarray<tarvoui::Object*>& objects : layers)
-            for (tarvoui::Object* object : objects) {
-                uiRoot->detachChild(object);
-                uiRoot->attachChild(object);
-            }
-        moved = true;
-    }
-    // What the pointer is over is looked for again in the new order.
-    if (moved)
-        uiRoot->clearChildUnderCursor();
 }
 
 void UIMessageBoxManager::callLuaCreateMessageBox(MessageBoxRequest* request)

@@ -91,8 +91,11 @@ void BaseObject::setZOrder(int value) {
     if (value == zOrder)
         return;
     zOrder = value;
-    if (parent)
-        parent->sortChildren();
+    // What the pointer is over is looked for again in the new order.
+    if (parent && parent->sortChildren())
+        for (Object* o = parent; o; o = o->parent)
+            if (o->childUnderCursorValid)
+                o->clearChildUnderCursor();
 }
 
 void BaseObject::update(float timeDelta) {
@@ -181,14 +184,19 @@ void BaseObject::appendDescendants(yarray<BaseObject*>& list) const {
         child->appendDescendants(list);
 }
 
-void BaseObject::sortChildren() {
+bool BaseObject::sortChildren() {
     if (childObjects.size() < 2)
-        return;
-    const auto before = [](const Object* a, const Object* b) { return a->zOrder < b->zOrder; };
+        return false;
+    const auto before = [](const Object* a, const Object* b) {
+        if (a->band != b->band)
+            return a->band < b->band;
+        return a->band == 0 && a->zOrder < b->zOrder;
+    };
     // Children are mostly appended in order: a sorted list is left as it is, without the sort's buffer.
     if (std::is_sorted(childObjects.begin(), childObjects.end(), before))
-        return;
+        return false;
     std::stable_sort(childObjects.begin(), childObjects.end(), before);
+    return true;
 }
 
 }  // namespace tarvoui

@@ -390,6 +390,10 @@ void Object::attachChild(BaseObject* child) {
     if (Object* object = dynamic_cast<Object*>(child)) {
         childObjects.push_back(object);
         sortChildren();
+        // The object under the cursor cached here or above may now lie under the new subtree.
+        for (Object* o = this; o; o = o->parent)
+            if (o->childUnderCursorValid)
+                o->clearChildUnderCursor();
     } else if (Animator* animator = dynamic_cast<Animator*>(child)) {
         childAnimators.push_back(animator);
     }

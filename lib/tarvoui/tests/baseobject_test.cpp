@@ -115,6 +115,40 @@ TEST(BaseObject, ZOrderChangeResortsTheSiblingsStably) {
         parent.detachChild(child);
 }
 
+// The owner's layers (bands above 0) lie above every child of band 0 whatever its z-order, each band
+// over the ones below it; within a band above 0 the child attached last lies on top, a child attached
+// again included. No z-order is changed.
+TEST(BaseObject, HigherBandsLieAboveInTheOrderTheyWereAttached) {
+    BaseProbe parent("parent");
+    BaseProbe game("game", 0), high("high", 100000), top("top", 2147483647);
+    BaseProbe first("first", 1000), second("second", 1000), lowZ("lowZ", -5), screen("screen", 5000);
+    first.band = second.band = lowZ.band = 1;
+    screen.band = 2;
+    for (BaseProbe* child : {&screen, &first, &high, &second, &game, &lowZ, &top})
+        parent.attachChild(child);
+    EXPECT_EQ(names(parent.childObjects),
+              (std::vector<std::string>{"game", "high", "top", "first", "second", "lowZ", "screen"}));
+    EXPECT_EQ(parent.getChildUnderPoint(5, 5), &screen);
+    // Raised to the top of the range, the game's child stays in its band (behind "top", attached after
+    // it); a child of a higher band keeps its place.
+    game.setZOrder(2147483647);
+    second.setZOrder(-100);
+    EXPECT_EQ(names(parent.childObjects),
+              (std::vector<std::string>{"high", "game", "top", "first", "second", "lowZ", "screen"}));
+    parent.detachChild(&screen);
+    EXPECT_EQ(parent.getChildUnderPoint(5, 5), &lowZ);
+    parent.detachChild(&first);
+    parent.attachChild(&first);
+    EXPECT_EQ(names(parent.childObjects),
+              (std::vector<std::string>{"high", "game", "top", "second", "lowZ", "first"}));
+    EXPECT_EQ(parent.getChildUnderPoint(5, 5), &first);
+    EXPECT_EQ(game.getZOrder(), 2147483647);
+    EXPECT_EQ(first.getZOrder(), 1000);
+    EXPECT_EQ(second.getZOrder(), -100);
+    for (BaseProbe* child : {&first, &high, &second, &game, &lowZ, &top})
+        parent.detachChild(child);
+}
+
 TEST(BaseObject, TreeQueries) {
     BaseProbe root("root"), a("A"), b("B"), a1("A1"), b1("B1");
     StepAnimator x("X"), y("Y");

@@ -204,6 +204,45 @@ TEST_F(OverlayTest, TheTitleShowsSceneColourCursorLockAndPause)
     EXPECT_EQ(tarvo::window->getTitle(), "Game: ch1.room1 [ 512 x 384 ]");
 }
 
+// The overlay's panel and console lie over the game's objects whatever their z-order, over a box and the
+// error screen, and under the cursor. Every z-order stays as it was set.
+TEST_F(OverlayTest, ThePanelAndTheConsoleLieOverABoxAndTheErrorScreen)
+{
+    run("screen = object.create('ImageBox', 'test_screen', 'ui.root', {w = 1024, h = 768}) "
+        "object.setProperty(screen, 'zorder', 2147483647) "
+        "ui.messageBox{text = 'hello'}");
+    frames(1);
+    tap(KeyF1);
+    ASSERT_TRUE(overlay().isPanelVisible());
+    overlay().console->openConsole();
+    frames(1);
+    ui()->showError("broken");
+    moveMouse(512, 384);
+    frames(1);
+    tarvoui::Object* screen = uiObject("test_screen");
+    tarvoui::Object* box = ui()->getMessageBoxRoot();
+    tarvoui::Object* error = uiObject("vorn_ui_error_bg");
+    tarvoui::Object* panel = uiObject("debugui_root");
+    tarvoui::Object* console = uiObject("vorn_debug_console");
+    ASSERT_TRUE(screen && box && error && panel && console);
+    const auto& children = ui()->getRootObject()->childObjects;
+    const auto at = [&](tarvoui::Object* child) { return children.indexOf(child); };
+    EXPECT_LT(at(screen), at(box));
+    EXPECT_LT(at(box), at(error));
+    EXPECT_LT(at(error), at(panel));
+    EXPECT_LT(at(error), at(console));
+    tarvoui::Object* last = children[int(children.size()) - 1];
+    EXPECT_EQ(last->getName().find("vorn_cursor"), 0u) << last->getName();
+    EXPECT_EQ(screen->getZOrder(), 2147483647);
+    EXPECT_EQ(box->getZOrder(), 1000);
+    EXPECT_EQ(error->getZOrder(), 5000);
+    EXPECT_EQ(panel->getZOrder(), 10000);
+    EXPECT_EQ(console->getZOrder(), 10000);
+    EXPECT_EQ(last->getZOrder(), 100000);
+    ui()->onErrorContinueClicked(nullptr);
+    ui()->clearMessageBoxes();
+}
+
 TEST_F(OverlayTest, F1OpensTheSceneTabFirstAndThenTheTabLastShown)
 {
     EXPECT_FALSE(overlay().isPanelVisible());

@@ -458,8 +458,8 @@ TEST_F(MessageBoxTest, ThePlainBoxLaysItselfOutOnTheRoot)
 }
 
 // A box lies above every object of the game's on the UI root, whatever its z-order, also above one
-// raised while the box shows; the error screen and the cursor stay above the box. While nothing of the
-// game's lies that high, each keeps the z-order it was made with.
+// raised while the box shows; the error screen and the cursor stay above the box. Every z-order reads
+// back as it was set, the game's through its scripts too, while the box shows and after it.
 TEST_F(MessageBoxTest, ABoxLiesAboveTheGamesObjectsAndUnderTheErrorScreenAndTheCursor)
 {
     run("function ui.getCursorMode() return 'arrow' end "
@@ -476,9 +476,13 @@ TEST_F(MessageBoxTest, ABoxLiesAboveTheGamesObjectsAndUnderTheErrorScreenAndTheC
     tarvoui::Object* error = dataset.tryGetObject("vorn_ui_error_bg");
     tarvoui::Object* cursor = dataset.tryGetObject(ystr(lua("cursorName")).replace("ui.", ""));
     ASSERT_TRUE(screen && error && cursor);
-    EXPECT_EQ(box->getZOrder(), 1000);
-    EXPECT_EQ(error->getZOrder(), 5000);
-    EXPECT_EQ(cursor->getZOrder(), 100000);
+    const auto expectMadeZOrders = [&](const std::string& when) {
+        EXPECT_EQ(box->getZOrder(), 1000) << when;
+        EXPECT_EQ(error->getZOrder(), 5000) << when;
+        EXPECT_EQ(cursor->getZOrder(), 100000) << when;
+        EXPECT_EQ(lua("object.getProperty('" + box->getFullName() + "', 'zorder')"), "1000") << when;
+    };
+    expectMadeZOrders("shown");
     // The child of the UI root whose part lies under the point.
     const auto topAt = [](float x, float y) {
         tarvoui::Object* object = ui()->getRootObject()->getChildUnderPoint(x, y);
@@ -486,7 +490,7 @@ TEST_F(MessageBoxTest, ABoxLiesAboveTheGamesObjectsAndUnderTheErrorScreenAndTheC
             object = object->getParent();
         return object;
     };
-    for (const char* zOrder : {"0", "1000", "100000", "2147483647"}) {
+    for (const char* zOrder : {"0", "1000", "5000", "100000", "2147483647", "-2147483648"}) {
         run(std::string("object.setProperty(screen, 'zorder', ") + zOrder + ")");
         frames(1);
         const auto& children = ui()->getRootObject()->childObjects;
@@ -495,9 +499,124 @@ TEST_F(MessageBoxTest, ABoxLiesAboveTheGamesObjectsAndUnderTheErrorScreenAndTheC
         EXPECT_LT(at(box), at(error)) << zOrder;
         EXPECT_LT(at(error), at(cursor)) << zOrder;
         EXPECT_EQ(topAt(10.0f, 10.0f), error) << zOrder;
+        EXPECT_EQ(screen->getZOrder(), std::stoi(zOrder));
+        expectMadeZOrders(zOrder);
     }
     ui()->onErrorContinueClicked(nullptr);
     EXPECT_EQ(topAt(10.0f, 10.0f), box);
+    const ystr boxName = box->getName();
+    run("ui.cancelActiveMessageBox()");
+    frames(70);
+    EXPECT_EQ(dataset.tryGetObject(boxName), nullptr);
+    EXPECT_EQ(screen->getZOrder(), -2147483647 - 1);
+    EXPECT_EQ(cursor->getZOrder(), 100000);
+}
+
+// Two boxes in a row: the first one's answer, a function, queues the second, which comes while the first
+// fades. Whatever z-order the game's screen under them has, the second lies over the first, and a real
+// click on its part, at the place of the first one's part, answers it; the screen takes nothing.
+class MessageBoxInARowTest : public MessageBoxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MessageBoxInARowTest, TheSecondBoxLiesOverTheFadingFirstAndTakesTheClick)
+{
+    run(std::string("screenClicks = 0 answers = {} "
+                    "screen = object.create('ImageBox', 'test_screen', 'ui.root', {w = 1024, h = 768}) "
+                    "object.setProperty(screen, 'zorder', ") +
+        GetParam() +
+        ") "
+        "object.assignEvent(screen, 'Click', function() screenClicks = screenClicks + 1 end) "
+        "function ui.createMessageBox(root, kind) "
+        "  local part = object.create('ImageBox', 'answer_' .. kind, root, {x = 100, y = 100, w = 50, h = 50}) "
+        "  object.assignEvent(part, 'Click', function() "
+        "    answers[kind] = (answers[kind] or 0) + 1 "
+        "    if kind == 'first' then ui.messageBox{type = 'second'} end "
+        "  end) "
+        "end "
+        "ui.messageBox{type = 'first'}");
+    frames(1);
+    ASSERT_EQ(type(), "first");
+    tarvoui::Object* first = ui()->getMessageBoxRoot();
+    press(125.0f, 125.0f);
+    release(125.0f, 125.0f);
+    frames(2);
+    ASSERT_EQ(type(), "second");
+    tarvoui::Object* second = ui()->getMessageBoxRoot();
+    ASSERT_NE(ui()->getDataset()->tryGetObject(first->getName()), nullptr) << "the first box fades";
+    const auto& children = ui()->getRootObject()->childObjects;
+    EXPECT_LT(children.indexOf(first), children.indexOf(second));
+    press(125.0f, 125.0f);
+    release(125.0f, 125.0f);
+    frames(1);
+    EXPECT_EQ(lua("answers.first"), "1");
+    EXPECT_EQ(lua("answers.second"), "1") << "the click on the second box's part was lost";
+    EXPECT_EQ(type(), "nil");
+    EXPECT_EQ(lua("screenClicks"), "0");
+    EXPECT_EQ(lua("object.getProperty(screen, 'zorder')"), GetParam());
+    EXPECT_EQ(second->getZOrder(), 1000);
+    run("object.destroy(screen)");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenZOrders, MessageBoxInARowTest, ::testing::Values("0", "2000", "100000"));
+
+// The error screen lies over every object of the game's on the UI root, whatever its z-order, with no box
+// showing: a real click on Continue takes it away, and the object under it takes no press.
+class ErrorScreenOverTheGameTest : public MessageBoxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ErrorScreenOverTheGameTest, ContinueTakesARealClickAndNothingUnderItIsPressed)
+{
+    run(std::string("pressed, clicks = 0, 0 "
+                    "screen = object.create('ImageButton', 'test_screen', 'ui.root', {w = 1024, h = 768}) "
+                    "object.setProperty(screen, 'zorder', ") +
+        GetParam() +
+        ") "
+        "object.assignEvent(screen, 'Click', function() clicks = clicks + 1 end) "
+        "object.assignEvent(screen, 'MouseDown', function() pressed = pressed + 1 end)");
+    frames(1);
+    ui()->showError("test error");
+    frames(1);
+    ASSERT_TRUE(ui()->isErrorShown());
+    tarvoui::Object* resume = ui()->getDataset()->tryGetObject("vorn_ui_error_bg/continue");
+    ASSERT_NE(resume, nullptr);
+    const vtypes::Rectangle rect = resume->getBoundingRect(nullptr);
+    const float x = rect.x + rect.w / 2.0f;
+    const float y = rect.y + rect.h / 2.0f;
+    press(10.0f, 10.0f);
+    release(10.0f, 10.0f);
+    frames(1);
+    EXPECT_TRUE(ui()->isErrorShown());
+    press(x, y);
+    release(x, y);
+    frames(1);
+    EXPECT_FALSE(ui()->isErrorShown()) << "Continue did not take the click";
+    EXPECT_EQ(lua("pressed .. ' ' .. clicks"), "0 0");
+    EXPECT_EQ(ui()->getDataset()->tryGetObject("test_screen")->getZOrder(), std::stoi(GetParam()));
+    run("object.destroy(screen)");
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenZOrders, ErrorScreenOverTheGameTest,
+                         ::testing::Values("0", "5000", "100000", "2147483647"));
+
+// A game object named like the error screen is the game's like any other: a box shows over it, and the
+// box's part takes a real click.
+TEST_F(MessageBoxTest, AGameObjectNamedLikeTheErrorScreenLiesUnderABox)
+{
+    run("clicks, answered = 0, 0 "
+        "fake = object.create('ImageBox', 'vorn_ui_error_bg', 'ui.root', {w = 1024, h = 768}) "
+        "object.assignEvent(fake, 'Click', function() clicks = clicks + 1 end) "
+        "function ui.createMessageBox(root) "
+        "  local part = object.create('ImageBox', 'answer', root, {x = 100, y = 100, w = 50, h = 50}) "
+        "  object.assignEvent(part, 'Click', function() answered = answered + 1 end) "
+        "end "
+        "ui.messageBox{text = 'sure?'}");
+    frames(1);
+    ASSERT_TRUE(ui()->isMessageBoxActive());
+    press(125.0f, 125.0f);
+    release(125.0f, 125.0f);
+    frames(1);
+    EXPECT_EQ(lua("answered .. ' ' .. clicks"), "1 0");
+    EXPECT_FALSE(ui()->isMessageBoxActive());
+    EXPECT_EQ(lua("object.getProperty(fake, 'zorder')"), "0");
+    run("object.destroy(fake)");
 }
 
 TEST_F(MessageBoxTest, ABuilderThatMakesNothingGivesThePlainBoxWithTheParameters)

@@ -63,8 +63,11 @@ public:
     yarray<BaseObject*> getChildren() const;
     // getChildren, then each child object's own descendants in order.
     yarray<BaseObject*> getDescendants() const;
-    // Stable sort of the child objects by ascending z-order.
-    void sortChildren();
+    // Puts the child objects in their order, bottom to top: by band, then, among the children of band
+    // 0, by ascending z-order. The children of a higher band keep the order in which they were
+    // attached, the latest on top, whatever their z-orders. Children that compare equal keep their
+    // order. True when a child moved.
+    bool sortChildren();
 
     // What setProperty("enabled") and setProperty("zorder") do.
     void setEnabled(bool value);
@@ -106,6 +109,11 @@ public:
     yarray<Animator*> childAnimators;
     bool enabled = true;
     int zOrder = 0;
+    // Where the object lies among its siblings before its z-order is looked at: 0 for every object a
+    // script or a dataset makes. The program that owns the tree sets a higher band on the layers of
+    // its own that stay above everything of band 0 (see sortChildren), before it attaches them.
+    // Scripts neither see nor set it, and the z-order a script reads is never changed by it.
+    int band = 0;
 
 protected:
     // What an object gives up when it is disposed of during a pass: its handlers here, its focus and

@@ -98,8 +98,6 @@ public:
     // What the time warp does to a frame's time now: 5 while it runs fast, 0.2 slow, else 1. The
     // engine's video object scales its playback speed by the same factor.
     float getTimeFactor() const override;
-    // The panel's root and the console's root.
-    bool isOverlayObject(const tarvoui::Object* object) const override;
 
     DebugUI_Console* console = nullptr;
     // Dashboard, Scene, Texture, Audio, Video; the Scene tab is the default.

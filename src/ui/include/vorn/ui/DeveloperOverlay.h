@@ -37,9 +37,6 @@ public:
     virtual void createCursor(const ystr& cursorName, tarvoui::Object* parent) = 0;
     // What the time warp does to a frame's time now.
     virtual float getTimeFactor() const = 0;
-    // The object is one the overlay put on the UI root object (its panel, its console): the UI keeps
-    // these above message boxes.
-    virtual bool isOverlayObject(const tarvoui::Object* object) const = 0;
 };
 
 // Makes the UI root's overlay.

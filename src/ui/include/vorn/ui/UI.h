@@ -28,6 +28,15 @@ class DeveloperOverlay;
 class Profile;
 class SceneZoomControl;
 
+// The engine's own layers on the UI root, bottom to top, as the bands of their roots
+// (tarvoui::BaseObject::band). Every child of the game's is in band 0, below them all, in the z-order
+// the game gives it; the boxes lie in the order they were shown, the newest on top. The engine sets
+// the band on the objects it makes, before it attaches them: no z-order decides between the bands.
+constexpr int kMessageBoxBand = 1;
+constexpr int kErrorScreenBand = 2;
+constexpr int kOverlayBand = 3;
+constexpr int kCursorBand = 4;
+
 class UI : public UIMessageBoxManager, public ScriptHost {
 public:
     // Makes the new object the live engine's UI root.
@@ -103,8 +112,6 @@ public:
     void showError(const ystr& message);
     // The error screen is up.
     bool isErrorShown();
-    // The object is the error screen's root.
-    bool isErrorScreen(const tarvoui::Object* object) const;
     // The error screen's buttons: end the program, or remove the screen.
     void onErrorQuitClicked(tarvoui::EventInfo* info);
     void onErrorContinueClicked(tarvoui::EventInfo* info);
@@ -143,9 +150,6 @@ public:
     // The developer overlay the factory made (vorn/ui/DeveloperOverlay.h); it exists for the UI's
     // whole life, or is null without a factory.
     DeveloperOverlay* getOverlay() const { return overlay; }
-    // Where a child of the root object lies among the engine's layers that stay above message boxes,
-    // bottom to top: 1 the error screen, 2 the developer overlay, 3 the cursor; 0 for any other child.
-    int rankAboveMessageBoxes(const tarvoui::Object* child) const;
 
 protected:
     // A drag of the zoomed scene takes over the press of pointer button 1.

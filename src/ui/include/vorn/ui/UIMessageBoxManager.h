@@ -3,7 +3,9 @@
 // ui.messageBox; the queue shows one at a time, highest priority first, on top of the interface,
 // pauses the session while a run of boxes is on screen, lets the game build a box through the hook
 // ui.createMessageBox (or builds a plain one), makes every clickable part close the box, and fades
-// boxes in and out.
+// boxes in and out. A box's root lies on the UI root in the boxes' band (kMessageBoxBand, vorn/ui/UI.h):
+// above every child of the game's whatever its z-order, under the error screen, the developer overlay
+// and the cursor, and above the boxes shown before it.
 
 #include <lua.h>
 
@@ -85,13 +87,6 @@ public:
     bool isMessageBoxActive() const { return current != nullptr; }
     // The showing box's root, which the manager destroys when the box closes; null when none shows.
     tarvoui::Object* getMessageBoxRoot() const { return current ? current->shownRoot.get() : nullptr; }
-    // While a box shows or fades, keeps the boxes above every other child of the UI root, whatever
-    // z-order a game gave its screens: the boxes go one above the highest of them (at least at their
-    // own 1000), and the engine's layers that lie above boxes (the error screen, the developer overlay,
-    // the cursor) above the boxes, in that order. Called when a box is shown, before every drawing and
-    // before the UI root hands input to its tree, so that a screen shown or raised while a box is up
-    // goes under it before anything sees it.
-    void keepMessageBoxesOnTop();
 
 protected:
     // Deletes every request without touching the session or the scripts (the UI root going away).
