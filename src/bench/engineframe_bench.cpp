@@ -2,7 +2,9 @@
 // EngineFrame: the UI root's update and draw of a tree of image boxes with "Click", hidden objects
 // and delayed calls that never fire, under a pausable object, against the framework's update and the
 // root's draw of the same tree made of plain image boxes and objects. CallbackEvents: Lua text events
-// with "%s" against Lua function events, fired on one object.
+// with "%s" against Lua function events, fired on one object. BoxOverRootChildren: the UI's frame
+// (update, pointer moves, draw) with a message box over 10,000 hidden children of the UI root against
+// the same frame without the box: the engine's layers cost nothing per child of the root.
 
 #include <fstream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <recordingrendersystem.h>
 #include <tarvo/systeminfo.h>
 #include <tarvo/tarvo.h>
+#include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
 #include <tarvoui/tarvoui.h>
@@ -158,6 +161,62 @@ void CallbackEvents_ref(benchmark::State& state)
     }
 }
 
+constexpr int kRootChildren = 10000;
+
+// count hidden image boxes on the UI root, the game's screens each at its own z-order; a box shown over
+// them when asked, faded in.
+void fillRoot(int count, bool box)
+{
+    for (int i = 0; i < count; ++i) {
+        auto* object = new tarvoui::ImageBox(ystr::format("screen%d", i), vtypes::Rectangle(0, 0, 1024, 768));
+        object->setZOrder(i % 3 == 0 ? 100000 : i);
+        object->setVisible(false);
+        ui()->getRootObject()->attachAndRegisterChild(object);
+    }
+    if (box) {
+        ui()->queueMessageBox("bench", {});
+        for (int i = 0; i < 60; ++i)
+            ui()->update(kFrame);
+    }
+}
+
+// A frame as the window runs it: the update, 20 pointer moves, the draw.
+void rootFrame(recording::RecordingRenderSystem& renderSystem, int frame)
+{
+    ui()->update(kFrame);
+    for (int i = 0; i < 20; ++i) {
+        const float x = float((frame + i) % 1024);
+        tarvo::window->enqueueMouseEvent(tarvo::MouseEvent::Move, x, 384.0f, 0);
+        tarvo::window->pumpEvents();
+        ui()->onPointerMoved(x, 384.0f);
+    }
+    ui()->draw();
+    renderSystem.calls.clear();
+}
+
+void BoxOverRootChildren_ours(benchmark::State& state)
+{
+    FrameGame game;
+    fillRoot(kRootChildren, true);
+    if (!ui()->isMessageBoxActive()) {
+        state.SkipWithError("the box did not show");
+        return;
+    }
+    int frame = 0;
+    for (auto _ : state)
+        rootFrame(*game.renderSystem, frame++);
+    state.counters["limit"] = 1.1;
+}
+
+void BoxOverRootChildren_ref(benchmark::State& state)
+{
+    FrameGame game;
+    fillRoot(kRootChildren, false);
+    int frame = 0;
+    for (auto _ : state)
+        rootFrame(*game.renderSystem, frame++);
+}
+
 } // namespace
 
 BENCHMARK_TEMPLATE(EngineFrame_ours, 1000)->Name("EngineFrame/1000/ours")->Unit(benchmark::kMicrosecond);
@@ -166,3 +225,5 @@ BENCHMARK_TEMPLATE(EngineFrame_ours, 5000)->Name("EngineFrame/5000/ours")->Unit(
 BENCHMARK_TEMPLATE(EngineFrame_ref, 5000)->Name("EngineFrame/5000/ref")->Unit(benchmark::kMicrosecond);
 BENCHMARK(CallbackEvents_ours)->Name("CallbackEvents/10000/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(CallbackEvents_ref)->Name("CallbackEvents/10000/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(BoxOverRootChildren_ours)->Name("BoxOverRootChildren/10000/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BoxOverRootChildren_ref)->Name("BoxOverRootChildren/10000/ref")->Unit(benchmark::kMicrosecond);
