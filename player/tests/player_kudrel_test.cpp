@@ -142,6 +142,19 @@ protected:
         return kudrel::moreGamesScreen && kudrel::moreGamesContainer && kudrel::moreGamesContainer->isVisible() &&
                kudrel::moreGamesContainer->getColor().a > 0;
     }
+    // Once the More-Games screen has slid into place, one of its game buttons; null when it never shows.
+    tarvoui::Object* gameButtonOnTheScreen()
+    {
+        for (int i = 0; i < 120 && (!screenShowing() || kudrel::moreGamesScreen->getY() != 0.0f); ++i)
+            frames(1);
+        if (!screenShowing())
+            return nullptr;
+        tarvoui::Object* gameButton = nullptr;
+        for (tarvoui::BaseObject* part : kudrel::moreGamesScreen->getDescendants())
+            if (part->getName().find("kudrel_mgs_button_") == 0 && std::isdigit(part->getName().back()))
+                gameButton = dynamic_cast<tarvoui::Object*>(part);
+        return gameButton;
+    }
 
     std::unique_ptr<yktypes::testing::TempDir> game;
 };
@@ -412,13 +425,7 @@ TEST_F(PlayerTest, ABoxOnTheLandingPageIsAnsweredByItsOk)
 TEST_F(PlayerTest, TheErrorScreenOnTheLandingPageLiesOverItsMoreGamesScreen)
 {
     ASSERT_TRUE(startOnTheLandingPage()) << activeName();
-    for (int i = 0; i < 120 && (!screenShowing() || kudrel::moreGamesScreen->getY() != 0.0f); ++i)
-        frames(1);
-    ASSERT_TRUE(screenShowing());
-    tarvoui::Object* gameButton = nullptr;
-    for (tarvoui::BaseObject* part : kudrel::moreGamesScreen->getDescendants())
-        if (part->getName().find("kudrel_mgs_button_") == 0 && std::isdigit(part->getName().back()))
-            gameButton = dynamic_cast<tarvoui::Object*>(part);
+    tarvoui::Object* gameButton = gameButtonOnTheScreen();
     ASSERT_NE(gameButton, nullptr);
     const int screenZOrder = kudrel::moreGamesScreen->getZOrder();
 
@@ -449,13 +456,7 @@ TEST_F(PlayerTest, ABoxOverAMoreGamesScreenAScriptShowsIsOnTopAndKeepsItsButtons
     startPlayer([] { cfgMap()["scene"] = "menu.MainMenu"; });
     ASSERT_TRUE(runUntilActive("menu.MainMenu")) << activeName();
     ui()->runLua("kudrel.createMoreGamesScreen('ui.root') kudrel.showMoreGamesScreen()");
-    for (int i = 0; i < 120 && (!screenShowing() || kudrel::moreGamesScreen->getY() != 0.0f); ++i)
-        frames(1);
-    ASSERT_TRUE(screenShowing());
-    tarvoui::Object* gameButton = nullptr;
-    for (tarvoui::BaseObject* part : kudrel::moreGamesScreen->getDescendants())
-        if (part->getName().find("kudrel_mgs_button_") == 0 && std::isdigit(part->getName().back()))
-            gameButton = dynamic_cast<tarvoui::Object*>(part);
+    tarvoui::Object* gameButton = gameButtonOnTheScreen();
     ASSERT_NE(gameButton, nullptr);
 
     ui()->runLua("ui.messageBox{text = 'Wait'}");

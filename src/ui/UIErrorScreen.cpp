@@ -4,6 +4,8 @@
 
 #include <vorn/ui/UI.h>
 
+#include "ModalCover.h"
+
 #include <merok/renderer.h>
 #include <tarvo/systeminfo.h>
 #include <tarvo/tarvo.h>
@@ -67,22 +69,6 @@ ystr composeErrorText(const ystr& message, bool warning)
     return text;
 }
 
-// The screen's root. It lies over everything of the game's by its band, and takes every press, release
-// and wheel turn its own parts (the buttons, the scrolling text) leave: nothing under it is pressed, a
-// button of a screen that asks only its own dataset whether it is under the pointer included.
-class Background : public tarvoui::ImageBox {
-public:
-    using ImageBox::ImageBox;
-
-protected:
-    bool handleMouseDown(int) override { return takes(); }
-    bool handleMouseUp(int) override { return takes(); }
-    bool handleMouseScroll(float, float) override { return takes(); }
-
-private:
-    bool takes() { return hitTest == HIT_TEST_ENABLED && isCursorInside(); }
-};
-
 tarvo::Color color(const char* text)
 {
     tarvo::Color value;
@@ -128,7 +114,8 @@ void UI::showError(const ystr& message)
     if (buttonHeight > 0.17f * H)
         buttonHeight = 0.17f * H;
 
-    auto* background = new Background(kScreenName, vtypes::Rectangle(0.0f, 0.0f, W, H));
+    // Over everything of the game's by its band; it takes the presses its buttons and text leave.
+    auto* background = new ModalCover(kScreenName, vtypes::Rectangle(0.0f, 0.0f, W, H));
     try {
         dataset->registerObjects(background);
     } catch (...) {

@@ -1,5 +1,7 @@
 #include <vorn/ui/UIMessageBoxManager.h>
 
+#include "ModalCover.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -67,19 +69,13 @@ tarvoui::ImageBox* attachImageBox(tarvoui::Object* parent, const ystr& name, con
 // box the game built into it) are offered them first, and the veil takes what they leave, so that a
 // focused edit box under the box types nothing. A key's release goes on past it: a key held when the box
 // came (Shift, Control on an edit box) ends where it was pressed. The wheel scrolls nothing under it.
-class Veil : public tarvoui::ImageBox {
+class Veil : public ModalCover {
 public:
-    using ImageBox::ImageBox;
+    using ModalCover::ModalCover;
 
 protected:
-    bool handleMouseDown(int) override { return takes(); }
-    bool handleMouseUp(int) override { return takes(); }
-    bool handleMouseScroll(float, float) override { return takes(); }
     bool handleKeyDown(int) override { return true; }
     bool handleChar(unsigned int) override { return true; }
-
-private:
-    bool takes() { return hitTest == HIT_TEST_ENABLED && isCursorInside(); }
 };
 
 // The box's root, registered in the interface chapter.

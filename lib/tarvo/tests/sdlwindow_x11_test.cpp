@@ -76,6 +76,28 @@ protected:
         }
     }
     std::pair<float, float> cursor() { return {window.getCursorPosition().x, window.getCursorPosition().y}; }
+    // Frames run until the cursor is at the place (or long enough to say it never came there).
+    std::pair<float, float> cursorComesTo(std::pair<float, float> at) {
+        for (int i = 0; i < 200 && cursor() != at; ++i) frames(1);
+        return cursor();
+    }
+    // The window's presses go to the list, from the real pointer.
+    template <class Presses>
+    void recordPresses(Presses& presses) {
+        presses.window = &window;
+        window.mouseDelegate = &presses;
+        window.realPointer = true;
+    }
+    // Another client's click where the pointer rests: frames run until the window has its press, and two
+    // more for the release.
+    template <class Client, class Presses>
+    void clickAtRest(Client& other, const Presses& presses) {
+        const size_t before = presses.places.size();
+        other.button(true);
+        other.button(false);
+        for (int i = 0; i < 200 && presses.places.size() == before; ++i) frames(1);
+        frames(2);
+    }
     SDL_Rect display() {
         SDL_Rect r{};
         SDL_GetDisplayBounds(0, &r);
@@ -524,9 +546,7 @@ TEST_F(SdlWindowX11Test, APointerAtRestOverAMovedWindowIsFoundWhereItIs) {
     OtherClient other(sdl());
     ASSERT_TRUE(other.ready());
     PressPlaces presses;
-    presses.window = &window;
-    window.mouseDelegate = &presses;
-    window.realPointer = true;
+    recordPresses(presses);
 
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(sdl(), &wx, &wy);
@@ -539,10 +559,7 @@ TEST_F(SdlWindowX11Test, APointerAtRestOverAMovedWindowIsFoundWhereItIs) {
     EXPECT_EQ(cursor(), std::make_pair(130.0f, 100.0f));
     EXPECT_TRUE(window.isCursorInside());
 
-    other.button(true);
-    other.button(false);
-    for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
-    frames(2);
+    clickAtRest(other, presses);
     EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>{{130.0f, 100.0f}}));
     EXPECT_EQ(cursor(), std::make_pair(130.0f, 100.0f));
     window.mouseDelegate = nullptr;
@@ -556,9 +573,7 @@ TEST_F(SdlWindowX11Test, AClickAtRestAfterTheWindowWasLargeLandsWhereThePointerI
     OtherClient other(sdl());
     ASSERT_TRUE(other.ready());
     PressPlaces presses;
-    presses.window = &window;
-    window.mouseDelegate = &presses;
-    window.realPointer = true;
+    recordPresses(presses);
     const SDL_Rect d = display();
     SDL_Rect small{0, 0, 320, 200};
     SDL_GetWindowPosition(sdl(), &small.x, &small.y);
@@ -587,8 +602,7 @@ TEST_F(SdlWindowX11Test, AClickAtRestAfterTheWindowWasLargeLandsWhereThePointerI
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         SDL_WarpMouseGlobal(small.x + 20, small.y + 20);
-        for (int i = 0; i < 200 && cursor() != std::make_pair(20.0f, 20.0f); ++i) frames(1);
-        ASSERT_EQ(cursor(), std::make_pair(20.0f, 20.0f));
+        ASSERT_EQ(cursorComesTo(std::make_pair(20.0f, 20.0f)), std::make_pair(20.0f, 20.0f));
 
         way.large();
         ASSERT_TRUE(windowIs(d));
@@ -608,10 +622,7 @@ TEST_F(SdlWindowX11Test, AClickAtRestAfterTheWindowWasLargeLandsWhereThePointerI
 
         presses.places.clear();
         for (int click = 0; click < 2; ++click) {
-            other.button(true);
-            other.button(false);
-            for (int i = 0; i < 200 && presses.places.size() <= size_t(click); ++i) frames(1);
-            frames(2);
+            clickAtRest(other, presses);
         }
         EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>(2, {float(x), float(y)})));
         EXPECT_EQ(cursor(), std::make_pair(float(x), float(y)));
@@ -638,9 +649,7 @@ TEST_F(SdlWindowX11Test, APointerAtRestAfterAnotherProgramsGrabIsFoundWhereItIs)
     OtherClient other(sdl());
     ASSERT_TRUE(other.ready());
     PressPlaces presses;
-    presses.window = &window;
-    window.mouseDelegate = &presses;
-    window.realPointer = true;
+    recordPresses(presses);
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(sdl(), &wx, &wy);
 
@@ -652,8 +661,7 @@ TEST_F(SdlWindowX11Test, APointerAtRestAfterAnotherProgramsGrabIsFoundWhereItIs)
     for (const End& end : ends) {
         SCOPED_TRACE(testing::Message() << "let go at " << end.x << "," << end.y << (end.covered ? " covered" : ""));
         SDL_WarpMouseGlobal(wx + 100, wy + 80);
-        for (int i = 0; i < 200 && cursor() != std::make_pair(100.0f, 80.0f); ++i) frames(1);
-        ASSERT_EQ(cursor(), std::make_pair(100.0f, 80.0f));
+        ASSERT_EQ(cursorComesTo(std::make_pair(100.0f, 80.0f)), std::make_pair(100.0f, 80.0f));
 
         ASSERT_TRUE(other.grab());
         frames(3);
@@ -675,10 +683,7 @@ TEST_F(SdlWindowX11Test, APointerAtRestAfterAnotherProgramsGrabIsFoundWhereItIs)
         EXPECT_EQ(cursor(), std::make_pair(float(end.x), float(end.y)));
 
         presses.places.clear();
-        other.button(true);
-        other.button(false);
-        for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
-        frames(2);
+        clickAtRest(other, presses);
         EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>{{float(end.x), float(end.y)}}));
     }
     window.mouseDelegate = nullptr;
@@ -690,27 +695,20 @@ TEST_F(SdlWindowX11Test, APointerThatGoesToThePlaceSdlHadStaleIsFollowed) {
     OtherClient other(sdl());
     ASSERT_TRUE(other.ready());
     PressPlaces presses;
-    presses.window = &window;
-    window.mouseDelegate = &presses;
-    window.realPointer = true;
+    recordPresses(presses);
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(sdl(), &wx, &wy);
     SDL_WarpMouseGlobal(wx + 100, wy + 80);
-    for (int i = 0; i < 200 && cursor() != std::make_pair(100.0f, 80.0f); ++i) frames(1);
-    ASSERT_EQ(cursor(), std::make_pair(100.0f, 80.0f));
+    ASSERT_EQ(cursorComesTo(std::make_pair(100.0f, 80.0f)), std::make_pair(100.0f, 80.0f));
 
     // Moved under the pointer at rest: it is at 130, 100 in the window, SDL has it at 100, 80.
     other.move(wx - 30, wy - 20);
-    for (int i = 0; i < 200 && cursor() != std::make_pair(130.0f, 100.0f); ++i) frames(1);
-    ASSERT_EQ(cursor(), std::make_pair(130.0f, 100.0f));
+    ASSERT_EQ(cursorComesTo(std::make_pair(130.0f, 100.0f)), std::make_pair(130.0f, 100.0f));
 
     other.warp(wx - 30 + 100, wy - 20 + 80);
     frames(5);
     EXPECT_EQ(cursor(), std::make_pair(100.0f, 80.0f));
-    other.button(true);
-    other.button(false);
-    for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
-    frames(2);
+    clickAtRest(other, presses);
     EXPECT_EQ(presses.places, (std::vector<std::pair<float, float>>{{100.0f, 80.0f}}));
     window.mouseDelegate = nullptr;
 }
@@ -723,16 +721,10 @@ TEST_F(SdlWindowX11Test, AWindowMovedAndResizedInOneStepIsWhereTheXServerHasIt) 
     OtherClient other(sdl());
     ASSERT_TRUE(other.ready());
     PressPlaces presses;
-    presses.window = &window;
-    window.mouseDelegate = &presses;
-    window.realPointer = true;
+    recordPresses(presses);
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(sdl(), &wx, &wy);
     const SDL_Rect moved{wx - 40, wy - 30, 640, 400};
-    const auto cursorBecomes = [&](std::pair<float, float> at) {
-        for (int i = 0; i < 200 && cursor() != at; ++i) frames(1);
-        return cursor();
-    };
 
     other.moveResize(moved);
     for (int i = 0; i < 200; ++i) {
@@ -744,12 +736,12 @@ TEST_F(SdlWindowX11Test, AWindowMovedAndResizedInOneStepIsWhereTheXServerHasIt) 
     frames(3);
 
     SDL_WarpMouseGlobal(moved.x + 100, moved.y + 80);
-    ASSERT_EQ(cursorBecomes({50.0f, 40.0f}), std::make_pair(50.0f, 40.0f));
+    ASSERT_EQ(cursorComesTo({50.0f, 40.0f}), std::make_pair(50.0f, 40.0f));
     other.button(true);
     for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
     ASSERT_EQ(presses.places, (std::vector<std::pair<float, float>>{{50.0f, 40.0f}}));
     SDL_WarpMouseGlobal(moved.x + moved.w + 60, moved.y + 100);
-    EXPECT_EQ(cursorBecomes({350.0f, 50.0f}), std::make_pair(350.0f, 50.0f));
+    EXPECT_EQ(cursorComesTo({350.0f, 50.0f}), std::make_pair(350.0f, 50.0f));
     other.button(false);
     for (int i = 0; i < 200 && presses.releases.empty(); ++i) frames(1);
     EXPECT_EQ(presses.releases, (std::vector<std::pair<float, float>>{{350.0f, 50.0f}}));
@@ -760,7 +752,7 @@ TEST_F(SdlWindowX11Test, AWindowMovedAndResizedInOneStepIsWhereTheXServerHasIt) 
         SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
         SDL_WarpMouseGlobal(moved.x + x, moved.y + y);
         const std::pair<float, float> at{float(x / 2), float(y / 2)};
-        EXPECT_EQ(cursorBecomes(at), at);
+        EXPECT_EQ(cursorComesTo(at), at);
         EXPECT_FALSE(window.isCursorInside());
     }
     window.mouseDelegate = nullptr;
@@ -796,8 +788,7 @@ TEST_F(SdlWindowX11Test, FramesWithNothingChangedSendTheXServerNothing) {
 
     // Moved under the pointer at rest: found where it is, and quiet again.
     other.move(wx + 10, wy + 10);
-    for (int i = 0; i < 200 && cursor() != std::make_pair(50.0f, 40.0f); ++i) frames(1);
-    EXPECT_EQ(cursor(), std::make_pair(50.0f, 40.0f));
+    EXPECT_EQ(cursorComesTo(std::make_pair(50.0f, 40.0f)), std::make_pair(50.0f, 40.0f));
     EXPECT_EQ(requestsOver(20), 0u);
     EXPECT_EQ(cursor(), std::make_pair(50.0f, 40.0f));
 }
