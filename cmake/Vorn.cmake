@@ -85,6 +85,24 @@ add_custom_target(vorn_tests)
 add_custom_target(vorn_fuzzers)
 add_custom_target(vorn_benches)
 
+# CTest starts parallel tests in descending order of their cost, which a tree learns from its own runs; a fresh
+# tree (as in CI) knows none and starts them in the order they are defined, where the longest (the demo's and
+# the games' plays, defined last) come last, so that one processor ends the run alone with one of them. These
+# are the longest tests' seconds in the AddressSanitizer tree on two processors, as a fresh tree's costs; only
+# their order matters. A test not named here costs nothing and starts after them.
+set(VORN_TEST_COSTS
+  vorn_demo_game_test=150 vorn_sweep_test=115 vorn_lua_test=100 vorn_hostile_test=100 vorn_examples_test=90
+  vorn_demo_memory_test=50 vorn_run_test=40 vorn_player_program_test=35 tarvo_gl_test=25 tarvo_memory_test=20
+  vorn_demo_test=20 vorn_core_test=15 vorn_gallery_test=15 vorn_debug_test=15 kudrel_test=15
+  vorn_player_match3_test=15 vorn_ui_test=15)
+function(vorn_set_test_cost test)
+  foreach(entry ${VORN_TEST_COSTS})
+    if(entry MATCHES "^${test}=(.*)$")
+      set_tests_properties(${test} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endfunction()
+
 # vorn_add_test(<name> LIBRARY <label> SOURCES ... [LINK ...] [INCLUDES dir...] [LABELS ...] [TIMEOUT s]
 #               [ENVIRONMENT ...] [RESOURCE_LOCK name...] [EACH_CASE])
 # One GoogleTest binary, run by CTest as one test carrying the library's label: its cases share one process.
@@ -122,6 +140,7 @@ function(vorn_add_test name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LIBRARY};${T_LABELS}" TIMEOUT ${timeout}
       ENVIRONMENT "${env}" RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    vorn_set_test_cost(${name})
     return()
   endif()
   gtest_discover_tests(${name}
