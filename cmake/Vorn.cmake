@@ -70,9 +70,10 @@ if(VORN_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# A test binary compiles its sources in batches of VORN_TEST_BATCH, each batch as one file: most of a
+# A test or benchmark binary compiles its sources in batches of VORN_TEST_BATCH, each batch as one file: most of a
 # test source's compile is GoogleTest's templates and the engine's headers, which a batch instantiates once instead
-# of once a source. The sources of one binary therefore share a scope: their file-local names must differ.
+# of once a source. The sources of one binary therefore share a scope: their file-local names must differ (or the
+# source is kept out of the batches, SKIP_UNITY_BUILD_INCLUSION).
 set(VORN_TEST_BATCH 6 CACHE STRING "Test sources compiled together as one file (0: each alone)")
 function(vorn_join_test_sources target)
   if(VORN_TEST_BATCH GREATER 0)
@@ -169,6 +170,7 @@ function(vorn_add_bench name)
   add_dependencies(vorn_benches ${name})
   target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_compile_options(${name} PRIVATE ${vorn_test_code_options})
+  vorn_join_test_sources(${name})
   # A sanitizer tree only builds its benchmarks: their own code goes without the sanitizers, which halves its
   # compile; the libraries they call keep every one.
   if(VORN_SANITIZE)
