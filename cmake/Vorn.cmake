@@ -48,6 +48,23 @@ else()
 endif()
 set(VORN_TEST_CODE_OPTIONS "${VORN_TEST_CODE_OPTIONS_DEFAULT}" CACHE STRING
     "Compile options of test and benchmark sources, after the build type's")
+# In the sanitizer trees the libraries and programs compile their sources in batches of VORN_LIBRARY_BATCH, each
+# batch as one file, as the tests do (below): most of a sanitized compile of one source is parsing the headers it
+# shares with the sources beside it. A source whose file-local names another source of its target shares compiles
+# alone (SKIP_UNITY_BUILD_INCLUSION, set beside the target); the script namespaces, whose file-local functions
+# share their names, compile one by one. The release build compiles every source alone.
+if(VORN_SANITIZE OR VORN_TSAN)
+  set(VORN_LIBRARY_BATCH_DEFAULT 8)
+else()
+  set(VORN_LIBRARY_BATCH_DEFAULT 0)
+endif()
+set(VORN_LIBRARY_BATCH "${VORN_LIBRARY_BATCH_DEFAULT}" CACHE STRING
+    "Library and program sources compiled together as one file (0: each alone)")
+if(VORN_LIBRARY_BATCH GREATER 0)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VORN_LIBRARY_BATCH})
+endif()
+
 # The fuzz targets explore the libraries, not the tests and benchmarks: their code goes without the coverage
 # instrumentation.
 set(vorn_test_code_options ${VORN_TEST_CODE_OPTIONS})
@@ -78,6 +95,8 @@ set(VORN_TEST_BATCH 6 CACHE STRING "Test sources compiled together as one file (
 function(vorn_join_test_sources target)
   if(VORN_TEST_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VORN_TEST_BATCH})
+  else()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   endif()
 endfunction()
 
