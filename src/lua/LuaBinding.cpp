@@ -2,7 +2,7 @@
 
 #include <vorn/lua/LuaInterface.h>
 
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 
 #include <yktypes/log.h>
@@ -124,6 +124,19 @@ ystr checkName(lua_State* L, const ystr& name)
     return name;
 }
 
+namespace {
+
+// The number an integer property's text ("%d") reads as, in the "C" locale; 0 for text that is no number.
+double wholeNumberOf(const ystr& text)
+{
+    double value = 0.0;
+    if (std::from_chars(text.c_str(), text.c_str() + text.size(), value).ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+} // namespace
+
 int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDescription& description)
 {
     switch (description.type) {
@@ -132,7 +145,7 @@ int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDe
     case tarvoui::PropertyDescription::UChar:
         // Read as a double, which holds every 32-bit integer: through a float, a z-order of 2147483647
         // or a count of 16777217 would come back as another number.
-        lua_pushnumber(L, std::strtod(value.c_str(), nullptr));
+        lua_pushnumber(L, wholeNumberOf(value));
         return 1;
     case tarvoui::PropertyDescription::Float:
         return pushFloat(L, tarvoui::propertytext::toFloat(value));
