@@ -81,7 +81,6 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
         if (!preCode.empty())
             runGlobally(preCode);
         const ystr extra = extraCode;
-        const std::function<void()> finish = onFinish;
         if (lua_State* L = luaState()) {
             ystr failure;
             if (!callKeptFunction(L, functionRef, argumentRefs, failure))
@@ -89,8 +88,8 @@ void LuaFunctionCallbackEvent::execute(tarvoui::EventInfo*)
         }
         if (!extra.empty())
             runGlobally(extra);
-        if (finish)
-            finish();
+        if (onFinish)
+            onFinish();
     } catch (const yktypes::exception& e) {
         report(e.getMessage());
     }
