@@ -71,6 +71,13 @@ set(vorn_test_code_options ${VORN_TEST_CODE_OPTIONS})
 if(VORN_FUZZ)
   list(APPEND vorn_test_code_options -fno-sanitize=fuzzer-no-link)
 endif()
+# Unoptimised, the test code reaches every member and every pointee through memory, and UBSan's null and alignment
+# checks at each of those accesses were a third of its compile. The test code goes without those two (a null
+# pointer it follows still ends in AddressSanitizer's report); the libraries, whose code the tests are about,
+# keep them with every other check.
+if(VORN_SANITIZE)
+  list(APPEND vorn_test_code_options -fno-sanitize=alignment,null)
+endif()
 
 if(VORN_TESTS)
   find_package(GTest REQUIRED)
