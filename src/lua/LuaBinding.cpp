@@ -9,7 +9,37 @@
 
 namespace vorn {
 
-using LuaInterface::detail::copyText;
+namespace {
+namespace luabinding {
+
+// The number an integer property's text ("%d") reads as, in the "C" locale; 0 for text that is no number.
+double wholeNumberOf(const ystr& text)
+{
+    double value = 0.0;
+    if (std::from_chars(text.c_str(), text.c_str() + text.size(), value).ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+// Pushes table[key] for the table at `index` as replaceByRawField reads it: raw, then through the tables
+// __index holds, as a game writes its defaults (setmetatable(t, {__index = defaults})). An __index
+// function is never called: it would be game code run inside the function.
+void pushField(lua_State* L, int index, const ystr& key)
+{
+    lua_pushvalue(L, index);
+    LuaInterface::replaceByRawField(L, key);
+}
+
+// Pushes table[key] for the table at `index`, raising when it is nil.
+void pushPresentField(lua_State* L, int index, const ystr& key)
+{
+    pushField(L, index, key);
+    if (lua_isnil(L, -1))
+        LuaInterface::raiseError(L, "No key in Lua table: " + key);
+}
+
+} // namespace luabinding
+} // namespace
 
 namespace LuaInterface {
 
@@ -124,19 +154,6 @@ ystr checkName(lua_State* L, const ystr& name)
     return name;
 }
 
-namespace {
-
-// The number an integer property's text ("%d") reads as, in the "C" locale; 0 for text that is no number.
-double wholeNumberOf(const ystr& text)
-{
-    double value = 0.0;
-    if (std::from_chars(text.c_str(), text.c_str() + text.size(), value).ec != std::errc())
-        return 0.0;
-    return value;
-}
-
-} // namespace
-
 int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDescription& description)
 {
     switch (description.type) {
@@ -145,7 +162,7 @@ int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDe
     case tarvoui::PropertyDescription::UChar:
         // Read as a double, which holds every 32-bit integer: through a float, a z-order of 2147483647
         // or a count of 16777217 would come back as another number.
-        lua_pushnumber(L, wholeNumberOf(value));
+        lua_pushnumber(L, luabinding::wholeNumberOf(value));
         return 1;
     case tarvoui::PropertyDescription::Float:
         return pushFloat(L, tarvoui::propertytext::toFloat(value));
@@ -159,41 +176,20 @@ int pushPropertyValue(lua_State* L, const ystr& value, const tarvoui::PropertyDe
 
 // ---- table fields ----
 
-namespace {
-
-// Pushes table[key] for the table at `index` as replaceByRawField reads it: raw, then through the tables
-// __index holds, as a game writes its defaults (setmetatable(t, {__index = defaults})). An __index
-// function is never called: it would be game code run inside the function.
-void pushField(lua_State* L, int index, const ystr& key)
-{
-    lua_pushvalue(L, index);
-    replaceByRawField(L, key);
-}
-
-// Pushes table[key] for the table at `index`, raising when it is nil.
-void pushPresentField(lua_State* L, int index, const ystr& key)
-{
-    pushField(L, index, key);
-    if (lua_isnil(L, -1))
-        raiseError(L, "No key in Lua table: " + key);
-}
-
-} // namespace
-
 bool tryGetTableString(lua_State* L, const ystr& key, ystr& out)
 {
-    pushField(L, 1, key);
+    luabinding::pushField(L, 1, key);
     const int type = lua_type(L, -1);
     const bool found = type == LUA_TSTRING || type == LUA_TNUMBER;
     if (found)
-        out = copyText(L, -1);
+        out = detail::copyText(L, -1);
     lua_pop(L, 1);
     return found;
 }
 
 ystr getTableString(lua_State* L, int index, const ystr& key)
 {
-    pushPresentField(L, index, key);
+    luabinding::pushPresentField(L, index, key);
     ystr text = toString(L, -1);
     lua_pop(L, 1);
     return text;
@@ -201,7 +197,7 @@ ystr getTableString(lua_State* L, int index, const ystr& key)
 
 ystr getTableName(lua_State* L, int index, const ystr& key)
 {
-    pushPresentField(L, index, key);
+    luabinding::pushPresentField(L, index, key);
     ystr name = toName(L, -1);
     lua_pop(L, 1);
     return name;
@@ -209,7 +205,7 @@ ystr getTableName(lua_State* L, int index, const ystr& key)
 
 ystr getTableStringDefault(lua_State* L, const ystr& key, const ystr& defaultValue)
 {
-    pushField(L, 1, key);
+    luabinding::pushField(L, 1, key);
     ystr text = lua_isnil(L, -1) ? defaultValue : ystr(toString(L, -1));
     lua_pop(L, 1);
     return text;
@@ -217,7 +213,7 @@ ystr getTableStringDefault(lua_State* L, const ystr& key, const ystr& defaultVal
 
 float getTableFloat(lua_State* L, const ystr& key)
 {
-    pushField(L, -1, key);
+    luabinding::pushField(L, -1, key);
     if (lua_isnil(L, -1))
         raiseError(L, "No key in Lua table: '" + key + "'");
     const float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
@@ -227,7 +223,7 @@ float getTableFloat(lua_State* L, const ystr& key)
 
 float getTableFloatDefault(lua_State* L, const ystr& key, float defaultValue)
 {
-    pushField(L, 1, key);
+    luabinding::pushField(L, 1, key);
     float value = defaultValue;
     if (!lua_isnil(L, -1))
         value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;

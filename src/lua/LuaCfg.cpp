@@ -10,6 +10,7 @@
 namespace vorn {
 
 namespace {
+namespace luacfg {
 
 using namespace LuaInterface;
 
@@ -112,11 +113,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"cfg.rawset", rawset, arguments(2, "ss", "key, value"), "defines or sets any setting"},
 };
 
+} // namespace luacfg
 } // namespace
 
 void LuaInterface::registerCfgFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luacfg::scriptFunctions);
     execute(luaState(),
             "setmetatable(cfg, {__index = cfg._index, __newindex = cfg._newindex, __serialize = cfg._serialize}); "
             "cfg._index = nil; cfg._newindex = nil; cfg._serialize = nil",

@@ -7,6 +7,7 @@
 namespace vorn {
 
 namespace {
+namespace luadebug {
 
 // Without the tab the argument is not even read. The tab is taken again once it is: turning a number
 // into text allocates, and game code may run there.
@@ -42,11 +43,12 @@ const tarvolua::Function scriptFunctions[] = {
      "lists a variable the scene script uses in the developer panel's Scene tab"},
 };
 
+} // namespace luadebug
 } // namespace
 
 void LuaInterface::registerDebugFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luadebug::scriptFunctions);
 }
 
 } // namespace vorn

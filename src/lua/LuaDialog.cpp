@@ -14,6 +14,7 @@
 namespace vorn {
 
 namespace {
+namespace luadialog {
 
 using namespace LuaInterface;
 using DialogManager::DialogItem;
@@ -202,11 +203,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"dialog.chooseReply", chooseReply, arguments(1, "n", "reply"), "chooses a reply, counted from 0"},
 };
 
+} // namespace luadialog
 } // namespace
 
 void LuaInterface::registerDialogFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luadialog::scriptFunctions);
 }
 
 } // namespace vorn

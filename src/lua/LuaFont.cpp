@@ -10,6 +10,7 @@
 namespace vorn {
 
 namespace {
+namespace luafont {
 
 using LuaInterface::raiseError;
 
@@ -164,11 +165,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"font.setDefaultFont", setDefaultFont, anyArguments("name"), "makes a font the default"},
 };
 
+} // namespace luafont
 } // namespace
 
 void LuaInterface::registerFontFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luafont::scriptFunctions);
 }
 
 } // namespace vorn

@@ -19,6 +19,7 @@
 namespace vorn {
 
 namespace {
+namespace luaimage {
 
 using LuaInterface::raiseError;
 
@@ -443,12 +444,14 @@ const tarvolua::Function scriptFunctions[] = {
     {"image.destroyTexture", destroyTexture, arguments(2, "ss", "dataset, texture"), "removes a texture"},
     {"image.preload", preload, arguments(2, "ss", "dataset, image"), "loads an image's texture in the background now"},
 };
+#undef IMAGE_CREATE_ARGUMENTS
 
+} // namespace luaimage
 } // namespace
 
 void LuaInterface::registerImageFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luaimage::scriptFunctions);
 }
 
 } // namespace vorn

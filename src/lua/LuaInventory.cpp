@@ -7,6 +7,7 @@
 namespace vorn {
 
 namespace {
+namespace luainventory {
 
 using namespace LuaInterface;
 
@@ -95,11 +96,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"inventory.clear", clear, noArguments(), "empties the inventory"},
 };
 
+} // namespace luainventory
 } // namespace
 
 void LuaInterface::registerInventoryFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luainventory::scriptFunctions);
 }
 
 } // namespace vorn

@@ -15,6 +15,7 @@
 namespace vorn {
 
 namespace {
+namespace luanamespaces {
 
 const char* const kLogTag = "vorn";
 
@@ -24,13 +25,14 @@ bool scriptWarningsRaise()
     return ui() && ui()->isDebugMode();
 }
 
+} // namespace luanamespaces
 } // namespace
 
 // ---- life cycle ----
 
 void initLua()
 {
-    yktypes::Log::write(kLogTag, "initializing Lua interpreter", 4);
+    yktypes::Log::write(luanamespaces::kLogTag, "initializing Lua interpreter", 4);
     luaState() = tarvolua::newState();
     lua_State* L = luaState();
     if (!L)
@@ -44,15 +46,15 @@ void initLua()
     for (const luaL_Reg& library : libraries) {
         lua_pushcfunction(L, library.func);
         lua_pushstring(L, library.name);
-        yktypes::Log::write(kLogTag, ystr("initializing lua package: ") + library.name, 4);
+        yktypes::Log::write(luanamespaces::kLogTag, ystr("initializing lua package: ") + library.name, 4);
         lua_call(L, 1, 0);
     }
     LuaInterface::keepLuaTraceback(L);
 
-    yktypes::Log::write(kLogTag, "creating lua-vorn namespaces", 4);
+    yktypes::Log::write(luanamespaces::kLogTag, "creating lua-vorn namespaces", 4);
     LuaInterface::execute(L, "vorn = {}; ui = {}; cfg = {}; setmetatable(ui, {__index = _G})", "", "");
 
-    yktypes::Log::write(kLogTag, "registering lua-vorn interface functions", 4);
+    yktypes::Log::write(luanamespaces::kLogTag, "registering lua-vorn interface functions", 4);
     LuaInterface::registerFunction<LuaInterface::callErrorFunction>("error");
 
     using namespace LuaInterface;
@@ -88,7 +90,7 @@ void initLua()
         }
     }
 
-    yktypes::Log::write(kLogTag, "loading scripts from data/lib", 4);
+    yktypes::Log::write(luanamespaces::kLogTag, "loading scripts from data/lib", 4);
     LuaInterface::loadFolder("data/lib/", "");
 }
 
@@ -98,7 +100,7 @@ namespace LuaInterface {
 
 void warning(lua_State* L, const ystr& message)
 {
-    if (scriptWarningsRaise())
+    if (luanamespaces::scriptWarningsRaise())
         raiseError(L, "WARNING: " + message);
     yktypes::Log::write("scripting warning", message, 4);
 }

@@ -36,6 +36,7 @@
 namespace vorn {
 
 namespace {
+namespace luaobject {
 
 using tarvolua::findDataset;
 using tarvolua::findInDataset;
@@ -969,7 +970,8 @@ int getFocusedObject(lua_State* L)
     return 1;
 }
 
-}  // namespace
+} // namespace luaobject
+} // namespace
 
 tarvoui::BaseObject* LuaInterface::findObject(lua_State* L, const ystr& name)
 {
@@ -979,22 +981,23 @@ tarvoui::BaseObject* LuaInterface::findObject(lua_State* L, const ystr& name)
             raiseError(L, "Unable to get scene object '" + name + "', there's no active scene.");
         if (!activeScene()->getChapter())
             raiseError(L, "Unable to get scene object '" + name + "', active scene's dataset isn't initialised.");
-        if (tarvoui::BaseObject* object = findInDataset(activeScene()->getChapter(), name))
+        if (tarvoui::BaseObject* object = tarvolua::findInDataset(activeScene()->getChapter(), name))
             return object;
         raiseError(L, ystr::format("Scene object '%s' not found.", name.c_str()));
     }
     const ystr datasetName = name.substr(0, int(dot));
     const ystr objectName = name.substr(int(dot) + 1);
     ystr failure;
-    tarvoui::Dataset* dataset = findDataset(datasetName, failure);
+    tarvoui::Dataset* dataset = tarvolua::findDataset(datasetName, failure);
     if (!dataset)
         raiseError(L, "Unable to get scene object '" + name + "', " + failure);
-    if (tarvoui::BaseObject* object = findInDataset(dataset, objectName))
+    if (tarvoui::BaseObject* object = tarvolua::findInDataset(dataset, objectName))
         return object;
     raiseError(L, "Object '" + objectName + "' not found in '" + dataset->getName() + "' dataset.");
 }
 
 namespace {
+namespace luaobject {
 
 // The names scripts used and the objects they found, kept on the C++ side: remembering a name
 // allocates nothing in Lua, so no game code runs between finding an object and handing it back. A name
@@ -1157,12 +1160,13 @@ void findObjectArgs(lua_State* L, const int* indexes, int count, tarvoui::BaseOb
     lua_settop(L, top);
 }
 
+} // namespace luaobject
 } // namespace
 
 tarvoui::BaseObject* LuaInterface::getObjectArg(lua_State* L, int index)
 {
     tarvoui::BaseObject* object = nullptr;
-    findObjectArgs(L, &index, 1, &object);
+    luaobject::findObjectArgs(L, &index, 1, &object);
     return object;
 }
 
@@ -1170,14 +1174,14 @@ std::pair<tarvoui::BaseObject*, tarvoui::BaseObject*> LuaInterface::getObjectArg
 {
     const int indexes[2] = {first, second};
     tarvoui::BaseObject* objects[2] = {nullptr, nullptr};
-    findObjectArgs(L, indexes, 2, objects);
+    luaobject::findObjectArgs(L, indexes, 2, objects);
     return {objects[0], objects[1]};
 }
 
 float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float time)
 {
     if (animator->events.empty())
-        return customFunctionFailed(
+        return luaobject::customFunctionFailed(
             "Animator with custom Lua function needs to have one event assigned: " + animator->getName(), 107);
     const ystr& function = animator->events.begin()->first;
     // The function is looked up by name, never spliced in as code: a global one for the interface
@@ -1189,9 +1193,9 @@ float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float ti
         callee = sceneTablePath(activeScene()->getChapter()->getName(), activeScene()->getName()) + "[" +
                  stringLiteral(function) + "]";
     } else {
-        return customFunctionFailed("Custom animator function '" + function + "' of " + animator->getFullName() +
-                                        " has no active scene to run in",
-                                    107);
+        return luaobject::customFunctionFailed("Custom animator function '" + function + "' of " +
+                                                   animator->getFullName() + " has no active scene to run in",
+                                               107);
     }
     const ystr code =
         "return " + callee + "(" + stringLiteral(animator->getFullName()) + ", " + numberLiteral(time) + ")";
@@ -1201,15 +1205,16 @@ float LuaInterface::customAnimatorFunction(tarvoui::Animator* animator, float ti
     } catch (const yktypes::exception& e) {
         if (bindingsState().creatingAnimator)
             throw;
-        return customFunctionFailed(e.getMessage(), 113);
+        return luaobject::customFunctionFailed(e.getMessage(), 113);
     }
     if (results.size() != 1)
-        return customFunctionFailed(
+        return luaobject::customFunctionFailed(
             "Custom animator function must return exactly one value!, animator: " + animator->getName(), 113);
     return results[0].toFloat();
 }
 
 namespace {
+namespace luaobject {
 
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
@@ -1281,11 +1286,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"object.___serialize", serialize, anyArguments("object"), "references' __serialize: the full name"},
 };
 
+} // namespace luaobject
 } // namespace
 
 void LuaInterface::registerObjectFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luaobject::scriptFunctions);
     execute(luaState(),
             "__object__metatable = { __index = object.___index, __newindex = object.setProperty, __serialize = "
             "object.___serialize }",

@@ -7,6 +7,7 @@
 namespace vorn {
 
 namespace {
+namespace luaparticle {
 
 // object.Particle.reset(object): every space of the particle object's own system starts again.
 int reset(lua_State* L)
@@ -24,11 +25,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"object.Particle.reset", reset, anyArguments("object"), "restarts a particle object's own system"},
 };
 
+} // namespace luaparticle
 } // namespace
 
 void LuaInterface::registerParticleFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luaparticle::scriptFunctions);
 }
 
 } // namespace vorn

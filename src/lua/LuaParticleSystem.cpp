@@ -7,6 +7,7 @@
 namespace vorn {
 
 namespace {
+namespace luaparticlesystem {
 
 // object.ParticleSystem.reset(object): any particle object's system starts again (a particle-system
 // object unbinds its users first).
@@ -25,11 +26,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"object.ParticleSystem.reset", reset, anyArguments("object"), "restarts any particle object's system"},
 };
 
+} // namespace luaparticlesystem
 } // namespace
 
 void LuaInterface::registerParticleSystemFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luaparticlesystem::scriptFunctions);
 }
 
 } // namespace vorn

@@ -10,6 +10,7 @@
 namespace vorn {
 
 namespace {
+namespace luaprofile {
 
 using namespace LuaInterface;
 
@@ -241,11 +242,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"profile.getAchievementServiceName", getServiceName, noArguments(), "the achievement service's name"},
 };
 
+} // namespace luaprofile
 } // namespace
 
 void LuaInterface::registerProfileFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luaprofile::scriptFunctions);
 }
 
 } // namespace vorn

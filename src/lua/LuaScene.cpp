@@ -21,6 +21,7 @@
 #include <yktypes/log.h>
 namespace vorn {
 namespace {
+namespace luascene {
 
 // The active scene; a Lua error naming the function without one.
 Scene* requireScene(lua_State* L, const char* function)
@@ -400,11 +401,12 @@ const tarvolua::Function scriptFunctions[] = {
      "the switch a queued command makes"},
 };
 
+} // namespace luascene
 } // namespace
 
 void LuaInterface::registerSceneFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luascene::scriptFunctions);
 }
 
 } // namespace vorn

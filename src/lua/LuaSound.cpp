@@ -29,6 +29,7 @@ ystr qualifySoundName(const ystr& name)
 } // namespace LuaInterface
 
 namespace {
+namespace luasound {
 
 using LuaInterface::qualifySoundName;
 
@@ -303,11 +304,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"sound.getBackgroundSounds", getBackgroundSounds, noArguments(), "the scene's background sounds, one result each"},
 };
 
+} // namespace luasound
 } // namespace
 
 void LuaInterface::registerSoundFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luasound::scriptFunctions);
 }
 
 } // namespace vorn

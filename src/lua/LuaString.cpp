@@ -11,15 +11,16 @@
 
 namespace vorn {
 
-namespace LuaInterface {
+namespace {
+namespace luastring {
 
 // Two arguments, both strings or numbers, read as text (the table checks their count and letters).
 void checkTwoStringArgs(lua_State* L, ystr& first, ystr& second)
 {
     // nil and userdata pass the letters; they are refused here.
     if (!lua_isstring(L, 1) || !lua_isstring(L, 2))
-        raiseError(L, ystr::format("string function expects 2 string arguments, got %s and %s", luaL_typename(L, 1),
-                                   luaL_typename(L, 2)));
+        LuaInterface::raiseError(L, ystr::format("string function expects 2 string arguments, got %s and %s",
+                                                 luaL_typename(L, 1), luaL_typename(L, 2)));
     size_t length = 0;
     const char* text = lua_tolstring(L, 1, &length);
     first.assign(text, length);
@@ -31,18 +32,14 @@ void checkTwoStringArgs(lua_State* L, ystr& first, ystr& second)
 // name in messages.
 char getTrimChar(lua_State* L, const char* name, ystr& text)
 {
-    text = toString(L, 1);
+    text = LuaInterface::toString(L, 1);
     if (lua_gettop(L) == 1)
         return ' ';
-    const char* trim = toString(L, 2);
+    const char* trim = LuaInterface::toString(L, 2);
     if (lua_objlen(L, 2) != 1)
-        raiseError(L, ystr("optional argument to ") + name + " must be a single character string");
+        LuaInterface::raiseError(L, ystr("optional argument to ") + name + " must be a single character string");
     return trim[0];
 }
-
-} // namespace LuaInterface
-
-namespace {
 
 // A number argument truncated toward zero and kept within int; 0 for what is no number.
 int truncatedInt(lua_State* L, int index)
@@ -60,7 +57,7 @@ int truncatedInt(lua_State* L, int index)
 int startsWith(lua_State* L)
 {
     ystr s, prefix;
-    LuaInterface::checkTwoStringArgs(L, s, prefix);
+    checkTwoStringArgs(L, s, prefix);
     lua_pushboolean(L, yktypes::startsWith(s, prefix));
     return 1;
 }
@@ -68,7 +65,7 @@ int startsWith(lua_State* L)
 int endsWith(lua_State* L)
 {
     ystr s, suffix;
-    LuaInterface::checkTwoStringArgs(L, s, suffix);
+    checkTwoStringArgs(L, s, suffix);
     lua_pushboolean(L, yktypes::endsWith(s, suffix));
     return 1;
 }
@@ -76,7 +73,7 @@ int endsWith(lua_State* L)
 int contains(lua_State* L)
 {
     ystr s, part;
-    LuaInterface::checkTwoStringArgs(L, s, part);
+    checkTwoStringArgs(L, s, part);
     lua_pushboolean(L, s.find(part) != ystr::npos);
     return 1;
 }
@@ -92,21 +89,21 @@ int replace(lua_State* L)
 int trim(lua_State* L)
 {
     ystr s;
-    const char c = LuaInterface::getTrimChar(L, "string.trim", s);
+    const char c = getTrimChar(L, "string.trim", s);
     return LuaInterface::pushString(L, s.trim(c));
 }
 
 int trimLeft(lua_State* L)
 {
     ystr s;
-    const char c = LuaInterface::getTrimChar(L, "string.ltrim", s);
+    const char c = getTrimChar(L, "string.ltrim", s);
     return LuaInterface::pushString(L, s.trimLeft(c));
 }
 
 int trimRight(lua_State* L)
 {
     ystr s;
-    const char c = LuaInterface::getTrimChar(L, "string.rtrim", s);
+    const char c = getTrimChar(L, "string.rtrim", s);
     return LuaInterface::pushString(L, s.trimRight(c));
 }
 
@@ -114,7 +111,7 @@ int trimRight(lua_State* L)
 int splitString(lua_State* L)
 {
     ystr s, delimiter;
-    LuaInterface::checkTwoStringArgs(L, s, delimiter);
+    checkTwoStringArgs(L, s, delimiter);
     if (delimiter.empty())
         LuaInterface::raiseError(L, "string.split_string: the delimiter is empty");
     const yarray<ystr> parts = s.split(delimiter, -1, false);
@@ -172,11 +169,12 @@ const tarvolua::Function scriptFunctions[] = {
      "a part of a text in characters, counted from 0 (to its end when no count is given)"},
 };
 
+} // namespace luastring
 } // namespace
 
 void LuaInterface::registerStringFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luastring::scriptFunctions);
 }
 
 } // namespace vorn

@@ -28,6 +28,7 @@ extern "C" int luaopen_socket_core(lua_State* L);
 namespace vorn {
 
 namespace {
+namespace luasys {
 
 using LuaInterface::raiseError;
 
@@ -344,11 +345,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"sys._info_newindex", infoNewIndex, anyArguments("info, key, value"), "sys.info's __newindex: refuses writes"},
 };
 
+} // namespace luasys
 } // namespace
 
 void LuaInterface::registerSysFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luasys::scriptFunctions);
     execute(luaState(),
             "sys.info = {}; setmetatable(sys.info, {__index = sys._info_index, __newindex = sys._info_newindex}); "
             "sys._info_index = nil; sys._info_newindex = nil",

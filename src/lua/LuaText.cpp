@@ -9,6 +9,7 @@
 namespace vorn {
 
 namespace {
+namespace luatext {
 
 // The chapter a text key belongs to; a dotted key is shortened to its part after the last ".".
 // Formatted keys ("{...}") are the interface chapter's, bare keys the active scene's chapter's.
@@ -80,11 +81,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"text.table", table, anyArguments("..."), "kept for older scripts"},
 };
 
+} // namespace luatext
 } // namespace
 
 void LuaInterface::registerTextFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luatext::scriptFunctions);
 }
 
 } // namespace vorn

@@ -15,6 +15,7 @@ UI* LuaInterface::getUI(lua_State* L)
 }
 
 namespace {
+namespace luaui {
 
 using namespace LuaInterface;
 
@@ -206,11 +207,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"ui.isPointerPressed", isPointerPressed, noArguments(), "whether the pointer button is held"},
 };
 
+} // namespace luaui
 } // namespace
 
 void LuaInterface::registerUiFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luaui::scriptFunctions);
 }
 
 } // namespace vorn

@@ -16,6 +16,7 @@
 namespace vorn {
 
 namespace {
+namespace luautil {
 
 // Draws are 15 bits wide: r / kDraws lies in [0, 1).
 constexpr double kDraws = yktypes::RANDOM_MAX + 1.0;
@@ -146,11 +147,12 @@ const tarvolua::Function scriptFunctions[] = {
      "a point of one object's space in another's"},
 };
 
+} // namespace luautil
 } // namespace
 
 void LuaInterface::registerUtilFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luautil::scriptFunctions);
 }
 
 } // namespace vorn

@@ -7,6 +7,7 @@
 namespace vorn {
 
 namespace {
+namespace luavars {
 
 using namespace LuaInterface;
 
@@ -128,11 +129,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"vars.revertToProfile", revertToProfile, noArguments(), "the variables again as the profile holds them"},
 };
 
+} // namespace luavars
 } // namespace
 
 void LuaInterface::registerVarsFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luavars::scriptFunctions);
     execute(luaState(),
             "setmetatable(vars, { __index = vars.___index, __newindex = vars.___newindex, __serialize = "
             "vars.___serialize })",

@@ -9,6 +9,7 @@
 namespace vorn {
 
 namespace {
+namespace luavideoobject {
 
 using LuaInterface::getObjectArg;
 
@@ -46,11 +47,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"object.VideoObject.stop", stop, anyArguments("object"), "stops a video object's clip at its first frame"},
 };
 
+} // namespace luavideoobject
 } // namespace
 
 void LuaInterface::registerVideoObjectFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luavideoobject::scriptFunctions);
 }
 
 } // namespace vorn

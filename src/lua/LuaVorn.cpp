@@ -18,6 +18,7 @@
 #include <yktypes/log.h>
 namespace vorn {
 namespace {
+namespace luavorn {
 
 // Every argument's printable form, one log line each.
 int log(lua_State* L)
@@ -108,6 +109,7 @@ int isDeveloperModeEnabled(lua_State* L)
     return 1;
 }
 
+} // namespace luavorn
 } // namespace
 
 int LuaInterface::delayedCall(lua_State* L, bool inScene)
@@ -171,6 +173,7 @@ int LuaInterface::delayedCall(lua_State* L, bool inScene)
 }
 
 namespace {
+namespace luavorn {
 
 using tarvolua::anyArguments;
 using tarvolua::argumentRange;
@@ -196,11 +199,12 @@ const tarvolua::Function scriptFunctions[] = {
     {"vorn.isDeveloperModeEnabled", isDeveloperModeEnabled, noArguments(), "whether developer mode is on"},
 };
 
+} // namespace luavorn
 } // namespace
 
 void LuaInterface::registerVornFunctions()
 {
-    registerFunctions(scriptFunctions);
+    registerFunctions(luavorn::scriptFunctions);
     execute(luaState(), "vorn.version = " + stringLiteral(getEngineVersion()), "", "");
 }
 

@@ -13,6 +13,7 @@
 namespace vorn {
 
 namespace {
+namespace luavspline {
 
 const char* const kVspline = "vspline";
 
@@ -154,6 +155,7 @@ const tarvolua::Function metamethods[] = {
     {"__tostring", vsplineToString, anyArguments("spline"), "the spline as text"},
 };
 
+} // namespace luavspline
 } // namespace
 
 namespace LuaInterface {
@@ -162,7 +164,7 @@ vtypes::Spline* toVspline(lua_State* L)
 {
     if (lua_type(L, 1) != LUA_TUSERDATA)
         luaL_typerror(L, 1, "userdata");
-    vtypes::Spline* spline = *static_cast<vtypes::Spline**>(luaL_checkudata(L, 1, kVspline));
+    vtypes::Spline* spline = *static_cast<vtypes::Spline**>(luaL_checkudata(L, 1, luavspline::kVspline));
     // Only a value reached again from another value's finalizer can have lost its spline.
     if (!spline)
         raiseError(L, "vspline: the spline was already collected");
@@ -175,14 +177,14 @@ void pushVspline(lua_State* L, const vtypes::Spline& spline)
     // The slot is empty until the copy is handed over, so a failure in between leaves nothing to free.
     auto** slot = static_cast<vtypes::Spline**>(lua_newuserdata(L, sizeof(vtypes::Spline*)));
     *slot = nullptr;
-    luaL_getmetatable(L, kVspline);
+    luaL_getmetatable(L, luavspline::kVspline);
     lua_setmetatable(L, -2);
     *slot = copy.release();
 }
 
 void registerVsplineClass()
 {
-    registerClass(kVspline, methods, metamethods, true, vsplineNew);
+    registerClass(luavspline::kVspline, luavspline::methods, luavspline::metamethods, true, luavspline::vsplineNew);
 }
 
 } // namespace LuaInterface

@@ -12,6 +12,7 @@
 namespace vorn {
 
 namespace {
+namespace luavvec2 {
 
 const char* const kVvec2 = "vvec2";
 
@@ -242,6 +243,7 @@ const tarvolua::Function metamethods[] = {
     {"__tostring", vvec2ToString, anyArguments("vector"), "the vector as text"},
 };
 
+} // namespace luavvec2
 } // namespace
 
 namespace LuaInterface {
@@ -250,20 +252,20 @@ vtypes::Vector2* toVvec2(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TUSERDATA)
         luaL_typerror(L, index, "userdata");
-    return static_cast<vtypes::Vector2*>(luaL_checkudata(L, index, kVvec2));
+    return static_cast<vtypes::Vector2*>(luaL_checkudata(L, index, luavvec2::kVvec2));
 }
 
 void pushVvec2(lua_State* L, const vtypes::Vector2& value)
 {
     void* block = lua_newuserdata(L, sizeof(vtypes::Vector2));
     new (block) vtypes::Vector2(value);
-    luaL_getmetatable(L, kVvec2);
+    luaL_getmetatable(L, luavvec2::kVvec2);
     lua_setmetatable(L, -2);
 }
 
 void registerVvec2Class()
 {
-    registerClass(kVvec2, methods, metamethods, false, vvec2Call);
+    registerClass(luavvec2::kVvec2, luavvec2::methods, luavvec2::metamethods, false, luavvec2::vvec2Call);
 }
 
 } // namespace LuaInterface
