@@ -51,8 +51,8 @@ set(VORN_TEST_CODE_OPTIONS "${VORN_TEST_CODE_OPTIONS_DEFAULT}" CACHE STRING
 # In the sanitizer trees the libraries and programs compile their sources in batches of VORN_LIBRARY_BATCH, each
 # batch as one file, as the tests do (below): most of a sanitized compile of one source is parsing the headers it
 # shares with the sources beside it. A source whose file-local names another source of its target shares compiles
-# alone (SKIP_UNITY_BUILD_INCLUSION, set beside the target); the script namespaces, whose file-local functions
-# share their names, compile one by one. The release build compiles every source alone.
+# alone (SKIP_UNITY_BUILD_INCLUSION, set beside the target); the script namespaces keep their file-local names in
+# a namespace of each source's own. The release build compiles every source alone.
 if(VORN_SANITIZE OR VORN_TSAN)
   set(VORN_LIBRARY_BATCH_DEFAULT 8)
 else()
