@@ -92,7 +92,7 @@ void BaseObject::setZOrder(int value) {
         return;
     zOrder = value;
     // What the pointer is over is looked for again in the new order.
-    if (parent && parent->sortChildren())
+    if (parent && parent->placeChild(this))
         for (Object* o = parent; o; o = o->parent)
             if (o->childUnderCursorValid)
                 o->clearChildUnderCursor();
@@ -184,19 +184,47 @@ void BaseObject::appendDescendants(yarray<BaseObject*>& list) const {
         child->appendDescendants(list);
 }
 
+namespace {
+
+// The order of siblings, bottom to top: by band, then, within band 0, by ascending z-order.
+bool liesBelow(const Object* a, const Object* b) {
+    if (a->band != b->band)
+        return a->band < b->band;
+    return a->band == 0 && a->zOrder < b->zOrder;
+}
+
+}  // namespace
+
 bool BaseObject::sortChildren() {
     if (childObjects.size() < 2)
         return false;
-    const auto before = [](const Object* a, const Object* b) {
-        if (a->band != b->band)
-            return a->band < b->band;
-        return a->band == 0 && a->zOrder < b->zOrder;
-    };
     // Children are mostly appended in order: a sorted list is left as it is, without the sort's buffer.
-    if (std::is_sorted(childObjects.begin(), childObjects.end(), before))
+    if (std::is_sorted(childObjects.begin(), childObjects.end(), liesBelow))
         return false;
-    std::stable_sort(childObjects.begin(), childObjects.end(), before);
+    std::stable_sort(childObjects.begin(), childObjects.end(), liesBelow);
     return true;
+}
+
+bool BaseObject::placeChild(const BaseObject* child) {
+    const auto found = std::find(childObjects.begin(), childObjects.end(), child);
+    if (found == childObjects.end())
+        return false;
+    Object* const object = *found;
+    const size_t from = size_t(found - childObjects.begin());
+    childObjects.erase(found);
+    if (!std::is_sorted(childObjects.begin(), childObjects.end(), liesBelow)) {
+        childObjects.insert(childObjects.begin() + std::ptrdiff_t(from), object);
+        return sortChildren();
+    }
+    // The stable sort's place: among the siblings it compares equal to, after those that were below it
+    // and before those that were above.
+    const size_t low = size_t(std::lower_bound(childObjects.begin(), childObjects.end(), object, liesBelow) -
+                              childObjects.begin());
+    const size_t high = size_t(std::upper_bound(childObjects.begin(), childObjects.end(), object, liesBelow) -
+                               childObjects.begin());
+    const size_t to = std::clamp(from, low, high);
+    childObjects.insert(childObjects.begin() + std::ptrdiff_t(to), object);
+    return to != from;
 }
 
 }  // namespace tarvoui

@@ -389,7 +389,7 @@ void Object::attachChild(BaseObject* child) {
                                 __FILE__, __LINE__);
     if (Object* object = dynamic_cast<Object*>(child)) {
         childObjects.push_back(object);
-        sortChildren();
+        placeChild(object);
         // The object under the cursor cached here or above may now lie under the new subtree.
         for (Object* o = this; o; o = o->parent)
             if (o->childUnderCursorValid)

@@ -149,6 +149,55 @@ TEST(BaseObject, HigherBandsLieAboveInTheOrderTheyWereAttached) {
         parent.detachChild(child);
 }
 
+// A child moved by a z-order change or an attach lands where a stable sort of the whole list puts it:
+// ties keep their order, bands stay above band 0, and a list a program left out of order (a band set
+// after the attach) is sorted whole. Random changes among few z-orders, so that ties are common.
+TEST(BaseObject, AMovedChildLandsWhereTheStableSortPutsIt) {
+    const auto below = [](const Object* a, const Object* b) {
+        if (a->band != b->band)
+            return a->band < b->band;
+        return a->band == 0 && a->getZOrder() < b->getZOrder();
+    };
+    unsigned state = 12345;
+    const auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    BaseProbe parent("parent");
+    std::vector<std::unique_ptr<BaseProbe>> children;
+    for (int i = 0; i < 24; ++i) {
+        children.push_back(std::make_unique<BaseProbe>(ystr::format("c%d", i), int(next(5))));
+        children.back()->band = next(6) == 0 ? 1 + int(next(2)) : 0;
+    }
+    yarray<Object*> expected;
+    for (int step = 0; step < 600; ++step) {
+        BaseProbe* child = children[next(unsigned(children.size()))].get();
+        const unsigned what = next(10);
+        bool sorts = true;
+        if (child->parent != &parent) {
+            parent.attachChild(child);
+            expected.push_back(child);
+        } else if (what == 0) {
+            parent.detachChild(child);
+            expected.erase(std::find(expected.begin(), expected.end(), child));
+            sorts = false;
+        } else if (what == 1) {
+            // Out of order until the next attach or change sorts the list.
+            child->band = child->band ? 0 : 1;
+            sorts = false;
+        } else {
+            const int z = int(next(5)) - 2;
+            sorts = z != child->getZOrder();
+            child->setZOrder(z);
+        }
+        if (sorts)
+            std::stable_sort(expected.begin(), expected.end(), below);
+        ASSERT_EQ(names(parent.childObjects), names(expected)) << "step " << step;
+    }
+    for (Object* child : expected)
+        parent.detachChild(child);
+}
+
 TEST(BaseObject, TreeQueries) {
     BaseProbe root("root"), a("A"), b("B"), a1("A1"), b1("B1");
     StepAnimator x("X"), y("Y");

@@ -116,6 +116,10 @@ public:
     int band = 0;
 
 protected:
+    // Moves one child object to the place sortChildren would give it, in one pass over the list when
+    // the others are in their order (as attaching and setZOrder keep them), else by sorting them all.
+    // True when it moved.
+    bool placeChild(const BaseObject* child);
     // What an object gives up when it is disposed of during a pass: its handlers here, its focus and
     // cursor cache in Object. Afterwards it has no dataset.
     virtual void releaseForDeferredDeletion();
