@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,14 +16,9 @@
 #include "yktypes/testing/tempdir.h"
 
 using yktypes::testing::TempDir;
+using yktypes::testing::slurp;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TheoraDataSource* memorySource(const std::string& bytes, const std::string& name = "clip.ogv")
 {
@@ -141,7 +134,7 @@ TEST(TheoraDecoder, PlaysFromMemoryWithPowerOfTwoStrides)
 {
     TestManager manager;
     TheoraVideoClip* clip =
-        manager.createVideoClip(memorySource(readFile(fixture("video.ogv"))), TheoraOutputMode::Bgrx, 0, true);
+        manager.createVideoClip(memorySource(slurp(fixture("video.ogv"))), TheoraOutputMode::Bgrx, 0, true);
     EXPECT_EQ(clip->getName(), "MEM:clip.ogv");
     EXPECT_EQ(clip->getStride(), 64);
     EXPECT_EQ(clip->getNumPrecachedFrames(), manager.getDefaultNumPrecachedFrames());
@@ -181,7 +174,7 @@ TEST(TheoraDecoder, ChromaLayoutsKeepTheirColour)
 TEST(TheoraDecoder, SmallFilesAreCountedInOneWindow)
 {
     TestManager manager;
-    ASSERT_LT(readFile(fixture("one.ogv")).size(), 4096u);
+    ASSERT_LT(slurp(fixture("one.ogv")).size(), 4096u);
     TheoraVideoClip* clip = manager.createVideoClip(fixture("one.ogv"), TheoraOutputMode::Rgb, 2);
     EXPECT_EQ(clip->getNumFrames(), 1);
     EXPECT_FLOAT_EQ(clip->getDuration(), 0.2f);
@@ -192,7 +185,7 @@ TEST(TheoraDecoder, SmallFilesAreCountedInOneWindow)
 // is 0 frames long rather than of unknown length.
 TEST(TheoraDecoder, FilesWithoutPicturePagesAreZeroFramesLong)
 {
-    const std::string good = readFile(fixture("video.ogv"));
+    const std::string good = slurp(fixture("video.ogv"));
     const std::string headersOnly = rewritePages(good, [](ogg_page& page) { return ogg_page_granulepos(&page) == 0; });
     const std::string noGranules = rewritePages(good, [](ogg_page& page) {
         if (ogg_page_granulepos(&page) > 0)
@@ -217,7 +210,7 @@ TEST(TheoraDecoder, PicturesBeyondTheMemoryBudgetAreRefused)
 {
     LogCapture log;
     TestManager manager;
-    const std::string huge = withHeaderField(withHeaderField(readFile(fixture("video.ogv")), 10, 2, 1024), 12, 2, 1024);
+    const std::string huge = withHeaderField(withHeaderField(slurp(fixture("video.ogv")), 10, 2, 1024), 12, 2, 1024);
     try {
         manager.createVideoClip(memorySource(huge), TheoraOutputMode::Rgb, 2);
         FAIL() << "loaded";
@@ -231,8 +224,8 @@ TEST(TheoraDecoder, PicturesBeyondTheMemoryBudgetAreRefused)
 // is made, however little memory it seems to need; an alpha video shows half its encoded width.
 TEST(TheoraDecoder, PicturesBeyondTheFrameSideLimitAreRefusedBeforeAnyFrame)
 {
-    const std::string video = readFile(fixture("video.ogv"));
-    const std::string alpha = readFile(fixture("alpha.ogv"));
+    const std::string video = slurp(fixture("video.ogv"));
+    const std::string alpha = slurp(fixture("alpha.ogv"));
     struct Case {
         const std::string* file;
         unsigned widthBlocks, heightBlocks; // of 16 pixels
@@ -280,7 +273,7 @@ TEST(TheoraDecoder, SoundOnlyFilesLoadWithoutAPicture)
 
 TEST(TheoraDecoder, BrokenFilesGiveTheirError)
 {
-    std::string good = readFile(fixture("av.ogv"));
+    std::string good = slurp(fixture("av.ogv"));
     struct Case {
         std::string bytes;
         const char* error;
@@ -311,7 +304,7 @@ TEST(TheoraDecoder, BrokenFilesGiveTheirError)
 TEST(TheoraDecoder, DamagedPicturesNeverStopPlayback)
 {
     TestManager manager;
-    std::string bytes = readFile(fixture("long.ogv"));
+    std::string bytes = slurp(fixture("long.ogv"));
     // Scribble over the picture data after the headers, and cut the last part off.
     for (std::size_t i = 5000; i < bytes.size(); i += 97) bytes[i] = char(bytes[i] ^ 0x5A);
     bytes.resize(bytes.size() - 1500);

@@ -2,8 +2,6 @@
 // state: what the owner does on its own thread meanwhile stays.
 
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -11,6 +9,7 @@
 
 #include "testmanager.h"
 #include "videoplayer/TheoraTimer.h"
+#include "yktypes/testing/tempdir.h"
 
 namespace {
 
@@ -19,8 +18,7 @@ class GatedSource : public TheoraDataSource {
 public:
     explicit GatedSource(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = yktypes::testing::slurp(path);
         unsigned char* data = new unsigned char[bytes.size() + 1];
         std::copy(bytes.begin(), bytes.end(), data);
         inner = new TheoraMemoryFileDataSource(data, int(bytes.size()), path);

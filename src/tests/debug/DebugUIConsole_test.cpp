@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include <vorn/testing/consoletesting.h>
 #include <yktypes/log.h>
 #include <yktypes/testing/fifo.h>
+#include <yktypes/testing/tempdir.h>
 
 using namespace vorn;
 
@@ -32,6 +32,7 @@ using namespace vorn;
 namespace {
 
 using vorn::testing::ConsoleTest;
+using yktypes::testing::slurp;
 
 std::string echo(const std::string& shown)
 {
@@ -181,16 +182,12 @@ TEST_F(ConsoleTest, CommandsRunInTheActiveScenesTableOrGloballyWithoutOne)
 namespace {
 
 using vorn::testing::ConsoleTest;
+using yktypes::testing::slurp;
 
 void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
-}
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 std::vector<std::string> history(const DebugUI_Console& console)
 {
@@ -251,7 +248,7 @@ TEST_F(ConsoleTest, SubmissionsAreAppendedToTheFileAndARepeatIsKeptOnceInTheHist
     submit("a = 1");
     submit("b = 2");
     EXPECT_EQ(history(*console), (std::vector<std::string>{"old", "a = 1", "b = 2"}));
-    EXPECT_EQ(readFile(historyPath()), "old\na = 1\na = 1\nb = 2\n");
+    EXPECT_EQ(slurp(historyPath()), "old\na = 1\na = 1\nb = 2\n");
 }
 
 TEST_F(ConsoleTest, DamagedHistoryTextLoadsWithoutHarm)
@@ -316,7 +313,7 @@ TEST_F(ConsoleTest, AHistoryFileInPlaceOfALinkOrAFifoIsNeitherFollowedNorWaitedO
         EXPECT_EQ(history(*console), (std::vector<std::string>{"first = 1", "second = 2"}));
         EXPECT_EQ(log.countContaining("Unable to read the console history"), 1);
         EXPECT_EQ(log.countContaining("Unable to append to the console history"), 1);
-        EXPECT_EQ(readFile(precious), "old command\n");
+        EXPECT_EQ(slurp(precious), "old command\n");
         console->closeConsole();
         consoleFrames(60);
     }
@@ -380,6 +377,7 @@ protected:
     }
 };
 using vorn::testing::ConsoleTest;
+using yktypes::testing::slurp;
 
 struct ListenerCase {
     const char* category;
@@ -555,6 +553,7 @@ TEST_F(ConsoleTest, ALogAtItsEndStaysAtItsEndAsLinesArrive)
 namespace {
 
 using vorn::testing::ConsoleTest;
+using yktypes::testing::slurp;
 
 class ConsolePanelTest : public ConsoleTest {
 protected:

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -14,6 +13,7 @@
 #include <vorn/testing/enginetesting.h>
 #include <vorn/testing/fixturefile.h>
 #include <yktypes/path.h>
+#include <yktypes/testing/tempdir.h>
 
 using namespace vorn;
 
@@ -26,12 +26,7 @@ using vorn::testing::scriptOutcome;
 using vorn::testing::scriptResult;
 
 using vorn::testing::writeFixtureFile;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using yktypes::testing::slurp;
 
 // The engine on the test game, its font folder holding DejaVu Sans and Sans Mono, an empty ".ttf" and
 // a text file named ".ttf". The renderer starts without fonts.
@@ -42,7 +37,7 @@ protected:
         EngineTest::SetUp();
         const std::string fonts = vorn::testing::fixturePath("game") + "/data/ui/fonts/";
         for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf"})
-            writeFixtureFile(fonts + name, readFile(std::string("/usr/share/fonts/truetype/dejavu/") + name));
+            writeFixtureFile(fonts + name, slurp(std::string("/usr/share/fonts/truetype/dejavu/") + name));
         writeFixtureFile(fonts + "empty.ttf", "");
         writeFixtureFile(fonts + "notafont.ttf", "This is a text, not a font.\n");
         start();

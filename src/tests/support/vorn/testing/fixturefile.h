@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include <yktypes/testing/tempdir.h>
 
 namespace vorn::testing {
 
@@ -29,8 +30,7 @@ inline void writeFixtureFile(const std::string& path, const std::string& bytes)
 
 inline void copyFixtureFile(const std::string& from, const std::string& to)
 {
-    std::ifstream in(from, std::ios::binary);
-    writeFixtureFile(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    writeFixtureFile(to, yktypes::testing::slurp(from));
 }
 
 } // namespace vorn::testing

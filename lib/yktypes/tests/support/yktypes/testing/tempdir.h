@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,11 +56,16 @@ private:
     }
 };
 
-// Reads a whole file as bytes ("" when missing).
+// Reads a whole file as bytes ("" when missing). The stream buffer is copied whole: the tests are
+// built unoptimised, where a character iterator costs a call per byte.
 inline std::string slurp(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in)
+        return std::string();
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // Runs the current test inside a folder and goes back afterwards (resource names resolve against it).
