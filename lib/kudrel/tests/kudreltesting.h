@@ -21,9 +21,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,12 +34,24 @@
 
 namespace kudrel::testing {
 
+// `count` copies of one RGBA pixel. The pixels are copied in doubling blocks: the tests are built
+// unoptimised, where a loop over pixels costs calls for every one.
+inline void fillPixels(std::uint8_t* out, std::size_t count, const std::array<std::uint8_t, 3>& colour)
+{
+    if (count == 0)
+        return;
+    const std::uint8_t pixel[] = {colour[0], colour[1], colour[2], 255};
+    std::memcpy(out, pixel, sizeof pixel);
+    const std::size_t total = count * sizeof pixel;
+    for (std::size_t done = sizeof pixel; done < total; done *= 2)
+        std::memcpy(out + done, out, std::min(done, total - done));
+}
+
 // A PNG of one colour.
 inline std::vector<std::uint8_t> solidPng(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
-    std::vector<std::uint8_t> pixels;
-    for (int i = 0; i < width * height; ++i)
-        pixels.insert(pixels.end(), {r, g, b, 255});
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    fillPixels(pixels.data(), std::size_t(width) * height, {{r, g, b}});
     return imagefixtures::encodePng8(width, height, 4, pixels);
 }
 
@@ -44,12 +59,14 @@ inline std::vector<std::uint8_t> solidPng(int width, int height, std::uint8_t r,
 inline std::vector<std::uint8_t> stripesPng(int stripe, int height, const std::vector<std::array<std::uint8_t, 3>>& colours)
 {
     const int width = stripe * static_cast<int>(colours.size());
-    std::vector<std::uint8_t> pixels;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const auto& c = colours[x / stripe];
-            pixels.insert(pixels.end(), {c[0], c[1], c[2], 255});
-        }
+    const std::size_t row = std::size_t(width) * 4;
+    std::vector<std::uint8_t> pixels(row * height);
+    if (!pixels.empty()) {
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            fillPixels(pixels.data() + i * stripe * 4, std::size_t(stripe), colours[i]);
+        for (int y = 1; y < height; ++y)
+            std::memcpy(pixels.data() + y * row, pixels.data(), row);
+    }
     return imagefixtures::encodePng8(width, height, 4, pixels);
 }
 
