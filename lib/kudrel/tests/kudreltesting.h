@@ -80,17 +80,15 @@ public:
     Fixture() : cwd(dir.path)
     {
         std::filesystem::copy(VORN_TEST_DATA, dir.path, std::filesystem::copy_options::recursive);
-        const std::array<std::uint8_t, 3> gameColours[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+        const Pictures& made = pictures();
         const char* ids[] = {"a", "b", "c"};
         for (int i = 0; i < 3; ++i) {
-            const auto& c = gameColours[i];
-            dir.write(std::string("games/") + ids[i] + "/thumbnail.png", solidPng(160, 90, c[0], c[1], c[2]));
-            dir.write(std::string("games/") + ids[i] + "/logo.png", solidPng(64, 32, c[0], c[1], c[2]));
+            dir.write(std::string("games/") + ids[i] + "/thumbnail.png", made.thumbnails[i]);
+            dir.write(std::string("games/") + ids[i] + "/logo.png", made.logos[i]);
         }
         dir.mkdir("games/e");
-        dir.write("system/upsell/slides.png",
-                  stripesPng(100, 60, {{{255, 0, 0}}, {{0, 255, 0}}, {{0, 0, 255}}, {{255, 255, 0}}}));
-        dir.write("system/upsell/dots.png", stripesPng(8, 8, {{{255, 255, 255}}, {{60, 60, 60}}}));
+        dir.write("system/upsell/slides.png", made.slides);
+        dir.write("system/upsell/dots.png", made.dots);
         dir.mkdir("system/fonts");
         for (const char* name : fontFiles)
             std::filesystem::copy_file(KUDREL_TEST_FONT, dir / ("system/fonts/" + std::string(name)));
@@ -108,6 +106,32 @@ public:
 
     yktypes::testing::TempDir dir;
     yktypes::testing::WorkingDir cwd;
+
+private:
+    // The pictures every fixture writes, encoded once: the encoder's set-up alone costs more than the
+    // library's use of them in most tests.
+    struct Pictures {
+        Pictures()
+        {
+            const std::array<std::uint8_t, 3> gameColours[] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+            for (int i = 0; i < 3; ++i) {
+                const auto& c = gameColours[i];
+                thumbnails[i] = solidPng(160, 90, c[0], c[1], c[2]);
+                logos[i] = solidPng(64, 32, c[0], c[1], c[2]);
+            }
+            slides = stripesPng(100, 60, {{{255, 0, 0}}, {{0, 255, 0}}, {{0, 0, 255}}, {{255, 255, 0}}});
+            dots = stripesPng(8, 8, {{{255, 255, 255}}, {{60, 60, 60}}});
+        }
+        std::vector<std::uint8_t> thumbnails[3];
+        std::vector<std::uint8_t> logos[3];
+        std::vector<std::uint8_t> slides;
+        std::vector<std::uint8_t> dots;
+    };
+    static const Pictures& pictures()
+    {
+        static const Pictures made;
+        return made;
+    }
 };
 
 // xdg-open first on PATH: records the URL it is given.
