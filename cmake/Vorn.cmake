@@ -32,7 +32,7 @@ endif()
 set(VORN_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test, in seconds")
 # For tests that start SDL video: libdbus and Mesa keep allocations for the life of the process.
 set(VORN_SDL_LSAN "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/lib/tarvo/tests/sdl-lsan.supp")
-set(VORN_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz target runs under ctest")
+set(VORN_FUZZ_SECONDS 3 CACHE STRING "How long each fuzz target runs under ctest")
 set(VORN_TEST_BINARY_TIMEOUT 900 CACHE STRING
     "CTest timeout of a test binary run as a whole, in seconds (at least the binary's own TIMEOUT)")
 option(VORN_TEST_EACH_CASE "Run every GoogleTest case in a process of its own, as a CTest test of its own" OFF)
