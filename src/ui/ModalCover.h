@@ -2,7 +2,8 @@
 // A picture laid over everything under it that takes every press, release and wheel turn its own parts
 // leave while the pointer is over it: nothing under it is pressed or scrolled, a button that asks only
 // its own dataset whether the pointer is over it included. The root of a message box and of the error
-// screen.
+// screen. Each of them ends every press held when it comes (UI::cancelHeldPresses), so that a release the
+// cover takes belongs to no press of the game's.
 
 #include <tarvoui/imagebox.h>
 

@@ -87,7 +87,20 @@ void UI::showError(const ystr& message)
 {
     const bool warning = message.find(kWarningMark) != ystr::npos;
     yktypes::Log::write("scripting", warning ? message : "Scripting Error: " + message, 4);
-    if (isErrorShown() || !dataset || !root || !merok::renderer)
+    if (isErrorShown() || errorScreenComing || !dataset || !root || !merok::renderer)
+        return;
+    // The screen is modal: every press held now ends first, once and without a click, so that its
+    // release under the screen reaches nothing of the game's. The scene's cancel hook is game code, run
+    // before the screen is up; an error it raises is only logged, and this message is the one shown.
+    {
+        struct Coming {
+            bool& flag;
+            explicit Coming(bool& f) : flag(f) { flag = true; }
+            ~Coming() { flag = false; }
+        } coming(errorScreenComing);
+        cancelHeldPresses();
+    }
+    if (!root)
         return;
 
     createDebugFont();

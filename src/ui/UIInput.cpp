@@ -329,7 +329,8 @@ void UI::onTouch(const yarray<vtypes::Vector2>& touches)
     touchCount = int(touches.size());
     if (leftPointerPressed && touchCount != 1)
         leftPointerPressed = false;
-    if (loading)
+    // Under the error screen neither the game's hook nor the zoom's gestures take the points.
+    if (loading || isErrorShown())
         return;
     ystr entries;
     for (const vtypes::Vector2& point : touches) {

@@ -191,6 +191,53 @@ TEST_F(ZoomTest, ABoxEndsADragOfTheZoomedScene)
     expectRoot(2, -380, -300, "after the box");
 }
 
+// The error screen ends a drag of the zoomed scene held when it comes, by the mouse or by a finger, and
+// takes no gesture while it is up: the scene follows neither the pointer, the wheel nor the fingers, a
+// pinch zooms nothing and ui.OnTouch is not called. After Continue the scene stays where it was.
+TEST_F(ZoomTest, TheErrorScreenEndsADragOfTheZoomedSceneAndTakesNoGesture)
+{
+    run("touches = 0 ui.OnTouch = function() touches = touches + 1 end");
+    for (const bool finger : {false, true}) {
+        SCOPED_TRACE(finger ? "touch" : "mouse");
+        zoomTo(2, -400, -300);
+        if (finger) {
+            touch(Points{vtypes::Vector2(400, 300)});
+            touch(Points{vtypes::Vector2(420, 300)});
+        } else {
+            press(400, 300);
+            moveTo(420, 300);
+        }
+        ASSERT_EQ(zoom->state, SceneZoomControl::Dragging);
+        expectRoot(2, -380, -300);
+        ui()->showError("stop");
+        ASSERT_TRUE(ui()->isErrorShown());
+        EXPECT_EQ(zoom->state, SceneZoomControl::Idle);
+        EXPECT_FALSE(zoom->pressed);
+        run("touches = 0");
+        if (finger) {
+            touch(Points{vtypes::Vector2(300, 250)});
+            touch(Points{vtypes::Vector2(200, 250), vtypes::Vector2(600, 250)});
+            touch(Points{vtypes::Vector2(100, 250), vtypes::Vector2(700, 250)});
+            touch(Points());
+        } else {
+            moveTo(300, 250);
+            wheel(-1);
+            release(300, 250);
+        }
+        expectRoot(2, -380, -300, "under the screen");
+        EXPECT_EQ(lua("touches"), "0");
+        ui()->onErrorContinueClicked(nullptr);
+        frames(1);
+        ASSERT_FALSE(ui()->isErrorShown());
+        moveTo(400, 300);
+        touch(Points());
+        expectRoot(2, -380, -300, "after the screen");
+        zoom->state = SceneZoomControl::Idle;
+        zoom->lastTouches.clear();
+    }
+    run("ui.OnTouch = nil");
+}
+
 TEST_F(ZoomTest, ADragStartingOnTheInterfaceDoesNotPan)
 {
     auto* panel = new tarvoui::ImageBox("zoom_panel", vtypes::Rectangle(20, 20, 100, 100));

@@ -11,6 +11,7 @@
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/imagebox.h>
+#include <tarvoui/label.h>
 #include <tarvoui/progress.h>
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/scrollbar.h>
@@ -336,6 +337,90 @@ TEST_F(InputTest, ASliderAndAScrollThumbPressedBeforeABoxStayPutUnderIt)
     ui()->onScroll(0, 1);
     frames(2);
     EXPECT_NE(area->getScrollOffset().y, offset);
+}
+
+// The error screen ends every press held when it comes, as a box does, before it shows. A game button
+// held when a script error comes (from a timer or from the button's own handler) is let go: the release
+// on the screen reaches nothing, and after Continue a press on empty space released over the button
+// clicks nothing. A press held on the scene (the error from a timer or from the scene's own press hook)
+// ends with one cancel of the scene's as the screen comes, and the scene hears nothing after it. A cancel
+// hook that raises as well is only logged: the screen shows the first error.
+TEST_F(InputTest, TheErrorScreenEndsThePressesHeldWhenItCame)
+{
+    Chapter* ch1 = getChapter("ch1");
+    ch1->registerScene(new vorn::testing::ScriptedScene(
+        ch1, "garden",
+        "traceSceneHooks(getfenv(1), 'garden') local pressed, canceled = OnPointerPressed, OnPointerCanceled "
+        "function OnPointerPressed() pressed() if fail.press then error('the press hook failed') end end "
+        "function OnPointerCanceled(b) canceled(b) if fail.cancel then error('the cancel hook failed') end end"));
+    switchTo("ch1.garden");
+    LuaInterface::execute(luaState(),
+                          "fail, clicks = {}, 0 "
+                          "held = object.create('ImageButton', 'input_held', 'ui.root', {x = 500, y = 0, w = 140, h = 60}) "
+                          "object.assignEvent(held, 'Click', function() clicks = clicks + 1 end) "
+                          "object.assignEvent(held, 'MouseDown', function() if fail.handler then "
+                          "error('the handler failed') end end)",
+                          "", "");
+    auto* held = dynamic_cast<tarvoui::ButtonBase*>(ui()->getDataset()->tryGetObject("input_held"));
+    ASSERT_NE(held, nullptr);
+    frames(1);
+    hookCalls();
+
+    struct Case {
+        const char* what;
+        vtypes::Vector2 at;
+        const char* fail;
+        bool timer;
+        const char* shown;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"button, timer", {570, 30}, "{}", true, "the timer failed", {"OnPointerPressed()"}},
+        {"button, its handler", {570, 30}, "{handler = true}", false, "the handler failed", {"OnPointerPressed()"}},
+        {"scene, timer", {300, 300}, "{}", true, "the timer failed",
+         {"OnPointerPressed()", "garden.OnPointerPressed()", "garden.OnPointerCanceled(1)"}},
+        {"scene, its press hook", {300, 300}, "{press = true}", false, "the press hook failed",
+         {"OnPointerPressed()", "garden.OnPointerPressed()", "garden.OnPointerCanceled(1)"}},
+        {"scene, timer, the cancel hook fails too", {300, 300}, "{cancel = true}", true, "the timer failed",
+         {"OnPointerPressed()", "garden.OnPointerPressed()", "garden.OnPointerCanceled(1)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LuaInterface::execute(luaState(), std::string("clicks, fail = 0, ") + c.fail, "", "");
+        log.clear();
+        press(c.at.x, c.at.y);
+        if (c.timer)
+            LuaInterface::execute(luaState(), "vorn.delayedCall(function() error('the timer failed') end, 0)", "", "");
+        for (int i = 0; i < 10 && !ui()->isErrorShown(); ++i)
+            frames(1);
+        ASSERT_TRUE(ui()->isErrorShown());
+        LuaInterface::execute(luaState(), "fail = {}", "", "");
+        auto* label = dynamic_cast<tarvoui::Label*>(ui()->getDataset()->tryGetObject("vorn_ui_error_bg/label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_NE(label->getText().find(c.shown), ystr::npos) << label->getText();
+        EXPECT_EQ(hookCalls(), c.calls);
+        EXPECT_FALSE(held->isPushed());
+
+        release(c.at.x, c.at.y);
+        const vtypes::Rectangle resume =
+            ui()->getDataset()->tryGetObject("vorn_ui_error_bg/continue")->getBoundingRect(nullptr);
+        press(resume.x + resume.w / 2, resume.y + resume.h / 2);
+        release(resume.x + resume.w / 2, resume.y + resume.h / 2);
+        frames(1);
+        ASSERT_FALSE(ui()->isErrorShown()) << "Continue did not take the click";
+        EXPECT_TRUE(hookCalls().empty());
+        // A cancel hook's error is logged, not shown in place of the first.
+        EXPECT_EQ(log.contains("the cancel hook failed"), std::string(c.fail) == "{cancel = true}");
+
+        press(300, 300);
+        moveTo(570, 30);
+        release(570, 30);
+        frames(1);
+        EXPECT_EQ(lua("clicks"), "0");
+        EXPECT_FALSE(held->isPushed());
+        hookCalls();
+    }
+    LuaInterface::execute(luaState(), "object.destroy(held)", "", "");
 }
 
 TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)

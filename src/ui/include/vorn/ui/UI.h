@@ -60,7 +60,9 @@ public:
     virtual void onPointerCanceled(int button);
     // Ends every press held now without a click, as a cancel ends it, but with no hook of the table `ui`
     // (the pointer's own release still comes to those): the scene's presses, the object tree's and the
-    // zoom control's. A message box calls it when it comes, so that nothing under the box goes on.
+    // zoom control's. Every modal layer calls it as it comes, so that nothing under it goes on and a
+    // release under it reaches nothing of the game's: a message box once it is shown, the error screen
+    // before it shows.
     void cancelHeldPresses();
     virtual bool onKeyDown(int key);
     virtual bool onKeyUp(int key);
@@ -211,6 +213,9 @@ private:
     bool audioSuspendedByUI = false;
     // A window size change without the game's hook was logged once.
     bool windowSizeHookMissingLogged = false;
+    // The error screen is ending the held presses before it shows: an error the game's cancel hooks raise
+    // meanwhile is only logged, as while the screen is up.
+    bool errorScreenComing = false;
 };
 
 // The live engine's UI root; null before start-up builds it and after teardown.
