@@ -858,3 +858,42 @@ TEST_F(SdlWindowX11Test, APointerOverAnotherWindowOnTopIsOutsideTheGame) {
     EXPECT_EQ(window.getCursorPosition().y, 120.0f);
     window.mouseDelegate = nullptr;
 }
+
+// The game's own drag, from its window onto another program's window on top of it, released there:
+// SDL keeps the pointer, as the release lies within the game's window. The pointer is not the game's
+// (no place, no hover, the platform's arrow), also as it moves over the other window, until it comes
+// back.
+TEST_F(SdlWindowX11Test, ADragReleasedOverAWindowOnTopLeavesThePointerOffTheGame) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    PressPlaces presses;
+    recordPresses(presses);
+    const std::pair<float, float> none{-10000.0f, -10000.0f};
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(), &wx, &wy);
+    other.cover(SDL_Rect{wx + 200, wy + 40, 200, 120});
+    SDL_WarpMouseGlobal(wx + 100, wy + 80);
+    ASSERT_EQ(cursorComesTo({100.0f, 80.0f}), std::make_pair(100.0f, 80.0f));
+
+    // At the press the window takes the pointer until the release (SDL's capture, as at a real press).
+    other.button(true);
+    for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
+    other.warp(wx + 250, wy + 100);
+    ASSERT_EQ(cursorComesTo({250.0f, 100.0f}), std::make_pair(250.0f, 100.0f));
+    other.button(false);
+    for (int i = 0; i < 200 && presses.releases.empty(); ++i) frames(1);
+    EXPECT_EQ(presses.releases, (std::vector<std::pair<float, float>>{{250.0f, 100.0f}}));
+    EXPECT_EQ(cursorComesTo(none), none);
+    EXPECT_FALSE(window.isCursorInside());
+    EXPECT_TRUE(window.isCursorVisible());
+    other.warp(wx + 280, wy + 120);
+    frames(3);
+    EXPECT_EQ(cursor(), none);
+
+    // Back over the game beside the other window, and under it again.
+    other.warp(wx + 100, wy + 120);
+    EXPECT_EQ(cursorComesTo({100.0f, 120.0f}), std::make_pair(100.0f, 120.0f));
+    other.warp(wx + 250, wy + 100);
+    EXPECT_EQ(cursorComesTo(none), none);
+    window.mouseDelegate = nullptr;
+}

@@ -272,45 +272,46 @@ int SdlWindow::translateEvents() {
     SDL_PumpEvents();
     SDL_Event events[maxEventsPerCheck];
     const int count = SDL_PeepEvents(events, maxEventsPerCheck, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const PointerKnown before = pointerKnown;
     for (int i = 0; i < count; ++i) handleEvent(events[i]);
-    // The window moved, or the pointer came back, with no pointer event after it: the frame's sample,
-    // taken before, read SDL's place.
-    if (pointerPlaceStale) sampleCursorPosition();
+    // The window moved, or the pointer went or came back, with no pointer event after it: the frame's
+    // sample, taken before, read the pointer as it was.
+    if (pointerKnown != before || pointerKnown == PointerKnown::MaybeStale) sampleCursorPosition();
     return std::max(count, 0);
 }
 
 void SdlWindow::pointerPlaceMayBeStale() {
-    pointerPlaceStale = true;
-    heldPointer.reset();
+    // A pointer off the window stays off: the X server reports it coming back.
+    if (pointerKnown != PointerKnown::Off) pointerKnown = PointerKnown::MaybeStale;
 }
 
-void SdlWindow::pointerPlaceCurrent() {
-    pointerTakenAway = false;
-    pointerPlaceStale = false;
-    heldPointer.reset();
-}
+void SdlWindow::pointerPlaceCurrent() { pointerKnown = PointerKnown::FromSdl; }
 
 void SdlWindow::askServerIfPointerPlaceStale() {
-    if (!pointerPlaceStale) return;
-    pointerPlaceStale = false;
-    heldPointer.reset();
+    if (pointerKnown != PointerKnown::MaybeStale) return;
     SDL_Point at{0, 0};
     bool overWindow = false;
-    // Off the window, or under another window on top of it, the desktop's pointer is read as it is.
-    if (x11.queryPointer(at.x, at.y, overWindow) && overWindow) heldPointer = at;
+    if (!x11.queryPointer(at.x, at.y, overWindow)) {
+        pointerKnown = PointerKnown::FromSdl;
+    } else if (overWindow) {
+        pointerKnown = PointerKnown::Held;
+        heldPointer = at;
+    } else {
+        // Beside the window, or under another window on top of it, where SDL may still have its
+        // pointer focus: the desktop's pointer is read as it is.
+        pointerKnown = PointerKnown::Off;
+    }
 }
 
 void SdlWindow::followPointerCrossing(sdl::X11Window::Crossing crossing) {
     switch (crossing) {
-    case sdl::X11Window::Crossing::TakenAway:
-        // Another program holds the pointer now, wherever it goes meanwhile.
-        pointerPlaceCurrent();
-        pointerTakenAway = true;
-        break;
     case sdl::X11Window::Crossing::Into:
-    case sdl::X11Window::Crossing::Ungrabbed:
-        pointerTakenAway = false;
-        pointerPlaceMayBeStale();
+        pointerKnown = PointerKnown::MaybeStale;
+        break;
+    case sdl::X11Window::Crossing::Out:
+        // Another program holds the pointer now, wherever it goes meanwhile, or the window's own
+        // drag ended with it beside the window or over another window on top.
+        pointerKnown = PointerKnown::Off;
         break;
     case sdl::X11Window::Crossing::Other:
         break;
@@ -319,17 +320,19 @@ void SdlWindow::followPointerCrossing(sdl::X11Window::Crossing crossing) {
 
 void SdlWindow::pointerMoved() {
     // SDL reports the motion too, and so ends the hold, unless it goes to where SDL last had the
-    // pointer: SDL takes that for no change, though its place there was stale.
-    if (heldPointer) pointerPlaceMayBeStale();
+    // pointer: SDL takes that for no change, though its place there was stale. A pointer that was off
+    // the window is back over it.
+    if (pointerKnown == PointerKnown::Held || pointerKnown == PointerKnown::Off)
+        pointerKnown = PointerKnown::MaybeStale;
 }
 
 std::optional<SDL_Point> SdlWindow::heldPlaceWhileSdlDiffers() const {
-    if (!heldPointer) return std::nullopt;
+    if (pointerKnown != PointerKnown::Held) return std::nullopt;
     SDL_Point sdlPlace{0, 0};
     SDL_GetMouseState(&sdlPlace.x, &sdlPlace.y);
     // The pointer went to where SDL has it (it moved, or crossed into or out of the window there):
     // SDL's place and pointer focus are current.
-    if (sdlPlace.x == heldPointer->x && sdlPlace.y == heldPointer->y) return std::nullopt;
+    if (sdlPlace.x == heldPointer.x && sdlPlace.y == heldPointer.y) return std::nullopt;
     return heldPointer;
 }
 
@@ -341,7 +344,7 @@ void SdlWindow::sampleCursorPosition() {
 }
 
 bool SdlWindow::pointerOffWindow() const {
-    return globalPointer && (pointerTakenAway || SDL_GetMouseFocus() != handle);
+    return globalPointer && (pointerKnown == PointerKnown::Off || SDL_GetMouseFocus() != handle);
 }
 
 vtypes::Vector2 SdlWindow::pointerNow() {

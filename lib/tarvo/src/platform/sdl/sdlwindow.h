@@ -93,21 +93,24 @@ private:
     // The pointer as the window has it now, in client pixels (also outside the window).
     vtypes::Vector2 pointerNow();
     // SDL's place for the pointer over the window may have gone stale: the window moved or changed
-    // size, fullscreen went on or off, the pointer or the focus came back, another program took the
-    // pointer or let it go.
+    // size, fullscreen went on or off, the focus came back. A pointer off the window stays off.
     void pointerPlaceMayBeStale();
     // SDL's place is where the pointer is: it moved. Nothing held.
     void pointerPlaceCurrent();
     // After a change that may have made SDL's place stale, asks the X server once where the pointer
-    // is (round trips) and holds the answer when the pointer is over the window itself.
+    // is (round trips): it holds the place when the pointer is over the window itself, and the
+    // pointer is off the window when it is not.
     void askServerIfPointerPlaceStale();
-    // The X server reported the pointer moving over the window: a held answer may no longer hold.
+    // The X server reported the pointer moving over the window: a held answer may no longer hold,
+    // and a pointer that was off the window is back.
     void pointerMoved();
-    // Follows a crossing of the pointer that SDL does not follow: another program took the pointer
-    // (it is off the window until it comes back), or it came back (SDL's place may be stale).
+    // Follows a crossing of the pointer that SDL does not follow: the pointer went out of the window
+    // as a grab began or ended (it is off the window until it comes back), or it came back (SDL's
+    // place may be stale).
     void followPointerCrossing(sdl::X11Window::Crossing crossing);
     // Whether the pointer is off the window (beside it, under another window on top, or held by
-    // another program), on a driver that reports it there.
+    // another program), on a driver that reports it there: as the X server last had it, or as SDL's
+    // pointer focus has it.
     bool pointerOffWindow() const;
     // Compares two places: the X server's held answer, and SDL's place for the pointer (which may be
     // stale). While they differ, the held answer, in window pixels: the pointer is there, over the
@@ -155,11 +158,19 @@ private:
     // the pointer moving, or has it where the answer has it. SDL drops a motion to the place where it
     // last had the pointer as no change: the X server's own report of a motion over the window, while
     // an answer is held, has the X server asked again.
-    bool pointerPlaceStale = false;        // ask the X server when the place is next needed
-    std::optional<SDL_Point> heldPointer;  // its answer, in window pixels
-    // Another program's grab took the pointer out of the window, and it has not come back: SDL still
-    // has its pointer focus there.
-    bool pointerTakenAway = false;
+    // SDL keeps its pointer focus when a grab takes the pointer out of the window: another program's,
+    // or the window's own as a drag ends over another window on top, within the window's area. The
+    // pointer is then off the window, as it is when the X server answers that it is not over the
+    // window, until the X server reports it coming back (crossing into the window, or moving over it)
+    // or SDL reports it moving.
+    enum class PointerKnown {
+        FromSdl,     // SDL's place and pointer focus tell where the pointer is
+        MaybeStale,  // SDL's place may be stale: ask the X server when the place is next needed
+        Held,        // over the window at heldPointer, while SDL's place differs from it
+        Off,         // off the window, whatever SDL's pointer focus says
+    };
+    PointerKnown pointerKnown = PointerKnown::FromSdl;
+    SDL_Point heldPointer{0, 0};  // the X server's answer for Held, in window pixels
 
     // The touch gesture under way: fingers down now and at most, when it began, how far it moved.
     int fingersDown = 0;

@@ -64,9 +64,9 @@ X11Window::Crossing X11Window::pointerCrossing(const SDL_Event& event) const {
         return Crossing::Other;
     if (x->type == EnterNotify) return Crossing::Into;
     // A grab on the window itself, the window's own while a button is held, starts with the pointer
-    // in it and crosses nothing; one that takes the pointer out of it is another program's.
-    if (x->xcrossing.mode == NotifyGrab) return Crossing::TakenAway;
-    if (x->xcrossing.mode == NotifyUngrab) return Crossing::Ungrabbed;
+    // in it and crosses nothing; one that takes the pointer out of it is another program's. As the
+    // window's own ends, the pointer leaves the window when it is elsewhere by then.
+    if (x->xcrossing.mode == NotifyGrab || x->xcrossing.mode == NotifyUngrab) return Crossing::Out;
     return Crossing::Other;
 }
 

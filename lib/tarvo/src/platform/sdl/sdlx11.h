@@ -14,9 +14,10 @@
 // the answer until the pointer moves. SDL takes no place from the pointer crossing into the window,
 // and keeps its pointer focus when another program's grab takes the pointer away: after another
 // program (a menu, a screenshot tool, the window manager's window menu) held the pointer, SDL still
-// has it where it was before, wherever the pointer went meanwhile. The window hears of those
-// crossings from the X server itself: while another program holds the pointer it is not the game's,
-// and when it comes back over the window the X server is asked where it is.
+// has it where it was before, wherever the pointer went meanwhile. SDL also keeps it when the
+// window's own drag ends over another window on top, within the window's area. The window hears of
+// those crossings from the X server itself: the pointer is not the game's until it comes back over
+// the window, and then the X server is asked where it is.
 #pragma once
 
 #include <SDL.h>
@@ -46,10 +47,10 @@ public:
     // The pointer crossing the window's border, as far as SDL's place and pointer focus are
     // concerned.
     enum class Crossing {
-        Other,      // no crossing, or one SDL follows itself
-        Into,       // into the window, by any mode: SDL takes no place from it
-        TakenAway,  // out of it to another program's grab: SDL keeps its pointer focus
-        Ungrabbed,  // out of it as a grab of the window's own ends: SDL keeps its pointer focus
+        Other,  // no crossing, or one SDL follows itself
+        Into,   // into the window, by any mode: SDL takes no place from it
+        Out,    // out of it as another program's grab begins, or as the window's own ends: SDL keeps
+                // its pointer focus, also where the pointer lies within the window's area
     };
     Crossing pointerCrossing(const SDL_Event& event) const;
     // Whether the event is a motion of the pointer over the window (a core one, or one of XInput 2,
