@@ -1,7 +1,6 @@
 #include <vorn/objects/ActionMapObject.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include <tarvo/rendersystem.h>
@@ -28,13 +27,6 @@ const char* const kLogTag = "vorn";
 uint32_t toWord(const tarvo::Color& c)
 {
     return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
-}
-
-int readInt(const ystr& text)
-{
-    int value = 0;
-    std::sscanf(text.c_str(), "%d", &value);
-    return value;
 }
 
 bool itemSelected()
@@ -234,7 +226,7 @@ bool ActionMapObject::setProperty(const ystr& key, const ystr& value)
                     value,
                 __FILE__, __LINE__);
         if (actionMap)
-            actionMap->setRegionCenter(toWord(region), readInt(parts[0]), readInt(parts[1]));
+            actionMap->setRegionCenter(toWord(region), parts[0].toInt(), parts[1].toInt());
         else
             setCenter(parts[0].toFloat(), parts[1].toFloat());
         return true;

@@ -270,12 +270,7 @@ int InventoryPane::askItemCount(const ystr& item)
             scriptHost()->log("Error executing " + hook + "(): " + e.getMessage());
         return 1;
     }
-    int extra = 1;
-    if (results.size() == 1) {
-        extra = 0;
-        std::sscanf(results[0].c_str(), "%d", &extra);
-    }
-    return extra;
+    return results.size() == 1 ? results[0].toInt() : 1;
 }
 
 bool InventoryPane::standing(const tarvoui::Watched<InventoryPane>& pane)
@@ -706,8 +701,7 @@ bool InventoryPane::setProperty(const ystr& key, const ystr& value)
         return true;
     }
     if (key == "currentPage") {
-        int page = 0;
-        std::sscanf(value.c_str(), "%d", &page);
+        const int page = value.toInt();
         if (page != getCurrentPage() && page >= 0 && page < getPageCount())
             scrollToPage(page);
         return true;

@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 namespace tarvoui {
 
@@ -24,12 +23,7 @@ ystr fromInt(int value) { return ystr(value); }
 ystr fromFloat(float value) { return ystr(value); }
 ystr fromBool(bool value) { return value ? "1" : "0"; }
 
-int toInt(const ystr& text) {
-    int value = 0;
-    if (std::sscanf(text.c_str(), "%d", &value) != 1)
-        return 0;
-    return value;
-}
+int toInt(const ystr& text) { return text.toInt(); }
 
 float toFloat(const ystr& text) { return text.toFloat(); }
 

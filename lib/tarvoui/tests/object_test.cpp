@@ -2,8 +2,10 @@
 // its dynamic animators.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "tarvoui/object.h"
 #include "drawtesting.h"
 #include "yktypes/exceptions.h"
+#include "yktypes/testing/commalocale.h"
 #include "yktypes/testing/logcapture.h"
 
 namespace {
@@ -245,6 +248,60 @@ TEST(Object, NumberConversionsReadAsTheirTextOrDecline) {
     }
     // Floats and halves are always answered without their text (above), whole numbers in int's range too.
     EXPECT_GT(ints, 20000);
+}
+
+// An Int property reads its text as "%d" does (leading blanks, a sign, the digits before anything
+// else), but beyond int's range it stops at INT_MAX or INT_MIN instead of wrapping round: a z-order
+// of 2147483648 puts the object on top, not at the bottom. A script's number arrives as the text
+// Lua writes for it ("%.14g" in the process locale), which a decimal comma does not change.
+TEST(Object, IntPropertiesStopAtTheEndsOfIntsRange) {
+    const struct {
+        const char* text;
+        int value;
+    } texts[] = {
+        {"2147483648", INT_MAX}, {"4294967296", INT_MAX}, {"10000000000", INT_MAX},
+        {"99999999999999999999", INT_MAX}, {"-2147483649", INT_MIN}, {"-99999999999999999999", INT_MIN},
+        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"0002147483647", INT_MAX}, {"0", 0}, {"-1", -1},
+        {"  42", 42}, {"\t+7", 7}, {"12abc", 12}, {"12.7", 12}, {"-3,9", -3}, {"0x1F", 0}, {"abc", 0},
+        {"", 0}, {"- 5", 0}, {"--5", 0},
+    };
+    const struct {
+        double number;
+        int value;
+    } numbers[] = {
+        {2147483648.0, INT_MAX}, {4294967296.0, INT_MAX}, {1e10, INT_MAX}, {-2147483649.0, INT_MIN},
+        {2147483647.5, INT_MAX}, {-2147483648.5, INT_MIN}, {2147483647.0, INT_MAX}, {-2147483648.0, INT_MIN},
+        {0.0, 0}, {-1.0, -1}, {12.7, 12}, {-12.7, -12},
+    };
+    const auto check = [&](const char* locale) {
+        Object probe("o", Rectangle(0, 0, 10, 10));
+        std::vector<std::string> ints;
+        for (const auto& d : probe.getPropertyDescriptions()) {
+            if (d.type != tarvoui::PropertyDescription::Int)
+                continue;
+            ints.push_back(d.name);
+            const std::string where = std::string(locale) + ", " + std::string(d.name) + " = ";
+            for (const auto& c : texts) {
+                Object object("o", Rectangle(0, 0, 10, 10));
+                EXPECT_TRUE(object.setProperty(d.name, c.text)) << where << c.text;
+                EXPECT_EQ(std::string(object.getProperty(d.name)), std::to_string(c.value)) << where << c.text;
+            }
+            for (const auto& c : numbers) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.14g", c.number);
+                Object object("o", Rectangle(0, 0, 10, 10));
+                EXPECT_TRUE(object.setNumberProperty(d.name, c.number) || object.setProperty(d.name, text))
+                    << where << text;
+                EXPECT_EQ(std::string(object.getProperty(d.name)), std::to_string(c.value)) << where << text;
+            }
+        }
+        EXPECT_EQ(ints, (std::vector<std::string>{"zorder", "focus_index"}));
+    };
+    check("C locale");
+    yktypes::testing::CommaDecimalLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma could be built";
+    check("decimal comma");
 }
 
 TEST(Object, BadTextsThrowAndKeepTheValue) {

@@ -208,6 +208,14 @@ const ObjectCase kCases[] = {
      "for _, v in ipairs({0, -1, 16777217, 2147483647, -2147483648}) do "
      "o.zorder = v t[#t + 1] = string.format('%d/%d', o.zorder, object.getProperty(o, 'zorder')) end",
      "table.concat(t, ' ')", "0/0 -1/-1 16777217/16777217 2147483647/2147483647 -2147483648/-2147483648"},
+    // Beyond int's range, as a number or as digits, it stops at the nearer end instead of wrapping round.
+    {"AnIntPropertyBeyondIntStopsAtItsEnd",
+     "o = object.create('ImageBox', 'zo', nil, {}) t = {} "
+     "for _, v in ipairs({2^31, 2^32, 1e10, 2147483647.5, -2^31 - 1, '99999999999999999999', '-2147483649'}) do "
+     "o.zorder = v t[#t + 1] = string.format('%d/%d', o.zorder, object.getProperty(o, 'zorder')) end",
+     "table.concat(t, ' ')",
+     "2147483647/2147483647 2147483647/2147483647 2147483647/2147483647 2147483647/2147483647 "
+     "-2147483648/-2147483648 2147483647/2147483647 -2147483648/-2147483648"},
     {"AssignEventRefusesATable", "", "err(object.assignEvent, 'ui.root', {})",
      "object.assignEvent() expects either code as a string or a function with arguments, got table"},
 };

@@ -176,9 +176,12 @@ TEST_F(InventoryPaneTest, PropertiesReadAndWriteAsTheirTable)
     pane->setProperty("dragAndDropPanningTresholdBottom", "0.4");
     EXPECT_EQ(pane->getProperty("dragAndDropPanningTreshold"), "0.250000");
 
+    // No page of the two, nor one beyond int's range (2^32 + 1 read as int would be page 1).
     pane->rebuildItems({"a", "b", "c", "key", "map", "d"});
-    for (const char* page : {"-1", "0", "2", "7", "nonsense"}) {
+    for (const char* page : {"-1", "0", "2", "7", "nonsense", "4294967297", "-4294967295"}) {
         EXPECT_TRUE(pane->setProperty("currentPage", page)) << page;
+        for (int i = 0; i < 20; ++i)
+            pane->update(0.1f);
         EXPECT_EQ(pane->getProperty("currentPage"), "0") << page;
     }
     EXPECT_EQ(pane->getProperty("itemPage:d"), "1");

@@ -34,7 +34,7 @@ namespace propertytext {
 ystr fromInt(int value);      // "%d"
 ystr fromFloat(float value);  // "%f"
 ystr fromBool(bool value);    // "1" or "0"
-int toInt(const ystr& text);      // a "%d" scan; 0 when nothing parses
+int toInt(const ystr& text);      // a "%d" read, INT_MAX or INT_MIN beyond int; 0 when nothing parses
 float toFloat(const ystr& text);  // a "%f" scan; 0 when nothing parses
 bool toBool(const ystr& text);    // false for "", "0" and "false" in any letter case
 

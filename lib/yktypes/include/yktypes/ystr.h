@@ -92,6 +92,8 @@ public:
     bool rsplit(const char* delimiter, ystr& left, ystr& right) const;
 
     // Numbers (C conventions, independent of the locale)
+    // The leading number, as a "%d" scan reads it, but INT_MAX or INT_MIN beyond int's range; 0 when
+    // the text does not start with a number.
     int toInt() const;
     // The leading number, as a "%f" scan reads it but never with the locale's decimal point; 0 when
     // the text does not start with a number.
