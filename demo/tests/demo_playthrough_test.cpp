@@ -10,9 +10,10 @@
 // its scene must (checked on the colours the asset script draws, where the layout puts them), and the
 // profile keeps the state the play-through reached. Two shorter first starts in debug mode follow the
 // game's menu: on a held Escape (held-escape.events), and taken to the main menu while a dialog runs
-// (dialog-menu.events). Another resizes the window in the hall: the cursor still shows what lies under
-// the pointer, in the scene and on the inventory (resized.events). With the sound off, the clip ends once
-// and leads to the arena (clip-muted.events).
+// (dialog-menu.events). One has Play's switch raise once: after the error screen's Continue, Play
+// starts the game (failing-play.events). Another resizes the window in the hall: the cursor still shows
+// what lies under the pointer, in the scene and on the inventory (resized.events). With the sound off,
+// the clip ends once and leads to the arena (clip-muted.events).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -447,6 +448,24 @@ TEST(DemoPlaythrough, TheMenuOpensOnceLeadsToTheMainMenuDuringTheClipAndPlaySave
     const std::string saved = savedVariables(run, "Ada");
     EXPECT_EQ(saved.find("demo_found_key: 1\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("items: letter\n"), std::string::npos) << saved;
+}
+
+// Play whose switch raises (failing-play.events: the Lua console has the next switch raise once): the
+// error screen shows the error, and after its Continue the menu's buttons work again, so that Play
+// starts the game.
+TEST(DemoPlaythrough, AfterAPlayThatRaisedTheMenuStillStartsTheGame)
+{
+    Played run;
+    playFirstStartInDebugMode(run, "failing-play.events", 1000);
+    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+    const std::vector<std::string> lines = trace(run.log);
+    EXPECT_EQ(missingInOrder(lines, {"scene menu.MainMenu", "demo: profile Ada", "demo: new game", "demo: new game",
+                                     "scene house.Hall"}),
+              "")
+        << run.log;
+    const size_t failure = run.log.find("Scripting Error: <>:1: the switch to house.Hall failed");
+    EXPECT_NE(failure, std::string::npos) << run.log;
+    EXPECT_LT(failure, run.log.find("[scripting] scene house.Hall")) << run.log;
 }
 
 // With the sound off, the study's clip (clip-muted.events) runs on its own clock: its end is raised once
