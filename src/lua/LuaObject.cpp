@@ -2,6 +2,7 @@
 // properties, geometry and the tree, animations, events and focus.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -260,6 +261,19 @@ public:
 
 // ---- creation and destruction ----
 
+// A whole-number property takes a number beyond int's range as the range's nearer end, as it takes such
+// digits. Lua writes a number with an exponent from 1e14 on, of which the property would read only the
+// digits before the point: such a number goes to it as the end's digits.
+bool takesWholeNumbers(const tarvoui::BaseObject& object, const ystr& name)
+{
+    using Description = tarvoui::PropertyDescription;
+    for (const Description& description : object.getPropertyDescriptions())
+        if (description.name == name)
+            return description.type == Description::Int || description.type == Description::UChar ||
+                   description.type == Description::Char;
+    return false;
+}
+
 int create(lua_State* L)
 {
     if (!lua_istable(L, 4))
@@ -272,6 +286,8 @@ int create(lua_State* L)
     // there (a finalizer) may destroy any object.
     vtypes::Rectangle rect(0.0f, 0.0f, -1.0f, -1.0f);
     ymap<ystr, ystr> properties;
+    // The numbers beyond int's range, as the end a whole-number property takes them as.
+    ymap<ystr, ystr> intEnds;
     lua_pushnil(L);
     while (lua_next(L, 4)) {
         const int keyType = lua_type(L, -2);
@@ -283,6 +299,11 @@ int create(lua_State* L)
         lua_pushvalue(L, -2);
         const ystr key = toString(L, -1);
         lua_pop(L, 1);
+        if (lua_type(L, -1) == LUA_TNUMBER) {
+            const double number = lua_tonumber(L, -1);
+            if (number > double(INT_MAX) || number < double(INT_MIN))
+                intEnds[key] = ystr(number > 0.0 ? INT_MAX : INT_MIN);
+        }
         const ystr value = toString(L, -1);
         lua_pop(L, 1);
         float* coordinate = key == "x" ? &rect.x : key == "y" ? &rect.y : key == "w" ? &rect.w : key == "h" ? &rect.h
@@ -404,7 +425,9 @@ int create(lua_State* L)
     if (!reused) {
         for (const auto& property : properties) {
             const ystr& key = property.first;
-            const ystr& text = property.second;
+            const auto end = intEnds.find(key);
+            const ystr& text =
+                end != intEnds.end() && takesWholeNumbers(*object, key) ? end->second : property.second;
             bool known = false;
             bool invalid = false;
             try {
@@ -637,6 +660,10 @@ int setProperty(lua_State* L)
                 const double number = type == LUA_TBOOLEAN ? (lua_toboolean(L, 3) ? 1.0 : 0.0) : lua_tonumber(L, 3);
                 if (object->setNumberProperty(name, number)) {
                     known = true;
+                    return 0;
+                }
+                if ((number > double(INT_MAX) || number < double(INT_MIN)) && takesWholeNumbers(*object, name)) {
+                    known = object->setProperty(name, ystr(number > 0.0 ? INT_MAX : INT_MIN));
                     return 0;
                 }
             }

@@ -8,6 +8,8 @@
 #include <tarvoui/imagebox.h>
 #include <vorn/core/Chapter.h>
 
+#include <cstring>
+
 using namespace vorn;
 
 namespace {
@@ -211,11 +213,16 @@ const ObjectCase kCases[] = {
     // Beyond int's range, as a number or as digits, it stops at the nearer end instead of wrapping round.
     {"AnIntPropertyBeyondIntStopsAtItsEnd",
      "o = object.create('ImageBox', 'zo', nil, {}) t = {} "
-     "for _, v in ipairs({2^31, 2^32, 1e10, 2147483647.5, -2^31 - 1, '99999999999999999999', '-2147483649'}) do "
-     "o.zorder = v t[#t + 1] = string.format('%d/%d', o.zorder, object.getProperty(o, 'zorder')) end",
+     "for _, v in ipairs({2^31, 2^32, 1e10, 2147483647.5, -2^31 - 1, '99999999999999999999', '-2147483649', "
+     "1e15, -1e20, 1e300}) do "
+     "o.zorder = v t[#t + 1] = string.format('%d/%d', o.zorder, object.getProperty(o, 'zorder')) end "
+     "e = object.create('EditBox', 'ze', nil, {}) e.max_length = 1e15 t[#t + 1] = e.max_length "
+     "e.max_length = -2^40 t[#t + 1] = e.max_length "
+     "c = object.create('ImageBox', 'zc', nil, {zorder = 1e15, tag = 1e15}) t[#t + 1] = c.zorder .. ' ' .. c.tag",
      "table.concat(t, ' ')",
      "2147483647/2147483647 2147483647/2147483647 2147483647/2147483647 2147483647/2147483647 "
-     "-2147483648/-2147483648 2147483647/2147483647 -2147483648/-2147483648"},
+     "-2147483648/-2147483648 2147483647/2147483647 -2147483648/-2147483648 2147483647/2147483647 "
+     "-2147483648/-2147483648 2147483647/2147483647 2147483647 -2147483648 2147483647 1e+15"},
     {"AssignEventRefusesATable", "", "err(object.assignEvent, 'ui.root', {})",
      "object.assignEvent() expects either code as a string or a function with arguments, got table"},
 };
@@ -223,7 +230,8 @@ const ObjectCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Object, ObjectApiCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ObjectCase>& info) { return std::string(info.param.name); });
 
-// A number set through a reference leaves what its text, set through object.setProperty, leaves.
+// A number set through a reference leaves what its text, set through object.setProperty, leaves; a
+// whole-number property takes a number beyond int's range as the range's end, whose digits say it.
 TEST_F(ObjectApiTest, ANumberSetLeavesWhatItsTextLeaves)
 {
     run("a = object.create('ImageBox', 'a', nil, {}) b = object.create('ImageBox', 'b', nil, {})");
@@ -236,8 +244,13 @@ TEST_F(ObjectApiTest, ANumberSetLeavesWhatItsTextLeaves)
     tarvoui::Object* b = object("b");
     for (const char* name : names) {
         for (const char* number : numbers) {
+            const bool whole = !std::strcmp(name, "zorder") || !std::strcmp(name, "focus_index") ||
+                               !std::strcmp(name, "alpha") || !std::strcmp(name, "red");
+            const std::string text = whole ? "v >= 2^31 - 1 and '2147483647' or v <= -2^31 and '-2147483648' or "
+                                             "string.format('%.14g', v)"
+                                           : "string.format('%.14g', v)";
             const std::string set = std::string("local v = ") + number + " a['" + name + "'] = v " +
-                                    "object.setProperty(b, '" + name + "', string.format('%.14g', v))";
+                                    "object.setProperty(b, '" + name + "', " + text + ")";
             run(set);
             for (const auto& description : a->getPropertyDescriptions())
                 if (description.name != "name" && description.name != "full_name")
