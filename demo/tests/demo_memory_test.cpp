@@ -4,7 +4,6 @@
 // stays within 10 % of what it held after the first 500 frames: nothing grows with the frames drawn.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -79,10 +78,6 @@ TEST(DemoMemory, TheLandingPageHoldsNoMoreAfterManyFrames)
     const std::string data = folder / "data";
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
-    // Mesa unloads its driver when the context goes; pinning it keeps its allocations nameable for the
-    // leak checker's suppressions (sdl-lsan.supp).
-    for (const char* library : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libEGL.so.1"})
-        dlopen(library, RTLD_NOW | RTLD_NODELETE);
     const char* const argv[] = {"demo-memory"};
     EXPECT_EQ(tarvo::runStandardMain(1, argv), 0);
     std::printf("resident after %d frames: %ld kB, after %d: %ld kB\n", kEarlyFrame, sampler.early, sampler.frames,

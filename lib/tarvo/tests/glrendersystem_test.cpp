@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
-#include <dlfcn.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -102,10 +101,6 @@ protected:
     }
 
     static void open() {
-        // Mesa unloads its driver when the context goes; pinning it keeps its allocations nameable
-        // for the leak checker's suppressions (sdl-lsan.supp).
-        for (const char* library : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libEGL.so.1"})
-            dlopen(library, RTLD_NOW | RTLD_NODELETE);
         tarvo::createRenderSystem();
         tarvo::renderSystem->create(tarvo::RenderSystem::Options());
         gl()->setVSync(false);

@@ -5,9 +5,7 @@
 #include "platform/sdl/sdlwindow.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cstring>
 #include <functional>
@@ -23,7 +21,8 @@ namespace sdltesting {
 // After the last test video goes down, which ends the GL driver's threads (llvmpipe's, its shader
 // cache's): LeakSanitizer's check at exit then has only the main thread to stop, where its tracer
 // could crash stopping a dozen of them on a busy machine. Every library loaded by then stays loaded,
-// so what they keep for the life of the process is still named by its library in the suppressions.
+// as a window keeps them when it goes (sdl::keepLoadedLibraries), so what they keep for the life of
+// the process is still named by its library in the suppressions.
 struct KeepVideoUp : ::testing::Environment {
     bool up = false;
     void SetUp() override {
@@ -33,12 +32,7 @@ struct KeepVideoUp : ::testing::Environment {
     void TearDown() override {
         if (!up) return;
         up = false;
-        dl_iterate_phdr(
-            [](dl_phdr_info* library, size_t, void*) {
-                if (library->dlpi_name && library->dlpi_name[0]) dlopen(library->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-                return 0;
-            },
-            nullptr);
+        tarvo::sdl::keepLoadedLibraries();
         SDL_GL_UnloadLibrary();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,9 +34,6 @@ public:
 
 protected:
     static void SetUpTestSuite() {
-        // Mesa's driver stays loaded so that its allocations stay nameable for the leak checker.
-        for (const char* library : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libEGL_mesa.so.0", "libEGL.so.1"})
-            dlopen(library, RTLD_NOW | RTLD_NODELETE);
         try {
             tarvo::createRenderSystem();
             tarvo::renderSystem->create(tarvo::RenderSystem::Options());

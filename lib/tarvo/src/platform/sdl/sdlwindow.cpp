@@ -7,9 +7,14 @@
 #include "tarvolog.h"
 #include "yktypes/log.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tarvo {
 namespace {
@@ -45,6 +50,22 @@ SDL_Rect fitPicture(int pictureWidth, int pictureHeight, int areaWidth, int area
     const int w = std::clamp(static_cast<int>(std::lround(pictureWidth * scale)), 1, areaWidth);
     const int h = std::clamp(static_cast<int>(std::lround(pictureHeight * scale)), 1, areaHeight);
     return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
+}
+
+void keepLoadedLibraries() {
+    // The names are read first: the libraries are not opened while the loader's list is walked.
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* library, size_t, void* data) {
+            if (library->dlpi_name && library->dlpi_name[0])
+                static_cast<std::vector<std::string>*>(data)->emplace_back(library->dlpi_name);
+            return 0;
+        },
+        &names);
+    // Already loaded, each is only marked never to be unloaded (the program itself has no name). The
+    // kernel's virtual library cannot be opened: its error is not left for the next reader of dlerror.
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    dlerror();
 }
 }  // namespace sdl
 
@@ -142,6 +163,8 @@ bool SdlWindow::destroy() {
 void SdlWindow::releaseHandle() {
     x11.detach();
     if (handle) {
+        // SDL unloads the OpenGL driver with the window: it stays loaded (see keepLoadedLibraries).
+        sdl::keepLoadedLibraries();
         SDL_DestroyWindow(handle);
         handle = nullptr;
     }
