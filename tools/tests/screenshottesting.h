@@ -54,7 +54,8 @@ inline bool readPng(const std::string& filename, Picture& picture)
 
 // Runs a program with arguments and extra environment entries ("NAME=value"); its exit status, or -1
 // when it did not exit normally. Its output (standard output and error) goes to outputFile when one is
-// named.
+// named. The program inherits the test's sanitizer options: in a sanitizer tree it ends in the leak
+// check a player's run ends in, and a report makes its status 1.
 inline int runProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& environment, const std::string& outputFile = "")
 {
@@ -62,9 +63,6 @@ inline int runProgram(const std::string& program, const std::vector<std::string>
     if (pid == 0) {
         for (const std::string& entry : environment)
             putenv(const_cast<char*>(entry.c_str()));
-        // Mesa's driver keeps allocations for the life of the process and is unloaded before the
-        // leak check could name it; the programs' own code is leak-checked by the library tests.
-        putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));
         if (!outputFile.empty() && (!freopen(outputFile.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0))
             _exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
