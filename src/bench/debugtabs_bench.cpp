@@ -35,6 +35,7 @@
 using namespace vorn;
 
 namespace {
+namespace debugtabsbench {
 
 constexpr int kEntries = 2000;
 
@@ -176,9 +177,10 @@ void DashboardSample_ref(benchmark::State& state)
     }
 }
 
-}  // namespace
-
 BENCHMARK(TextureTabSort_ours)->Name("TextureTabSort/2000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextureTabSort_ref)->Name("TextureTabSort/2000/ref")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DashboardSample_ours)->Name("DashboardSample/2000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DashboardSample_ref)->Name("DashboardSample/2000/ref")->Unit(benchmark::kMicrosecond);
+
+}  // namespace debugtabsbench
+}  // namespace

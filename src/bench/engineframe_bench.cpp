@@ -35,6 +35,7 @@
 using namespace vorn;
 
 namespace {
+namespace engineframebench {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -217,8 +218,6 @@ void BoxOverRootChildren_ref(benchmark::State& state)
         rootFrame(*game.renderSystem, frame++);
 }
 
-} // namespace
-
 BENCHMARK_TEMPLATE(EngineFrame_ours, 1000)->Name("EngineFrame/1000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(EngineFrame_ref, 1000)->Name("EngineFrame/1000/ref")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(EngineFrame_ours, 5000)->Name("EngineFrame/5000/ours")->Unit(benchmark::kMicrosecond);
@@ -227,3 +226,6 @@ BENCHMARK(CallbackEvents_ours)->Name("CallbackEvents/10000/ours")->Unit(benchmar
 BENCHMARK(CallbackEvents_ref)->Name("CallbackEvents/10000/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(BoxOverRootChildren_ours)->Name("BoxOverRootChildren/10000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BoxOverRootChildren_ref)->Name("BoxOverRootChildren/10000/ref")->Unit(benchmark::kMicrosecond);
+
+} // namespace engineframebench
+} // namespace

@@ -18,6 +18,7 @@
 using namespace vorn;
 
 namespace {
+namespace luabench {
 
 // A state as the engine prepares it, without start-up's log lines (the benchmark's output is JSON); made
 // by luaL_newstate when `engines` is false, a state on which the boundary keeps no levels.
@@ -245,8 +246,6 @@ void garbageLoop(benchmark::State& state, bool engines, bool live, bool finalize
         state.counters["limit"] = 1.1;
 }
 
-} // namespace
-
 BENCHMARK(LuaHookCall_ours)->Name("LuaHookCall/ours");
 BENCHMARK(LuaHookCall_ref)->Name("LuaHookCall/ref");
 BENCHMARK(TextEventStatement_ours)->Name("TextEventStatement/ours");
@@ -263,3 +262,6 @@ BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ours, true, false, true)->Name("
 BENCHMARK_CAPTURE(garbageLoop, finalizers_small_ref, false, false, true)->Name("LuaGarbageLoopWithFinalizers/small/ref");
 BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ours, true, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ours");
 BENCHMARK_CAPTURE(garbageLoop, finalizers_live_ref, false, true, true)->Name("LuaGarbageLoopWithFinalizers/live/ref");
+
+} // namespace luabench
+} // namespace

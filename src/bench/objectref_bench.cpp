@@ -19,6 +19,7 @@
 using namespace vorn;
 
 namespace {
+namespace objectrefbench {
 
 constexpr int kObjects = 2000;
 
@@ -152,11 +153,12 @@ void ScriptPropertySet_ref(benchmark::State& state)
     runProbeWithNumbers(state);
 }
 
-}  // namespace
-
 BENCHMARK(ScriptPropertySet_ours)->Name("ScriptPropertySet/1000/ours");
 BENCHMARK(ScriptPropertySet_ref)->Name("ScriptPropertySet/1000/ref");
 BENCHMARK(ObjectRefField_ours)->Name("ObjectRefField/2000/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ObjectRefField_ref)->Name("ObjectRefField/2000/ref")->Unit(benchmark::kMillisecond);
 BENCHMARK(ObjectRefLookup_ours)->Name("ObjectRefLookup/2000/ours");
 BENCHMARK(ObjectRefLookup_ref)->Name("ObjectRefLookup/2000/ref");
+
+}  // namespace objectrefbench
+}  // namespace

@@ -35,6 +35,7 @@
 using namespace vorn;
 
 namespace {
+namespace scenebench {
 
 constexpr int kBoxes = 200;
 constexpr int kTextures = 50;
@@ -188,9 +189,10 @@ void IdleSceneFrame_ref(benchmark::State& state)
     }
 }
 
-} // namespace
-
 BENCHMARK(SceneSwitch_ours)->Name("SceneSwitch/200/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneSwitch_ref)->Name("SceneSwitch/200/ref")->Unit(benchmark::kMicrosecond);
 BENCHMARK(IdleSceneFrame_ours)->Name("IdleSceneFrame/200/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(IdleSceneFrame_ref)->Name("IdleSceneFrame/200/ref")->Unit(benchmark::kMicrosecond);
+
+} // namespace scenebench
+} // namespace

@@ -12,6 +12,7 @@ using particletesting::LogCapture;
 using particletesting::peekRandom;
 
 namespace {
+namespace affectorstest {
 
 Particle at(float timer, float life) {
     Particle p;
@@ -46,8 +47,6 @@ int drawsDuring(const std::function<void()>& update) {
             return i;
     return -1;
 }
-
-}  // namespace
 
 TEST(Affectors, ColorChangerTruncatesEachTerm) {
     Affectors::ColorChanger changer("c");
@@ -232,3 +231,6 @@ TEST(Affectors, ForceFieldDrawsCirclesOfItsForce) {
     EXPECT_FLOAT_EQ(render.system.calls[1].colored[40].y, 2.0f);  // collapsed to the centre
     tarvoparticle::destroy();
 }
+
+}  // namespace affectorstest
+}  // namespace

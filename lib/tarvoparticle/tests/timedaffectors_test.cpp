@@ -13,6 +13,7 @@ using namespace tarvoparticle;
 using particletesting::LogCapture;
 
 namespace {
+namespace timedaffectorstest {
 
 Particle at(float ratio) {
     Particle p;
@@ -27,8 +28,6 @@ float scaleAt(Affector& affector, float ratio) {
     affector.update(p, 0.1f, movement);
     return p.scale;
 }
-
-}  // namespace
 
 TEST(TimedAffectors, DefaultsFadeLikeTheirUntimedTwins) {
     Affectors::ScalerTimed timed("t");
@@ -151,3 +150,6 @@ TEST(TimedAffectors, ALongCurveGivesTheSegmentsALinearSearchFinds) {
         EXPECT_EQ(got, walk(ratio)) << ratio;
     }
 }
+
+}  // namespace timedaffectorstest
+}  // namespace

@@ -10,6 +10,7 @@
 #include "videoplayer/TheoraPixelTransform.h"
 
 namespace {
+namespace conversionbench {
 
 constexpr int pictureWidth = 1024, pictureHeight = 512, shownWidth = 512;
 
@@ -90,4 +91,5 @@ struct Registration {
     }
 } registration;
 
+}  // namespace conversionbench
 }  // namespace

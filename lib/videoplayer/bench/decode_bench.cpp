@@ -20,6 +20,7 @@
 #include "videoplayer/TheoraVideoManager.h"
 
 namespace {
+namespace decodebench {
 
 const char* const clipFile = VIDEOPLAYER_BENCH_CLIP;
 constexpr int frameCount = 300;
@@ -144,8 +145,9 @@ void ref(benchmark::State& state)
     }
 }
 
-}  // namespace
-
 BENCHMARK(load)->Name("LoadClip720p")->Unit(benchmark::kMillisecond);
 BENCHMARK(ours)->Name("Decode300Frames720p/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(ref)->Name("Decode300Frames720p/ref")->Unit(benchmark::kMillisecond);
+
+}  // namespace decodebench
+}  // namespace

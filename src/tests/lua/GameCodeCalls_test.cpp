@@ -33,6 +33,7 @@
 using namespace vorn;
 
 namespace {
+namespace gamecodecallstest {
 
 // The game's side: the counts the test reads, the havoc and the finalizer that re-arms itself.
 const char* const kGame = R"(
@@ -553,4 +554,5 @@ function count_call(n) shown = shown + n end
     run("engine_thread = nil");
 }
 
+} // namespace gamecodecallstest
 } // namespace

@@ -30,6 +30,7 @@
 using namespace vorn;
 
 namespace {
+namespace luanamespacestest {
 
 using vorn::testing::LuaTest;
 using vorn::testing::SceneTest;
@@ -773,4 +774,5 @@ TEST_F(EveryFunctionTest, EveryCFunctionAScriptReachesIsRegisteredThroughTheRegi
     }
 }
 
+} // namespace luanamespacestest
 } // namespace

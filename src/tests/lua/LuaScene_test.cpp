@@ -16,6 +16,7 @@
 using namespace vorn;
 
 namespace {
+namespace luascenetest {
 
 using vorn::testing::ScriptCase;
 using vorn::testing::ScriptTest;
@@ -333,4 +334,5 @@ TEST_F(SceneNamespaceTest, ShapesWithoutAMapCoverTheirRectangleOrEllipse)
     EXPECT_EQ(root->pointInsideCallback, nullptr);
 }
 
+} // namespace luascenetest
 } // namespace

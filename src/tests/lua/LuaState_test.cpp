@@ -16,6 +16,7 @@
 using namespace vorn;
 
 namespace {
+namespace luastatetest {
 
 using vorn::testing::LuaTest;
 
@@ -221,4 +222,5 @@ INSTANTIATE_TEST_SUITE_P(
                                "generator()"}),
     [](const ::testing::TestParamInfo<HeapCase>& info) { return std::string(info.param.name); });
 
+} // namespace luastatetest
 } // namespace
