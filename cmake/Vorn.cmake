@@ -39,8 +39,10 @@ option(VORN_TEST_EACH_CASE "Run every GoogleTest case in a process of its own, a
 option(VORN_BENCH_FIXTURES "Make the files the benchmarks read when they are built (off where they are only compiled)" ON)
 
 # In the sanitizer trees the test and benchmark sources are built for a short compile (no optimisation, line
-# tables only): most of their code is GoogleTest and GoogleMock templates, while the libraries they exercise keep
-# the build type's optimisation and every sanitizer.
+# tables only): most of their code is GoogleTest and GoogleMock templates. The test sources keep every check of
+# the sanitizers: an inline function or template of a header that a test and a library both use is compiled in
+# each, and the linker keeps one copy for both, most often the test's (its objects come first), so a check the
+# test code went without would be gone from the library's calls too.
 if(VORN_SANITIZE OR VORN_TSAN)
   set(VORN_TEST_CODE_OPTIONS_DEFAULT -O0 -g1)
 else()
@@ -71,13 +73,6 @@ set(vorn_test_code_options ${VORN_TEST_CODE_OPTIONS})
 if(VORN_FUZZ)
   list(APPEND vorn_test_code_options -fno-sanitize=fuzzer-no-link)
 endif()
-# Unoptimised, the test code reaches every member and every pointee through memory, and UBSan's null and alignment
-# checks at each of those accesses were a third of its compile. The test code goes without those two (a null
-# pointer it follows still ends in AddressSanitizer's report); the libraries, whose code the tests are about,
-# keep them with every other check.
-if(VORN_SANITIZE)
-  list(APPEND vorn_test_code_options -fno-sanitize=alignment,null)
-endif()
 
 if(VORN_TESTS)
   find_package(GTest REQUIRED)
@@ -96,9 +91,11 @@ endif()
 
 # A test or benchmark binary compiles its sources in batches of VORN_TEST_BATCH, each batch as one file: most of a
 # test source's compile is GoogleTest's templates and the engine's headers, which a batch instantiates once instead
-# of once a source. The sources of one binary therefore share a scope: their file-local names must differ (or the
-# source is kept out of the batches, SKIP_UNITY_BUILD_INCLUSION).
-set(VORN_TEST_BATCH 6 CACHE STRING "Test sources compiled together as one file (0: each alone)")
+# of once a source. The sources of one binary therefore share a scope, and where a batch ends moves whenever a
+# source is added: a source whose file-local names another source of its binary also defines keeps them in a
+# namespace named after it, inside the anonymous one (as {anonymous}::scenebench for scene_bench.cpp), or is kept
+# out of the batches (SKIP_UNITY_BUILD_INCLUSION).
+set(VORN_TEST_BATCH 12 CACHE STRING "Test sources compiled together as one file (0: each alone)")
 function(vorn_join_test_sources target)
   if(VORN_TEST_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VORN_TEST_BATCH})
@@ -197,8 +194,9 @@ function(vorn_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LINK} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   target_compile_options(${name} PRIVATE ${vorn_test_code_options})
   vorn_join_test_sources(${name})
-  # A sanitizer tree only builds its benchmarks: their own code goes without the sanitizers, which halves its
-  # compile; the libraries they call keep every one.
+  # A sanitizer tree only builds its benchmarks and never runs them: their code goes without the sanitizers, which
+  # halves its compile. (A benchmark binary's copies of the inline functions it shares with the libraries go
+  # without them too, which no run there sees.)
   if(VORN_SANITIZE)
     target_compile_options(${name} PRIVATE -fno-sanitize=address,undefined)
   endif()

@@ -1,0 +1,25 @@
+// The sanitizer tree's test code keeps the checks of the libraries: a library's misaligned read or null
+// member access, in an inline function the test uses too, is reported in the linked test.
+
+#include "sharedinline.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+alignas(4) unsigned char bytes[8] = {1, 0, 0, 0, 2, 0, 0, 0};
+
+TEST(SharedInlineTest, LibraryCallsOfTheTestsCopyKeepEveryCheck)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The test's own uses, which put the test's copies into the link.
+    const sharedinline::Cell cell{7};
+    ASSERT_EQ(sharedinline::intAt(bytes, 4), 2);
+    ASSERT_EQ(sharedinline::valueOf(&cell), 7);
+    ASSERT_EQ(sharedinline::libraryIntAt(bytes, 4), 2);
+
+    EXPECT_DEATH(sharedinline::libraryIntAt(bytes, 1), "load of misaligned address");
+    EXPECT_DEATH(sharedinline::libraryValueOf(nullptr), "member access within null pointer");
+}
+
+} // namespace
