@@ -263,7 +263,17 @@ public:
 
 // A whole-number property takes a number beyond int's range as the range's nearer end, as it takes such
 // digits. Lua writes a number with an exponent from 1e14 on, of which the property would read only the
-// digits before the point: such a number goes to it as the end's digits.
+// digits before the point: such a number goes to it as the end's digits, which this gives (nothing for a
+// number in range).
+ystr intEndDigits(double number)
+{
+    if (number > double(INT_MAX))
+        return ystr(INT_MAX);
+    if (number < double(INT_MIN))
+        return ystr(INT_MIN);
+    return ystr();
+}
+
 bool takesWholeNumbers(const tarvoui::BaseObject& object, const ystr& name)
 {
     using Description = tarvoui::PropertyDescription;
@@ -300,9 +310,9 @@ int create(lua_State* L)
         const ystr key = toString(L, -1);
         lua_pop(L, 1);
         if (lua_type(L, -1) == LUA_TNUMBER) {
-            const double number = lua_tonumber(L, -1);
-            if (number > double(INT_MAX) || number < double(INT_MIN))
-                intEnds[key] = ystr(number > 0.0 ? INT_MAX : INT_MIN);
+            ystr end = intEndDigits(lua_tonumber(L, -1));
+            if (!end.empty())
+                intEnds[key] = std::move(end);
         }
         const ystr value = toString(L, -1);
         lua_pop(L, 1);
@@ -662,8 +672,9 @@ int setProperty(lua_State* L)
                     known = true;
                     return 0;
                 }
-                if ((number > double(INT_MAX) || number < double(INT_MIN)) && takesWholeNumbers(*object, name)) {
-                    known = object->setProperty(name, ystr(number > 0.0 ? INT_MAX : INT_MIN));
+                const ystr end = intEndDigits(number);
+                if (!end.empty() && takesWholeNumbers(*object, name)) {
+                    known = object->setProperty(name, end);
                     return 0;
                 }
             }
