@@ -64,6 +64,19 @@ long threadCount()
     return long(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
+// The threads of the process once the joined ones are gone: the kernel wakes a thread's joiner before it
+// takes the thread's task off the process's list, so a joined thread may still be listed for a moment.
+// Waits a few seconds at most for the count to fall to the one expected.
+long threadCountAfterJoins(long expected)
+{
+    long count = threadCount();
+    for (int i = 0; i < 2000 && count > expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        count = threadCount();
+    }
+    return count;
+}
+
 }  // namespace
 
 TEST(TheoraVideoManagerFork, AForkMadeWithTheWorkersStoppedPlaysOn)
@@ -79,14 +92,14 @@ TEST(TheoraVideoManagerFork, AForkMadeWithTheWorkersStoppedPlaysOn)
     const long withWorkers = threadCount();
     manager.stopWorkerThreads();
     EXPECT_EQ(manager.getNumWorkerThreads(), 0);
-    EXPECT_EQ(threadCount(), withWorkers - 2);
+    EXPECT_EQ(threadCountAfterJoins(withWorkers - 2), withWorkers - 2);
     manager.stopWorkerThreads();  // stopped already: nothing
     // A clip asking for frames or waiting for them starts none: until the restart, the process may fork.
     EXPECT_NE(clip->getNextFrame(), nullptr);
     clip->waitForCache(1.0f, 0.0f);
     clip->waitForDueFrames(0.0f);
     EXPECT_EQ(manager.getNumWorkerThreads(), 0);
-    EXPECT_EQ(threadCount(), withWorkers - 2);
+    EXPECT_EQ(threadCountAfterJoins(withWorkers - 2), withWorkers - 2);
 
     EXPECT_EQ(runInFork(manager, clip), 0) << "-1: the fork hung";
     // Here too, as many workers as there were, once started again.
