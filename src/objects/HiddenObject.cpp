@@ -60,7 +60,9 @@ void VornImageBox::handleMouseCancel(int keyCode)
 {
     if (!getEvent(tarvoui::Event::Click))
         return;
-    triggerEvent(tarvoui::Event::MouseCancel, keyCode);
+    // The cancel is offered to every object of the tree: only the one whose press it ends hears it.
+    if (pushed)
+        triggerEvent(tarvoui::Event::MouseCancel, keyCode);
     pushed = false;
     refreshHover();
 }

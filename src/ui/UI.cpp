@@ -256,10 +256,13 @@ void UI::update(float dt)
         overlay->update(dt);
     if (!loading) {
         panZoomedSceneAtEdges(dt);
-        try {
-            updateMessageBoxes();
-        } catch (const yktypes::exception& e) {
-            showError(e.getMessage());
+        // The game's boxes wait while the error screen is up: building one runs the game's code.
+        if (!isErrorShown()) {
+            try {
+                updateMessageBoxes();
+            } catch (const yktypes::exception& e) {
+                showError(e.getMessage());
+            }
         }
         tarvoui::processEvents();
     }
@@ -388,13 +391,14 @@ void UI::onFocusChanged(bool focused)
             if (audioSuspendedByUI)
                 qoz::manager->suspendAudio();
         }
-        // Input under way ends here: the window will not report its end.
-        if (leftPointerPressed) {
-            onPointerReleased(0.0f, 0.0f, 1);
+        // Input under way ends here, the window may not report its end: every held press ends without a
+        // click, as when a box or the error screen comes. The game's hook hears the press end.
+        const bool pressed = leftPointerPressed;
+        if (pressed && !isErrorShown())
+            callHook("ui.OnPointerReleased");
+        cancelHeldPresses();
+        if (pressed || touchCount > 0)
             onTouch(yarray<vtypes::Vector2>());
-        } else if (touchCount > 0) {
-            onTouch(yarray<vtypes::Vector2>());
-        }
         if (currentProfile())
             currentProfile()->saveToFile();
     }

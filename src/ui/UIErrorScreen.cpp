@@ -9,6 +9,7 @@
 #include <merok/renderer.h>
 #include <tarvo/systeminfo.h>
 #include <tarvo/tarvo.h>
+#include <tarvo/valuetext.h>
 #include <tarvo/window.h>
 #include <tarvoui/container.h>
 #include <tarvoui/event.h>
@@ -16,6 +17,7 @@
 #include <tarvoui/label.h>
 #include <tarvoui/scrollarea.h>
 #include <tarvoui/scrollbar.h>
+#include <tarvoui/tarvoui.h>
 #include <tarvoui/togglebutton.h>
 #include <vorn/core/Chapter.h>
 #include <vorn/core/LuaInterpreter.h>
@@ -80,7 +82,7 @@ tarvo::Color color(const char* text)
 
 bool UI::isErrorShown()
 {
-    return dataset && dataset->tryGetObject(kScreenName);
+    return errorScreen.get() != nullptr;
 }
 
 void UI::showError(const ystr& message)
@@ -128,7 +130,10 @@ void UI::showError(const ystr& message)
         buttonHeight = 0.17f * H;
 
     // Over everything of the game's by its band; it takes the presses its buttons and text leave.
-    auto* background = new ModalCover(kScreenName, vtypes::Rectangle(0.0f, 0.0f, W, H));
+    // The screen is known by the watch kept of it, not by its name: a game object of the same name is the
+    // game's, and the screen then takes another.
+    const ystr screenName = dataset->tryGetObject(kScreenName) ? tarvo::generateName(kScreenName) : ystr(kScreenName);
+    auto* background = new ModalCover(screenName, vtypes::Rectangle(0.0f, 0.0f, W, H));
     try {
         dataset->registerObjects(background);
     } catch (...) {
@@ -142,10 +147,14 @@ void UI::showError(const ystr& message)
     background->band = kErrorScreenBand;
     background->anchorLeft = background->anchorRight = background->anchorTop = background->anchorBottom = true;
     root->attachChild(background);
+    errorScreen = background;
+    // The game is frozen behind the screen: the calls its objects have queued, and those they queue
+    // meanwhile, wait until the screen goes (Continue destroys it); the screen's own parts run theirs.
+    tarvoui::setModalObject(background);
 
     const auto add = [](tarvoui::Object* parent, tarvoui::Object* child) { parent->attachAndRegisterChild(child); };
 
-    auto* title = new tarvoui::Label(ystr(kScreenName) + "/title", vtypes::Rectangle(0.0f, 0.0f, W, 0.17f * H));
+    auto* title = new tarvoui::Label(screenName + "/title", vtypes::Rectangle(0.0f, 0.0f, W, 0.17f * H));
     title->setHorzFormatting(7);
     title->setFont(titleFont);
     title->setText(warning ? "Warning!" : "Scripting Error!");
@@ -153,17 +162,17 @@ void UI::showError(const ystr& message)
     add(background, title);
 
     const ystr text = composeErrorText(message, warning);
-    auto* label = new tarvoui::Label(ystr(kScreenName) + "/label",
+    auto* label = new tarvoui::Label(screenName + "/label",
                                      vtypes::Rectangle(0.05f * W, 0.175f * H, 0.9f * W, 0.82f * H - 1.5f * buttonHeight));
     label->setHorzFormatting(5);
     label->setFont(bodyFont);
     const float textHeight = renderer.getTextHeight(bodyFont, text, label->getWidth());
     if (textHeight > label->getHeight()) {
-        auto* container = new tarvoui::Container(ystr(kScreenName) + "/container", label->getRect());
-        auto* area = new tarvoui::ScrollArea(ystr(kScreenName) + "/scrollarea",
+        auto* container = new tarvoui::Container(screenName + "/container", label->getRect());
+        auto* area = new tarvoui::ScrollArea(screenName + "/scrollarea",
                                              vtypes::Rectangle(0.0f, 0.0f, label->getWidth(), textHeight));
         area->setProperty("allow_drag", "1");
-        auto* bar = new tarvoui::ScrollBarV(ystr(kScreenName) + "/scrollbar",
+        auto* bar = new tarvoui::ScrollBarV(screenName + "/scrollbar",
                                             vtypes::Rectangle(label->getWidth(), 0.0f, 0.01f * W, label->getHeight()));
         bar->setColor(color("FFFFFF"));
         bar->setProperty("use_fading", "0");
@@ -189,7 +198,7 @@ void UI::showError(const ystr& message)
         {"/continue", "Continue", 0.52f * W, &UI::onErrorContinueClicked},
     };
     for (const auto& spec : buttons) {
-        auto* button = new tarvoui::TextImageButton(ystr(kScreenName) + spec.name,
+        auto* button = new tarvoui::TextImageButton(screenName + spec.name,
                                                     vtypes::Rectangle(spec.x, buttonY, buttonWidth, buttonHeight));
         button->setText(spec.caption);
         button->setProperty("background_color", "0000007F");
@@ -216,7 +225,7 @@ void UI::onErrorContinueClicked(tarvoui::EventInfo*)
 {
     if (!dataset)
         return;
-    tarvoui::Object* screen = dataset->tryGetObject(kScreenName);
+    tarvoui::Object* screen = errorScreen;
     if (!screen)
         return;
     // A failed scene switch left no scene to go on in: the game goes back to the scene it was in, through

@@ -70,6 +70,15 @@ void letGoOfZoomPress(SceneZoomControl* zoom)
         zoom->state = SceneZoomControl::Idle;
 }
 
+// Every gesture of the zoom control ends: a mouse press or drag, and the fingers' drag or pinch, whose
+// fingers are forgotten, so that the next touch begins afresh.
+void letGoOfZoomGestures(SceneZoomControl* zoom)
+{
+    letGoOfZoomPress(zoom);
+    zoom->state = SceneZoomControl::Idle;
+    zoom->lastTouches.clear();
+}
+
 } // namespace
 
 // ---- cursor position ----
@@ -77,7 +86,7 @@ void letGoOfZoomPress(SceneZoomControl* zoom)
 vtypes::Vector2 UI::getCursorPosition()
 {
     const vtypes::Vector2 point = tarvoui::getCursorPosition();
-    if (!root)
+    if (!root || point == tarvo::Window::noPointer())
         return point;
     const vtypes::Rectangle bounds = root->getBoundingRect(nullptr);
     const vtypes::Vector2 size = root->getSize();
@@ -267,6 +276,10 @@ void UI::cancelHeldPresses()
 {
     if (!root)
         return;
+    // An item in hand while the press is held is being carried: it goes back, as a release that drops
+    // it would have it, and is used nowhere.
+    if (leftPointerPressed && !selectedItem.empty())
+        setSelectedItem("");
     leftPointerPressed = false;
     for (int button = 0; button < int(std::size(pressedInScene)); ++button)
         if (button != 1 && pressedInScene[button])
@@ -274,6 +287,8 @@ void UI::cancelHeldPresses()
     // Button 1 is let go in the tree whether or not the flags still say it is held: a touch of two
     // fingers or a drag of the zoomed scene clears the flag while the tree or the zoom control may hold on.
     cancelPress(1);
+    if (zoomControl)
+        letGoOfZoomGestures(zoomControl);
 }
 
 void UI::cancelPress(int button)

@@ -386,6 +386,8 @@ void Dataset::processEvents() {
                                                         int(queuedCalls - queueHead)));
             break;
         }
+        if (waitsForModalObject(queuedCall(queueHead).info) && !bringRunnableCallToHead())
+            break;
         QueuedCall& call = queuedCall(queueHead++);
         call.event->run(&call.info);
         if (step.datasetGone)
@@ -399,6 +401,34 @@ void Dataset::processEvents() {
         emptyQueue();
     else
         reuseSpentBlocks();
+}
+
+bool Dataset::waitsForModalObject(const EventInfo& info) {
+    const Object* modal = getModalObject();
+    if (!modal || !info.baseObject)
+        return false;
+    const BaseObject* layer = modal->getParent();
+    for (const BaseObject* node = info.baseObject; node; node = node->getParent()) {
+        if (node == modal)
+            return false;
+        if (layer && node->getParent() == layer)
+            return node->band < modal->band;
+    }
+    return false;
+}
+
+bool Dataset::bringRunnableCallToHead() {
+    for (std::size_t i = queueHead + 1; i < queuedCalls; ++i) {
+        if (waitsForModalObject(queuedCall(i).info))
+            continue;
+        // The waiting records are not running: they may move. Those passed over keep their order.
+        QueuedCall runnable = std::move(queuedCall(i));
+        for (std::size_t k = i; k > queueHead; --k)
+            queuedCall(k) = std::move(queuedCall(k - 1));
+        queuedCall(queueHead) = std::move(runnable);
+        return true;
+    }
+    return false;
 }
 
 void Dataset::reuseSpentBlocks() {

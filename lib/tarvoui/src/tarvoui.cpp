@@ -61,6 +61,7 @@ void init() {
 void destroy() {
     yktypes::Log::write(logTag, "Destroying TarvoUI.", yktypes::Log::INFO);
     shuttingDown = true;
+    setModalObject(nullptr);
     // A dataset's destructor may not reach the registry now, so the loop works on a copy.
     const ymap<ystr, Dataset*> all = datasets;
     for (auto& entry : all)
@@ -164,6 +165,17 @@ void processEvents() {
     forEachDataset([](Dataset* dataset) { dataset->processEvents(); });
 }
 
+namespace {
+Watched<Object>& modalObject() {
+    static Watched<Object> object;
+    return object;
+}
+}  // namespace
+
+void setModalObject(Object* object) { modalObject() = object; }
+
+Object* getModalObject() { return modalObject().get(); }
+
 void update(float timeDelta) {
     forEachDataset([timeDelta](Dataset* dataset) { dataset->update(timeDelta); });
 }
@@ -227,6 +239,9 @@ vtypes::Vector2 getCursorPosition() { return cursorPosition; }
 void setCursorPosition(vtypes::Vector2 position) { cursorPosition = position; }
 
 vtypes::Vector2 transformWindowPoint(vtypes::Vector2 point) {
+    // No pointer is no point: it stays what it is at every window size.
+    if (point == tarvo::Window::noPointer())
+        return point;
     float windowWidth = viewport.w;
     float windowHeight = viewport.h;
     if (tarvo::window) {

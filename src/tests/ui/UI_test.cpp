@@ -517,7 +517,9 @@ TEST_F(UIRootTest, FocusLossEndsInputUnderWaySavesAndTellsTheSceneHook)
     root.leftPointerPressed = true;
     root.touchCount = 2;
     ui()->onFocusChanged(false);
-    EXPECT_EQ(root.calls, (std::vector<std::string>{"released 0,0 1", "touches 0", "save"}));
+    // The held press ends without a release: nothing is clicked (see the input tests).
+    EXPECT_EQ(root.calls, (std::vector<std::string>{"touches 0", "save"}));
+    EXPECT_FALSE(root.leftPointerPressed);
     // Without an active scene the hook is not called.
     EXPECT_NE(trace().back(), "OnFocusChanged(false)");
 

@@ -102,7 +102,8 @@ public:
     void queueCallback(Event* event, EventInfo&& info);
     // Runs the queue until it is empty, events queued meanwhile included, up to
     // maxRaisedCallsPerStep of those: a handler that raises its own event would otherwise never let
-    // the step end. The rest wait for the next step, with one warning.
+    // the step end. The rest wait for the next step, with one warning. While a modal object is set
+    // (setModalObject), the calls for receivers it lies over are passed over and wait.
     void processEvents();
     static constexpr std::size_t maxRaisedCallsPerStep = 10000;
     // Removes every queued call of event, deleting its records; null does nothing.
@@ -182,6 +183,11 @@ protected:
         eventQueue[block].emplace_back(event, std::forward<Args>(args)...);
         ++queuedCalls;
     }
+    // While a modal object is set (setModalObject), a call for a receiver it lies over waits.
+    static bool waitsForModalObject(const EventInfo& info);
+    // Moves the first waiting call that may run now to the head, the others keeping their order; false
+    // when every waiting call waits for the modal object.
+    bool bringRunnableCallToHead();
     // Destroys the waiting records from index first on.
     void dropQueuedCallsFrom(std::size_t first);
     // With calls left waiting after a step: empties the blocks that ran and moves them behind the

@@ -73,6 +73,12 @@ ymap<ystr, Dataset*> getDatasets();
 std::uint64_t objectNamesVersion();
 void objectNamesChanged();
 void processEvents();
+// A modal object holds back the queued calls of what it lies over: while one is set, a call whose
+// receiver lies below one of its siblings of a lower band waits, in its order, until the object is unset
+// or destroyed. Calls of the object's own parts, of siblings in its band or above, and of receivers
+// outside its parent's tree run as before. Null unsets it.
+void setModalObject(Object* object);
+Object* getModalObject();
 void update(float timeDelta);
 void notifyEvent(const ystr& type);
 void unloadUnusedResources();

@@ -216,6 +216,8 @@ private:
     // The error screen is ending the held presses before it shows: an error the game's cancel hooks raise
     // meanwhile is only logged, as while the screen is up.
     bool errorScreenComing = false;
+    // The error screen's root while it is up.
+    tarvoui::Watched<tarvoui::Object> errorScreen;
 };
 
 // The live engine's UI root; null before start-up builds it and after teardown.
