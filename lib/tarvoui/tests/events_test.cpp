@@ -3,6 +3,7 @@
 #include "tarvoui/label.h"
 #include "tarvoui/object.h"
 #include "tarvoui/scrollarea.h"
+#include "tarvoui/tarvoui.h"
 #include "tarvoui/togglebutton.h"
 #include "tarvoui/testing/uitesting.h"
 #include "yktypes/testing/logcapture.h"
@@ -423,3 +424,48 @@ TEST_F(EventsTest, DestroyingTheFocusedObjectClearsTheFocusSilently) {
 }
 
 }  // namespace
+
+// While a modal object is set, the calls queued for what it lies over wait in their order, and the others
+// run past them: the modal object's own parts, a sibling of its band or above, and a receiver outside its
+// parent's tree. Unset, or gone, it lets the waiting calls run.
+TEST_F(EventsTest, AModalObjectHoldsBackTheCallsOfWhatItLiesOver) {
+    auto* layer = new Object("layer", vtypes::Rectangle(0, 0, 100, 100));
+    dataset->registerObjects(layer);
+    const auto child = [&](Object* parent, const char* name, int band) {
+        auto* object = new EventProbe(name);
+        object->band = band;
+        parent->attachAndRegisterChild(object);
+        object->registerEvent("Click", recordTo(log, name));
+        return object;
+    };
+    Object* game = child(layer, "game", 0);
+    Object* deep = child(game, "deep", 0);
+    Object* modal = child(layer, "modal", 1);
+    Object* part = child(modal, "part", 0);
+    Object* above = child(layer, "above", 2);
+    a->registerEvent("Click", recordTo(log, "outside"));
+
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "unset");
+        log.clear();
+        setModalObject(modal);
+        for (Object* receiver : {game, deep, part, static_cast<Object*>(a), above, game})
+            receiver->triggerEvent("Click", nullptr);
+        dataset->processEvents();
+        EXPECT_EQ(log, (std::vector<std::string>{"part", "outside", "above"}));
+        log.clear();
+        dataset->processEvents();
+        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(dataset->getQueuedCallbackCount(), 3u);
+
+        if (destroy) {
+            dataset->destroyObjects(modal);
+            EXPECT_EQ(getModalObject(), nullptr);
+        } else {
+            setModalObject(nullptr);
+        }
+        dataset->processEvents();
+        EXPECT_EQ(log, (std::vector<std::string>{"game", "deep", "game"}));
+    }
+    (void)above;
+}

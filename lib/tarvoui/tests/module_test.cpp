@@ -119,6 +119,8 @@ TEST_F(ModuleTest, TransformWindowPointScalesToTheViewportAndClamps) {
     for (const Case& c : cases) {
         setClampCursorToViewport(c.clamp);
         EXPECT_EQ(transformWindowPoint(c.in), c.out) << c.in.x << "," << c.in.y;
+        // The window's "no pointer" is no place: it passes through as it is.
+        EXPECT_EQ(transformWindowPoint(tarvo::Window::noPointer()), tarvo::Window::noPointer());
     }
     setViewport(vtypes::Rectangle(100, 50, 1024, 768));
     setClampCursorToViewport(false);

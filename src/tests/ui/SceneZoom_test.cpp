@@ -191,49 +191,61 @@ TEST_F(ZoomTest, ABoxEndsADragOfTheZoomedScene)
     expectRoot(2, -380, -300, "after the box");
 }
 
-// The error screen ends a drag of the zoomed scene held when it comes, by the mouse or by a finger, and
-// takes no gesture while it is up: the scene follows neither the pointer, the wheel nor the fingers, a
-// pinch zooms nothing and ui.OnTouch is not called. After Continue the scene stays where it was.
-TEST_F(ZoomTest, TheErrorScreenEndsADragOfTheZoomedSceneAndTakesNoGesture)
+// The error screen ends a drag of the zoomed scene or a pinch held when it comes, by the mouse or by the
+// fingers, and takes no gesture while it is up: the scene follows neither the pointer, the wheel nor the
+// fingers, a pinch zooms nothing and ui.OnTouch is not called. After Continue the scene stays where it
+// was, and one finger that lands on an interface panel and goes on over the scene moves nothing.
+TEST_F(ZoomTest, TheErrorScreenEndsADragOrAPinchOfTheZoomedSceneAndTakesNoGesture)
 {
+    auto* panel = new tarvoui::ImageBox("zoom_panel", vtypes::Rectangle(20, 20, 100, 100));
+    ui()->getDataset()->registerObjects(panel);
+    ui()->getRootObject()->attachChild(panel);
     run("touches = 0 ui.OnTouch = function() touches = touches + 1 end");
-    for (const bool finger : {false, true}) {
-        SCOPED_TRACE(finger ? "touch" : "mouse");
+    enum class Held { Mouse, Finger, Pinch };
+    for (const Held held : {Held::Mouse, Held::Finger, Held::Pinch}) {
+        SCOPED_TRACE(held == Held::Mouse ? "mouse" : held == Held::Finger ? "finger" : "pinch");
         zoomTo(2, -400, -300);
-        if (finger) {
-            touch(Points{vtypes::Vector2(400, 300)});
-            touch(Points{vtypes::Vector2(420, 300)});
+        if (held == Held::Pinch) {
+            touch(Points{vtypes::Vector2(300, 300), vtypes::Vector2(500, 300)});
+            ASSERT_EQ(zoom->state, SceneZoomControl::Pinching);
         } else {
-            press(400, 300);
-            moveTo(420, 300);
+            if (held == Held::Finger) {
+                touch(Points{vtypes::Vector2(400, 300)});
+                touch(Points{vtypes::Vector2(420, 300)});
+            } else {
+                press(400, 300);
+                moveTo(420, 300);
+            }
+            ASSERT_EQ(zoom->state, SceneZoomControl::Dragging);
         }
-        ASSERT_EQ(zoom->state, SceneZoomControl::Dragging);
-        expectRoot(2, -380, -300);
+        const vtypes::Vector2 at = root->getPosition();
+        const float scale = root->getScale().x;
         ui()->showError("stop");
         ASSERT_TRUE(ui()->isErrorShown());
         EXPECT_EQ(zoom->state, SceneZoomControl::Idle);
         EXPECT_FALSE(zoom->pressed);
         run("touches = 0");
-        if (finger) {
+        if (held == Held::Mouse) {
+            moveTo(300, 250);
+            wheel(-1);
+            release(300, 250);
+        } else {
             touch(Points{vtypes::Vector2(300, 250)});
             touch(Points{vtypes::Vector2(200, 250), vtypes::Vector2(600, 250)});
             touch(Points{vtypes::Vector2(100, 250), vtypes::Vector2(700, 250)});
             touch(Points());
-        } else {
-            moveTo(300, 250);
-            wheel(-1);
-            release(300, 250);
         }
-        expectRoot(2, -380, -300, "under the screen");
+        expectRoot(scale, at.x, at.y, "under the screen");
         EXPECT_EQ(lua("touches"), "0");
         ui()->onErrorContinueClicked(nullptr);
         frames(1);
         ASSERT_FALSE(ui()->isErrorShown());
         moveTo(400, 300);
+        expectRoot(scale, at.x, at.y, "after the screen");
+        touch(Points{vtypes::Vector2(50, 50)});
+        touch(Points{vtypes::Vector2(250, 200)});
         touch(Points());
-        expectRoot(2, -380, -300, "after the screen");
-        zoom->state = SceneZoomControl::Idle;
-        zoom->lastTouches.clear();
+        expectRoot(scale, at.x, at.y, "a finger from the panel");
     }
     run("ui.OnTouch = nil");
 }

@@ -5,6 +5,7 @@
 
 #include <vorn/testing/scenetesting.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -423,6 +424,167 @@ TEST_F(InputTest, TheErrorScreenEndsThePressesHeldWhenItCame)
     LuaInterface::execute(luaState(), "object.destroy(held)", "", "");
 }
 
+// A focus loss ends every press held as a box does: without a click, with one cancel of the scene's and
+// nothing used, whether the window later reports the release or not. A game button, a press on the scene
+// and an item carried onto a hidden object are held when the focus goes; the release that arrives after it
+// acts on nothing, and once the focus is back a click acts once.
+TEST_F(InputTest, AFocusLossEndsAHeldPressWithoutAClickAndTheNextClickActs)
+{
+    auto* button = addToInterface(new VornImageBox("input_button", vtypes::Rectangle(500, 0, 140, 60)));
+    int clicks = 0;
+    button->registerEvent("Click", new tarvoui::testing::FunctionEvent([&](tarvoui::EventInfo*) { ++clicks; }));
+    auto* lantern = addToScene(new HiddenObject("lantern", vtypes::Rectangle(100, 100, 50, 50)));
+    lantern->setProperty("var", "found_lantern");
+    lantern->setProperty("value", "1");
+    const auto count = [](const std::vector<std::string>& calls, const std::string& call) {
+        return std::count(calls.begin(), calls.end(), call);
+    };
+    struct Case {
+        const char* what;
+        vtypes::Vector2 at;
+        const char* item;
+        bool onScene;
+        std::function<bool()> pushed;
+        std::function<std::string()> acted;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"game button", {570, 30}, "", false, [&] { return button->isPushed(); }, [&] { return std::to_string(clicks); },
+         "0", "1"},
+        {"scene", {300, 300}, "", true, [] { return false; }, [] { return std::string(); }, "", ""},
+        {"item on a hidden object", {120, 120}, "key", true, [&] { return lantern->isPushed(); },
+         [&] { return lua("vars.found_lantern"); }, "0", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui()->setSelectedItem(c.item);
+        press(c.at.x, c.at.y);
+        hookCalls();
+        eventDelegate().onWindowFocusChanged(false);
+        frames(1);
+        std::vector<std::string> calls = hookCalls();
+        EXPECT_EQ(count(calls, "room1.OnPointerCanceled(1)"), c.onScene ? 1 : 0);
+        EXPECT_EQ(count(calls, "OnPointerReleased()"), 1);
+        EXPECT_FALSE(c.pushed());
+        EXPECT_EQ(ui()->getSelectedItem(), "");
+        // The release the window reports late, over the same place, ends nothing more.
+        release(c.at.x, c.at.y);
+        frames(1);
+        calls = hookCalls();
+        EXPECT_EQ(count(calls, "room1.OnPointerReleased()"), 0);
+        EXPECT_EQ(count(calls, "OnUseItemFail(key)"), 0);
+        EXPECT_EQ(c.acted(), c.before);
+
+        eventDelegate().onWindowFocusChanged(true);
+        frames(1);
+        click(c.at.x, c.at.y);
+        frames(1);
+        calls = hookCalls();
+        EXPECT_EQ(count(calls, "OnPointerPressed()"), 1);
+        EXPECT_EQ(count(calls, "OnPointerReleased()"), 1);
+        EXPECT_EQ(count(calls, "room1.OnPointerReleased()"), c.onScene ? 1 : 0);
+        EXPECT_EQ(c.acted(), c.after);
+    }
+}
+
+// Every way the game's input is taken away (a box, the error screen, a focus loss) sends an item carried
+// by a held press back where it came from: it is used nowhere, and the hand is empty when input returns.
+// Only the object whose press ends hears the cancel: a game button never pressed hears no MouseCancel.
+TEST_F(InputTest, InputTakenAwayReturnsTheCarriedItemAndCancelsOnlyWhatWasPressed)
+{
+    std::vector<std::string> heard;
+    const auto recordingButton = [&](const char* name, float x) {
+        auto* button = addToInterface(new VornImageBox(name, vtypes::Rectangle(x, 0, 100, 60)));
+        for (const char* event : {"Click", "MouseCancel"})
+            button->registerEvent(event, new tarvoui::testing::FunctionEvent([&heard, name, event](tarvoui::EventInfo*) {
+                heard.push_back(std::string(name) + " " + event);
+            }));
+        return button;
+    };
+    recordingButton("input_pressed", 400);
+    recordingButton("input_idle", 600);
+    // A click on one button lets the others go without a word.
+    click(450, 30);
+    frames(1);
+    EXPECT_EQ(heard, std::vector<std::string>{"input_pressed Click"});
+
+    struct Road {
+        const char* what;
+        std::function<void()> take, giveBack;
+    };
+    const Road roads[] = {
+        {"box", [&] { ui()->runLua("ui.messageBox{text = 'wait'}"); },
+         [&] {
+             ui()->dismissMessageBox();
+             frames(70);
+         }},
+        {"error screen", [&] { ui()->showError("stop"); },
+         [&] {
+             ui()->onErrorContinueClicked(nullptr);
+             frames(2);
+         }},
+        {"focus loss", [&] { eventDelegate().onWindowFocusChanged(false); },
+         [&] { eventDelegate().onWindowFocusChanged(true); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        for (const vtypes::Vector2 at : {vtypes::Vector2(300, 300), vtypes::Vector2(450, 30)}) {
+            heard.clear();
+            ui()->setSelectedItem("key");
+            press(at.x, at.y);
+            moveTo(at.x + 20, at.y + 10);
+            road.take();
+            frames(1);
+            EXPECT_EQ(ui()->getSelectedItem(), "");
+            release(at.x + 20, at.y + 10);
+            road.giveBack();
+            EXPECT_EQ(ui()->getSelectedItem(), "");
+            EXPECT_EQ(heard, at.y == 30 ? std::vector<std::string>{"input_pressed MouseCancel"}
+                                        : std::vector<std::string>{});
+            const std::vector<std::string> calls = hookCalls();
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "OnUseItemFail(key)"), 0);
+        }
+    }
+}
+
+// Under the error screen nothing of the game's runs: of two game clicks queued in one frame, the first
+// raising, the second waits for Continue, and so does a call the scene's cancel hook delays by nothing as
+// the screen comes. The screen's own button works meanwhile.
+TEST_F(InputTest, TheGamesCallsQueuedWhenTheErrorScreenComesWaitForContinue)
+{
+    Chapter* ch1 = getChapter("ch1");
+    ch1->registerScene(new vorn::testing::ScriptedScene(
+        ch1, "garden",
+        "function OnPointerCanceled() vorn.delayedCall(function() table.insert(ran, 'delayed') end, 0) end"));
+    switchTo("ch1.garden");
+    LuaInterface::execute(luaState(),
+                          "ran = {} "
+                          "local first = object.create('ImageButton', 'input_first', 'ui.root', {x = 400, y = 0, w = 100, h = 60}) "
+                          "object.assignEvent(first, 'Click', function() table.insert(ran, 'first') error('the first failed') end) "
+                          "local second = object.create('ImageButton', 'input_second', 'ui.root', {x = 600, y = 0, w = 100, h = 60}) "
+                          "object.assignEvent(second, 'Click', function() table.insert(ran, 'second') end)",
+                          "", "");
+    frames(1);
+    // A right press held on the scene when the first raises; both clicks land in the same frame.
+    moveTo(300, 300);
+    frames(1);
+    mouse(tarvo::MouseEvent::Down, 300, 300, 2);
+    for (const float x : {450.0f, 650.0f}) {
+        moveTo(x, 30);
+        mouse(tarvo::MouseEvent::Down, x, 30, 1);
+        mouse(tarvo::MouseEvent::Up, x, 30, 1);
+    }
+    frames(1);
+    ASSERT_TRUE(ui()->isErrorShown());
+    frames(3);
+    EXPECT_EQ(lua("table.concat(ran, ',')"), "first");
+
+    ASSERT_TRUE(continueAfterTheError());
+    ASSERT_FALSE(ui()->isErrorShown());
+    EXPECT_EQ(lua("table.concat(ran, ',')"), "first,second,delayed");
+    LuaInterface::execute(luaState(), "object.destroy('ui.input_first') object.destroy('ui.input_second')", "", "");
+}
+
 TEST_F(InputTest, KeysCharactersAndTouchesReachTheirHooks)
 {
     window->enqueueKeyEvent(tarvo::KeyEvent::Down, 0x41, 0);
@@ -553,6 +715,9 @@ TEST_F(InputTest, TheCursorIsInRootSpaceAndOutsideThePcIdiomFollowsOnlyAHeldPoin
     root->setScale(2.0f, 2.0f);
     tarvoui::setCursorPosition(vtypes::Vector2(640, 480));
     EXPECT_EQ(ui()->getCursorPosition(), vtypes::Vector2(320, 240));
+    // No pointer is not a point: it reads the same at every scale.
+    tarvoui::setCursorPosition(tarvo::Window::noPointer());
+    EXPECT_EQ(ui()->getCursorPosition(), tarvo::Window::noPointer());
     root->setScale(scale.x, scale.y);
 
     LuaInterface::execute(luaState(), "function ui.updateCursorPosition(x, y) table.insert(trace, x .. ',' .. y) end", "",
