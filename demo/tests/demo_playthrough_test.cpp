@@ -11,9 +11,11 @@
 // profile keeps the state the play-through reached. Two shorter first starts in debug mode follow the
 // game's menu: on a held Escape (held-escape.events), and taken to the main menu while a dialog runs
 // (dialog-menu.events). One has Play's switch raise once: after the error screen's Continue, Play
-// starts the game (failing-play.events). Another resizes the window in the hall: the cursor still shows
-// what lies under the pointer, in the scene and on the inventory (resized.events). With the sound off,
-// the clip ends once and leads to the arena (clip-muted.events).
+// starts the game (failing-play.events); another has Continue's switch fail once its fade has begun,
+// and after the error screen Play still starts the game (failing-continue.events). Another resizes the
+// window in the hall: the cursor still shows what lies under the pointer, in the scene and on the
+// inventory (resized.events). With the sound off, the clip ends once and leads to the arena
+// (clip-muted.events).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -466,6 +468,27 @@ TEST(DemoPlaythrough, AfterAPlayThatRaisedTheMenuStillStartsTheGame)
     const size_t failure = run.log.find("Scripting Error: <>:1: the switch to house.Hall failed");
     EXPECT_NE(failure, std::string::npos) << run.log;
     EXPECT_LT(failure, run.log.find("[scripting] scene house.Hall")) << run.log;
+}
+
+// Continue whose switch fails when it runs, after the fade has begun (failing-continue.events: the saved
+// scene is of a chapter the game does not have): the menu stays the scene behind the error screen, and
+// after the screen's Continue its Play starts a new game.
+TEST(DemoPlaythrough, AfterASwitchThatFailedLaterTheMenuStillStartsTheGame)
+{
+    Played run;
+    playFirstStartInDebugMode(run, "failing-continue.events", 2000);
+    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+    const std::vector<std::string> lines = trace(run.log);
+    EXPECT_EQ(missingInOrder(lines, {"demo: profile Ada", "scene house.Hall", "scene menu.MainMenu", "demo: continue",
+                                     "demo: new game", "scene house.Hall"}),
+              "")
+        << run.log;
+    const size_t continued = run.log.find("[scripting] demo: continue");
+    const size_t failure = run.log.find("Chapter 'attic' not found!", continued);
+    EXPECT_NE(failure, std::string::npos) << run.log;
+    EXPECT_LT(failure, run.log.find("[scripting] demo: new game", continued)) << run.log;
+    // The menu never went: no switch brought it back.
+    EXPECT_EQ(run.log.find("[scripting] scene menu.MainMenu", continued), std::string::npos) << run.log;
 }
 
 // With the sound off, the study's clip (clip-muted.events) runs on its own clock: its end is raised once
