@@ -16,6 +16,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -497,6 +498,18 @@ public:
         covering = 0;
         XSync(display, False);
     }
+    // Whether the X server can take input as from the devices (its XTEST extension).
+    bool canPressDevice() const {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return XTestQueryExtension(display, &event, &error, &major, &minor);
+    }
+    // A press or release of a button of the pointer device itself, where the pointer is: the X server
+    // delivers it as the player's own, to the window under the pointer or to the one that holds the
+    // pointer.
+    void pressDevice(unsigned button, bool down) {
+        XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
     // A press or release of the left button where the pointer is, delivered to the window.
     void button(bool down) {
         ::Window root = 0, child = 0;
@@ -859,41 +872,61 @@ TEST_F(SdlWindowX11Test, APointerOverAnotherWindowOnTopIsOutsideTheGame) {
     window.mouseDelegate = nullptr;
 }
 
-// The game's own drag, from its window onto another program's window on top of it, released there:
-// SDL keeps the pointer, as the release lies within the game's window. The pointer is not the game's
-// (no place, no hover, the platform's arrow), also as it moves over the other window, until it comes
-// back.
-TEST_F(SdlWindowX11Test, ADragReleasedOverAWindowOnTopLeavesThePointerOffTheGame) {
+// A button held over the game and let go over another program's window on top of it, whether the
+// pointer was dragged onto that window, or the window manager raised it over the pointer at rest with no
+// change of focus: the game's hold of the pointer brings it the release, which lands nowhere, so the
+// press ends without a click. The pointer is not the game's (no place, no hover, the platform's arrow),
+// also as it moves over the other window, until it comes back.
+TEST_F(SdlWindowX11Test, AReleaseOverAWindowOnTopLandsNowhereAndLeavesThePointerOffTheGame) {
     OtherClient other(sdl());
     ASSERT_TRUE(other.ready());
+    if (!other.canPressDevice()) GTEST_SKIP() << "needs the X server's XTEST extension";
     PressPlaces presses;
     recordPresses(presses);
     const std::pair<float, float> none{-10000.0f, -10000.0f};
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(sdl(), &wx, &wy);
-    other.cover(SDL_Rect{wx + 200, wy + 40, 200, 120});
-    SDL_WarpMouseGlobal(wx + 100, wy + 80);
-    ASSERT_EQ(cursorComesTo({100.0f, 80.0f}), std::make_pair(100.0f, 80.0f));
 
-    // At the press the window takes the pointer until the release (SDL's capture, as at a real press).
-    other.button(true);
-    for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
-    other.warp(wx + 250, wy + 100);
-    ASSERT_EQ(cursorComesTo({250.0f, 100.0f}), std::make_pair(250.0f, 100.0f));
-    other.button(false);
-    for (int i = 0; i < 200 && presses.releases.empty(); ++i) frames(1);
-    EXPECT_EQ(presses.releases, (std::vector<std::pair<float, float>>{{250.0f, 100.0f}}));
-    EXPECT_EQ(cursorComesTo(none), none);
-    EXPECT_FALSE(window.isCursorInside());
-    EXPECT_TRUE(window.isCursorVisible());
-    other.warp(wx + 280, wy + 120);
-    frames(3);
-    EXPECT_EQ(cursor(), none);
+    struct Way {
+        const char* name;
+        std::function<void()> ontoTheOther;  // with the button held at 100, 80
+    };
+    const Way ways[] = {
+        {"dragged onto it",
+         [&] {
+             other.cover(SDL_Rect{wx + 200, wy + 40, 200, 120});
+             other.warp(wx + 250, wy + 100);
+         }},
+        {"raised over the pointer at rest", [&] { other.cover(SDL_Rect{wx + 50, wy + 40, 350, 120}); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        other.uncover();
+        SDL_WarpMouseGlobal(wx + 100, wy + 80);
+        ASSERT_EQ(cursorComesTo({100.0f, 80.0f}), std::make_pair(100.0f, 80.0f));
+        presses.places.clear();
+        presses.releases.clear();
 
-    // Back over the game beside the other window, and under it again.
-    other.warp(wx + 100, wy + 120);
-    EXPECT_EQ(cursorComesTo({100.0f, 120.0f}), std::make_pair(100.0f, 120.0f));
-    other.warp(wx + 250, wy + 100);
-    EXPECT_EQ(cursorComesTo(none), none);
+        other.pressDevice(Button1, true);
+        for (int i = 0; i < 200 && presses.places.empty(); ++i) frames(1);
+        ASSERT_EQ(presses.places, (std::vector<std::pair<float, float>>{{100.0f, 80.0f}}));
+        way.ontoTheOther();
+        frames(3);
+        other.pressDevice(Button1, false);
+        for (int i = 0; i < 200 && presses.releases.empty(); ++i) frames(1);
+        EXPECT_EQ(presses.releases, (std::vector<std::pair<float, float>>{none}));
+        EXPECT_EQ(cursorComesTo(none), none);
+        EXPECT_FALSE(window.isCursorInside());
+        EXPECT_TRUE(window.isCursorVisible());
+        other.warp(wx + 280, wy + 120);
+        frames(3);
+        EXPECT_EQ(cursor(), none);
+
+        // Back over the game beside the other window, and under it again.
+        other.warp(wx + 100, wy + 170);
+        EXPECT_EQ(cursorComesTo({100.0f, 170.0f}), std::make_pair(100.0f, 170.0f));
+        other.warp(wx + 250, wy + 100);
+        EXPECT_EQ(cursorComesTo(none), none);
+    }
     window.mouseDelegate = nullptr;
 }

@@ -450,9 +450,12 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        handleMouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
+    case SDL_MOUSEBUTTONUP: {
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        const bool fromTouch = event.button.which == SDL_TOUCH_MOUSEID;
+        handleMouseButton(event.button.button, event.button.x, event.button.y, fromTouch, down);
         break;
+    }
     case SDL_MOUSEWHEEL:
         handleWheel(event.wheel);
         break;
@@ -569,18 +572,38 @@ void SdlWindow::handleKeyUp(int keyCode) {
     enqueueKeyEvent(KeyEvent::Up, keyCode, 0);
 }
 
-void SdlWindow::handleMouseButton(const SDL_MouseButtonEvent& event, bool down) {
+void SdlWindow::handleMouseButton(Uint8 sdlButton, int x, int y, bool fromTouch, bool down) {
     int button = MOUSE_BUTTON_NONE;
-    if (event.button == SDL_BUTTON_LEFT) button = MOUSE_BUTTON_LEFT;
-    else if (event.button == SDL_BUTTON_RIGHT) button = MOUSE_BUTTON_RIGHT;
+    if (sdlButton == SDL_BUTTON_LEFT) button = MOUSE_BUTTON_LEFT;
+    else if (sdlButton == SDL_BUTTON_RIGHT) button = MOUSE_BUTTON_RIGHT;
     else return;  // the middle and extra buttons are not translated
 
     pointerActive = down;
     if (down) mouseMoveCount = 0;
-    const vtypes::Vector2 at = eventPosition(event.x, event.y, event.which == SDL_TOUCH_MOUSEID);
+    const vtypes::Vector2 at = down ? eventPosition(x, y, fromTouch) : releasePosition(x, y, fromTouch);
     enqueueMouseEvent(down ? MouseEvent::Down : MouseEvent::Up, at.x, at.y, button);
     // Keep the pointer's events while a button is held, also outside the window.
     if (!fullscreen) SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);
+}
+
+vtypes::Vector2 SdlWindow::releasePosition(int x, int y, bool fromTouch) {
+    if (fromTouch || scriptedPointer) return eventPosition(x, y, fromTouch);
+    // The window's hold of the pointer, or the X server's own while a button is held, brings it the
+    // release wherever it was made. Made over another window on top, raised over the pointer at rest
+    // or reached by a drag, it lands nowhere: the press ends without a click. Beside the window SDL
+    // has the pointer where it is.
+    SDL_Point now{0, 0};
+    bool overWindow = false;
+    if (x11.queryPointer(now.x, now.y, overWindow) && !overWindow) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(handle, &w, &h);
+        if (now.x >= 0 && now.y >= 0 && now.x < w && now.y < h) {
+            // Off the window until the X server reports the pointer back over it.
+            pointerKnown = PointerKnown::Off;
+            return noPointer();
+        }
+    }
+    return eventPosition(x, y, fromTouch);
 }
 
 void SdlWindow::handleWheel(const SDL_MouseWheelEvent& event) {

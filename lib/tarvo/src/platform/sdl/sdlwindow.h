@@ -77,7 +77,10 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKeyDown(int keyCode);
     void handleKeyUp(int keyCode);
-    void handleMouseButton(const SDL_MouseButtonEvent& event, bool down);
+    // A press or release of SDL's button at (x, y) in window pixels.
+    void handleMouseButton(Uint8 sdlButton, int x, int y, bool fromTouch, bool down);
+    // Where a release lands: where the pointer is, or nowhere when it is over another window on top.
+    vtypes::Vector2 releasePosition(int x, int y, bool fromTouch);
     void handleWheel(const SDL_MouseWheelEvent& event);
     void handleFinger(const SDL_TouchFingerEvent& event);
     void requestClose();
