@@ -498,6 +498,9 @@ public:
         covering = 0;
         XSync(display, False);
     }
+    // Gives the keyboard focus to the game's window, or to this client's window on top.
+    void focusGame() { focus(client); }
+    void focusCover() { focus(covering); }
     // Whether the X server can take input as from the devices (its XTEST extension).
     bool canPressDevice() const {
         int event = 0, error = 0, major = 0, minor = 0;
@@ -533,6 +536,11 @@ public:
     }
 
 private:
+    void focus(::Window window) {
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
+
     Display* display;
     ::Window client = 0;
     ::Window covering = 0;
@@ -869,6 +877,64 @@ TEST_F(SdlWindowX11Test, APointerOverAnotherWindowOnTopIsOutsideTheGame) {
     EXPECT_TRUE(window.isCursorInside());
     EXPECT_EQ(window.getCursorPosition().x, 150.0f);
     EXPECT_EQ(window.getCursorPosition().y, 120.0f);
+    window.mouseDelegate = nullptr;
+}
+
+// The player holds a button in the game, and the focus goes to another window under the pointer (Alt+Tab):
+// the game's hold of the pointer ends with its focus, and the button is let go in that other window. Back
+// in the game, the first click acts, a press and then a release, for either button.
+TEST_F(SdlWindowX11Test, TheFirstClickAfterAButtonLetGoInAnotherWindowActs) {
+    OtherClient other(sdl());
+    ASSERT_TRUE(other.ready());
+    if (!other.canPressDevice()) GTEST_SKIP() << "needs the X server's XTEST extension";
+    struct Counts : tarvo::MouseDelegate {
+        std::vector<std::pair<char, int>> heard;  // 'd' or 'u', and the button
+        void onMouseDown(int button) override { heard.emplace_back('d', button); }
+        void onMouseUp(int button) override { heard.emplace_back('u', button); }
+    } counts;
+    window.mouseDelegate = &counts;
+    window.realPointer = true;
+    const auto focusIs = [&](bool focused) {
+        for (int i = 0; i < 200 && window.isFocused() != focused; ++i) frames(1);
+        return window.isFocused() == focused;
+    };
+    const auto heardComes = [&](size_t count) {
+        for (int i = 0; i < 200 && counts.heard.size() < count; ++i) frames(1);
+        frames(2);
+    };
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(sdl(), &wx, &wy);
+    const std::pair<unsigned, int> buttons[] = {{Button1, tarvo::MOUSE_BUTTON_LEFT},
+                                                {Button3, tarvo::MOUSE_BUTTON_RIGHT}};
+    for (const auto& [device, button] : buttons) {
+        SCOPED_TRACE(testing::Message() << "button " << device);
+        SDL_WarpMouseGlobal(wx + 100, wy + 80);
+        ASSERT_EQ(cursorComesTo({100.0f, 80.0f}), std::make_pair(100.0f, 80.0f));
+        other.focusGame();
+        ASSERT_TRUE(focusIs(true));
+        counts.heard.clear();
+
+        other.pressDevice(device, true);
+        heardComes(1);
+        ASSERT_EQ(counts.heard, (std::vector<std::pair<char, int>>{{'d', button}}));
+        other.cover(SDL_Rect{wx + 50, wy + 40, 120, 100});
+        other.focusCover();
+        ASSERT_TRUE(focusIs(false));
+        other.pressDevice(device, false);
+        frames(3);
+        other.uncover();
+        other.focusGame();
+        ASSERT_TRUE(focusIs(true));
+        frames(3);
+        EXPECT_EQ(counts.heard, (std::vector<std::pair<char, int>>{{'d', button}}));
+
+        counts.heard.clear();
+        other.pressDevice(device, true);
+        other.pressDevice(device, false);
+        heardComes(2);
+        EXPECT_EQ(counts.heard, (std::vector<std::pair<char, int>>{{'d', button}, {'u', button}}));
+        EXPECT_EQ(cursor(), std::make_pair(100.0f, 80.0f));
+    }
     window.mouseDelegate = nullptr;
 }
 

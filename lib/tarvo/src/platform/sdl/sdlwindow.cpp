@@ -28,6 +28,9 @@ constexpr int KEY_F4 = 0x73;
 constexpr std::uint32_t twoFingerTapMilliseconds = 500;
 constexpr float twoFingerTapTravel = 0.05f;
 
+// The bit of SDL's button in its button state; none for a button beyond it.
+Uint32 buttonBit(Uint8 button) { return button >= 1 && button <= 32 ? Uint32(1) << (button - 1) : 0; }
+
 SDL_Rect primaryDisplay() {
     SDL_Rect bounds{0, 0, 0, 0};
     if (SDL_GetDisplayBounds(0, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
@@ -136,6 +139,7 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
     shownCursor = nullptr;
     animatedCursor = nullptr;
     altDown = pointerActive = twoFingerTapDown = minimized = false;
+    sdlButtonsHeld = SDL_GetMouseState(nullptr, nullptr);
     pointerPlaceCurrent();
     hasInputFocus = true;
     mouseMoveCount = fingersDown = mostFingers = 0;
@@ -453,6 +457,10 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         const bool fromTouch = event.button.which == SDL_TOUCH_MOUSEID;
+        if (!fromTouch) {
+            if (down) sdlButtonsHeld |= buttonBit(event.button.button);
+            else sdlButtonsHeld &= ~buttonBit(event.button.button);
+        }
         handleMouseButton(event.button.button, event.button.x, event.button.y, fromTouch, down);
         break;
     }
@@ -467,6 +475,7 @@ void SdlWindow::handleEvent(const SDL_Event& event) {
     case SDL_SYSWMEVENT:
         if (x11.isStateChange(event)) followWindowManagerState();
         else if (x11.isPointerMotion(event)) pointerMoved();
+        else if (const std::optional<sdl::X11Window::Press> press = x11.buttonPress(event)) takePressSdlDrops(*press);
         else followPointerCrossing(x11.pointerCrossing(event));
         break;
     case SDL_DROPFILE:
@@ -584,6 +593,12 @@ void SdlWindow::handleMouseButton(Uint8 sdlButton, int x, int y, bool fromTouch,
     enqueueMouseEvent(down ? MouseEvent::Down : MouseEvent::Up, at.x, at.y, button);
     // Keep the pointer's events while a button is held, also outside the window.
     if (!fullscreen) SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindow::takePressSdlDrops(const sdl::X11Window::Press& press) {
+    // Its release went to another window: the focus left while the button was held, and SDL's hold of
+    // the pointer with it. SDL reports the release of this press.
+    if (sdlButtonsHeld & buttonBit(press.button)) handleMouseButton(press.button, press.x, press.y, false, true);
 }
 
 vtypes::Vector2 SdlWindow::releasePosition(int x, int y, bool fromTouch) {

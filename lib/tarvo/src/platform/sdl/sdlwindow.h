@@ -79,6 +79,9 @@ private:
     void handleKeyUp(int keyCode);
     // A press or release of SDL's button at (x, y) in window pixels.
     void handleMouseButton(Uint8 sdlButton, int x, int y, bool fromTouch, bool down);
+    // A press the X server delivered to the window: taken when SDL drops it, as it does for a button
+    // it still counts held.
+    void takePressSdlDrops(const sdl::X11Window::Press& press);
     // Where a release lands: where the pointer is, or nowhere when it is over another window on top.
     vtypes::Vector2 releasePosition(int x, int y, bool fromTouch);
     void handleWheel(const SDL_MouseWheelEvent& event);
@@ -149,6 +152,11 @@ private:
     bool twoFingerTapDown = false;
     bool hasInputFocus = true;
     bool minimized = false;
+    // The pointer's buttons SDL counts held (SDL_BUTTON of each), as its button events tell; a touch's
+    // are not among them. SDL counts a button held until it reports its release, and drops a press of
+    // one it counts held as no change: the X server's report of that press comes before SDL's events
+    // of it, when SDL's count is still this one.
+    Uint32 sdlButtonsHeld = 0;
     int lastWidth = 0, lastHeight = 0;     // the size last dispatched
     bool lastFullscreen = false;
     sdl::X11Window x11;  // the window manager's fullscreen, the X server's pointer

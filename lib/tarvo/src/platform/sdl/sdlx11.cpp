@@ -79,6 +79,17 @@ bool X11Window::isPointerMotion(const SDL_Event& event) const {
            x->xcookie.evtype == XI_Motion;
 }
 
+std::optional<X11Window::Press> X11Window::buttonPress(const SDL_Event& event) const {
+    const XEvent* x = x11 ? x11Event(event) : nullptr;
+    if (!x || x->type != ButtonPress || x->xbutton.window != x11->window) return std::nullopt;
+    // Buttons 4 to 7 are the wheels' notches; the extra buttons follow them, and SDL numbers them
+    // after its middle and right ones.
+    const unsigned button = x->xbutton.button;
+    if (button == 0 || (button >= Button4 && button <= 7)) return std::nullopt;
+    const Uint8 sdlButton = button > 7 ? Uint8(button - 8 + SDL_BUTTON_X1) : Uint8(button);
+    return Press{sdlButton, x->xbutton.x, x->xbutton.y};
+}
+
 bool X11Window::isFullscreen() const {
     if (!x11) return false;
     Atom type = None;
@@ -148,6 +159,7 @@ void X11Window::detach() {}
 bool X11Window::isStateChange(const SDL_Event&) const { return false; }
 X11Window::Crossing X11Window::pointerCrossing(const SDL_Event&) const { return Crossing::Other; }
 bool X11Window::isPointerMotion(const SDL_Event&) const { return false; }
+std::optional<X11Window::Press> X11Window::buttonPress(const SDL_Event&) const { return std::nullopt; }
 bool X11Window::isFullscreen() const { return false; }
 void X11Window::leaveFullscreen() const {}
 bool X11Window::queryPointer(int&, int&, bool& overWindow) const {

@@ -18,9 +18,16 @@
 // window's own drag ends over another window on top, within the window's area. The window hears of
 // those crossings from the X server itself: the pointer is not the game's until it comes back over
 // the window, and then the X server is asked where it is.
+//
+// The pointer's buttons. SDL drops a press of a button it counts held as no change; it counts one held
+// until it hears of its release, which goes to another window when the focus left the window while the
+// button was held (SDL lets go of its hold of the pointer with the focus). The window hears of each
+// press the X server delivers to it, and so of those SDL drops.
 #pragma once
 
 #include <SDL.h>
+
+#include <optional>
 
 namespace tarvo::sdl {
 
@@ -56,6 +63,14 @@ public:
     // Whether the event is a motion of the pointer over the window (a core one, or one of XInput 2,
     // which SDL reads when the server has it and which tells no place once SDL has read it).
     bool isPointerMotion(const SDL_Event& event) const;
+    // A press of a pointer button delivered to the window by the X server: the button as SDL numbers
+    // it, and where the pointer was, in window pixels. None for any other event, a wheel's notch
+    // included.
+    struct Press {
+        Uint8 button;
+        int x, y;
+    };
+    std::optional<Press> buttonPress(const SDL_Event& event) const;
 
     // Where the pointer is now, in window pixels from the window's top-left corner (also outside
     // the window), and whether it is over the window itself: not beside it, nor over another window
