@@ -20,9 +20,12 @@ if(VORN_FUZZ)
   set(VORN_SANITIZE ON)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+# float-cast-overflow is named beside undefined: clang's undefined group holds it, GCC's leaves it out (and out of
+# -fno-sanitize-recover=undefined, where GCC would only print the report and carry on).
 if(VORN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(VORN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -198,7 +201,7 @@ function(vorn_add_bench name)
   # halves its compile. (A benchmark binary's copies of the inline functions it shares with the libraries go
   # without them too, which no run there sees.)
   if(VORN_SANITIZE)
-    target_compile_options(${name} PRIVATE -fno-sanitize=address,undefined)
+    target_compile_options(${name} PRIVATE -fno-sanitize=address,undefined,float-cast-overflow)
   endif()
 endfunction()
 
