@@ -19,6 +19,7 @@
 #include <vorn/objects/ViewportObject.h>
 #include <yktypes/exceptions.h>
 #include <yktypes/log.h>
+#include <yktypes/numeric.h>
 namespace vorn {
 namespace {
 
@@ -138,7 +139,8 @@ ystr ActionMapObject::getProperty(const ystr& key) const
     if (key == "color_rect" || key.startsWith("color_rect:")) {
         const ystr text = key == "color_rect" ? color.hex(false) : ystr(key.substr(11));
         if (!actionMap)
-            return ystr::format("%d,%d,%d,%d", 0, 0, int(getWidth()), int(getHeight()));
+            return ystr::format("%d,%d,%d,%d", 0, 0, yktypes::truncToInt(getWidth()),
+                                yktypes::truncToInt(getHeight()));
         tarvo::Color wanted;
         wanted.set(text);
         const uint32_t word = toWord(wanted) & 0xFFFFFF00u;
@@ -163,7 +165,7 @@ ystr ActionMapObject::getProperty(const ystr& key) const
     if (key.startsWith("center:")) {
         const ystr wanted = key.substr(7);
         if (!actionMap)
-            return ystr::format("%d,%d", int(getCenter().x), int(getCenter().y));
+            return ystr::format("%d,%d", yktypes::truncToInt(getCenter().x), yktypes::truncToInt(getCenter().y));
         actionMap->load();
         for (const ActionMap::Region& region : actionMap->getRegions())
             if (ystr::format("%06X", region.color >> 8) == wanted)
@@ -240,8 +242,9 @@ uint32_t ActionMapObject::getRawColorAt(float x, float y)
     const float w = getWidth();
     const float h = getHeight();
     if (actionMap) {
-        const int mapX = int(float(actionMap->getWidth()) / w * local.x);
-        const int mapY = int(float(actionMap->getHeight()) / h * local.y);
+        // A point beyond int's reach stops at its nearer end, outside every region.
+        const int mapX = yktypes::truncToInt(float(actionMap->getWidth()) / w * local.x);
+        const int mapY = yktypes::truncToInt(float(actionMap->getHeight()) / h * local.y);
         return actionMap->getColorAt(mapX, mapY);
     }
     bool inside = false;

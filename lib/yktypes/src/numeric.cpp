@@ -70,6 +70,12 @@ int roundToInt(float x) {
     return floorInt(y);
 }
 
+int truncToInt(double x) {
+    if (!fitsInt(x))
+        return clampToInt(x);
+    return static_cast<int>(x);
+}
+
 ystr getEnvironmentVariable(const ystr& name) {
     const char* value = std::getenv(name.c_str());
     return value ? ystr(value) : ystr();

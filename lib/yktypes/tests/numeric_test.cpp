@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,21 @@ TEST(Rounding, EdgeCases) {
         EXPECT_EQ(yktypes::ceilToInt(c.x), c.ceil) << c.x;
         EXPECT_EQ(yktypes::roundToInt(c.x), c.round) << c.x;
     }
+}
+
+// Toward zero, and beyond int's range its nearer end rather than what the machine's conversion leaves.
+TEST(Rounding, TruncationStopsAtIntsEnds) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct { double x; int trunc; } cases[] = {
+        {2.9, 2},          {-2.9, -2},        {0.0, 0},
+        {2147483647.0, INT_MAX}, {2147483647.9, INT_MAX}, {2147483648.0, INT_MAX}, {1e10, INT_MAX}, {inf, INT_MAX},
+        {-2147483648.0, INT_MIN}, {-2147483648.9, INT_MIN}, {-2147483649.0, INT_MIN}, {-1e10, INT_MIN}, {-inf, INT_MIN},
+        {std::nan(""), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(yktypes::truncToInt(c.x), c.trunc) << c.x;
+    // A float centre of 2147483647 holds 2^31.
+    EXPECT_EQ(yktypes::truncToInt(2147483647.0f), INT_MAX);
 }
 
 TEST(Crc32, StandardCheckValues) {

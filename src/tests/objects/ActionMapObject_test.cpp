@@ -1,8 +1,11 @@
 // The action-map object's clicks driven through the UI root's pointer input, by window events and
 // frames: a region's handler, a release on another region, colour 0 left to the object below, a map
 // stretched to its object, double clicks 0.3 s and 0.6 s apart, an item dropped on a region, and a
-// handler that destroys its own map before it fails.
+// handler that destroys its own map before it fails. Then its whole-number reads of points and sizes
+// beyond int's range.
 
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,13 @@ TEST_F(ActionMapPointerTest, ClicksRunTheRegionsHandlerAndColourZeroFallsToTheOb
     // Below the map object altogether.
     click(300, 300);
     EXPECT_EQ(trace(), (Trace{"red", "green", "below", "below"}));
+}
+
+// A point read far beyond the map, on the stretched map, is outside every region.
+TEST_F(ActionMapPointerTest, APointBeyondIntsRangeReadsNoRegion)
+{
+    for (const char* point : {"1e10,20", "20,1e10", "-1e10,20", "20,-3e9", "inf,20", "20,-inf"})
+        EXPECT_EQ(map_->getProperty(ystr("raw_color:") + point), "00000000") << point;
 }
 
 TEST_F(ActionMapPointerTest, APressOnOneRegionReleasedOnAnotherRunsNothingAndIsTaken)
@@ -176,6 +186,32 @@ TEST_F(ActionMapPointerTest, AHandlerThatDestroysItsMapThenRaisesIsReportedAndTh
         click(20, 20);
         EXPECT_EQ(trace(), Trace{"red"}) << "the game goes on";
         clearTrace();
+    }
+}
+
+// Without a map, the centre and the size read as whole numbers toward zero, and beyond int's range as
+// its nearer end, as a map's regions and every Int property give them.
+TEST(ActionMapObjectWithoutAMap, ReadsItsCentreAndSizeWithinIntsRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;  // the centre's x and the width; its negative is the centre's y and the height
+        const char* center;
+        const char* colorRect;
+    } cases[] = {
+        {10.7f, "10,-10", "0,0,10,-10"},
+        {2147483647.0f, "2147483647,-2147483648", "0,0,2147483647,-2147483648"},
+        {1e10f, "2147483647,-2147483648", "0,0,2147483647,-2147483648"},
+        {-1e10f, "-2147483648,2147483647", "0,0,-2147483648,2147483647"},
+        {inf, "2147483647,-2147483648", "0,0,2147483647,-2147483648"},
+        {-inf, "-2147483648,2147483647", "0,0,-2147483648,2147483647"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<tarvoui::Object> object(
+            ActionMapObject::create("plain", vtypes::Rectangle(0.0f, 0.0f, c.value, -c.value)));
+        object->setCenter(c.value, -c.value);
+        EXPECT_EQ(object->getProperty("center:FF0000"), c.center) << c.value;
+        EXPECT_EQ(object->getProperty("color_rect"), c.colorRect) << c.value;
     }
 }
 

@@ -11,10 +11,13 @@ namespace yktypes {
 
 // Largest whole number not above x.
 float floorToFloat(float x);
+// The ToInt forms give int's nearer end for a whole number beyond its range, and 0 for NaN.
 // Smallest whole number not below x.
 int ceilToInt(float x);
 // x rounded half up: floor(x + 0.5).
 int roundToInt(float x);
+// x rounded toward zero, as a conversion to int does where the result fits.
+int truncToInt(double x);
 
 // The value of an environment variable as UTF-8; the empty text when it is not set.
 ystr getEnvironmentVariable(const ystr& name);
