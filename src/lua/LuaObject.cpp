@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -274,14 +275,29 @@ ystr intEndDigits(double number)
     return ystr();
 }
 
+// An Int property, or a UChar one (which keeps the end's low byte). A Char property keeps one character,
+// for which the end means nothing: it takes the number's text, whose first character it keeps.
 bool takesWholeNumbers(const tarvoui::BaseObject& object, const ystr& name)
 {
     using Description = tarvoui::PropertyDescription;
     for (const Description& description : object.getPropertyDescriptions())
         if (description.name == name)
-            return description.type == Description::Int || description.type == Description::UChar ||
-                   description.type == Description::Char;
+            return description.type == Description::Int || description.type == Description::UChar;
     return false;
+}
+
+// A number, or a string that reads as one ("inf", "nan", "1e999"), that is not finite: no property takes it.
+bool isNotFiniteNumber(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    return (type == LUA_TNUMBER || (type == LUA_TSTRING && lua_isnumber(L, index))) &&
+           !std::isfinite(lua_tonumber(L, index));
+}
+
+ystr notFiniteMessage(const ystr& name, const tarvoui::BaseObject& object)
+{
+    return "setObjectProperty failed setting property '" + name + "' for object '" + object.getFullName() +
+           "', NaN/INF value passed.";
 }
 
 int create(lua_State* L)
@@ -298,6 +314,9 @@ int create(lua_State* L)
     ymap<ystr, ystr> properties;
     // The numbers beyond int's range, as the end a whole-number property takes them as.
     ymap<ystr, ystr> intEnds;
+    // The properties given a value that is not finite, refused as object.setProperty refuses them when
+    // their turn comes (an x, y, w or h too: it waits among the properties for its turn).
+    std::set<ystr> notFinite;
     lua_pushnil(L);
     while (lua_next(L, 4)) {
         const int keyType = lua_type(L, -2);
@@ -314,11 +333,13 @@ int create(lua_State* L)
             if (!end.empty())
                 intEnds[key] = std::move(end);
         }
+        if (isNotFiniteNumber(L, -1))
+            notFinite.insert(key);
         const ystr value = toString(L, -1);
         lua_pop(L, 1);
         float* coordinate = key == "x" ? &rect.x : key == "y" ? &rect.y : key == "w" ? &rect.w : key == "h" ? &rect.h
                                                                                                       : nullptr;
-        if (!coordinate) {
+        if (!coordinate || notFinite.count(key)) {
             properties[key] = value;
         } else {
             *coordinate = value.toFloat();
@@ -435,6 +456,8 @@ int create(lua_State* L)
     if (!reused) {
         for (const auto& property : properties) {
             const ystr& key = property.first;
+            if (!notFinite.empty() && notFinite.count(key))
+                fail(notFiniteMessage(key, *object));
             const auto end = intEnds.find(key);
             const ystr& text =
                 end != intEnds.end() && takesWholeNumbers(*object, key) ? end->second : property.second;
@@ -645,11 +668,8 @@ int setProperty(lua_State* L)
         return toString(L, 3);
     };
     tarvoui::BaseObject* object = getObjectArg(L, 1);
-    if (type == LUA_TNUMBER || (type == LUA_TSTRING && lua_isnumber(L, 3))) {
-        if (!std::isfinite(lua_tonumber(L, 3)))
-            raiseError(L, "setObjectProperty failed setting property '" + name + "' for object '" +
-                              object->getFullName() + "', NaN/INF value passed.");
-    }
+    if (isNotFiniteNumber(L, 3))
+        raiseError(L, notFiniteMessage(name, *object));
     // Setting a property may run game code (an inventory pane asks the items' count hooks), which may
     // destroy the object: a failure then names it by the name it was given.
     const tarvoui::Watched<tarvoui::BaseObject> watched(object);

@@ -261,6 +261,93 @@ TEST_F(ObjectApiTest, ANumberSetLeavesWhatItsTextLeaves)
     }
 }
 
+// The three roads a script sets a property by: object.create's table, object.setProperty and a
+// reference's field. Each is a statement that sets property p of an EditBox 'ch1.n' to the value v; the
+// set-up before it leaves no 'n' for object.create and a fresh one for the others.
+struct Road {
+    const char* name;
+    const char* setUp;
+    const char* statement;
+};
+const Road kRoads[] = {
+    {"create", "if object.exists('n') then object.destroy('n') end",
+     "n = object.create('EditBox', 'n', nil, {[p] = v})"},
+    {"setProperty", "if object.exists('n') then object.destroy('n') end n = object.create('EditBox', 'n', nil, {})",
+     "object.setProperty(n, p, v)"},
+    {"field", "if object.exists('n') then object.destroy('n') end n = object.create('EditBox', 'n', nil, {})",
+     "n[p] = v"},
+};
+
+// A number beyond int's range: an Int property takes its nearer end, a UChar one that end's low byte,
+// and a Char one, which keeps one character, the first character of the number's text.
+TEST_F(ObjectApiTest, AWholeNumberPropertyBeyondIntTakesItsEndAndACharPropertyTheText)
+{
+    const struct {
+        const char* property;
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"max_length", "1e15", "2147483647"}, {"max_length", "-1e15", "-2147483648"},
+        {"alpha", "1e15", "255"},             {"alpha", "-1e15", "0"},
+        {"password_char", "1e15", "1"},       {"password_char", "-1e15", "-"},
+        {"password_char", "2^40", "1"},
+    };
+    for (const Road& road : kRoads)
+        for (const auto& c : cases) {
+            const std::string code = std::string(road.setUp) + " p = '" + c.property + "' v = " + c.value + " " +
+                                     road.statement;
+            run(code);
+            ASSERT_NE(object("n"), nullptr) << code;
+            EXPECT_EQ(object("n")->getProperty(c.property), c.text) << code;
+        }
+}
+
+// No road takes a value that is not finite, a number or a string that reads as one: each refuses it
+// with one text, and object.create leaves nothing made. Finite values, numbers or numeric strings, are set.
+TEST_F(ObjectApiTest, EveryRoadRefusesANaNOrInfiniteValue)
+{
+    const char* const properties[] = {"x", "w", "max_length", "alpha", "password_char", "tag"};
+    const char* const values[] = {"1/0", "-1/0", "0/0", "'inf'", "'-INF'", "'nan'", "'1e999'"};
+    for (const Road& road : kRoads)
+        for (const char* property : properties)
+            for (const char* value : values) {
+                run(road.setUp);
+                const std::size_t before = chapterObjects();
+                // The text without the position a field's error has in front.
+                const std::string code = std::string("p = '") + property + "' v = " + value +
+                                         " r = err(function() " + road.statement +
+                                         " end):gsub('^%[string \"\"%]:1: ', '')";
+                run(code);
+                EXPECT_EQ(eval("r"), std::string("setObjectProperty failed setting property '") + property +
+                                         "' for object 'ch1.n', NaN/INF value passed.")
+                    << road.name << ": " << code;
+                EXPECT_EQ(chapterObjects(), before) << road.name << ": " << code;
+            }
+    // In create's table the first such property in byte order is named, an x or a y among the rest.
+    run("object.destroy('n')");
+    EXPECT_EQ(eval("err(object.create, 'EditBox', 'n', nil, {x = 1/0, alpha = 'nan', y = 0/0})"),
+              "setObjectProperty failed setting property 'alpha' for object 'ch1.n', NaN/INF value passed.");
+    EXPECT_EQ(eval("err(object.create, 'EditBox', 'n', nil, {x = 1/0, y = 0/0, zorder = 2})"),
+              "setObjectProperty failed setting property 'x' for object 'ch1.n', NaN/INF value passed.");
+    EXPECT_EQ(eval("tostring(object.exists('n'))"), "false");
+
+    const struct {
+        const char* property;
+        const char* value;
+        const char* read;
+    } finite[] = {
+        {"x", "12.5", "12.5"},   {"y", "'-3e2'", "-300"},        {"max_length", "2147483647", "2147483647"},
+        {"alpha", "'200'", "200"}, {"tag", "1e300", "1e+300"},
+    };
+    for (const Road& road : kRoads)
+        for (const auto& c : finite) {
+            const std::string code = std::string(road.setUp) + " p = '" + c.property + "' v = " + c.value + " " +
+                                     road.statement;
+            run(code);
+            EXPECT_EQ(eval(std::string("'=' .. n.") + c.property), std::string("=") + c.read) << code;
+        }
+}
+
 TEST_F(ObjectApiTest, AReferenceFollowsTheActiveChapter)
 {
     run("o = object.create('ImageBox', 'o', nil, {x = 1}) bare = {__name = 'o'} setmetatable(bare, getmetatable(o)) "
