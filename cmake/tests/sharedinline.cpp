@@ -12,4 +12,9 @@ int libraryValueOf(const Cell* cell)
     return valueOf(cell);
 }
 
+int libraryWholePart(float value)
+{
+    return static_cast<int>(value);
+}
+
 } // namespace sharedinline

@@ -27,4 +27,7 @@ __attribute__((noinline)) inline int valueOf(const Cell* cell)
 int libraryIntAt(const unsigned char* bytes, int offset);
 int libraryValueOf(const Cell* cell);
 
+// The library's own conversion of a float to int, out of range (undefined) beyond int's.
+int libraryWholePart(float value);
+
 } // namespace sharedinline

@@ -1,5 +1,6 @@
 // The sanitizer tree's test code keeps the checks of the libraries: a library's misaligned read or null
-// member access, in an inline function the test uses too, is reported in the linked test.
+// member access, in an inline function the test uses too, is reported in the linked test. A library's
+// float converted to int beyond int's range stops the run with either compiler.
 
 #include "sharedinline.h"
 
@@ -20,6 +21,13 @@ TEST(SharedInlineTest, LibraryCallsOfTheTestsCopyKeepEveryCheck)
 
     EXPECT_DEATH(sharedinline::libraryIntAt(bytes, 1), "load of misaligned address");
     EXPECT_DEATH(sharedinline::libraryValueOf(nullptr), "member access within null pointer");
+}
+
+TEST(SanitizerChecks, AFloatBeyondIntsRangeConvertedInALibraryStopsTheRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(sharedinline::libraryWholePart(-2.5f), -2);
+    EXPECT_DEATH(sharedinline::libraryWholePart(1e10f), "outside the range of representable values");
 }
 
 } // namespace
