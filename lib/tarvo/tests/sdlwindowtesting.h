@@ -17,22 +17,23 @@ namespace sdltesting {
 
 // SDL's video stays up for the whole test process, as it does for the program's one window: the
 // drivers it loads (EGL, Mesa, D-Bus) are then not unloaded after each window, which would turn
-// their one-time allocations into reported leaks. The OpenGL library is held for the same reason.
-// After the last test video goes down, which ends the GL driver's threads (llvmpipe's, its shader
-// cache's): LeakSanitizer's check at exit then has only the main thread to stop, where its tracer
-// could crash stopping a dozen of them on a busy machine. Every library loaded by then stays loaded,
-// as a window keeps them when it goes (sdl::keepLoadedLibraries), so what they keep for the life of
-// the process is still named by its library in the suppressions.
+// their one-time allocations into reported leaks. The OpenGL library is held for the same reason,
+// and what it brought in stays loaded, as a window keeps what it brings in
+// (sdl::keepLibrariesLoadedSince), so what they keep for the life of the process is still named by
+// its library in the sanitizers' suppressions. After the last test video goes down, which ends the
+// GL driver's threads (llvmpipe's, its shader cache's): LeakSanitizer's check at exit then has only
+// the main thread to stop, where its tracer could crash stopping a dozen of them on a busy machine.
 struct KeepVideoUp : ::testing::Environment {
     bool up = false;
     void SetUp() override {
+        const std::vector<std::string> before = tarvo::sdl::loadedLibraries();
         up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         if (up) SDL_GL_LoadLibrary(nullptr);
+        tarvo::sdl::keepLibrariesLoadedSince(before);
     }
     void TearDown() override {
         if (!up) return;
         up = false;
-        tarvo::sdl::keepLoadedLibraries();
         SDL_GL_UnloadLibrary();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }

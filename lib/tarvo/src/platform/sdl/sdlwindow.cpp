@@ -55,8 +55,7 @@ SDL_Rect fitPicture(int pictureWidth, int pictureHeight, int areaWidth, int area
     return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
 }
 
-void keepLoadedLibraries() {
-    // The names are read first: the libraries are not opened while the loader's list is walked.
+std::vector<std::string> loadedLibraries() {
     std::vector<std::string> names;
     dl_iterate_phdr(
         [](dl_phdr_info* library, size_t, void* data) {
@@ -65,9 +64,18 @@ void keepLoadedLibraries() {
             return 0;
         },
         &names);
-    // Already loaded, each is only marked never to be unloaded (the program itself has no name). The
-    // kernel's virtual library cannot be opened: its error is not left for the next reader of dlerror.
-    for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void keepLibrariesLoadedSince(const std::vector<std::string>& before) {
+    // The names are read first: the libraries are not opened while the loader's list is walked.
+    for (const std::string& name : loadedLibraries()) {
+        if (std::binary_search(before.begin(), before.end(), name)) continue;
+        // Already loaded, it is only marked never to be unloaded.
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    // One that cannot be opened by its name leaves its error in dlerror: it is not left for the next reader.
     dlerror();
 }
 }  // namespace sdl
@@ -84,6 +92,9 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
     if (!Window::create(width, height, fullscreen, title, options)) return false;
     inputMode = MOUSE;
 
+    // What SDL's video and the window bring in (the OpenGL library and its driver) stays loaded: see
+    // sdl::keepLibrariesLoadedSince.
+    const std::vector<std::string> librariesBefore = sdl::loadedLibraries();
     // A close request of the window is our quit request; SDL must not add a quit event of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -149,6 +160,7 @@ bool SdlWindow::create(int width, int height, bool fullscreen, const ystr& title
     lastCaption.clear();
     setCursorVisible(true);
     SDL_StartTextInput();
+    sdl::keepLibrariesLoadedSince(librariesBefore);
 
     fpsCounter = options.fpsCounter;
     return true;
@@ -167,8 +179,6 @@ bool SdlWindow::destroy() {
 void SdlWindow::releaseHandle() {
     x11.detach();
     if (handle) {
-        // SDL unloads the OpenGL driver with the window: it stays loaded (see keepLoadedLibraries).
-        sdl::keepLoadedLibraries();
         SDL_DestroyWindow(handle);
         handle = nullptr;
     }

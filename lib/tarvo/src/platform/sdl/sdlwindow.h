@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tarvo {
 
@@ -196,13 +198,17 @@ SDL_Window* sdlWindowOf(Window* window);
 // The largest rectangle with the picture's proportions that fits in the area, centred in it, in
 // whole pixels; the whole area when the picture has its size (or either is empty).
 SDL_Rect fitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
-// Keeps every library loaded now loaded for the rest of the process. A window calls it as it goes:
-// SDL unloads the OpenGL library with its last OpenGL window, and with it the driver (Mesa's EGL or
-// GLX vendor library, its DRI driver, LLVM), whose allocations for the life of the process are held
-// only by the driver's own data. Unloaded, they would be lost to the process (and, having no module
-// left to be named by, reported as leaks by the sanitizers' check at exit), and a window made again
-// would load and set up the whole driver anew.
-void keepLoadedLibraries();
+// The names of the libraries loaded now, sorted (the program itself has no name and is not among them).
+std::vector<std::string> loadedLibraries();
+// Keeps the libraries loaded since `before` (from loadedLibraries) loaded for the rest of the process.
+// The window calls it for what SDL's video and the window have brought in, the render system for what
+// its OpenGL context has: SDL unloads the OpenGL library with its last OpenGL window, and with it the
+// driver (Mesa's EGL or GLX vendor library, its DRI driver, LLVM), whose allocations for the life of
+// the process are held only by the driver's own data. Unloaded, they would be lost to the process
+// (and, having no module left to be named by, reported as leaks by the sanitizers' check at exit),
+// and a window made again would load and set up the whole driver anew. Only those: the libraries the
+// program loads for itself (a game's Lua C modules, the sound back ends) go when it lets them go.
+void keepLibrariesLoadedSince(const std::vector<std::string>& before);
 }  // namespace sdl
 
 }  // namespace tarvo

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/sdl/sdlwindow.h"
 #include "rendersystems/opengl/glfunctions.h"
@@ -253,7 +255,11 @@ void OpenGL_RenderSystem::attachWindow(Window* newWindow) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.depthBuffer ? 16 : 0);
+    // A driver may load more of itself for its first context: that stays loaded too, as the window
+    // keeps what it brought in (see sdl::keepLibrariesLoadedSince).
+    const std::vector<std::string> librariesBefore = sdl::loadedLibraries();
     context = SDL_GL_CreateContext(handle);
+    sdl::keepLibrariesLoadedSince(librariesBefore);
     if (!context) {
         yktypes::Log::errorf(kLogTag, "SDL_GL_CreateContext failed: %s", SDL_GetError());
         throw yktypes::exception("Unable to create OpenGL context!", SOURCE, __LINE__);
