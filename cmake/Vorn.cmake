@@ -32,28 +32,29 @@ if(VORN_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# LeakSanitizer's suppressions of what other projects' libraries keep for the life of the process (libdbus, Mesa)
-# are built into every executable of the AddressSanitizer tree (leaksuppressions.cpp), so that each program, test,
-# fuzz target and benchmark ends cleanly wherever it runs, with no suppression file to name. The runtime's weak
-# __lsan_default_suppressions gives way to a definition linked into the executable itself: an object of a static
-# library would not do, as the linker takes an archive's member only for a symbol still undefined. The objects go
-# into every executable once the whole tree is defined, wherever it was made. ThreadSanitizer has no leak check.
+# LeakSanitizer's suppressions of what other projects' libraries keep for the life of the process (libdbus, Mesa),
+# and the runtime's options the leak check needs, are built into every executable of the AddressSanitizer tree
+# (leakcheckdefaults.cpp), so that each program, test, fuzz target and benchmark ends cleanly wherever it runs, with
+# no suppression file or option to name. The runtime's weak __lsan_default_suppressions and __asan_default_options
+# give way to definitions linked into the executable itself: an object of a static library would not do, as the
+# linker takes an archive's member only for a symbol still undefined. The objects go into every executable once the
+# whole tree is defined, wherever it was made. ThreadSanitizer has no leak check.
 if(VORN_SANITIZE)
-  add_library(vorn_leak_suppressions OBJECT ${CMAKE_CURRENT_LIST_DIR}/leaksuppressions.cpp)
-  function(vorn_add_leak_suppressions dir)
+  add_library(vorn_leak_check_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/leakcheckdefaults.cpp)
+  function(vorn_add_leak_check_defaults dir)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "EXECUTABLE")
-        target_link_libraries(${target} PRIVATE vorn_leak_suppressions)
+        target_link_libraries(${target} PRIVATE vorn_leak_check_defaults)
       endif()
     endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(subdir ${subdirs})
-      vorn_add_leak_suppressions(${subdir})
+      vorn_add_leak_check_defaults(${subdir})
     endforeach()
   endfunction()
-  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorn_add_leak_suppressions ${CMAKE_SOURCE_DIR})
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorn_add_leak_check_defaults ${CMAKE_SOURCE_DIR})
 endif()
 
 set(VORN_TEST_TIMEOUT 120 CACHE STRING "Default CTest timeout of one test, in seconds")
