@@ -452,43 +452,50 @@ TEST(DemoPlaythrough, TheMenuOpensOnceLeadsToTheMainMenuDuringTheClipAndPlaySave
     EXPECT_NE(saved.find("items: letter\n"), std::string::npos) << saved;
 }
 
-// Play whose switch raises (failing-play.events: the Lua console has the next switch raise once): the
-// error screen shows the error, and after its Continue the menu's buttons work again, so that Play
-// starts the game.
-TEST(DemoPlaythrough, AfterAPlayThatRaisedTheMenuStillStartsTheGame)
+// A switch of the main menu's that fails: after the error screen's Continue the menu's buttons work again,
+// so that Play starts the game.
+// - failing-play.events: the Lua console has the next switch raise once, in Play's handler.
+// - failing-continue.events: Continue's saved scene is of a chapter the game does not have, so its switch
+//   fails when it runs, after the fade has begun; the menu stays the scene behind the error screen (no
+//   switch brings it back).
+TEST(DemoPlaythrough, AfterASwitchThatFailedTheMenuStillStartsTheGame)
 {
-    Played run;
-    playFirstStartInDebugMode(run, "failing-play.events", 1000);
-    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
-    const std::vector<std::string> lines = trace(run.log);
-    EXPECT_EQ(missingInOrder(lines, {"scene menu.MainMenu", "demo: profile Ada", "demo: new game", "demo: new game",
-                                     "scene house.Hall"}),
-              "")
-        << run.log;
-    const size_t failure = run.log.find("Scripting Error: <>:1: the switch to house.Hall failed");
-    EXPECT_NE(failure, std::string::npos) << run.log;
-    EXPECT_LT(failure, run.log.find("[scripting] scene house.Hall")) << run.log;
-}
-
-// Continue whose switch fails when it runs, after the fade has begun (failing-continue.events: the saved
-// scene is of a chapter the game does not have): the menu stays the scene behind the error screen, and
-// after the screen's Continue its Play starts a new game.
-TEST(DemoPlaythrough, AfterASwitchThatFailedLaterTheMenuStillStartsTheGame)
-{
-    Played run;
-    playFirstStartInDebugMode(run, "failing-continue.events", 2000);
-    ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
-    const std::vector<std::string> lines = trace(run.log);
-    EXPECT_EQ(missingInOrder(lines, {"demo: profile Ada", "scene house.Hall", "scene menu.MainMenu", "demo: continue",
-                                     "demo: new game", "scene house.Hall"}),
-              "")
-        << run.log;
-    const size_t continued = run.log.find("[scripting] demo: continue");
-    const size_t failure = run.log.find("Chapter 'attic' not found!", continued);
-    EXPECT_NE(failure, std::string::npos) << run.log;
-    EXPECT_LT(failure, run.log.find("[scripting] demo: new game", continued)) << run.log;
-    // The menu never went: no switch brought it back.
-    EXPECT_EQ(run.log.find("[scripting] scene menu.MainMenu", continued), std::string::npos) << run.log;
+    struct Case {
+        const char* events;
+        int frames;
+        std::vector<std::string> trace;
+        const char* from;  // the trace line the failure comes after
+        const char* failure;
+        bool menuStays;
+    };
+    const Case cases[] = {
+        {"failing-play.events",
+         1000,
+         {"scene menu.MainMenu", "demo: profile Ada", "demo: new game", "demo: new game", "scene house.Hall"},
+         "[scripting] scene menu.MainMenu",
+         "Scripting Error: <>:1: the switch to house.Hall failed",
+         false},
+        {"failing-continue.events",
+         2000,
+         {"demo: profile Ada", "scene house.Hall", "scene menu.MainMenu", "demo: continue", "demo: new game",
+          "scene house.Hall"},
+         "[scripting] demo: continue",
+         "Chapter 'attic' not found!",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.events);
+        Played run;
+        playFirstStartInDebugMode(run, c.events, c.frames);
+        ASSERT_EQ(run.status, 0) << yktypes::testing::slurp(run.output);
+        EXPECT_EQ(missingInOrder(trace(run.log), c.trace), "") << run.log;
+        const size_t from = run.log.find(c.from);
+        const size_t failure = run.log.find(c.failure, from);
+        EXPECT_NE(failure, std::string::npos) << run.log;
+        EXPECT_LT(failure, run.log.find("[scripting] scene house.Hall", from)) << run.log;
+        if (c.menuStays)
+            EXPECT_EQ(run.log.find("[scripting] scene menu.MainMenu", from), std::string::npos) << run.log;
+    }
 }
 
 // With the sound off, the study's clip (clip-muted.events) runs on its own clock: its end is raised once
