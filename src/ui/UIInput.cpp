@@ -70,15 +70,6 @@ void letGoOfZoomPress(SceneZoomControl* zoom)
         zoom->state = SceneZoomControl::Idle;
 }
 
-// Every gesture of the zoom control ends: a mouse press or drag, and the fingers' drag or pinch, whose
-// fingers are forgotten, so that the next touch begins afresh.
-void letGoOfZoomGestures(SceneZoomControl* zoom)
-{
-    letGoOfZoomPress(zoom);
-    zoom->state = SceneZoomControl::Idle;
-    zoom->lastTouches.clear();
-}
-
 } // namespace
 
 // ---- cursor position ----
@@ -287,8 +278,12 @@ void UI::cancelHeldPresses()
     // Button 1 is let go in the tree whether or not the flags still say it is held: a touch of two
     // fingers or a drag of the zoomed scene clears the flag while the tree or the zoom control may hold on.
     cancelPress(1);
-    if (zoomControl)
-        letGoOfZoomGestures(zoomControl);
+    // That ended the zoom control's mouse press; a drag or a pinch of the fingers ends too, and the fingers
+    // are forgotten, so that the next touch begins afresh.
+    if (zoomControl) {
+        zoomControl->state = SceneZoomControl::Idle;
+        zoomControl->lastTouches.clear();
+    }
 }
 
 void UI::cancelPress(int button)
